@@ -1,0 +1,30 @@
+#include "catalogue/records.h"
+
+#include <cassert>
+
+#include "catalogue/text.h"
+#include "driver/end_run.h"
+
+namespace notix {
+
+template <typename Record>
+Record& RecordTable<Record>::Append(Record record) {
+  if (Count() >= MaxEntries) EndRun(kEndTooMany);
+  refs_.push_back(std::make_unique<Record>(std::move(record)));
+  return *refs_.back();
+}
+
+ListEntry& EntryTable::Add(std::string_view line, bool isDir) {
+  return Append(ListEntry{Cut(line, kLineMax), isDir, false});
+}
+
+DescRecord& DescTable::AddAt(int pos, std::string name, std::string desc) {
+  if (pos > MaxEntries) EndRun(kEndTooMany);
+  assert(pos == Count() + 1);
+  return Append(DescRecord{Cut(name, kNameMax), Cut(desc, kDescMax)});
+}
+
+template class RecordTable<ListEntry>;
+template class RecordTable<DescRecord>;
+
+}  // namespace notix

@@ -1,0 +1,66 @@
+#pragma once
+// The two tables the whole program works on: the rows of the list and the
+// records of the description file. Both hold at most MaxEntries references;
+// rows and records live until the program ends and are only ever added.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace notix {
+
+inline constexpr int MaxEntries = 1024;
+inline constexpr std::size_t kLineMax = 80;    // ListEntry::Line
+inline constexpr std::size_t kNameMax = 12;    // DescRecord::Name
+inline constexpr std::size_t kDescMax = 40;    // DescRecord::Desc
+inline constexpr std::size_t kDescColumn = 40; // where a row's description starts
+
+struct ListEntry {
+  std::string Line;  // listing line (columns 1-39), then the description from column 40
+  bool IsDir = false;
+  bool Changed = false;
+};
+
+struct DescRecord {
+  std::string Name;  // lower case, at most 12 characters, no blank; may be empty
+  std::string Desc;  // at most 40 characters; may be empty
+};
+
+// A 1-based table of references to heap records, at most MaxEntries of them.
+template <typename Record>
+class RecordTable {
+ public:
+  RecordTable() { refs_.reserve(MaxEntries); }
+
+  int Count() const { return static_cast<int>(refs_.size()); }
+  Record& operator[](int pos) { return *refs_[pos - 1]; }
+  const Record& operator[](int pos) const { return *refs_[pos - 1]; }
+
+  // The references themselves, for reordering (the sort moves references only).
+  std::vector<std::unique_ptr<Record>>& References() { return refs_; }
+
+ protected:
+  // Stores a new record at the next position; a 1025th ends the run (code 199).
+  Record& Append(Record record);
+
+ private:
+  std::vector<std::unique_ptr<Record>> refs_;
+};
+
+class EntryTable : public RecordTable<ListEntry> {
+ public:
+  // Adds a row with Changed = 0; the Line is cut to 80 characters.
+  ListEntry& Add(std::string_view line, bool isDir);
+};
+
+class DescTable : public RecordTable<DescRecord> {
+ public:
+  // Creates a record at 1-based `pos`, which must be Count() + 1; a position
+  // above 1024 ends the run with code 199 and stores nothing.
+  DescRecord& AddAt(int pos, std::string name, std::string desc);
+};
+
+}  // namespace notix

@@ -1,0 +1,41 @@
+#include "platform/run_ending.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace notix {
+
+int DosCodeForErrno(int err, IoDirection direction) {
+  switch (err) {
+    case EROFS:
+      return 150;
+    case ENOMEDIUM:
+    case ENXIO:
+    case ENODEV:
+      return 152;
+    case EIO:
+      return 162;
+    case ENOSPC:
+    case EDQUOT:
+      return 101;
+    case EACCES:
+    case EPERM:
+      return 5;
+    case ENOENT:
+      return 2;
+    case ENOTDIR:
+      return 3;
+    case EMFILE:
+    case ENFILE:
+      return 4;
+    default:
+      return direction == IoDirection::kReading ? 100 : 101;
+  }
+}
+
+void FailHost(int err, IoDirection direction, std::string action, std::string path) {
+  throw RunEnding(DosCodeForErrno(err, direction),
+                  FailureLocation{std::move(action), std::move(path), std::strerror(err)});
+}
+
+}  // namespace notix

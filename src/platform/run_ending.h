@@ -1,0 +1,38 @@
+#pragma once
+// The program's single way out. Every ending, the ordinary one and every
+// failure, travels as a RunEnding to the termination handler in the driver;
+// nothing below the driver calls exit().
+
+#include <optional>
+#include <string>
+
+namespace notix {
+
+// What was being done, and on which path, when the host failed.
+struct FailureLocation {
+  std::string action;     // "writing", "opening for reading", ...
+  std::string path;       // the path as the program knows it
+  std::string hostWords;  // the host's own words for the error (strerror)
+};
+
+class RunEnding {
+ public:
+  explicit RunEnding(int code) : code(code) {}
+  RunEnding(int code, FailureLocation where) : code(code), location(std::move(where)) {}
+
+  int code;
+  std::optional<FailureLocation> location;
+};
+
+// Which way the failing operation moved data, for errors that DOS reports
+// differently on reads and writes.
+enum class IoDirection { kReading, kWriting };
+
+// The DOS code for a host errno value (EROFS 150, ENOSPC 101, EACCES 5, ...).
+int DosCodeForErrno(int err, IoDirection direction);
+
+// Ends the run on a host failure: the DOS code for `err`, and a failure
+// location naming `action` and `path`.
+[[noreturn]] void FailHost(int err, IoDirection direction, std::string action, std::string path);
+
+}  // namespace notix
