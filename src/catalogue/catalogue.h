@@ -1,0 +1,42 @@
+#pragma once
+// The catalogue: one row for every entry of the list directory that matches
+// an item of the include list, sorted, with the known descriptions from
+// column 40.
+
+#include <optional>
+#include <string>
+
+#include "catalogue/desc_file.h"
+#include "catalogue/records.h"
+#include "datetime/country.h"
+#include "platform/dos.h"
+
+namespace notix {
+
+struct Catalogue {
+  EntryTable entries;
+  DescTable descs;
+  DescFileStatus descFile;
+};
+
+// Scans `scanPath` once per item of `patternList`, sorts the rows, reads
+// the description file and appends each known description to its row.
+// Returns only with at least one row; otherwise ends the run (3, 18, 199,
+// or the find error of the first item).
+void BuildCatalogue(Dos& dos, const std::string& scanPath, const std::string& patternList,
+                    const std::string& descFilePath, DateTimeSettings& settings,
+                    Catalogue& catalogue);
+
+// The items of an include list: the runs of characters that are none of
+// blank, "+" and ";".
+std::vector<std::string> SplitPatternList(std::string_view patternList);
+
+// The 1-based position of the row named `name`, if any. File rows are
+// found by bisection, directory rows (shown as DOS spells them) by a scan
+// that ignores case.
+std::optional<int> FindRow(const EntryTable& rows, std::string_view name);
+
+// Directories before files, each group by the 12 name columns, unsigned.
+bool RowLess(const ListEntry& x, const ListEntry& y);
+
+}  // namespace notix

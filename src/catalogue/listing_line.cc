@@ -1,0 +1,66 @@
+#include "catalogue/listing_line.h"
+
+#include "catalogue/text.h"
+#include "datetime/render.h"
+
+namespace notix {
+namespace {
+
+constexpr uint64_t kLargestPlainSize = 999'999'999;  // nine digits
+
+struct Stamp {
+  uint16_t year, month, day;
+  uint8_t hour, minute, second;
+};
+
+Stamp Unpack(uint32_t packedTimeDate) {
+  uint16_t time = static_cast<uint16_t>(packedTimeDate & 0xFFFF);
+  uint16_t date = static_cast<uint16_t>(packedTimeDate >> 16);
+  return Stamp{static_cast<uint16_t>(1980 + (date >> 9)),
+               static_cast<uint16_t>((date >> 5) & 0x0F),
+               static_cast<uint16_t>(date & 0x1F),
+               static_cast<uint8_t>(time >> 11),
+               static_cast<uint8_t>((time >> 5) & 0x3F),
+               static_cast<uint8_t>((time & 0x1F) * 2)};
+}
+
+}  // namespace
+
+std::string SizeText(uint64_t size) {
+  if (size <= kLargestPlainSize) return std::to_string(size);
+  // Eight digits and the unit letter fill the nine columns.
+  static constexpr char kUnits[] = {'K', 'M', 'G', 'T', 'P', 'E'};
+  uint64_t scaled = size;
+  for (char unit : kUnits) {
+    scaled = scaled / 1024 + (scaled % 1024 != 0 ? 1 : 0);
+    if (scaled <= 99'999'999) return std::to_string(scaled) + unit;
+  }
+  return std::to_string(scaled) + 'E';
+}
+
+std::string FormatListLine(const FindRecord& entry, Dos& dos, DateTimeSettings& settings) {
+  Stamp stamp = Unpack(entry.packedTimeDate);
+  std::string time = Cut(RenderTime(settings.TimeMask,
+                                    SecondsOfDay(stamp.hour, stamp.minute, stamp.second),
+                                    settings.TimeSeparator),
+                         10);
+  // A 12-hour a.m. time ends in a blank, a p.m. time in "p".
+  if (!time.empty() && time.back() == 'a') time.back() = ' ';
+
+  std::string line;
+  line.reserve(kListingWidth);
+  if (IsPlainDirectory(entry.attr)) {
+    line = PadRight(entry.name, 12) + "<DIR>    ";
+  } else {
+    line = PadRight(LowerCaseMap(entry.name), 12) + RightAlign(SizeText(entry.size), 9);
+  }
+  std::string dateMask = BuildDateMask(dos, settings);
+  line += RightAlign(RenderDate(dateMask, stamp.day, stamp.month, stamp.year,
+                                settings.DateSeparator),
+                     10);
+  line += RightAlign(time, 7);
+  line += ' ';
+  return line;
+}
+
+}  // namespace notix

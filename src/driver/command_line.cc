@@ -1,0 +1,161 @@
+#include "driver/command_line.h"
+
+#include <algorithm>
+
+#include "catalogue/text.h"
+#include "driver/end_run.h"
+#include "platform/run_ending.h"
+
+namespace notix {
+namespace {
+
+constexpr std::size_t kArgumentMax = 80;
+constexpr std::size_t kPathMax = 79;
+constexpr std::string_view kSwitchChars = "-/";
+constexpr std::string_view kSeparatorChars = ";+";
+
+bool StartsWithOneOf(std::string_view text, std::string_view chars) {
+  return !text.empty() && chars.find(text.front()) != std::string_view::npos;
+}
+
+void ApplySwitch(const std::string& arg, DateTimeSettings& settings) {
+  char second = arg.size() > 1 ? arg[1] : '\0';
+  char third = arg.size() > 2 ? arg[2] : '\0';
+  if (second == '?') EndRun(kEndUsage);
+  if (second == '2' && third == '4') settings.TimeChoice = kTime24Hour;
+  if (second == '1' && third == '2') settings.TimeChoice = kTime12Hour;
+  // Any other switch is ignored.
+}
+
+// The include list from the arguments; "*.*" when there is none.
+std::string AssembleIncludeList(const std::vector<std::string>& args,
+                                DateTimeSettings& settings) {
+  std::string includeList = "*.*";
+  int specArgCount = 0;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string arg = Cut(LowerCaseMap(args[i]), kArgumentMax);
+    if (StartsWithOneOf(arg, kSwitchChars)) {
+      ApplySwitch(arg, settings);
+      continue;
+    }
+    ++specArgCount;
+    if (specArgCount == 1) {
+      includeList = Cut(arg, kPathMax);
+    } else if (StartsWithOneOf(arg, kSeparatorChars)) {
+      includeList = Cut(includeList + arg, kPathMax);
+      // A separator standing alone joins the next argument, whatever it is.
+      if (arg.size() == 1) {
+        if (i + 1 >= args.size()) EndRun(kEndUsage);
+        includeList = Cut(includeList + Cut(args[++i], kArgumentMax), kPathMax);
+      }
+    } else {
+      EndRun(kEndUsage);  // a second pattern not joined by a separator
+    }
+  }
+  return includeList;
+}
+
+int DriveNumber(char letter) {
+  return static_cast<unsigned char>(letter) >= 'a' && static_cast<unsigned char>(letter) <= 'z'
+             ? letter - 'a' + 1
+             : static_cast<unsigned char>(letter) - 'A' + 1;
+}
+
+bool HasDrive(std::string_view path) { return path.size() >= 2 && path[1] == ':'; }
+
+}  // namespace
+
+std::string MakeCommandTail(Dos& dos, const std::vector<std::string>& args) {
+  std::string tail;
+  for (const std::string& arg : args) {
+    if (!tail.empty()) tail += ' ';
+    tail += dos.RewriteHostPathArgument(arg);
+  }
+  return tail;
+}
+
+std::vector<std::string> SplitCommandTail(std::string_view tail) {
+  std::vector<std::string> args;
+  std::string current;
+  for (char c : tail) {
+    if (static_cast<unsigned char>(c) > ' ') {
+      current.push_back(c);
+    } else if (!current.empty()) {
+      args.push_back(std::move(current));
+      current.clear();
+    }
+  }
+  if (!current.empty()) args.push_back(std::move(current));
+  return args;
+}
+
+std::string ExpandPath(Dos& dos, std::string_view path) {
+  std::string text(path);
+  std::replace(text.begin(), text.end(), '/', '\\');
+  int drive = dos.CurrentDrive();
+  if (HasDrive(text)) {
+    drive = DriveNumber(text[0]);
+    text.erase(0, 2);
+  }
+  char letter = static_cast<char>('a' + drive - 1);
+  if (text.empty() || text.front() != '\\') {
+    std::string current = dos.CurrentDirectory(drive);
+    std::string base = current.size() > 2 ? current.substr(2) : std::string("\\");
+    if (base.back() != '\\') base += '\\';
+    text = base + text;
+  }
+  // Resolve the components; a trailing backslash stays.
+  std::vector<std::string> parts;
+  std::size_t pos = 1;
+  bool trailing = text.back() == '\\';
+  while (pos <= text.size()) {
+    std::size_t end = text.find('\\', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string part = text.substr(pos, end - pos);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    pos = end + 1;
+  }
+  std::string full = std::string(1, letter) + ":\\";
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) full += '\\';
+    full += parts[i];
+  }
+  if (trailing && !parts.empty()) full += '\\';
+  return Cut(LowerCaseMap(full), kPathMax);
+}
+
+bool IsDirectory(Dos& dos, const std::string& path) {
+  std::string startDir = dos.CurrentDirectory(0);
+  std::string namedDir = HasDrive(path) ? dos.CurrentDirectory(DriveNumber(path[0])) : startDir;
+  std::string copy = path;
+  if (copy.size() > 3 && copy.back() == '\\') copy.pop_back();
+  bool answer = false;
+  if (dos.ChangeDirectory(copy) == 0) answer = dos.ChangeDirectory(namedDir) == 0;
+  if (int err = dos.ChangeDirectory(startDir)) {
+    throw RunEnding(err, FailureLocation{"returning to the directory", startDir, "path not found"});
+  }
+  return answer;
+}
+
+CommandLine ReadCommandLine(Dos& dos, std::string_view tail, DateTimeSettings& settings) {
+  std::string includeList = AssembleIncludeList(SplitCommandTail(tail), settings);
+  std::string full = ExpandPath(dos, includeList);
+  if (IsDirectory(dos, full) && full.back() != '\\') full = Cut(full + '\\', kPathMax);
+
+  CommandLine line;
+  std::size_t lastBackslash = full.rfind('\\');
+  line.ListDir = full.substr(0, lastBackslash + 1);
+  line.PatternList = full.substr(lastBackslash + 1);
+  if (line.PatternList.empty()) line.PatternList = "*.*";
+  line.ScanPath = Cut(line.ListDir + "*.*", kPathMax);
+  line.DescFilePath = Cut(line.ListDir + "DESCRIPT.ION", kPathMax);
+  line.FullSpec = Cut(line.ListDir + line.PatternList, kPathMax);
+  BuildTimeMask(dos, settings);
+  return line;
+}
+
+}  // namespace notix

@@ -1,0 +1,29 @@
+#pragma once
+// The single termination handler: every ending of a run, the ordinary one
+// and every failure, passes through it once. It turns the termination code
+// into a message, the usage screen or the exit banner, and fixes the
+// process exit code.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/run_ending.h"
+#include "platform/screen.h"
+
+namespace notix {
+
+struct TerminationContext {
+  Screen& screen;
+  uint8_t StartAttr;
+  const std::string& FullSpec;
+  bool bannerShown;  // false without a terminal: the banner is left out
+};
+
+// Writes what the ending shows and returns the process exit code. May clear
+// `ending.location` (codes 150 and 152 stand alone).
+int TerminationHandler(RunEnding& ending, const TerminationContext& context);
+
+// The one-line report of an ending that carries a failure location.
+std::string FailureReport(const RunEnding& ending);
+
+}  // namespace notix
