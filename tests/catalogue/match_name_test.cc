@@ -1,0 +1,63 @@
+#include "catalogue/match_name.h"
+
+#include <gtest/gtest.h>
+
+namespace notix {
+namespace {
+
+struct MatchCase {
+  const char* name;
+  const char* pattern;
+  bool matches;
+};
+
+TEST(MatchNameTest, FollowsTheStarAndQuestionMarkRules) {
+  const MatchCase cases[] = {
+      {"NOTED.TXT", "*ED.TXT", true},
+      {"EDITED.TXT", "*ED.TXT", false},  // the first "ed" is taken; "ited" is left over
+      {"EDIT.TXT", "*ED.TXT", false},
+      {"XAX.TXT", "*X.TXT", false},
+      {"LETTER1.DOC", "LET*.DOC", true},
+      {"LETTER1.DOC", "*1.DOC", true},
+      {"LETTER1.DOC", "*TT*.DOC", true},
+      {"LETTER1.DOC", "*.?OC", true},
+      {"LETTER1.DOC", "*.DO", false},
+      {"LETTER1.DOC", "*.DOCX", true},  // the extension is cut to three
+      {"FILE.CPP", "*.C", false},
+      {"FILE.C", "*.C??", true},
+      {"ABC.TXT", "???.TXT", true},
+      {"AB.TXT", "???.TXT", true},
+      {"ABCD.TXT", "???.TXT", false},
+      {"ABC.TXT", "?*", true},
+      {"ABC.TXT", "*?.TXT", false},  // a "?" after a "*" takes nothing
+      {"ABC.TXT", "abc.txt", true},
+      {"ABC.TXT", "", true},  // the empty pattern is *.*
+      {"README", "*.*", true},
+      {"README", "*", true},
+      {"README", "*.TXT", false},
+      {"README", "*.", false},  // a name without a dot has the literal extension "*"
+      {"README.DOC", "README", true},
+      {"AB.TXT", "A*B.TXT", true},
+      {"ABC.TXT", "A*B.TXT", false},
+      {"A.TXT", "A*B.TXT", false},
+      {"AB.TXT", "AB?X.TXT", false},
+      {".", "*.*", true},
+      {"..", "*.*", true},
+      {".", "*.TXT", false},
+      {"..", "*.TXT", false},
+      {".", "README.TXT", false},
+      {"..", "NOTES", false},
+      {".", "*.", true},
+      {"..", "*", true},
+      {".", "?.?", true},
+      {"..", "*.", false},
+      {"LONGFILENAME.TXT", "LONGFILEXYZ.TXT", true},  // bases cut to eight
+      {"\x80" "ORN.TXT", "\x87" "orn.txt", true},          // accented capitals lower-cased
+  };
+  for (const MatchCase& c : cases) {
+    EXPECT_EQ(MatchName(c.name, c.pattern), c.matches) << c.name << " against " << c.pattern;
+  }
+}
+
+}  // namespace
+}  // namespace notix

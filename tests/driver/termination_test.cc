@@ -1,0 +1,118 @@
+#include "driver/termination.h"
+
+#include <gtest/gtest.h>
+
+#include "driver/end_run.h"
+
+namespace notix {
+namespace {
+
+// A screen whose plain output is captured, optionally already drawing (as
+// on a terminal after the list screen was shown).
+struct Console {
+  explicit Console(bool drawing) : screen(25, 0x07) {
+    screen.SetPlainSink([this](std::string_view text) { plain += text; });
+    if (drawing) {
+      screen.AllowDrawing(true);
+      screen.ClearWindow();
+      screen.WriteAt(10, 1, "list screen", 0x70);
+      screen.SetWindow(1, 3, 80, 20);
+      screen.GotoXY(1, 5);
+    }
+  }
+  Screen screen;
+  std::string plain;
+};
+
+const std::string kFullSpec = "c:\\work\\*.xyz";
+
+TEST(TerminationHandlerTest, MessagesAndExitCodesWithoutATerminal) {
+  const struct {
+    int code;
+    const char* output;
+    int exitCode;
+  } cases[] = {
+      {1, "Insufficient Memory\n", 1},
+      {2, "Insufficient Memory\n", 2},
+      {203, "Insufficient Memory\n", 203},
+      {3, "NOTIX: Directory not found - c:\\work\\*.xyz\n", 3},
+      {18, "NOTIX: File(s) not found - c:\\work\\*.xyz\n", 0},
+      {199, "NOTIX: Cannot accept more than 1024 files.\n", 0},
+      {152, "NOTIX: Drive not ready\n", 152},
+      {150, "NOTIX: Disk write-protected\n", 150},
+      {0, "", 0},  // the banner is left out without a terminal
+      {101, "", 101},
+  };
+  for (const auto& c : cases) {
+    Console console(false);
+    RunEnding ending(c.code);
+    EXPECT_EQ(TerminationHandler(ending, {console.screen, 0x07, kFullSpec, false}), c.exitCode)
+        << c.code;
+    EXPECT_EQ(console.plain, c.output) << c.code;
+  }
+}
+
+TEST(TerminationHandlerTest, HelpShowsTheUsageTextButAccessDeniedDoesNot) {
+  Console help(false);
+  RunEnding usage(kEndUsage);
+  EXPECT_EQ(TerminationHandler(usage, {help.screen, 0x07, kFullSpec, false}), 5);
+  EXPECT_EQ(help.plain.rfind("NOTIX Version 1.08\nUSAGE: NOTIX [/12 | /24] ", 0), 0u);
+  EXPECT_EQ(std::count(help.plain.begin(), help.plain.end(), '\n'), 14);
+
+  Console denied(false);
+  RunEnding failure(5, FailureLocation{"writing", "c:\\work\\DESCRIPT.ION", "Permission denied"});
+  EXPECT_EQ(TerminationHandler(failure, {denied.screen, 0x07, kFullSpec, false}), 5);
+  EXPECT_EQ(denied.plain, "");
+  ASSERT_TRUE(failure.location);
+  EXPECT_EQ(FailureReport(failure),
+            "NOTIX: failure 5 (Permission denied) while writing c:\\work\\DESCRIPT.ION");
+}
+
+TEST(TerminationHandlerTest, WriteProtectedAndNotReadyClearAndDropTheLocation) {
+  for (int code : {150, 152}) {
+    Console console(true);
+    RunEnding ending(code, FailureLocation{"writing", "c:\\x", "Read-only file system"});
+    EXPECT_EQ(TerminationHandler(ending, {console.screen, 0x07, kFullSpec, true}), code);
+    EXPECT_FALSE(ending.location);
+    std::string expected = code == 150 ? "NOTIX: Disk write-protected" : "NOTIX: Drive not ready";
+    EXPECT_EQ(console.screen.RowText(1).substr(0, expected.size()), expected);
+    EXPECT_EQ(console.screen.RowText(10), std::string(80, ' '));  // the list is gone
+  }
+}
+
+TEST(TerminationHandlerTest, MessagesLandAtTheCursorOnTheScreenAsFound) {
+  Console console(true);
+  RunEnding ending(kEndTooMany);
+  EXPECT_EQ(TerminationHandler(ending, {console.screen, 0x1F, kFullSpec, true}), 0);
+  EXPECT_EQ(console.screen.RowText(7).substr(0, 42), "NOTIX: Cannot accept more than 1024 files.");
+  EXPECT_EQ(console.screen.RowText(10).substr(0, 11), "list screen");  // not cleared
+  EXPECT_EQ(console.screen.TextAttr(), 0x1F);                              // StartAttr again
+}
+
+TEST(TerminationHandlerTest, OrdinaryEndDrawsTheBannerAtTheTopLeft) {
+  Console console(true);
+  RunEnding ending(kEndOrdinary);
+  EXPECT_EQ(TerminationHandler(ending, {console.screen, 0x07, kFullSpec, true}), 0);
+  const Screen& s = console.screen;
+  EXPECT_EQ(s.At(1, 1).ch, 201);
+  EXPECT_EQ(s.At(1, 31).ch, 187);
+  EXPECT_EQ(s.At(8, 1).ch, 200);
+  EXPECT_EQ(s.At(8, 31).ch, 188);
+  EXPECT_EQ(s.At(4, 1).ch, 186);
+  EXPECT_EQ(s.At(1, 1).attr, 0x13);
+  EXPECT_EQ(s.RowText(1).substr(7, 16), " NOTIX Ver 1.08 ");
+  EXPECT_EQ(s.At(1, 8).attr, 0x3F);
+  EXPECT_EQ(s.At(1, 24).ch, 205);
+  EXPECT_EQ(s.At(7, 30).attr, 0x11);  // blank inside
+  EXPECT_EQ(s.At(1, 32).ch, ' ');
+  EXPECT_EQ(s.RowText(10), std::string(80, ' '));  // the screen was cleared
+  // The window stays at the box's inside.
+  EXPECT_EQ(s.CurrentWindow().left, 2);
+  EXPECT_EQ(s.CurrentWindow().top, 2);
+  EXPECT_EQ(s.CurrentWindow().right, 30);
+  EXPECT_EQ(s.CurrentWindow().bottom, 8);
+  EXPECT_EQ(s.TextAttr(), 0x07);
+}
+
+}  // namespace
+}  // namespace notix
