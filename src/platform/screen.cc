@@ -104,4 +104,10 @@ void Screen::GotoXY(int x, int y) {
   cursorRow_ = row;
 }
 
+void Screen::GotoXYAbs(int x, int y) {
+  if (x < 1 || x > kColumns || y < 1 || y > rows_) return;
+  cursorCol_ = x;
+  cursorRow_ = y;
+}
+
 }  // namespace notix

@@ -69,6 +69,9 @@ class Screen {
     LineEnd();
   }
   void GotoXY(int x, int y);  // window-relative
+  // Puts the cursor on screen column x, row y whatever the window (the list
+  // and the line editor place it in their rows); off-screen is ignored.
+  void GotoXYAbs(int x, int y);
   int WhereX() const { return cursorCol_ - window_.left + 1; }
   int WhereY() const { return cursorRow_ - window_.top + 1; }
 
