@@ -1,6 +1,7 @@
 #include "driver/run.h"
 
 #include <new>
+#include <optional>
 
 #include "catalogue/catalogue.h"
 #include "catalogue/text.h"
@@ -8,6 +9,7 @@
 #include "driver/end_run.h"
 #include "driver/termination.h"
 #include "platform/cp437.h"
+#include "screen/list_session.h"
 
 namespace notix {
 namespace {
@@ -40,15 +42,24 @@ void WriteListing(RunState& run) {
 
 [[noreturn]] void MainSequence(const std::vector<std::string>& args, RunState& run) {
   Facilities& f = run.facilities;
+  std::optional<ListSession> list;
+  if (f.keyboard != nullptr) {
+    list.emplace(f.screen, *f.keyboard, run.catalogue.entries, run.StartAttr);
+    list->SetUpListColors();
+    list->SetUpEditor();
+  }
   run.commandLine = ReadCommandLine(f.dos, MakeCommandTail(f.dos, args), run.settings);
   const CommandLine& paths = run.commandLine;
   BuildCatalogue(f.dos, paths.ScanPath, paths.PatternList, paths.DescFilePath, run.settings,
                  run.catalogue);
-  if (f.keyboard == nullptr) {
+  if (!list) {
     WriteListing(run);
     EndRun(kEndOrdinary);
   }
-  // The list screen is wired here once it exists.
+  if (list->ShowListScreen(paths.FullSpec) == ListOutcome::Save) {
+    WriteDescFile(f.dos, paths.DescFilePath, run.catalogue.entries, run.catalogue.descs,
+                  run.catalogue.descFile);
+  }
   f.screen.SetWindow(1, 1, Screen::kColumns, f.screen.Rows());
   f.screen.ClearWindow();
   f.screen.SetTextAttr(run.StartAttr);

@@ -160,7 +160,7 @@ PickCommand PickList::Run(int& current, int& first) {
   DrawAll(at);
 
   auto beforeKey = [this, &at] {
-    if (beforeKey_) beforeKey_(ScreenRowOf(at));
+    if (beforeKey_) beforeKey_(at.current, at.first);
   };
   for (;;) {
     auto command = static_cast<PickCommand>(keys_.Read(readKey_, beforeKey).command);

@@ -55,9 +55,11 @@ class PickList {
            int itemCount, Keyboard& keyboard);
 
   void SetKeyReader(KeyReader reader) { readKey_ = std::move(reader); }
-  // Runs before every key read, with the screen row of the current item
-  // (the program puts the cursor there).
-  void SetBeforeKey(std::function<void(int screenRow)> hook) { beforeKey_ = std::move(hook); }
+  // Runs before every key read, with the current and the first visible
+  // item (the program puts the cursor on the current row).
+  void SetBeforeKey(std::function<void(int current, int first)> hook) {
+    beforeKey_ = std::move(hook);
+  }
 
   // Makes the window the screen's text window, draws every row and handles
   // keys until the select or exit command, which it returns. `current` and
@@ -97,7 +99,7 @@ class PickList {
   ItemTextFn itemText_;
   int itemCount_;
   KeyReader readKey_;
-  std::function<void(int)> beforeKey_;
+  std::function<void(int, int)> beforeKey_;
   KeyTable keys_;
 };
 
