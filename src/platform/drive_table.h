@@ -1,0 +1,111 @@
+#pragma once
+// The emulated DOS drives: letters A to Z, each unmapped or mapped to a host
+// directory that is the drive's root, each with its own current directory,
+// and one current drive. DOS paths resolve to host paths through it.
+//
+// Changing drive or directory changes only this table; the process's own
+// working directory is never touched.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace notix {
+
+inline constexpr int kDriveCount = 26;  // A to Z; drive numbers count from 1 = A
+inline constexpr int kDosInvalidDrive = 15;
+
+// A DOS path resolved to the host: the drive, the components below the
+// drive's root as the host spells them, and the whole host path.
+struct ResolvedPath {
+  int drive = 0;
+  std::vector<std::string> components;
+  std::string hostPath;
+
+  bool IsDriveRoot() const { return components.empty(); }
+};
+
+// A DOS path cut into the part before its last separator (or after "X:")
+// and its last component: "c:\work\*.*" gives "c:\work\" and "*.*".
+struct SplitDosPath {
+  std::string directory;
+  std::string lastComponent;
+};
+SplitDosPath SplitLastComponent(std::string_view dosPath);
+
+// The host's lower case for a name: ASCII letters only, the one case rule
+// that holds whatever encoding the host's names are in.
+std::string HostLowerCase(std::string_view name);
+
+// The spelling under which `component` is found in host directory `dir`:
+// the exact spelling when it exists, otherwise the smallest (byte by byte)
+// entry whose lower case equals the component's; nothing when none does.
+std::optional<std::string> FindHostSpelling(const std::string& dir, const std::string& component);
+
+class DriveTable {
+ public:
+  // C: mapped to the host root "/", current and at its root; nothing else mapped.
+  DriveTable();
+
+  // Adds or replaces mappings from a text such as "C=/srv/dos;D=/mnt/floppy".
+  // Each root is kept in its canonical host form. On a malformed entry, or
+  // one naming no directory, answers a one-line message naming the entry
+  // (the entries before it stay applied).
+  std::optional<std::string> MapDrives(std::string_view spec);
+
+  // Makes current the mapped drive whose root is the longest prefix of the
+  // host directory `hostCwd` (component by component), with the rest of it as
+  // that drive's current directory; every other drive goes to its root. A
+  // directory outside every drive answers a one-line message.
+  std::optional<std::string> StartIn(std::string_view hostCwd);
+
+  bool IsMapped(int drive) const;
+  // The host root of a mapped drive ("/" or "/srv/dos").
+  const std::string& Root(int drive) const;
+
+  int CurrentDrive() const { return current_; }
+  // Makes a mapped drive current; false for an unmapped or impossible one.
+  bool SelectDrive(int drive);
+  // The current directory of a mapped drive, as components below its root.
+  const std::vector<std::string>& CurrentComponents(int drive) const;
+  void SetCurrentComponents(int drive, std::vector<std::string> components);
+
+  // The drive a DOS path names ("d:..." gives 4), or the current drive when
+  // it names none; 0 when it names an impossible drive letter.
+  int DriveOf(std::string_view dosPath) const;
+  static bool NamesDrive(std::string_view dosPath);
+
+  // Resolves `dosPath` through the drive's root, component by component:
+  // "\" and "/" separate, "." stays, ".." goes up but never above the root,
+  // a relative path starts from the drive's current directory and "X:"
+  // alone is drive X's current directory. Each component is looked up
+  // case-insensitively (FindHostSpelling); one that matches nothing keeps
+  // the spelling it was given. 0, or 15 for an unmapped drive.
+  int Resolve(std::string_view dosPath, ResolvedPath& out) const;
+
+  // The host path `path` of a mapped drive in drive form: "/tmp/x" gives
+  // "c:/tmp/x" when C: is "/". The drive is the one whose root is the
+  // longest prefix; the rest of `path` is kept as given (patterns may follow).
+  // Nothing when no mapped drive holds it.
+  std::optional<std::string> DriveFormOf(std::string_view path) const;
+
+  // The host path of `components` below drive's root.
+  std::string HostPathOf(int drive, const std::vector<std::string>& components) const;
+
+ private:
+  struct Drive {
+    std::string root;  // empty: unmapped
+    std::vector<std::string> current;
+  };
+
+  // The mapped drive whose root is the longest prefix of `hostPath`
+  // (component by component), or 0.
+  int DriveHolding(std::string_view hostPath) const;
+
+  std::array<Drive, kDriveCount> drives_;
+  int current_ = 3;
+};
+
+}  // namespace notix
