@@ -179,7 +179,7 @@ TEST(PickListTest, RedrawsOnlyTheRowsThatChange) {
   ListFixture fixture(25, 30,
                       Typed({kKeyDown, kKeyRight, kKeyUp, kKeyUp, kKeyEnd, kKeyUp, kKeyEsc}));
   RedrawRecorder recorder(fixture.screen);
-  fixture.list.SetBeforeKey([&](int row) { recorder(row); });
+  fixture.list.SetBeforeKey([&](int current, int first) { recorder(3 + current - first); });
   int current = 1, first = 1;
   fixture.list.Run(current, first);
 
