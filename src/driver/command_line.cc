@@ -91,7 +91,10 @@ std::vector<std::string> SplitCommandTail(std::string_view tail) {
 
 std::string ExpandPath(Dos& dos, std::string_view path) {
   std::string text(path);
-  std::replace(text.begin(), text.end(), '/', '\\');
+  // "/" separates components like "\\" in the first item, which alone may
+  // carry a path; in a later item it is pattern text ("*.pas;/24").
+  std::size_t firstItemEnd = std::min(text.find_first_of(kSeparatorChars), text.size());
+  std::replace(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(firstItemEnd), '/', '\\');
   int drive = dos.CurrentDrive();
   if (HasDrive(text)) {
     drive = DriveNumber(text[0]);

@@ -1,0 +1,141 @@
+// The command line over real directories: C: is a temporary directory that
+// holds WORK and DOCS, D: another that holds TMP; the run starts in C:\WORK.
+
+#include "driver/command_line.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "driver/end_run.h"
+#include "platform/dos_posix.h"
+#include "support/temp_tree.h"
+
+namespace notix {
+namespace {
+
+class CommandLineTest : public testing::Test {
+ protected:
+  CommandLineTest() {
+    tree.Dir("c/WORK");
+    tree.Dir("c/DOCS");
+    tree.Dir("d/TMP");
+    std::string drives = "C=" + tree.Path("c") + ";D=" + tree.Path("d");
+    PosixDosSetup setup = SetUpPosixDos(drives.c_str(), "001", tree.Path("c/WORK"));
+    EXPECT_EQ(setup.error, "");
+    dos = std::move(setup.dos);
+  }
+
+  // The command line read from `tail`, or the termination code it ended with.
+  std::variant<CommandLine, int> Read(const std::string& tail) {
+    try {
+      return ReadCommandLine(*dos, tail, settings);
+    } catch (const RunEnding& ending) {
+      return ending.code;
+    }
+  }
+
+  TempTree tree;
+  std::unique_ptr<PosixDos> dos;
+  DateTimeSettings settings;
+};
+
+TEST_F(CommandLineTest, IncludeListsAndDirectories) {
+  const struct {
+    const char* tail;
+    const char* listDir;
+    const char* patternList;
+  } cases[] = {
+      {"", "c:\\work\\", "*.*"},
+      {"*.PAS", "c:\\work\\", "*.pas"},
+      {"*.pas;*.inc", "c:\\work\\", "*.pas;*.inc"},
+      {"*.pas ;*.inc", "c:\\work\\", "*.pas;*.inc"},
+      {"*.pas ; *.inc", "c:\\work\\", "*.pas;*.inc"},
+      {"*.pas + *.inc", "c:\\work\\", "*.pas+*.inc"},
+      {";*.pas", "c:\\work\\", ";*.pas"},
+      {"+", "c:\\work\\", "+"},
+      {"*.pas ; /24", "c:\\work\\", "*.pas;/24"},
+      {"..\\DOCS", "c:\\docs\\", "*.*"},
+      {"../docs", "c:\\docs\\", "*.*"},
+      {"D:\\TMP", "d:\\tmp\\", "*.*"},
+      {".", "c:\\work\\", "*.*"},
+      {"..", "c:\\", "*.*"},
+      {"..\\..\\..", "c:\\", "*.*"},
+      {"D:", "d:\\", "*.*"},
+      {"C:\\", "c:\\", "*.*"},
+      {"\\docs\\*.TXT", "c:\\docs\\", "*.txt"},
+      {"*.pas ;D:\\TMP\\*.txt", "c:\\work\\*.pas;d:\\tmp\\", "*.txt"},
+      {"nosuchdir", "c:\\work\\", "nosuchdir"},
+      {"\t*.pas\t", "c:\\work\\", "*.pas"},
+  };
+  for (const auto& c : cases) {
+    auto result = Read(c.tail);
+    ASSERT_TRUE(std::holds_alternative<CommandLine>(result)) << c.tail;
+    const CommandLine& line = std::get<CommandLine>(result);
+    EXPECT_EQ(line.ListDir, c.listDir) << c.tail;
+    EXPECT_EQ(line.PatternList, c.patternList) << c.tail;
+    EXPECT_EQ(line.FullSpec, std::string(c.listDir) + c.patternList) << c.tail;
+    EXPECT_EQ(line.ScanPath, std::string(c.listDir) + "*.*") << c.tail;
+    EXPECT_EQ(line.DescFilePath, std::string(c.listDir) + "DESCRIPT.ION") << c.tail;
+    // Reading the command line leaves the drives as it found them.
+    EXPECT_EQ(dos->CurrentDrive(), 3) << c.tail;
+    EXPECT_EQ(dos->CurrentDirectory(0), "C:\\WORK") << c.tail;
+    EXPECT_EQ(dos->CurrentDirectory(4), "D:\\") << c.tail;
+  }
+}
+
+TEST_F(CommandLineTest, HelpAndMalformedCommandLinesShowTheUsage) {
+  for (const char* tail : {"/?", "-?", "*.pas /?", "*.pas *.inc", "*.pas; *.inc", "*.pas ;",
+                           "; *.pas", "*.pas +"}) {
+    auto result = Read(tail);
+    ASSERT_TRUE(std::holds_alternative<int>(result)) << tail;
+    EXPECT_EQ(std::get<int>(result), kEndUsage) << tail;
+  }
+}
+
+TEST_F(CommandLineTest, ClockSwitchesLaterOneWins) {
+  const struct {
+    const char* tail;
+    uint8_t choice;
+    const char* timeMask;
+  } cases[] = {
+      {"", kTimeByCountry, "hh:mmt"},  // country 1 has a 12-hour clock
+      {"/24", kTime24Hour, "hh:mm"},
+      {"/24 /12", kTime12Hour, "hh:mmt"},
+      {"/12 *.txt -24", kTime24Hour, "hh:mm"},
+      {"/240", kTime24Hour, "hh:mm"},
+      {"/2 /x / -", kTimeByCountry, "hh:mmt"},
+      {"*.pas ; /24", kTimeByCountry, "hh:mmt"},
+  };
+  for (const auto& c : cases) {
+    settings = DateTimeSettings{};
+    ASSERT_TRUE(std::holds_alternative<CommandLine>(Read(c.tail))) << c.tail;
+    EXPECT_EQ(settings.TimeChoice, c.choice) << c.tail;
+    EXPECT_EQ(settings.TimeMask, c.timeMask) << c.tail;
+  }
+}
+
+TEST_F(CommandLineTest, LongIncludeListsAreCutTo79) {
+  std::string tail = std::string(100, 'a');
+  CommandLine line = std::get<CommandLine>(Read(tail));
+  EXPECT_EQ(line.FullSpec.size(), 79u);
+  EXPECT_EQ(line.ListDir, "c:\\work\\");
+}
+
+TEST_F(CommandLineTest, HostPathArgumentsBecomeDriveForm) {
+  std::string tail = MakeCommandTail(*dos, {tree.Path("c/DOCS") + "/*.txt", "/24"});
+  auto result = Read(tail);
+  ASSERT_TRUE(std::holds_alternative<CommandLine>(result)) << tail;
+  EXPECT_EQ(std::get<CommandLine>(result).FullSpec, "c:\\docs\\*.txt");
+  EXPECT_EQ(settings.TimeChoice, kTime24Hour);
+}
+
+TEST(SplitCommandTailTest, RunsAboveTheBlankWithoutQuoting) {
+  using Args = std::vector<std::string>;
+  EXPECT_EQ(SplitCommandTail("  *.txt *.doc\t/12\x01x"), (Args{"*.txt", "*.doc", "/12", "x"}));
+  EXPECT_EQ(SplitCommandTail("'a b'"), (Args{"'a", "b'"}));
+  EXPECT_EQ(SplitCommandTail("\xE9t\xE9"), (Args{"\xE9t\xE9"}));
+}
+
+}  // namespace
+}  // namespace notix
