@@ -1,0 +1,150 @@
+// The catalogue built from real directories.
+
+#include "catalogue/catalogue.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "catalogue/listing_line.h"
+#include "driver/end_run.h"
+#include "support/dos_fixture.h"
+
+namespace notix {
+namespace {
+
+using NameList = std::vector<std::string>;
+
+class CatalogueTest : public testing::Test, public DosFixture {
+ protected:
+  std::shared_ptr<Catalogue> BuildOk(const std::string& tail) {
+    auto result = Build(tail);
+    if (std::holds_alternative<int>(result)) {
+      ADD_FAILURE() << tail << " ended the run with code " << std::get<int>(result);
+      return std::make_shared<Catalogue>();
+    }
+    return std::get<std::shared_ptr<Catalogue>>(result);
+  }
+  int BuildFails(const std::string& tail) {
+    auto result = Build(tail);
+    return std::holds_alternative<int>(result) ? std::get<int>(result) : -1;
+  }
+};
+
+TEST_F(CatalogueTest, ListingLinesByteForByte) {
+  tree.File("WORK/README.TXT", std::string(123, 'r'));
+  tree.Touch("WORK/README.TXT", 1993, 12, 31, 14, 5);
+  tree.File("WORK/LETTER.DOC", std::string(512, 'l'));
+  tree.Touch("WORK/LETTER.DOC", 1994, 3, 7, 0, 10);
+  tree.File("WORK/SETUP.EXE", "");
+  tree.Touch("WORK/SETUP.EXE", 1980, 1, 1, 12, 0);
+  tree.Dir("WORK/DOCS");
+  tree.Touch("WORK/DOCS", 1994, 1, 5, 9, 30);
+
+  auto catalogue = BuildOk("/12");
+  ASSERT_EQ(catalogue->entries.Count(), 6);
+  EXPECT_EQ(Names(*catalogue), (NameList{".", "..", "DOCS", "letter.doc", "readme.txt", "setup.exe"}));
+  const EntryTable& rows = catalogue->entries;
+  EXPECT_EQ(rows[3].Line, "DOCS        <DIR>      01/05/94 09:30  ");
+  EXPECT_EQ(rows[4].Line, "letter.doc        512  03/07/94 12:10  ");
+  EXPECT_EQ(rows[5].Line, "readme.txt        123  12/31/93 02:05p ");
+  EXPECT_EQ(rows[6].Line, "setup.exe           0  01/01/80 12:00p ");
+  EXPECT_TRUE(rows[3].IsDir);
+  EXPECT_FALSE(rows[4].IsDir);
+
+  auto clock24 = BuildOk("readme.txt /24");
+  EXPECT_EQ(clock24->entries[1].Line, "readme.txt        123  12/31/93  14:05 ");
+}
+
+TEST_F(CatalogueTest, EachEntryOnceWhateverTheSeparators) {
+  for (const char* name : {"a.txt", "b.doc", "c.exe"}) tree.File(std::string("WORK/") + name, "x");
+  for (const char* tail : {"*.txt;*.doc", "*.txt+*.doc", "*.txt ; *.doc", "*.doc ;*.txt+*.doc"}) {
+    EXPECT_EQ(Names(*BuildOk(tail)), (NameList{"a.txt", "b.doc"})) << tail;
+  }
+  EXPECT_EQ(Names(*BuildOk("*.* ;*.txt")), (NameList{".", "..", "a.txt", "b.doc", "c.exe"}));
+}
+
+TEST_F(CatalogueTest, StarBeforeTheNameFindsItsFirstOccurrence) {
+  tree.File("WORK/NOTED.TXT", "x");
+  tree.File("WORK/EDITED.TXT", "x");
+  EXPECT_EQ(Names(*BuildOk("*ED.TXT")), (NameList{"noted.txt"}));
+}
+
+TEST_F(CatalogueTest, EndingCodes) {
+  tree.File("WORK/a.txt", "x");
+  EXPECT_EQ(BuildFails("*.xyz"), kEndNoFiles);
+  EXPECT_EQ(BuildFails("readme.txt"), kEndNoFiles);  // "." and ".." only for wildcard items
+  EXPECT_EQ(BuildFails("nosuch\\*.*"), kEndDirNotFound);
+  EXPECT_EQ(BuildFails("+"), kEndNoFiles);
+  // Only the first item may carry a path: this one makes a list directory
+  // that cannot exist.
+  EXPECT_EQ(BuildFails("*.txt ;D:\\TMP\\*.txt"), kEndDirNotFound);
+}
+
+TEST_F(CatalogueTest, AtMost1024Rows) {
+  for (int i = 0; i < MaxEntries; ++i) tree.File("WORK/f" + std::to_string(i) + ".txt", "");
+  EXPECT_EQ(BuildOk("*.txt")->entries.Count(), MaxEntries);
+  tree.File("WORK/one-more.txt", "");
+  EXPECT_EQ(BuildFails("*.txt"), kEndTooMany);
+}
+
+TEST_F(CatalogueTest, DescriptionsFromColumn40) {
+  tree.Dir("WORK/DOCS");
+  tree.File("WORK/README.TXT", "x");
+  tree.File("WORK/notes.txt", "x");
+  tree.File("WORK/DESCRIPT.ION",
+            "DOCS Project papers\r\n"
+            "readme.txt Read me first\r\n"
+            "notes.txt " + std::string(40, 'a') + "\r\n"
+            "notes.txt second part\r\n"
+            "gone.txt Deleted long ago\r\n");
+  ASSERT_EQ(dos->SetAttributes("c:\\work\\DESCRIPT.ION", kAttrHidden | kAttrArchive), 0);
+  auto catalogue = BuildOk("");
+  EXPECT_EQ(Names(*catalogue), (NameList{".", "..", "DOCS", "notes.txt", "readme.txt"}));
+  const EntryTable& rows = catalogue->entries;
+  EXPECT_EQ(rows[3].Line.substr(39), "Project papers");
+  EXPECT_EQ(rows[5].Line.substr(39), "Read me first");
+  EXPECT_EQ(rows[4].Line.size(), 80u);  // two descriptions appended, cut at 80
+  EXPECT_EQ(rows[4].Line.substr(39), std::string(40, 'a') + "s");
+  EXPECT_EQ(catalogue->descs.Count(), 5);
+  EXPECT_EQ(catalogue->descs[5].Name, "gone.txt");
+}
+
+TEST_F(CatalogueTest, ReadingLeavesTheFileHiddenWithTheArchiveBit) {
+  tree.File("WORK/a.txt", "x");
+  tree.File("WORK/DESCRIPT.ION", "a.txt A\r\n");
+  ASSERT_EQ(dos->SetAttributes("c:\\work\\DESCRIPT.ION", kAttrReadOnly | kAttrSystem), 0);
+  auto catalogue = BuildOk("*.txt");
+  uint8_t attr = 0;
+  ASSERT_EQ(dos->GetAttributes("c:\\work\\DESCRIPT.ION", attr), 0);
+  EXPECT_EQ(attr, kAttrHidden | kAttrArchive);
+  EXPECT_EQ(catalogue->entries[1].Line.substr(39), "A");
+}
+
+TEST_F(CatalogueTest, NoDescriptionFileCreatesNothing) {
+  tree.File("WORK/a.txt", "x");
+  EXPECT_EQ(BuildOk("*.txt")->descs.Count(), 0);
+  EXPECT_FALSE(tree.Exists("WORK/DESCRIPT.ION"));
+}
+
+TEST(SizeTextTest, NineColumnsWhateverTheSize) {
+  const struct {
+    uint64_t size;
+    const char* text;
+  } cases[] = {
+      {0, "0"},
+      {999'999'999, "999999999"},
+      {1'000'000'000, "976563K"},
+      {99'999'999ull * 1024, "99999999K"},
+      {99'999'999ull * 1024 + 1, "97657M"},
+      {5'000'000'000'000'000'000ull, "4547474T"},
+      {UINT64_MAX, "16777216T"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SizeText(c.size), c.text) << c.size;
+    EXPECT_LE(std::string(c.text).size(), 9u);
+  }
+}
+
+}  // namespace
+}  // namespace notix

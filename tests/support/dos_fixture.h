@@ -1,0 +1,56 @@
+#pragma once
+// A real temporary directory mapped as drive C:, with a PosixDos over it
+// that starts in C:\WORK and renders dates in the C locale.
+
+#include <memory>
+#include <string>
+#include <variant>
+
+#include "catalogue/catalogue.h"
+#include "driver/command_line.h"
+#include "platform/dos_posix.h"
+#include "support/temp_tree.h"
+
+namespace notix {
+
+class DosFixture {
+ public:
+  DosFixture() {
+    tree.Dir("WORK");
+    DriveTable drives;
+    drives.MapDrives("C=" + tree.Root());
+    drives.StartIn(tree.Path("WORK"));
+    dos = std::make_unique<PosixDos>(std::move(drives), CountrySource{std::nullopt, "C"});
+  }
+
+  // The catalogue for a command tail, or the code the run ended with.
+  std::variant<int, std::shared_ptr<Catalogue>> Build(const std::string& tail) {
+    auto catalogue = std::make_shared<Catalogue>();
+    try {
+      settings = DateTimeSettings{};
+      paths = ReadCommandLine(*dos, tail, settings);
+      BuildCatalogue(*dos, paths.ScanPath, paths.PatternList, paths.DescFilePath, settings,
+                     *catalogue);
+    } catch (const RunEnding& ending) {
+      return ending.code;
+    }
+    return catalogue;
+  }
+
+  // The names of the rows, in list order.
+  static std::vector<std::string> Names(const Catalogue& catalogue) {
+    std::vector<std::string> names;
+    for (int i = 1; i <= catalogue.entries.Count(); ++i) {
+      const std::string& line = catalogue.entries[i].Line;
+      names.push_back(line.substr(0, line.find(' ')));
+    }
+    return names;
+  }
+
+  TempTree tree;
+  std::unique_ptr<PosixDos> dos;
+  DateTimeSettings settings;
+  CommandLine paths;
+};
+
+}  // namespace notix
