@@ -9,6 +9,7 @@
 #include "catalogue/catalogue.h"
 #include "driver/command_line.h"
 #include "platform/dos_posix.h"
+#include "platform/run_ending.h"
 #include "support/temp_tree.h"
 
 namespace notix {
