@@ -1,0 +1,65 @@
+// The command line on arbitrary argument vectors (split at NUL bytes) over
+// a fixed drive table: it either builds paths within their limits or ends
+// the run, and always leaves the drives as it found them.
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver/command_line.h"
+#include "platform/dos_posix.h"
+#include "platform/run_ending.h"
+
+namespace {
+
+notix::PosixDos& FixedDos() {
+  static std::unique_ptr<notix::PosixDos> dos = [] {
+    std::string root = (std::filesystem::temp_directory_path() / "notix-fuzz-XXXXXX").string();
+    if (mkdtemp(root.data()) == nullptr) std::abort();
+    for (const char* dir : {"/c/WORK/SUB", "/c/DOCS", "/d/TMP"}) {
+      std::filesystem::create_directories(root + dir);
+    }
+    std::string drives = "C=" + root + "/c;D=" + root + "/d";
+    notix::PosixDosSetup setup = notix::SetUpPosixDos(drives.c_str(), "001", root + "/c/WORK");
+    if (!setup.dos) std::abort();
+    return std::move(setup.dos);
+  }();
+  return *dos;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  notix::PosixDos& dos = FixedDos();
+  std::vector<std::string> args;
+  std::string current;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (data[i] == 0) {
+      args.push_back(current);
+      current.clear();
+    } else {
+      current.push_back(static_cast<char>(data[i]));
+    }
+  }
+  args.push_back(current);
+  std::string before = dos.CurrentDirectory(0);
+  int drive = dos.CurrentDrive();
+  notix::DateTimeSettings settings;
+  try {
+    notix::CommandLine line = notix::ReadCommandLine(dos, notix::MakeCommandTail(dos, args), settings);
+    if (line.FullSpec.size() > 79 || line.ListDir.empty() || line.ListDir.back() != '\\' ||
+        line.PatternList.empty()) {
+      std::abort();
+    }
+  } catch (const notix::RunEnding& ending) {
+    if (ending.code != 5) std::abort();
+  }
+  if (dos.CurrentDirectory(0) != before || dos.CurrentDrive() != drive) std::abort();
+  return 0;
+}

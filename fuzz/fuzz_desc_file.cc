@@ -1,0 +1,49 @@
+// The description file reader on arbitrary bytes: every line is read with
+// bounded memory and every record stays within its limits.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "catalogue/desc_file.h"
+#include "platform/run_ending.h"
+
+namespace {
+
+class BytesReader : public notix::ByteReader {
+ public:
+  BytesReader(const uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  int Get() override { return pos_ < size_ ? data_[pos_++] : -1; }
+  int Peek() override { return pos_ < size_ ? data_[pos_] : -1; }
+
+ private:
+  const uint8_t* data_;
+  std::size_t size_;
+  std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  BytesReader file(data, size);
+  notix::DescTable table;
+  try {
+    while (file.Peek() != 26 && file.Peek() != -1) {
+      std::string line = notix::ReadLongLine(file);
+      if (line.size() > notix::kLineTextMax || line.find('\0') != std::string::npos) std::abort();
+      if (!line.empty()) {
+        notix::ParseDescLine(line, notix::ParseMode::kFileLine, table.Count() + 1, table);
+      }
+    }
+  } catch (const notix::RunEnding& ending) {
+    if (ending.code != 199 || table.Count() != notix::MaxEntries) std::abort();
+  }
+  for (int i = 1; i <= table.Count(); ++i) {
+    if (table[i].Name.size() > notix::kNameMax || table[i].Desc.size() > notix::kDescMax ||
+        table[i].Name.find(' ') != std::string::npos) {
+      std::abort();
+    }
+  }
+  return 0;
+}
