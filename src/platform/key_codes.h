@@ -87,6 +87,86 @@ inline constexpr KeyCode kKeyCtrlX = 0x2D18;
 inline constexpr KeyCode kKeyCtrlY = 0x1519;
 inline constexpr KeyCode kKeyCtrlZ = 0x2C1A;
 
+// Keys that the terminal can report but no part of the program binds; the
+// key decoder gives them their BIOS codes so that they reach the program
+// as the PC would report them.
+inline constexpr KeyCode kKeyAltEsc = 0x0100;
+inline constexpr KeyCode kKeyAltBackspace = 0x0E00;
+inline constexpr KeyCode kKeyAltEnter = 0x1C00;
+inline constexpr KeyCode kKeyCtrlTab = 0x9400;
+inline constexpr KeyCode kKeyAltTab = 0xA500;
+// NUL from the terminal: Ctrl-@ (Ctrl-2 on the PC).
+inline constexpr KeyCode kKeyCtrlAt = 0x0300;
+inline constexpr KeyCode kKeyCtrlBackslash = 0x2B1C;
+inline constexpr KeyCode kKeyCtrlRightBracket = 0x1B1D;
+inline constexpr KeyCode kKeyCtrlCaret = 0x071E;
+inline constexpr KeyCode kKeyCtrlUnderscore = 0x0C1F;
+inline constexpr KeyCode kKeyCtrlLeftBracket = 0x1A1B;
+
+inline constexpr KeyCode kKeyF11 = 0x8500;
+inline constexpr KeyCode kKeyF12 = 0x8600;
+// F1..F10 with Shift, Ctrl and Alt: these plus (n - 1) << 8.
+inline constexpr KeyCode kKeyShiftF1 = 0x5400;
+inline constexpr KeyCode kKeyCtrlF1 = 0x5E00;
+inline constexpr KeyCode kKeyAltF1 = 0x6800;
+inline constexpr KeyCode kKeyShiftF11 = 0x8700;
+inline constexpr KeyCode kKeyShiftF12 = 0x8800;
+inline constexpr KeyCode kKeyCtrlF11 = 0x8900;
+inline constexpr KeyCode kKeyCtrlF12 = 0x8A00;
+inline constexpr KeyCode kKeyAltF11 = 0x8B00;
+inline constexpr KeyCode kKeyAltF12 = 0x8C00;
+
+// The cursor and editing keys with Alt (the 101-key keyboard's codes).
+inline constexpr KeyCode kKeyAltHome = 0x9700;
+inline constexpr KeyCode kKeyAltUp = 0x9800;
+inline constexpr KeyCode kKeyAltPgUp = 0x9900;
+inline constexpr KeyCode kKeyAltLeft = 0x9B00;
+inline constexpr KeyCode kKeyAltRight = 0x9D00;
+inline constexpr KeyCode kKeyAltEnd = 0x9F00;
+inline constexpr KeyCode kKeyAltDown = 0xA000;
+inline constexpr KeyCode kKeyAltPgDn = 0xA100;
+inline constexpr KeyCode kKeyAltIns = 0xA200;
+inline constexpr KeyCode kKeyAltDel = 0xA300;
+
+// Keypad keys: the navigation code (NumLock off), the digit code (NumLock
+// on, or Shift), and the code with Ctrl.
+inline constexpr KeyCode kKeyPadCenter = 0x4C00;  // the 5 key without NumLock
+inline constexpr KeyCode kKeyPad1 = 0x4F31;
+inline constexpr KeyCode kKeyPad2 = 0x5032;
+inline constexpr KeyCode kKeyPad3 = 0x5133;
+inline constexpr KeyCode kKeyPad4 = 0x4B34;
+inline constexpr KeyCode kKeyPad5 = 0x4C35;
+inline constexpr KeyCode kKeyPad6 = 0x4D36;
+inline constexpr KeyCode kKeyPad7 = 0x4737;
+inline constexpr KeyCode kKeyPad8 = 0x4838;
+inline constexpr KeyCode kKeyPad9 = 0x4939;
+inline constexpr KeyCode kKeyCtrlPadCenter = 0x8F00;
+inline constexpr KeyCode kKeyPadStar = 0x372A;
+inline constexpr KeyCode kKeyPadMinus = 0x4A2D;
+inline constexpr KeyCode kKeyPadPlus = 0x4E2B;
+// The keypad's / and Enter report the main keyboard's codes, as the
+// standard BIOS read gives them.
+inline constexpr KeyCode kKeyPadSlash = 0x352F;
+inline constexpr KeyCode kKeyCtrlPadStar = 0x9600;
+inline constexpr KeyCode kKeyCtrlPadMinus = 0x8E00;
+inline constexpr KeyCode kKeyCtrlPadPlus = 0x9000;
+inline constexpr KeyCode kKeyCtrlPadSlash = 0x9500;
+inline constexpr KeyCode kKeyAltPadStar = 0x3700;
+inline constexpr KeyCode kKeyAltPadMinus = 0x4A00;
+inline constexpr KeyCode kKeyAltPadPlus = 0x4E00;
+inline constexpr KeyCode kKeyAltPadSlash = 0xA400;
+
+// Alt with a digit row key: Alt-1 .. Alt-9, Alt-0, Alt-minus, Alt-equals.
+inline constexpr KeyCode kKeyAlt1 = 0x7800;
+inline constexpr KeyCode kKeyAlt0 = 0x8100;
+inline constexpr KeyCode kKeyAltMinus = 0x8200;
+inline constexpr KeyCode kKeyAltEquals = 0x8300;
+inline constexpr KeyCode kKeyAltX = 0x2D00;
+
+inline constexpr KeyCode MakeKeyCode(uint8_t scan, uint8_t ch) {
+  return static_cast<KeyCode>((scan << 8) | ch);
+}
+
 inline constexpr uint8_t ScanCode(KeyCode k) { return static_cast<uint8_t>(k >> 8); }
 inline constexpr uint8_t CharCode(KeyCode k) { return static_cast<uint8_t>(k & 0xFF); }
 
