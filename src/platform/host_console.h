@@ -1,0 +1,18 @@
+#pragma once
+// The process's standard streams, for a run without a terminal and for the
+// lines written before and after the screen is drawn.
+
+#include <string_view>
+
+namespace notix {
+
+// True when both standard input and standard output are terminals.
+bool StandardStreamsAreTerminals();
+// True when the locale's character set is UTF-8 (after adopting the
+// environment's locale).
+bool LocaleIsUtf8();
+// Writes all of `bytes` to standard output / standard error.
+void WriteStandardOutput(std::string_view bytes);
+void WriteStandardError(std::string_view bytes);
+
+}  // namespace notix
