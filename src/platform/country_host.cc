@@ -150,7 +150,11 @@ bool UsesTwelveHourClock(std::string_view letters) {
 }  // namespace
 
 std::optional<CountryInfo> CountryForCode(std::string_view code) {
-  if (code.empty() || code.size() > 9) return std::nullopt;
+  if (code.empty()) return std::nullopt;
+  const std::size_t firstSignificant = code.find_first_not_of('0');
+  if (firstSignificant != std::string_view::npos && code.size() - firstSignificant > 9) {
+    return std::nullopt;  // beyond every code, and beyond an int
+  }
   int value = 0;
   for (char c : code) {
     if (c < '0' || c > '9') return std::nullopt;

@@ -145,9 +145,9 @@ TEST_F(PosixDosTest, SearchShowsWhatADosProgramCouldSee) {
   ASSERT_EQ(symlink("nowhere", tree_.Path("Work/dead").c_str()), 0);
 
   const std::map<std::string, int> all = {
-      {".", 0x10},        {"..", 0x10},         {".profile", 0x22}, {"README.TXT", 0x20},
-      {"Sub", 0x10},      {"a.txt", 0x20},      {"dead", 0x04},     {"dirlink", 0x10},
-      {"link", 0x20},     {"locked.txt", 0x21}, {"pipe", 0x04},     {"twelve.char", 0x20},
+      {".", 0x10},    {"..", 0x10},         {".profile", 0x22}, {"README.TXT", 0x20},
+      {"Sub", 0x10},  {"a.txt", 0x20},      {"dead", 0x04},     {"dirlink", 0x10},
+      {"link", 0x20}, {"locked.txt", 0x21}, {"pipe", 0x04},     {"twelve.char", 0x20},
   };
   EXPECT_EQ(Search(*dos_, "d:\\work\\*.*", kAllMask), all);
 
@@ -163,7 +163,8 @@ TEST_F(PosixDosTest, SearchShowsWhatADosProgramCouldSee) {
                                         {"link", 0x20},
                                         {"locked.txt", 0x21},
                                         {"twelve.char", 0x20}}));
-  EXPECT_EQ(Search(*dos_, "d:\\work\\A.TXT", kListMask), (std::map<std::string, int>{{"a.txt", 0x20}}));
+  EXPECT_EQ(Search(*dos_, "d:\\work\\A.TXT", kListMask),
+            (std::map<std::string, int>{{"a.txt", 0x20}}));
 }
 
 TEST_F(PosixDosTest, SearchReportsSizesDatesAndTheDriveRoot) {

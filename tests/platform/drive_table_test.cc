@@ -35,7 +35,13 @@ TEST(DriveTableTest, RefusesMalformedEntriesAndNamesThem) {
   TempTree tree;
   tree.MakeFile("file");
   const std::string cases[] = {
-      "C",   "C=", "CC=/tmp", "1=/tmp", "C=tmp", "C:/tmp", "C=" + tree.Path("missing"),
+      "C",
+      "C=",
+      "CC=/tmp",
+      "1=/tmp",
+      "C=tmp",
+      "C:/tmp",
+      "C=" + tree.Path("missing"),
       "C=" + tree.Path("file"),
   };
   for (const std::string& entry : cases) {
@@ -108,17 +114,17 @@ TEST_F(ResolveTest, ResolvesComponentByComponent) {
     const char* hostPath;
   } cases[] = {
       {"d:\\work\\a.txt", "Work/a.txt"},
-      {"D:/WORK/A.TXT", "Work/a.txt"},       // "/" like "\", any case
-      {"a.txt", "Work/a.txt"},               // relative to D:'s current directory
-      {"sub\\..\\.\\A.TXT", "Work/a.txt"},   // "." stays, ".." goes up
+      {"D:/WORK/A.TXT", "Work/a.txt"},      // "/" like "\", any case
+      {"a.txt", "Work/a.txt"},              // relative to D:'s current directory
+      {"sub\\..\\.\\A.TXT", "Work/a.txt"},  // "." stays, ".." goes up
       {"..\\other", "Other"},
-      {"d:\\..\\..\\work", "Work"},          // never above the root
-      {"d:", "Work"},                        // a drive alone is its current directory
+      {"d:\\..\\..\\work", "Work"},  // never above the root
+      {"d:", "Work"},                // a drive alone is its current directory
       {"d:sub", "Work/Sub"},
       {"d:\\", ""},
       {"\\", ""},
-      {"d:\\work\\Readme", "Work/Readme"},   // the exact spelling first
-      {"d:\\work\\readme", "Work/README"},   // else the smallest twin
+      {"d:\\work\\Readme", "Work/Readme"},  // the exact spelling first
+      {"d:\\work\\readme", "Work/README"},  // else the smallest twin
       {"d:\\work\\README.TXT", "Work/readMe.Txt"},
       {"d:\\work\\NewFile.TXT", "Work/NewFile.TXT"},  // nothing matches: kept as given
       {"d:\\NewDir\\x.txt", "NewDir/x.txt"},
@@ -143,9 +149,12 @@ TEST(SplitLastComponentTest, CutsAfterTheLastSeparatorOrTheDrive) {
     const char* directory;
     const char* last;
   } cases[] = {
-      {"c:\\work\\*.*", "c:\\work\\", "*.*"}, {"c:/work/x", "c:/work/", "x"},
-      {"c:*.*", "c:", "*.*"},                 {"*.*", "", "*.*"},
-      {"c:\\", "c:\\", ""},                   {"a\\b/c", "a\\b/", "c"},
+      {"c:\\work\\*.*", "c:\\work\\", "*.*"},
+      {"c:/work/x", "c:/work/", "x"},
+      {"c:*.*", "c:", "*.*"},
+      {"*.*", "", "*.*"},
+      {"c:\\", "c:\\", ""},
+      {"a\\b/c", "a\\b/", "c"},
   };
   for (const auto& c : cases) {
     const SplitDosPath split = SplitLastComponent(c.path);
