@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/attributes_posix.h"
@@ -131,15 +132,20 @@ int PosixDos::OpenForReading(const std::string& dosPath, std::unique_ptr<ByteRea
 
 int PosixDos::CreateTempBeside(const std::string& dosPath, TempFile& temp) {
   ForgetSnapshot();
+  // The temporary name goes where the last component stands; a path that
+  // ends in a directory ("c:\work\", "..") names no file to stand beside.
+  const SplitDosPath split = SplitLastComponent(dosPath);
+  if (split.lastComponent.empty() || split.lastComponent == "." || split.lastComponent == "..") {
+    return EISDIR;
+  }
   ResolvedPath resolved;
   if (const int err = HostPathOf(dosPath, resolved)) return err;
-  if (resolved.IsDriveRoot()) return EISDIR;
   std::string name;
   int fd = -1;
   const std::string hostDir = ParentOf(resolved.drive, resolved, drives_);
   if (const int err = CreateExclusiveIn(hostDir, resolved.hostPath, name, fd)) return err;
   temp.handle = fd;
-  temp.dosPath = SplitLastComponent(dosPath).directory + name;
+  temp.dosPath = split.directory + name;
   return 0;
 }
 
@@ -172,7 +178,11 @@ int PosixDos::RenameOver(TempFile& temp, const std::string& dosPath) {
   // Only a regular file is replaced: a link, directory, FIFO or device under
   // the name keeps what it is.
   if (const int refusal = RefusalFor(to.hostPath)) return refusal;
-  return RenameAndSyncDirectory(from.hostPath, to.hostPath, ParentOf(to.drive, to, drives_));
+  if (rename(from.hostPath.c_str(), to.hostPath.c_str()) != 0) return errno;
+  // Once renamed, the temporary name is gone: a later Discard must not
+  // find another file under it case-insensitively.
+  temp.dosPath.clear();
+  return SyncDirectory(ParentOf(to.drive, to, drives_));
 }
 
 void PosixDos::Discard(TempFile& temp) {

@@ -366,6 +366,21 @@ TEST_F(PosixDosTest, SaveWritesANewFileAndRenamesItOverTheOldOne) {
   EXPECT_EQ(tree_.ReadFile("Work/descript.ion"), "new text\r\n");
   EXPECT_EQ(ModeOf(tree_.Path("Work/descript.ion")), 0604u);
   EXPECT_FALSE(tree_.Exists("Work/" + tempName));
+  // The temporary name is spent: discarding it now removes nothing, not even
+  // a file whose name differs from it only in case.
+  tree_.MakeFile("Work/" + HostLowerCase(tempName), "keep");
+  dos_->Discard(temp);
+  EXPECT_EQ(tree_.ReadFile("Work/" + HostLowerCase(tempName)), "keep");
+  EXPECT_EQ(tree_.ReadFile("Work/descript.ion"), "new text\r\n");
+}
+
+TEST_F(PosixDosTest, NoTemporaryFileBesideADirectoryPath) {
+  tree_.MakeDir("Work/Sub");
+  TempFile temp;
+  for (const char* dosPath : {"d:\\work\\", "d:\\", "d:", "sub\\..", "."}) {
+    EXPECT_EQ(dos_->CreateTempBeside(dosPath, temp), EISDIR) << dosPath;
+  }
+  EXPECT_EQ(temp.handle, -1);
 }
 
 TEST_F(PosixDosTest, NewFileGetsTheUsualModeAndDiscardLeavesNothing) {
