@@ -63,7 +63,15 @@ CountryInfo MakeCountryInfo(uint16_t dateFormat, char dateSeparator, char timeSe
   return info;
 }
 
-// The conversions that stand for several fields, spelt out.
+// The conversions that stand for several fields, and what they stand for.
+struct Composite {
+  char letter;
+  const char* fields;
+};
+constexpr Composite kComposites[] = {
+    {'D', "%m/%d/%y"}, {'F', "%Y-%m-%d"}, {'T', "%H:%M:%S"}, {'R', "%H:%M"}, {'r', "%I:%M:%S %p"},
+};
+
 std::string ExpandComposites(std::string_view format) {
   std::string out;
   for (std::size_t i = 0; i < format.size(); ++i) {
@@ -72,25 +80,15 @@ std::string ExpandComposites(std::string_view format) {
       continue;
     }
     const char conversion = format[++i];
-    switch (conversion) {
-      case 'D':
-        out += "%m/%d/%y";
-        break;
-      case 'F':
-        out += "%Y-%m-%d";
-        break;
-      case 'T':
-        out += "%H:%M:%S";
-        break;
-      case 'R':
-        out += "%H:%M";
-        break;
-      case 'r':
-        out += "%I:%M:%S %p";
-        break;
-      default:
-        out += '%';
-        out += conversion;
+    const Composite* composite = nullptr;
+    for (const Composite& each : kComposites) {
+      if (each.letter == conversion) composite = &each;
+    }
+    if (composite != nullptr) {
+      out += composite->fields;
+    } else {
+      out += '%';
+      out += conversion;
     }
   }
   return out;

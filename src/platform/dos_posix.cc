@@ -212,12 +212,12 @@ bool PosixDos::QueryCountry(CountryInfo& info) {
 
 // --- Set-up ------------------------------------------------------------------
 
-PosixDosSetup SetUpPosixDos(const char* drivesSpec, const char* countryCode,
+PosixDosSetup SetUpPosixDos(const char* driveMappings, const char* countryCode,
                             const std::string& hostCwd) {
   PosixDosSetup setup;
   DriveTable drives;
-  if (drivesSpec != nullptr) {
-    if (std::optional<std::string> error = drives.MapDrives(drivesSpec)) {
+  if (driveMappings != nullptr) {
+    if (std::optional<std::string> error = drives.MapDrives(driveMappings)) {
       setup.error = std::move(*error);
       return setup;
     }
