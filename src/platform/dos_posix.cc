@@ -14,10 +14,11 @@
 namespace notix {
 namespace {
 
-std::string ParentOf(int drive, const ResolvedPath& path, const DriveTable& drives) {
+// The host directory that holds `path`.
+std::string ParentOf(const ResolvedPath& path, const DriveTable& drives) {
   std::vector<std::string> parent = path.components;
   if (!parent.empty()) parent.pop_back();
-  return drives.HostPathOf(drive, parent);
+  return drives.HostPathOf(path.drive, parent);
 }
 
 bool IsHostDirectory(const std::string& hostPath) {
@@ -60,7 +61,9 @@ int PosixDos::ChangeDirectory(const std::string& dosPath) {
 
 std::string PosixDos::RewriteHostPathArgument(std::string_view arg) {
   if (arg.size() < 2 || arg[0] != '/') return std::string(arg);
-  const std::string first(arg.substr(1, arg.find('/', 1) - 1));
+  const std::size_t firstEnd = arg.find('/', 1);
+  const std::string first(
+      arg.substr(1, firstEnd == std::string_view::npos ? firstEnd : firstEnd - 1));
   struct stat st;
   if (first.empty() || lstat(("/" + first).c_str(), &st) != 0) return std::string(arg);
   return drives_.DriveFormOf(arg).value_or(std::string(arg));
@@ -142,7 +145,7 @@ int PosixDos::CreateTempBeside(const std::string& dosPath, TempFile& temp) {
   if (const int err = HostPathOf(dosPath, resolved)) return err;
   std::string name;
   int fd = -1;
-  const std::string hostDir = ParentOf(resolved.drive, resolved, drives_);
+  const std::string hostDir = ParentOf(resolved, drives_);
   if (const int err = CreateExclusiveIn(hostDir, resolved.hostPath, name, fd)) return err;
   temp.handle = fd;
   temp.dosPath = split.directory + name;
@@ -182,7 +185,7 @@ int PosixDos::RenameOver(TempFile& temp, const std::string& dosPath) {
   // Once renamed, the temporary name is gone: a later Discard must not
   // find another file under it case-insensitively.
   temp.dosPath.clear();
-  return SyncDirectory(ParentOf(to.drive, to, drives_));
+  return SyncDirectory(ParentOf(to, drives_));
 }
 
 void PosixDos::Discard(TempFile& temp) {
