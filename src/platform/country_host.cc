@@ -63,7 +63,15 @@ CountryInfo MakeCountryInfo(uint16_t dateFormat, char dateSeparator, char timeSe
   return info;
 }
 
-// The conversions that stand for several fields, spelt out.
+// The conversions that stand for several fields, and what they stand for.
+struct Composite {
+  char letter;
+  const char* fields;
+};
+constexpr Composite kComposites[] = {
+    {'D', "%m/%d/%y"}, {'F', "%Y-%m-%d"}, {'T', "%H:%M:%S"}, {'R', "%H:%M"}, {'r', "%I:%M:%S %p"},
+};
+
 std::string ExpandComposites(std::string_view format) {
   std::string out;
   for (std::size_t i = 0; i < format.size(); ++i) {
@@ -72,25 +80,15 @@ std::string ExpandComposites(std::string_view format) {
       continue;
     }
     const char conversion = format[++i];
-    switch (conversion) {
-      case 'D':
-        out += "%m/%d/%y";
-        break;
-      case 'F':
-        out += "%Y-%m-%d";
-        break;
-      case 'T':
-        out += "%H:%M:%S";
-        break;
-      case 'R':
-        out += "%H:%M";
-        break;
-      case 'r':
-        out += "%I:%M:%S %p";
-        break;
-      default:
-        out += '%';
-        out += conversion;
+    const Composite* composite = nullptr;
+    for (const Composite& each : kComposites) {
+      if (each.letter == conversion) composite = &each;
+    }
+    if (composite != nullptr) {
+      out += composite->fields;
+    } else {
+      out += '%';
+      out += conversion;
     }
   }
   return out;
@@ -150,7 +148,11 @@ bool UsesTwelveHourClock(std::string_view letters) {
 }  // namespace
 
 std::optional<CountryInfo> CountryForCode(std::string_view code) {
-  if (code.empty() || code.size() > 9) return std::nullopt;
+  if (code.empty()) return std::nullopt;
+  const std::size_t firstSignificant = code.find_first_not_of('0');
+  if (firstSignificant != std::string_view::npos && code.size() - firstSignificant > 9) {
+    return std::nullopt;  // beyond every code, and beyond an int
+  }
   int value = 0;
   for (char c : code) {
     if (c < '0' || c > '9') return std::nullopt;

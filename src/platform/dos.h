@@ -121,7 +121,9 @@ class Dos {
   virtual int Write(TempFile& temp, std::string_view bytes) = 0;
   virtual int Flush(TempFile& temp) = 0;  // to the disk
   virtual int Close(TempFile& temp) = 0;
-  // Renames the closed temporary file over `dosPath`.
+  // Renames the closed temporary file over `dosPath`. Only a regular file
+  // (or nothing) under that name is replaced: a link, directory, FIFO or
+  // device is refused (ELOOP, EISDIR, EINVAL) and keeps what it is.
   virtual int RenameOver(TempFile& temp, const std::string& dosPath) = 0;
   // Closes (if open) and removes the temporary file; failures are ignored.
   virtual void Discard(TempFile& temp) = 0;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/attributes_posix.h"
@@ -13,10 +14,11 @@
 namespace notix {
 namespace {
 
-std::string ParentOf(int drive, const ResolvedPath& path, const DriveTable& drives) {
+// The host directory that holds `path`.
+std::string ParentOf(const ResolvedPath& path, const DriveTable& drives) {
   std::vector<std::string> parent = path.components;
   if (!parent.empty()) parent.pop_back();
-  return drives.HostPathOf(drive, parent);
+  return drives.HostPathOf(path.drive, parent);
 }
 
 bool IsHostDirectory(const std::string& hostPath) {
@@ -59,7 +61,9 @@ int PosixDos::ChangeDirectory(const std::string& dosPath) {
 
 std::string PosixDos::RewriteHostPathArgument(std::string_view arg) {
   if (arg.size() < 2 || arg[0] != '/') return std::string(arg);
-  const std::string first(arg.substr(1, arg.find('/', 1) - 1));
+  const std::size_t firstEnd = arg.find('/', 1);
+  const std::string first(
+      arg.substr(1, firstEnd == std::string_view::npos ? firstEnd : firstEnd - 1));
   struct stat st;
   if (first.empty() || lstat(("/" + first).c_str(), &st) != 0) return std::string(arg);
   return drives_.DriveFormOf(arg).value_or(std::string(arg));
@@ -131,15 +135,20 @@ int PosixDos::OpenForReading(const std::string& dosPath, std::unique_ptr<ByteRea
 
 int PosixDos::CreateTempBeside(const std::string& dosPath, TempFile& temp) {
   ForgetSnapshot();
+  // The temporary name goes where the last component stands; a path that
+  // ends in a directory ("c:\work\", "..") names no file to stand beside.
+  const SplitDosPath split = SplitLastComponent(dosPath);
+  if (split.lastComponent.empty() || split.lastComponent == "." || split.lastComponent == "..") {
+    return EISDIR;
+  }
   ResolvedPath resolved;
   if (const int err = HostPathOf(dosPath, resolved)) return err;
-  if (resolved.IsDriveRoot()) return EISDIR;
   std::string name;
   int fd = -1;
-  const std::string hostDir = ParentOf(resolved.drive, resolved, drives_);
+  const std::string hostDir = ParentOf(resolved, drives_);
   if (const int err = CreateExclusiveIn(hostDir, resolved.hostPath, name, fd)) return err;
   temp.handle = fd;
-  temp.dosPath = SplitLastComponent(dosPath).directory + name;
+  temp.dosPath = split.directory + name;
   return 0;
 }
 
@@ -172,7 +181,11 @@ int PosixDos::RenameOver(TempFile& temp, const std::string& dosPath) {
   // Only a regular file is replaced: a link, directory, FIFO or device under
   // the name keeps what it is.
   if (const int refusal = RefusalFor(to.hostPath)) return refusal;
-  return RenameAndSyncDirectory(from.hostPath, to.hostPath, ParentOf(to.drive, to, drives_));
+  if (rename(from.hostPath.c_str(), to.hostPath.c_str()) != 0) return errno;
+  // Once renamed, the temporary name is gone: a later Discard must not
+  // find another file under it case-insensitively.
+  temp.dosPath.clear();
+  return SyncDirectory(ParentOf(to, drives_));
 }
 
 void PosixDos::Discard(TempFile& temp) {
@@ -202,12 +215,12 @@ bool PosixDos::QueryCountry(CountryInfo& info) {
 
 // --- Set-up ------------------------------------------------------------------
 
-PosixDosSetup SetUpPosixDos(const char* drivesSpec, const char* countryCode,
+PosixDosSetup SetUpPosixDos(const char* driveMappings, const char* countryCode,
                             const std::string& hostCwd) {
   PosixDosSetup setup;
   DriveTable drives;
-  if (drivesSpec != nullptr) {
-    if (std::optional<std::string> error = drives.MapDrives(drivesSpec)) {
+  if (driveMappings != nullptr) {
+    if (std::optional<std::string> error = drives.MapDrives(driveMappings)) {
       setup.error = std::move(*error);
       return setup;
     }

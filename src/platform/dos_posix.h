@@ -77,7 +77,7 @@ struct PosixDosSetup {
 
 // From NOTIX_DRIVES (nullptr: unset), NOTIX_COUNTRY (nullptr or empty: use
 // the locale) and the host working directory `hostCwd`.
-PosixDosSetup SetUpPosixDos(const char* drivesSpec, const char* countryCode,
+PosixDosSetup SetUpPosixDos(const char* driveMappings, const char* countryCode,
                             const std::string& hostCwd);
 
 // The same from the process's environment and working directory.

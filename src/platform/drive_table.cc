@@ -81,12 +81,12 @@ std::optional<std::string> FindHostSpelling(const std::string& dir, const std::s
 
 DriveTable::DriveTable() { drives_[DriveNumber('C') - 1].root = "/"; }
 
-std::optional<std::string> DriveTable::MapDrives(std::string_view spec) {
+std::optional<std::string> DriveTable::MapDrives(std::string_view mappings) {
   std::size_t start = 0;
-  while (start <= spec.size()) {
-    std::size_t end = spec.find(';', start);
-    if (end == std::string_view::npos) end = spec.size();
-    std::string entry(spec.substr(start, end - start));
+  while (start <= mappings.size()) {
+    std::size_t end = mappings.find(';', start);
+    if (end == std::string_view::npos) end = mappings.size();
+    std::string entry(mappings.substr(start, end - start));
     start = end + 1;
     if (entry.empty()) continue;  // "C=/a;" or ";;" leave nothing to map
     if (entry.size() < 3 || !IsDriveLetter(entry[0]) || entry[1] != '=' || entry[2] != '/') {

@@ -53,7 +53,7 @@ class DriveTable {
   // Each root is kept in its canonical host form. On a malformed entry, or
   // one naming no directory, answers a one-line message naming the entry
   // (the entries before it stay applied).
-  std::optional<std::string> MapDrives(std::string_view spec);
+  std::optional<std::string> MapDrives(std::string_view mappings);
 
   // Makes current the mapped drive whose root is the longest prefix of the
   // host directory `hostCwd` (component by component), with the rest of it as

@@ -149,14 +149,12 @@ int WriteAll(int fd, std::string_view bytes) {
   return 0;
 }
 
-int RenameAndSyncDirectory(const std::string& fromHost, const std::string& toHost,
-                           const std::string& hostDir) {
-  if (rename(fromHost.c_str(), toHost.c_str()) != 0) return errno;
+int SyncDirectory(const std::string& hostDir) {
   const int dirFd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd < 0) return errno;
   int err = fsync(dirFd) == 0 ? 0 : errno;
   close(dirFd);
-  // Some file systems cannot flush a directory; the rename stands all the same.
+  // Some file systems cannot flush a directory; what was renamed in it stands all the same.
   if (err == EINVAL || err == ENOTSUP) err = 0;
   return err;
 }

@@ -35,9 +35,8 @@ int CreateExclusiveIn(const std::string& hostDir, const std::string& replacedHos
 // Writes all of `bytes`, going on after short writes and interruptions.
 int WriteAll(int fd, std::string_view bytes);
 
-// Renames `fromHost` over `toHost`, then flushes the directory `hostDir` so
-// that the new name itself reaches the disk.
-int RenameAndSyncDirectory(const std::string& fromHost, const std::string& toHost,
-                           const std::string& hostDir);
+// Flushes the directory `hostDir` to the disk, so that a name just renamed
+// in it reaches the disk too.
+int SyncDirectory(const std::string& hostDir);
 
 }  // namespace notix
