@@ -19,7 +19,7 @@ int RunWithoutTerminal(const std::vector<std::string>& args, notix::Dos& dos) {
   bool utf8 = notix::LocaleIsUtf8();
   notix::Screen screen(kPlainRows, kStartAttr);
   screen.SetPlainSink([utf8](std::string_view text) {
-    notix::WriteStandardOutput(notix::Cp437ToDisplay(text, utf8));
+    notix::WriteStandardOutput(text == "\n" ? std::string(text) : notix::Cp437ToDisplay(text, utf8));
   });
   notix::Facilities facilities{dos, screen, nullptr, utf8, {}, {}, {}};
   facilities.writeListing = [](std::string_view row) {

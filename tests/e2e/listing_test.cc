@@ -1,0 +1,140 @@
+// The whole program without a terminal, on real directories: the listing,
+// the messages, the usage text and the exit codes.
+
+#include <gtest/gtest.h>
+
+#include "support/run_program.h"
+#include "support/temp_tree.h"
+
+namespace notix {
+namespace {
+
+const std::string kUsage =
+    "NOTIX Version 1.08\n"
+    "USAGE: NOTIX [/12 | /24] [d:][path][filespec] [; filespec] [;..]\n"
+    "\n"
+    "The NOTIX command line permits \"include list\" format like SELECT\n"
+    "and DIR. You can specify multiple args to be displayed in a single\n"
+    "listing. Note that only the first argument can have a path;\n"
+    "subsequent arguments are presumed to be in the same directory.\n"
+    "\n"
+    "NOTIX time and date formats are consistent with the Country=xxx\n"
+    "entry in your config.sys file.  You can override the time format\n"
+    "from the command line.  The syntax is:\n"
+    "     /24  Use 24 hour time\n"
+    "     /12  Use 12 hour time (e.g., 10:35p)\n"
+    "\n";
+
+class E2eListingTest : public testing::Test {
+ protected:
+  E2eListingTest() { tree.Dir("WORK"); }
+
+  ProgramResult Run(const std::vector<std::string>& args,
+                    std::map<std::string, std::string> env = {}) {
+    env.emplace("NOTIX_DRIVES", "C=" + tree.Root());
+    return RunProgram(NOTIX_BINARY, args, tree.Path("WORK"), env);
+  }
+
+  TempTree tree;
+};
+
+TEST_F(E2eListingTest, TheFourExampleLinesInTheCLocale) {
+  tree.File("WORK/README.TXT", std::string(123, 'r'));
+  tree.Touch("WORK/README.TXT", 1993, 12, 31, 14, 5);
+  tree.File("WORK/LETTER.DOC", std::string(512, 'l'));
+  tree.Touch("WORK/LETTER.DOC", 1994, 3, 7, 0, 10);
+  tree.File("WORK/SETUP.EXE", "");
+  tree.Touch("WORK/SETUP.EXE", 1980, 1, 1, 12, 0);
+  tree.Dir("WORK/DOCS");
+  tree.Touch("WORK/DOCS", 1994, 1, 5, 9, 30);
+  tree.Touch("WORK", 1994, 1, 5, 9, 30);
+  tree.Touch("", 1994, 1, 5, 9, 30);
+  ProgramResult result = Run({"/12"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out,
+            ".           <DIR>      01/05/94 09:30\n"
+            "..          <DIR>      01/05/94 09:30\n"
+            "DOCS        <DIR>      01/05/94 09:30\n"
+            "letter.doc        512  03/07/94 12:10\n"
+            "readme.txt        123  12/31/93 02:05p\n"
+            "setup.exe           0  01/01/80 12:00p\n");
+  EXPECT_EQ(result.err, "");
+}
+
+TEST_F(E2eListingTest, IncludeListsAndPatterns) {
+  for (const char* name : {"a.txt", "b.doc", "c.exe", "NOTED.TXT", "EDITED.TXT"}) {
+    tree.File(std::string("WORK/") + name, "");
+  }
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> names;
+  } cases[] = {
+      {{"*.txt;*.doc"}, {"a.txt", "b.doc", "edited.txt", "noted.txt"}},
+      {{"*.txt+*.doc"}, {"a.txt", "b.doc", "edited.txt", "noted.txt"}},
+      {{"*.txt", ";", "*.doc"}, {"a.txt", "b.doc", "edited.txt", "noted.txt"}},
+      {{"*.*", ";*.txt"}, {".", "..", "a.txt", "b.doc", "c.exe", "edited.txt", "noted.txt"}},
+      {{"*ED.TXT"}, {"noted.txt"}},
+      {{tree.Path("WORK") + "/*.exe"}, {"c.exe"}},
+  };
+  for (const auto& c : cases) {
+    ProgramResult result = Run(c.args);
+    EXPECT_EQ(result.exitCode, 0) << c.args[0];
+    std::string expected;
+    for (const std::string& name : c.names) expected += name + "\n";
+    std::string names;
+    for (std::size_t pos = 0; pos < result.out.size();) {
+      std::size_t end = result.out.find('\n', pos);
+      names += result.out.substr(pos, result.out.find(' ', pos) - pos) + "\n";
+      pos = end + 1;
+    }
+    EXPECT_EQ(names, expected) << c.args[0];
+  }
+}
+
+TEST_F(E2eListingTest, DescriptionsAreListedAndNothingIsWritten) {
+  tree.File("WORK/a.txt", "");
+  tree.File("WORK/DESCRIPT.ION", "a.txt The first file\n");
+  ProgramResult result = Run({"*.txt"});
+  EXPECT_EQ(result.exitCode, 0);
+  ASSERT_GE(result.out.size(), 40u);
+  EXPECT_EQ(result.out.substr(39), "The first file\n");
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "a.txt The first file\n");
+}
+
+TEST_F(E2eListingTest, MessagesAndExitCodes) {
+  for (int i = 0; i < 1024; ++i) tree.File("WORK/f" + std::to_string(i) + ".txt", "");
+  const struct {
+    std::vector<std::string> args;
+    std::string out;
+    int exitCode;
+  } cases[] = {
+      {{"*.xyz"}, "NOTIX: File(s) not found - c:\\work\\*.xyz\n", 0},
+      {{"nodir\\*.*"}, "NOTIX: Directory not found - c:\\work\\nodir\\*.*\n", 3},
+      {{"-?"}, kUsage, 5},
+      {{"/?"}, kUsage, 5},
+      {{"*.pas", "*.inc"}, kUsage, 5},
+      {{"*.pas", ";"}, kUsage, 5},
+      {{"*.txt *.doc"}, kUsage, 5},  // one quoted argument is still split at the blank
+  };
+  for (const auto& c : cases) {
+    ProgramResult result = Run(c.args);
+    EXPECT_EQ(result.out, c.out) << c.args[0];
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.args[0];
+  }
+  ProgramResult all = Run({"*.txt"});
+  EXPECT_EQ(std::count(all.out.begin(), all.out.end(), '\n'), 1024);
+  tree.File("WORK/one-more.txt", "");
+  ProgramResult tooMany = Run({"*.txt"});
+  EXPECT_EQ(tooMany.out, "NOTIX: Cannot accept more than 1024 files.\n");
+  EXPECT_EQ(tooMany.exitCode, 0);
+}
+
+TEST_F(E2eListingTest, StartUpFailuresNameTheirCause) {
+  ProgramResult badDrives = Run({}, {{"NOTIX_DRIVES", "C=relative/path"}});
+  EXPECT_NE(badDrives.exitCode, 0);
+  EXPECT_NE(badDrives.err.find("C=relative/path"), std::string::npos);
+  EXPECT_EQ(badDrives.out, "");
+}
+
+}  // namespace
+}  // namespace notix
