@@ -6,7 +6,7 @@
 
 #include "platform/dos_posix.h"
 #include "platform/run_ending.h"
-#include "platform/temp_tree.h"
+#include "support/temp_tree.h"
 
 namespace notix {
 namespace {
@@ -16,8 +16,8 @@ class DosDoubleTest : public testing::Test {
  protected:
   void SetUp() override {
     DriveTable drives;
-    ASSERT_EQ(drives.MapDrives("D=" + tree_.root()), std::nullopt);
-    ASSERT_EQ(drives.StartIn(tree_.root()), std::nullopt);
+    ASSERT_EQ(drives.MapDrives("D=" + tree_.Root()), std::nullopt);
+    ASSERT_EQ(drives.StartIn(tree_.Root()), std::nullopt);
     posix_ = std::make_unique<PosixDos>(std::move(drives), CountrySource{"049", ""});
     dos_ = std::make_unique<DosDouble>(*posix_);
   }
@@ -37,11 +37,11 @@ TEST_F(DosDoubleTest, FailsTheNamedCallAndForwardsTheOthers) {
   EXPECT_EQ(dos_->CallCount(DosOp::kWrite), 3);
   ASSERT_EQ(dos_->Close(temp), 0);
   ASSERT_EQ(dos_->RenameOver(temp, "DESCRIPT.ION"), 0);
-  EXPECT_EQ(tree_.ReadFile("DESCRIPT.ION"), "one three");
+  EXPECT_EQ(tree_.Read("DESCRIPT.ION"), "one three");
 }
 
 TEST_F(DosDoubleTest, FailsEveryCallFromTheNthOn) {
-  tree_.MakeFile("a");
+  tree_.File("a");
   dos_->FailCallsFrom(DosOp::kSetAttributes, 2, EROFS);
   EXPECT_EQ(dos_->SetAttributes("a", 0x20), 0);
   EXPECT_EQ(dos_->SetAttributes("a", 0x20), EROFS);
@@ -49,8 +49,8 @@ TEST_F(DosDoubleTest, FailsEveryCallFromTheNthOn) {
 }
 
 TEST_F(DosDoubleTest, InjectsDosCodesIntoTheSearch) {
-  tree_.MakeFile("a");
-  tree_.MakeFile("b");
+  tree_.File("a");
+  tree_.File("b");
   dos_->FailCall(DosOp::kFindFirst, 1, kDosPathNotFound);
   dos_->FailCall(DosOp::kFindNext, 1, 2);
   FindState state;
@@ -73,7 +73,7 @@ TEST_F(DosDoubleTest, AFailingCloseStillReleasesTheFile) {
 }
 
 TEST_F(DosDoubleTest, AFailingReadEndsTheRunNamingTheFile) {
-  tree_.MakeFile("DESCRIPT.ION", "abc");
+  tree_.File("DESCRIPT.ION", "abc");
   dos_->FailCall(DosOp::kReadByte, 3, EIO);
   std::unique_ptr<ByteReader> reader;
   ASSERT_EQ(dos_->OpenForReading("d:\\DESCRIPT.ION", reader), 0);
@@ -117,7 +117,7 @@ TEST_F(DosDoubleTest, OtherFailuresReachTheCaller) {
   dos_->FailCall(DosOp::kCreateTempBeside, 1, EROFS);
   dos_->FailCall(DosOp::kFlush, 1, EIO);
   dos_->FailCall(DosOp::kRenameOver, 1, ENOSPC);
-  tree_.MakeFile("f");
+  tree_.File("f");
   EXPECT_FALSE(dos_->SelectDrive(4));
   EXPECT_TRUE(dos_->SelectDrive(4));
   EXPECT_EQ(dos_->ChangeDirectory("d:\\"), kDosPathNotFound);
@@ -134,7 +134,7 @@ TEST_F(DosDoubleTest, OtherFailuresReachTheCaller) {
   EXPECT_EQ(dos_->Close(temp), 0);
   EXPECT_EQ(dos_->RenameOver(temp, "f"), ENOSPC);
   dos_->Discard(temp);
-  EXPECT_EQ(tree_.ReadFile("f"), "");
+  EXPECT_EQ(tree_.Read("f"), "");
 }
 
 }  // namespace

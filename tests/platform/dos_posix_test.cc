@@ -11,7 +11,7 @@
 #include <map>
 
 #include "platform/dir_search_posix.h"
-#include "platform/temp_tree.h"
+#include "support/temp_tree.h"
 
 namespace notix {
 namespace {
@@ -60,9 +60,9 @@ mode_t ModeOf(const std::string& path) {
 class PosixDosTest : public testing::Test {
  protected:
   void SetUp() override {
-    tree_.MakeDir("Work");
+    tree_.Dir("Work");
     DriveTable drives;
-    ASSERT_EQ(drives.MapDrives("D=" + tree_.root()), std::nullopt);
+    ASSERT_EQ(drives.MapDrives("D=" + tree_.Root()), std::nullopt);
     ASSERT_EQ(drives.StartIn(tree_.Path("Work")), std::nullopt);
     dos_ = std::make_unique<PosixDos>(std::move(drives));
   }
@@ -72,8 +72,8 @@ class PosixDosTest : public testing::Test {
 };
 
 TEST_F(PosixDosTest, EachDriveKeepsItsOwnDirectoryWithoutTouchingTheProcess) {
-  tree_.MakeDir("Work/Sub");
-  tree_.MakeFile("Work/file.txt");
+  tree_.Dir("Work/Sub");
+  tree_.File("Work/file.txt");
   char before[PATH_MAX];
   ASSERT_NE(getcwd(before, sizeof before), nullptr);
 
@@ -115,7 +115,7 @@ TEST_F(PosixDosTest, RewritesOnlyArgumentsThatNameHostPaths) {
       {"/tmp/*.txt", "c:/tmp/*.txt"},
       {"/tmp", "c:/tmp"},
       {tree_.Path("Work"), "d:/Work"},
-      {tree_.root(), "d:/"},
+      {tree_.Root(), "d:/"},
       {"/12", "/12"},
       {"/24", "/24"},
       {"/?", "/?"},
@@ -128,16 +128,16 @@ TEST_F(PosixDosTest, RewritesOnlyArgumentsThatNameHostPaths) {
 }
 
 TEST_F(PosixDosTest, SearchShowsWhatADosProgramCouldSee) {
-  tree_.MakeDir("Work/Sub");
-  tree_.MakeFile("Work/a.txt", "abc");
-  tree_.MakeFile("Work/README.TXT");
-  tree_.MakeFile("Work/readme.txt");
-  tree_.MakeFile("Work/.profile");
-  tree_.MakeFile("Work/thirteen.char");  // 13 bytes
-  tree_.MakeFile("Work/twelve.char");    // 12 bytes
-  tree_.MakeFile("Work/with blank");
-  tree_.MakeFile("Work/a|b");
-  tree_.MakeFile("Work/locked.txt");
+  tree_.Dir("Work/Sub");
+  tree_.File("Work/a.txt", "abc");
+  tree_.File("Work/README.TXT");
+  tree_.File("Work/readme.txt");
+  tree_.File("Work/.profile");
+  tree_.File("Work/thirteen.char");  // 13 bytes
+  tree_.File("Work/twelve.char");    // 12 bytes
+  tree_.File("Work/with blank");
+  tree_.File("Work/a|b");
+  tree_.File("Work/locked.txt");
   ASSERT_EQ(chmod(tree_.Path("Work/locked.txt").c_str(), 0444), 0);
   ASSERT_EQ(mkfifo(tree_.Path("Work/pipe").c_str(), 0644), 0);
   ASSERT_EQ(symlink("a.txt", tree_.Path("Work/link").c_str()), 0);
@@ -168,9 +168,9 @@ TEST_F(PosixDosTest, SearchShowsWhatADosProgramCouldSee) {
 }
 
 TEST_F(PosixDosTest, SearchReportsSizesDatesAndTheDriveRoot) {
-  tree_.MakeFile("big");
+  tree_.File("big");
   ASSERT_EQ(truncate(tree_.Path("big").c_str(), 5LL << 30), 0);  // sparse
-  tree_.MakeFile("old");
+  tree_.File("old");
   const timespec times[2] = {{0, UTIME_OMIT}, {-86400 * 365, 0}};  // 1969
   ASSERT_EQ(utimensat(AT_FDCWD, tree_.Path("old").c_str(), times, 0), 0);
 
@@ -192,9 +192,9 @@ TEST_F(PosixDosTest, SearchReportsSizesDatesAndTheDriveRoot) {
 }
 
 TEST_F(PosixDosTest, SearchCodes) {
-  tree_.MakeFile("Work/file");
-  tree_.MakeFile("Work/.hidden");
-  tree_.MakeDir("Empty");
+  tree_.File("Work/file");
+  tree_.File("Work/.hidden");
+  tree_.Dir("Empty");
   FindState state;
   FindRecord record;
   EXPECT_EQ(dos_->FindFirst("d:\\nowhere\\*.*", kListMask, state, record), kDosPathNotFound);
@@ -214,7 +214,7 @@ TEST_F(PosixDosTest, SearchCodes) {
 }
 
 TEST_F(PosixDosTest, WritesThroughTheDosAreSeenByTheNextSearch) {
-  tree_.MakeFile("Work/a");
+  tree_.File("Work/a");
   EXPECT_EQ(Search(*dos_, "*.*", kListMask).count("DESCRIPT.ION"), 0u);
   TempFile temp;
   ASSERT_EQ(dos_->CreateTempBeside("DESCRIPT.ION", temp), 0);
@@ -255,7 +255,7 @@ TEST(PackFatTimeDateTest, PacksLocalTimeAndClampsToTheFatRange) {
 }
 
 TEST_F(PosixDosTest, StoresAttributesBesideTheOwnersWritePermission) {
-  tree_.MakeFile("Work/notes.txt");
+  tree_.File("Work/notes.txt");
   const std::string host = tree_.Path("Work/notes.txt");
   if (!KeepsUserXattrs(host)) GTEST_SKIP() << "the file system refuses user xattrs";
 
@@ -284,7 +284,7 @@ TEST_F(PosixDosTest, StoresAttributesBesideTheOwnersWritePermission) {
 }
 
 TEST_F(PosixDosTest, AttributesNeverGoThroughALink) {
-  tree_.MakeFile("Work/target");
+  tree_.File("Work/target");
   ASSERT_EQ(chmod(tree_.Path("Work/target").c_str(), 0644), 0);
   ASSERT_EQ(symlink("target", tree_.Path("Work/DESCRIPT.ION").c_str()), 0);
   uint8_t attr = 0;
@@ -296,9 +296,9 @@ TEST_F(PosixDosTest, AttributesNeverGoThroughALink) {
 }
 
 TEST_F(PosixDosTest, InspectAndOpenTakeOnlyARegularFileItself) {
-  tree_.MakeFile("Work/descript.ion", "ab");
-  tree_.MakeFile("Work/target", "secret");
-  tree_.MakeDir("Work/Dir");
+  tree_.File("Work/descript.ion", "ab");
+  tree_.File("Work/target", "secret");
+  tree_.Dir("Work/Dir");
   ASSERT_EQ(symlink("target", tree_.Path("Work/link").c_str()), 0);
   // Nobody writes to the FIFO: an open that waited for a writer would hang.
   ASSERT_EQ(mkfifo(tree_.Path("Work/fifo").c_str(), 0644), 0);
@@ -332,7 +332,7 @@ TEST_F(PosixDosTest, ReadsBytesAboveTheAsciiRangeAndAcrossBufferRefills) {
   std::string content(200 * 1024, 'x');
   content[0] = '\xFF';
   content[128 * 1024] = '\x1A';
-  tree_.MakeFile("Work/big", content);
+  tree_.File("Work/big", content);
   std::unique_ptr<ByteReader> reader;
   ASSERT_EQ(dos_->OpenForReading("big", reader), 0);
   std::string read;
@@ -345,7 +345,7 @@ TEST_F(PosixDosTest, ReadsBytesAboveTheAsciiRangeAndAcrossBufferRefills) {
 }
 
 TEST_F(PosixDosTest, SaveWritesANewFileAndRenamesItOverTheOldOne) {
-  tree_.MakeFile("Work/descript.ion", "old");
+  tree_.File("Work/descript.ion", "old");
   ASSERT_EQ(chmod(tree_.Path("Work/descript.ion").c_str(), 0604), 0);
 
   TempFile temp;
@@ -363,19 +363,19 @@ TEST_F(PosixDosTest, SaveWritesANewFileAndRenamesItOverTheOldOne) {
   EXPECT_EQ(temp.handle, -1);
   ASSERT_EQ(dos_->RenameOver(temp, "d:\\work\\DESCRIPT.ION"), 0);
 
-  EXPECT_EQ(tree_.ReadFile("Work/descript.ion"), "new text\r\n");
+  EXPECT_EQ(tree_.Read("Work/descript.ion"), "new text\r\n");
   EXPECT_EQ(ModeOf(tree_.Path("Work/descript.ion")), 0604u);
   EXPECT_FALSE(tree_.Exists("Work/" + tempName));
   // The temporary name is spent: discarding it now removes nothing, not even
   // a file whose name differs from it only in case.
-  tree_.MakeFile("Work/" + HostLowerCase(tempName), "keep");
+  tree_.File("Work/" + HostLowerCase(tempName), "keep");
   dos_->Discard(temp);
-  EXPECT_EQ(tree_.ReadFile("Work/" + HostLowerCase(tempName)), "keep");
-  EXPECT_EQ(tree_.ReadFile("Work/descript.ion"), "new text\r\n");
+  EXPECT_EQ(tree_.Read("Work/" + HostLowerCase(tempName)), "keep");
+  EXPECT_EQ(tree_.Read("Work/descript.ion"), "new text\r\n");
 }
 
 TEST_F(PosixDosTest, NoTemporaryFileBesideADirectoryPath) {
-  tree_.MakeDir("Work/Sub");
+  tree_.Dir("Work/Sub");
   TempFile temp;
   for (const char* dosPath : {"d:\\work\\", "d:\\", "d:", "sub\\..", "."}) {
     EXPECT_EQ(dos_->CreateTempBeside(dosPath, temp), EISDIR) << dosPath;
@@ -403,7 +403,7 @@ TEST_F(PosixDosTest, NewFileGetsTheUsualModeAndDiscardLeavesNothing) {
 }
 
 TEST_F(PosixDosTest, SaveDoesNotReplaceALinkOrDirectory) {
-  tree_.MakeFile("Work/target", "keep");
+  tree_.File("Work/target", "keep");
   ASSERT_EQ(symlink("target", tree_.Path("Work/DESCRIPT.ION").c_str()), 0);
   TempFile temp;
   ASSERT_EQ(dos_->CreateTempBeside("DESCRIPT.ION", temp), 0);
@@ -413,9 +413,9 @@ TEST_F(PosixDosTest, SaveDoesNotReplaceALinkOrDirectory) {
   dos_->Discard(temp);
   char target[16] = {};
   EXPECT_EQ(readlink(tree_.Path("Work/DESCRIPT.ION").c_str(), target, sizeof target - 1), 6);
-  EXPECT_EQ(tree_.ReadFile("Work/target"), "keep");
+  EXPECT_EQ(tree_.Read("Work/target"), "keep");
 
-  tree_.MakeDir("Work/Dir");
+  tree_.Dir("Work/Dir");
   ASSERT_EQ(dos_->CreateTempBeside("DIR", temp), 0);
   ASSERT_EQ(dos_->Close(temp), 0);
   EXPECT_EQ(dos_->RenameOver(temp, "DIR"), EISDIR);
@@ -440,7 +440,7 @@ TEST_F(PosixDosTest, ReportsDosVersionFiveAndTheChosenCountry) {
 
 TEST(SetUpPosixDosTest, BuildsFromTheEnvironmentValuesOrSaysWhyNot) {
   TempTree tree;
-  tree.MakeDir("dos/work");
+  tree.Dir("dos/work");
   const std::string drives = "D=" + tree.Path("dos");
   PosixDosSetup setup = SetUpPosixDos(drives.c_str(), "", tree.Path("dos/work"));
   ASSERT_NE(setup.dos, nullptr) << setup.error;

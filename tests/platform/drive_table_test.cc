@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/temp_tree.h"
+#include "support/temp_tree.h"
 
 namespace notix {
 namespace {
@@ -23,17 +23,17 @@ TEST(DriveTableTest, DefaultMapsOnlyCToTheHostRoot) {
 
 TEST(DriveTableTest, MapsDrivesToCanonicalDirectories) {
   TempTree tree;
-  tree.MakeDir("floppy");
+  tree.Dir("floppy");
   DriveTable table;
-  EXPECT_EQ(table.MapDrives("c=" + tree.root() + "/;D=" + tree.root() + "/./floppy;"),
+  EXPECT_EQ(table.MapDrives("c=" + tree.Root() + "/;D=" + tree.Root() + "/./floppy;"),
             std::nullopt);
-  EXPECT_EQ(table.Root(kC), tree.root());
+  EXPECT_EQ(table.Root(kC), tree.Root());
   EXPECT_EQ(table.Root(kD), tree.Path("floppy"));
 }
 
 TEST(DriveTableTest, RefusesMalformedEntriesAndNamesThem) {
   TempTree tree;
-  tree.MakeFile("file");
+  tree.File("file");
   const std::string cases[] = {
       "C",
       "C=",
@@ -55,10 +55,10 @@ TEST(DriveTableTest, RefusesMalformedEntriesAndNamesThem) {
 
 TEST(DriveTableTest, StartsOnTheDriveWithTheLongestRootComponentWise) {
   TempTree tree;
-  tree.MakeDir("sub/Deep/er");
-  tree.MakeDir("subx/y");
+  tree.Dir("sub/Deep/er");
+  tree.Dir("subx/y");
   DriveTable table;
-  ASSERT_EQ(table.MapDrives("D=" + tree.root() + ";E=" + tree.Path("sub")), std::nullopt);
+  ASSERT_EQ(table.MapDrives("D=" + tree.Root() + ";E=" + tree.Path("sub")), std::nullopt);
 
   ASSERT_EQ(table.StartIn(tree.Path("sub/Deep/er")), std::nullopt);
   EXPECT_EQ(table.CurrentDrive(), kE);
@@ -76,7 +76,7 @@ TEST(DriveTableTest, StartsOnTheDriveWithTheLongestRootComponentWise) {
 TEST(DriveTableTest, WorkingDirectoryOnNoDriveIsRefused) {
   TempTree tree;
   DriveTable table;
-  ASSERT_EQ(table.MapDrives("C=" + tree.root()), std::nullopt);
+  ASSERT_EQ(table.MapDrives("C=" + tree.Root()), std::nullopt);
   const std::optional<std::string> error = table.StartIn("/usr");
   ASSERT_TRUE(error.has_value());
   EXPECT_NE(error->find("/usr"), std::string::npos);
@@ -85,13 +85,13 @@ TEST(DriveTableTest, WorkingDirectoryOnNoDriveIsRefused) {
 class ResolveTest : public testing::Test {
  protected:
   void SetUp() override {
-    tree_.MakeDir("Work/Sub");
-    tree_.MakeDir("Other");
-    tree_.MakeFile("Work/a.txt");
-    tree_.MakeFile("Work/README");
-    tree_.MakeFile("Work/Readme");
-    tree_.MakeFile("Work/readMe.Txt");
-    ASSERT_EQ(table_.MapDrives("D=" + tree_.root()), std::nullopt);
+    tree_.Dir("Work/Sub");
+    tree_.Dir("Other");
+    tree_.File("Work/a.txt");
+    tree_.File("Work/README");
+    tree_.File("Work/Readme");
+    tree_.File("Work/readMe.Txt");
+    ASSERT_EQ(table_.MapDrives("D=" + tree_.Root()), std::nullopt);
     ASSERT_EQ(table_.StartIn(tree_.Path("Work")), std::nullopt);
   }
 
@@ -99,9 +99,9 @@ class ResolveTest : public testing::Test {
   std::string Resolved(const std::string& dosPath) {
     ResolvedPath out;
     if (const int code = table_.Resolve(dosPath, out)) return "?" + std::to_string(code);
-    if (out.hostPath == tree_.root()) return "";
-    EXPECT_EQ(out.hostPath.rfind(tree_.root() + "/", 0), 0u) << out.hostPath;
-    return out.hostPath.substr(tree_.root().size() + 1);
+    if (out.hostPath == tree_.Root()) return "";
+    EXPECT_EQ(out.hostPath.rfind(tree_.Root() + "/", 0), 0u) << out.hostPath;
+    return out.hostPath.substr(tree_.Root().size() + 1);
   }
 
   TempTree tree_;

@@ -20,7 +20,10 @@ class TempTree {
   TempTree() {
     std::string pattern = (std::filesystem::temp_directory_path() / "notix-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    root_ = pattern;
+    // Canonical (no links), as the drive table keeps its roots.
+    std::error_code ignored;
+    root_ = std::filesystem::canonical(pattern, ignored).string();
+    if (root_.empty()) root_ = pattern;
   }
   ~TempTree() {
     std::error_code ignored;
@@ -42,7 +45,7 @@ class TempTree {
 
   void Dir(const std::string& relative) const { std::filesystem::create_directories(Path(relative)); }
 
-  void File(const std::string& relative, const std::string& bytes) const {
+  void File(const std::string& relative, const std::string& bytes = "") const {
     std::ofstream out(Path(relative), std::ios::binary);
     out << bytes;
   }
