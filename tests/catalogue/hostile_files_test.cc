@@ -1,0 +1,117 @@
+// What NOTIX meets in a directory it does not control: a DESCRIPT.ION that
+// is not a regular file, and names and bytes of every kind.
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "catalogue/catalogue.h"
+#include "driver/end_run.h"
+#include "support/dos_fixture.h"
+
+namespace notix {
+namespace {
+
+namespace fs = std::filesystem;
+
+class HostileFilesTest : public testing::Test, public DosFixture {
+ protected:
+  std::shared_ptr<Catalogue> Load(const std::string& tail) {
+    auto result = Build(tail);
+    if (!std::holds_alternative<std::shared_ptr<Catalogue>>(result)) {
+      ADD_FAILURE() << "ended with " << std::get<int>(result);
+      return std::make_shared<Catalogue>();
+    }
+    return std::get<std::shared_ptr<Catalogue>>(result);
+  }
+  int Save(Catalogue& catalogue) {
+    try {
+      WriteDescFile(*dos, paths.DescFilePath, catalogue.entries, catalogue.descs, catalogue.descFile);
+    } catch (const RunEnding& ending) {
+      return ending.code;
+    }
+    return -1;
+  }
+};
+
+TEST_F(HostileFilesTest, ADescriptionFileThatIsNotARegularFileIsNeitherReadNorReplaced) {
+  tree.File("WORK/a.txt", "");
+  tree.File("outside.txt", "a.txt from outside\r\n");
+  chmod(tree.Path("outside.txt").c_str(), 0640);
+  const struct {
+    const char* label;
+    std::function<void()> make;
+  } cases[] = {
+      {"link to a file outside",
+       [&] { fs::create_symlink(tree.Path("outside.txt"), tree.Path("WORK/DESCRIPT.ION")); }},
+      {"link to /dev/zero", [&] { fs::create_symlink("/dev/zero", tree.Path("WORK/DESCRIPT.ION")); }},
+      {"dangling link", [&] { fs::create_symlink(tree.Path("nowhere"), tree.Path("WORK/DESCRIPT.ION")); }},
+      {"FIFO", [&] { mkfifo(tree.Path("WORK/DESCRIPT.ION").c_str(), 0644); }},
+      {"directory", [&] { tree.Dir("WORK/DESCRIPT.ION"); }},
+  };
+  for (const auto& c : cases) {
+    c.make();
+    fs::file_status before = fs::symlink_status(tree.Path("WORK/DESCRIPT.ION"));
+    auto catalogue = Load("*.txt");
+    EXPECT_EQ(catalogue->descs.Count(), 0) << c.label;
+    catalogue->entries[1].Changed = true;
+    EXPECT_NE(Save(*catalogue), -1) << c.label;
+    fs::file_status after = fs::symlink_status(tree.Path("WORK/DESCRIPT.ION"));
+    EXPECT_EQ(after.type(), before.type()) << c.label;
+    EXPECT_EQ(tree.Read("outside.txt"), "a.txt from outside\r\n") << c.label;
+    EXPECT_EQ(fs::status(tree.Path("outside.txt")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
+        << c.label;
+    uint8_t attr = 0;
+    EXPECT_EQ(dos->GetAttributes("c:\\outside.txt", attr), 0);
+    EXPECT_EQ(attr, kAttrArchive) << c.label;  // nothing stored on the link's target
+    fs::remove_all(tree.Path("WORK/DESCRIPT.ION"));
+  }
+}
+
+TEST_F(HostileFilesTest, BinaryAndHugeDescriptionFilesStayWithinTheLimits) {
+  tree.File("WORK/a.txt", "");
+  std::string bytes;
+  for (int i = 0; i < 300000; ++i) bytes.push_back(static_cast<char>((static_cast<unsigned>(i) * 7919u) % 256u));
+  tree.File("WORK/DESCRIPT.ION", bytes);
+  auto result = Build("*.txt");
+  if (std::holds_alternative<int>(result)) {
+    EXPECT_EQ(std::get<int>(result), kEndTooMany);  // more than 1024 non-empty lines
+  } else {
+    const DescTable& descs = std::get<std::shared_ptr<Catalogue>>(result)->descs;
+    for (int i = 1; i <= descs.Count(); ++i) {
+      EXPECT_LE(descs[i].Name.size(), kNameMax);
+      EXPECT_LE(descs[i].Desc.size(), kDescMax);
+    }
+  }
+  // One line of 100 MB without a line end is read with a buffer of 1024.
+  {
+    std::ofstream out(tree.Path("WORK/DESCRIPT.ION"), std::ios::binary | std::ios::trunc);
+    std::string chunk(1 << 20, 'x');
+    chunk[0] = 'a';
+    chunk[5] = ' ';
+    for (int i = 0; i < 100; ++i) out << chunk;
+  }
+  auto catalogue = Load("*.txt");
+  ASSERT_EQ(catalogue->descs.Count(), 1);
+  EXPECT_EQ(catalogue->descs[1].Name, "axxxx");
+  EXPECT_EQ(catalogue->descs[1].Desc, std::string(40, 'x'));
+}
+
+TEST_F(HostileFilesTest, NamesWithHighBytesAndNamesTheSearchLeavesOut) {
+  tree.File("WORK/\xC9T\xC9.TXT", "");            // bytes 0xC9, as the host spells them
+  tree.File("WORK/twelve__.txt", "");             // exactly 12 bytes
+  tree.File("WORK/thirteen_.txt", "");            // 13 bytes: left out
+  tree.File("WORK/with blank.txt", "");           // a blank: left out
+  tree.File("WORK/DESCRIPT.ION", "\xC9T\xC9.TXT caf\xE9 na\xEFve\r\ntwelve__.txt d\r\n");
+  auto catalogue = Load("*.txt");
+  std::vector<std::string> names = Names(*catalogue);
+  EXPECT_EQ(names, (std::vector<std::string>{"twelve__.txt", "\xC9t\xC9.txt"}));
+  EXPECT_EQ(catalogue->entries[2].Line.substr(39), "caf\xE9 na\xEFve");
+  EXPECT_EQ(catalogue->entries[1].Line.substr(0, 21), "twelve__.txt        0");
+}
+
+}  // namespace
+}  // namespace notix
