@@ -77,6 +77,8 @@ std::optional<std::string> Shorter(std::optional<std::string> a, std::optional<s
 }  // namespace
 
 bool SetUpTerminfo(const char* termName, int fd) {
+  // One entry at a time: the previous one is not needed any more.
+  if (cur_term != nullptr) del_curterm(cur_term);
   int error = 0;
   return setupterm(termName, fd, &error) == 0;  // OK
 }
