@@ -71,8 +71,8 @@ constexpr std::string_view kHighStandIns =
     "EaAooouuyOUcLYPf"   // 0x90
     "aiounNao?--//!<>"   // 0xA0
     "###|++++++|+++++"   // 0xB0
-    "++++-+++++++++-+"   // 0xC0
-    "++++++++++++####"   // 0xD0
+    "++++-++++++++-++"   // 0xC0
+    "+++++++++++#####"   // 0xD0
     "aBGpSsutFOOd8fen"   // 0xE0
     "=+><()/~o..vn2# ";  // 0xF0
 static_assert(kLowStandIns.size() == 0x20);

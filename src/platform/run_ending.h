@@ -22,6 +22,9 @@ class RunEnding {
 
   int code;
   std::optional<FailureLocation> location;
+  // The signal that ended the run (SIGTERM, SIGHUP, SIGQUIT), 0 for none:
+  // such an ending writes nothing.
+  int signal = 0;
 };
 
 // Which way the failing operation moved data, for errors that DOS reports

@@ -1,0 +1,328 @@
+#pragma once
+// A small terminal for tests: it interprets the sequences the presenter
+// sends, as xterm does, into a grid of cells, so that a test can compare
+// what the terminal would show with the virtual screen. Anything it does
+// not know (or that must never be sent: the alternate screen, blinking)
+// is recorded as an error.
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace notix::replay {
+
+struct ReplayCell {
+  char32_t ch = U'?';  // never written
+  int fg = -1;         // ANSI colour, -1 the default
+  int bg = -1;
+  bool bold = false;
+  bool reverse = false;
+};
+
+class ReplayTerminal {
+ public:
+  ReplayTerminal(int rows, int cols) : rows_(rows), cols_(cols), grid_(rows * cols) {}
+
+  void Feed(std::string_view bytes) {
+    pending_ += bytes;
+    std::size_t i = 0;
+    while (i < pending_.size()) {
+      std::size_t used = Step(std::string_view(pending_).substr(i));
+      if (used == 0) break;  // incomplete: wait for more
+      i += used;
+    }
+    pending_.erase(0, i);
+  }
+
+  int Rows() const { return rows_; }
+  int Cols() const { return cols_; }
+  const ReplayCell& At(int row, int col) const { return grid_[(row - 1) * cols_ + (col - 1)]; }
+  int CursorRow() const { return row_; }
+  int CursorCol() const { return col_; }
+  int CursorStyle() const { return cursorStyle_; }  // DECSCUSR, or 100 + console cursor size
+  bool CursorVisible() const { return cursorVisible_; }
+  int KeyboardFlagsPushed() const { return kittyPushes_; }
+  const std::vector<std::string>& Errors() const { return errors_; }
+
+ private:
+  ReplayCell& Cell(int row, int col) { return grid_[(row - 1) * cols_ + (col - 1)]; }
+
+  void Error(std::string what) { errors_.push_back(std::move(what)); }
+
+  void ScrollUp() {
+    grid_.erase(grid_.begin(), grid_.begin() + cols_);
+    grid_.resize(rows_ * cols_, Blank());
+  }
+
+  ReplayCell Blank() const {
+    ReplayCell c;
+    c.ch = U' ';
+    c.bg = bg_;  // erasing fills with the background (bce)
+    return c;
+  }
+
+  void LineFeed() {
+    if (row_ == rows_) {
+      ScrollUp();
+    } else {
+      ++row_;
+    }
+  }
+
+  void Put(char32_t ch) {
+    if (wrapPending_) {
+      wrapPending_ = false;
+      col_ = 1;
+      LineFeed();
+    }
+    ReplayCell& c = Cell(row_, col_);
+    c.ch = ch;
+    c.fg = fg_;
+    c.bg = bg_;
+    c.bold = bold_;
+    c.reverse = reverse_;
+    if (col_ == cols_) {
+      wrapPending_ = true;
+    } else {
+      ++col_;
+    }
+  }
+
+  // Interprets one item at the start of `s`; 0 when it is incomplete.
+  std::size_t Step(std::string_view s) {
+    const auto b = static_cast<unsigned char>(s[0]);
+    if (b == 0x1B) return Escape(s);
+    if (b < 0x20) {
+      Control(b);
+      return 1;
+    }
+    if (b < 0x80) {
+      Put(b);
+      return 1;
+    }
+    std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+    if (s.size() < length) return 0;
+    char32_t cp = b & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
+    for (std::size_t k = 1; k < length; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[k]) & 0x3F);
+    Put(cp);
+    return length;
+  }
+
+  void Control(unsigned char b) {
+    switch (b) {
+      case '\r':
+        col_ = 1;
+        wrapPending_ = false;
+        break;
+      case '\n':
+        wrapPending_ = false;
+        LineFeed();
+        break;
+      case '\b':
+        wrapPending_ = false;
+        if (col_ > 1) --col_;
+        break;
+      case 0x0E:
+      case 0x0F:  // character sets
+        break;
+      default:
+        Error("control byte " + std::to_string(b));
+    }
+  }
+
+  std::size_t Escape(std::string_view s) {
+    if (s.size() < 2) return 0;
+    switch (s[1]) {
+      case '[':
+        return Csi(s);
+      case '(':
+        return s.size() < 3 ? 0 : 3;
+      case '=':
+      case '>':
+        return 2;  // keypad modes
+      case 'M':  // reverse index: screen's and tmux's cursor up
+        wrapPending_ = false;
+        if (row_ == 1) Error("reverse index on the top row scrolls");
+        row_ = std::max(1, row_ - 1);
+        return 2;
+      default:
+        Error(std::string("escape ") + s[1]);
+        return 2;
+    }
+  }
+
+  static std::vector<int> Params(std::string_view p) {
+    std::vector<int> out;
+    int value = -1;
+    for (char c : p) {
+      if (c >= '0' && c <= '9') {
+        value = (value < 0 ? 0 : value * 10) + (c - '0');
+      } else if (c == ';') {
+        out.push_back(value);
+        value = -1;
+      }
+    }
+    out.push_back(value);
+    return out;
+  }
+
+  static int Or(const std::vector<int>& p, std::size_t i, int fallback) {
+    return i < p.size() && p[i] > 0 ? p[i] : fallback;
+  }
+
+  std::size_t Csi(std::string_view s) {
+    std::size_t i = 2;
+    char marker = 0;
+    if (i < s.size() && (s[i] == '?' || s[i] == '>' || s[i] == '<')) marker = s[i++];
+    const std::size_t paramsStart = i;
+    while (i < s.size() && ((s[i] >= '0' && s[i] <= '9') || s[i] == ';')) ++i;
+    const std::size_t paramsEnd = i;
+    while (i < s.size() && s[i] >= 0x20 && s[i] <= 0x2F) ++i;
+    if (i >= s.size()) return 0;
+    const char final = s[i];
+    const std::vector<int> p = Params(s.substr(paramsStart, paramsEnd - paramsStart));
+    const std::string_view intermediates = s.substr(paramsEnd, i - paramsEnd);
+    const std::size_t length = i + 1;
+    if (marker == '?') {
+      PrivateMode(p, final);
+    } else if (marker == '>' || marker == '<') {
+      if (final != 'u') Error("unknown private sequence");
+      kittyPushes_ += marker == '>' ? 1 : -1;
+    } else if (intermediates == " " && final == 'q') {
+      cursorStyle_ = Or(p, 0, 0);
+    } else if (!intermediates.empty()) {
+      Error("unknown intermediate");
+    } else {
+      Plain(p, final);
+    }
+    return length;
+  }
+
+  void PrivateMode(const std::vector<int>& p, char final) {
+    if (final == 'u') return;  // the keyboard protocol query
+    if (final == 'c') {        // the console's cursor size
+      cursorStyle_ = 100 + Or(p, 0, 0);
+      return;
+    }
+    if (final != 'h' && final != 'l') {
+      Error("unknown private final");
+      return;
+    }
+    for (int mode : p) {
+      if (mode == 25) cursorVisible_ = final == 'h';
+      if (mode == 47 || mode == 1047 || mode == 1049) Error("the alternate screen");
+    }
+  }
+
+  void Plain(const std::vector<int>& p, char final) {
+    switch (final) {
+      case 'H':
+      case 'f': {
+        const int r = Or(p, 0, 1);
+        const int c = Or(p, 1, 1);
+        if (r > rows_ || c > cols_) Error("cursor placed outside the terminal");
+        row_ = std::min(r, rows_);
+        col_ = std::min(c, cols_);
+        wrapPending_ = false;
+        break;
+      }
+      case 'A':
+        row_ = std::max(1, row_ - Or(p, 0, 1));
+        wrapPending_ = false;
+        break;
+      case 'B':
+        row_ = std::min(rows_, row_ + Or(p, 0, 1));
+        wrapPending_ = false;
+        break;
+      case 'C':
+        col_ = std::min(cols_, col_ + Or(p, 0, 1));
+        wrapPending_ = false;
+        break;
+      case 'D':
+        col_ = std::max(1, col_ - Or(p, 0, 1));
+        wrapPending_ = false;
+        break;
+      case 'G':
+        col_ = std::min(cols_, Or(p, 0, 1));
+        wrapPending_ = false;
+        break;
+      case 'd':
+        row_ = std::min(rows_, Or(p, 0, 1));
+        wrapPending_ = false;
+        break;
+      case 'J': {
+        const int from = Or(p, 0, 0) == 2 ? 0 : (row_ - 1) * cols_ + (col_ - 1);
+        for (int k = from; k < rows_ * cols_; ++k) grid_[k] = Blank();
+        break;
+      }
+      case 'K':
+        for (int c = col_; c <= cols_; ++c) Cell(row_, c) = Blank();
+        break;
+      case 'm':
+        Sgr(p);
+        break;
+      case 'h':
+      case 'l':
+        if (Or(p, 0, 0) == 4) Error("insert mode");
+        break;  // screen's and tmux's cursor modes
+      default:
+        Error(std::string("unknown CSI final ") + final);
+    }
+  }
+
+  void Sgr(const std::vector<int>& p) {
+    for (std::size_t k = 0; k < p.size(); ++k) {
+      const int v = p[k] < 0 ? 0 : p[k];
+      if (v == 0) {
+        fg_ = bg_ = -1;
+        bold_ = reverse_ = false;
+      } else if (v == 1) {
+        bold_ = true;
+      } else if (v == 22) {
+        bold_ = false;
+      } else if (v == 7) {
+        reverse_ = true;
+      } else if (v == 27) {
+        reverse_ = false;
+      } else if (v == 5 || v == 6) {
+        Error("blinking");
+      } else if (v >= 30 && v <= 37) {
+        fg_ = v - 30;
+      } else if (v == 39) {
+        fg_ = -1;
+      } else if (v >= 40 && v <= 47) {
+        bg_ = v - 40;
+      } else if (v == 49) {
+        bg_ = -1;
+      } else if (v >= 90 && v <= 97) {
+        fg_ = v - 90 + 8;
+      } else if (v >= 100 && v <= 107) {
+        bg_ = v - 100 + 8;
+      } else if ((v == 38 || v == 48) && k + 2 < p.size() && p[k + 1] == 5) {
+        (v == 38 ? fg_ : bg_) = p[k + 2];
+        k += 2;
+      } else {
+        Error("unknown SGR " + std::to_string(v));
+      }
+    }
+  }
+
+  int rows_;
+  int cols_;
+  std::vector<ReplayCell> grid_;
+  std::string pending_;
+  int row_ = 1;
+  int col_ = 1;
+  bool wrapPending_ = false;
+  int fg_ = -1;
+  int bg_ = -1;
+  bool bold_ = false;
+  bool reverse_ = false;
+  int cursorStyle_ = -1;
+  bool cursorVisible_ = true;
+  int kittyPushes_ = 0;
+  std::vector<std::string> errors_;
+};
+
+}  // namespace notix::replay
