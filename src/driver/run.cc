@@ -81,6 +81,11 @@ RunEnding EndingOf(const std::vector<std::string>& args, RunState& run) {
 int RunNotix(const std::vector<std::string>& args, Facilities& facilities) {
   RunState run(facilities);
   RunEnding ending = EndingOf(args, run);
+  if (ending.signal != 0) {
+    // A signal ends the run at once: nothing is written or shown.
+    if (facilities.cleanUp) facilities.cleanUp();
+    return ending.code;
+  }
   int exitCode = TerminationHandler(
       ending, TerminationContext{facilities.screen, run.StartAttr, run.commandLine.FullSpec,
                                  facilities.keyboard != nullptr});
