@@ -76,7 +76,7 @@ class TmuxSession {
 
   // The screen's text, one line per row; with escapes, the colours too.
   std::string Capture(bool escapes = false) {
-    return Tmux(std::string("capture-pane -p -N -t 0") + (escapes ? " -e" : ""));
+    return Tmux(std::string("capture-pane -p -t 0") + (escapes ? " -e" : ""));
   }
   std::vector<std::string> Rows() {
     std::vector<std::string> rows;
