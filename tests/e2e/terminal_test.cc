@@ -2,6 +2,8 @@
 // back, on real directories.
 
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -18,9 +20,14 @@ class E2eTerminalTest : public testing::Test {
     tree.Dir("state");
   }
 
-  std::unique_ptr<TmuxSession> Start(const std::vector<std::string>& args = {}, int rows = 25) {
+  std::unique_ptr<TmuxSession> Start(const std::vector<std::string>& args = {}, int rows = 25,
+                                     const std::vector<std::string>& runAs = {}) {
+    std::vector<std::string> command = runAs;
+    command.push_back(NOTIX_BINARY);
+    command.insert(command.end(), args.begin(), args.end());
     auto session = std::make_unique<TmuxSession>(
-        NOTIX_BINARY, args, tree.Path("WORK"),
+        command.front(), std::vector<std::string>(command.begin() + 1, command.end()),
+        tree.Path("WORK"),
         std::map<std::string, std::string>{{"NOTIX_DRIVES", "C=" + tree.Root()},
                                            {"NOTIX_COUNTRY", "001"}},
         tree.Path("state"), 80, rows);
@@ -165,6 +172,29 @@ TEST_F(E2eTerminalTest, SignalsEndTheRunWithoutWritingAndRestoreTheTerminal) {
     EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), old) << sig;
     EXPECT_EQ(session->SttyAfter(), session->SttyBefore()) << sig;
   }
+}
+
+TEST_F(E2eTerminalTest, SavingIntoADirectoryThatIsNotWritableKeepsTheOldFile) {
+  Files({"a.txt"});
+  const std::string old = "a.txt kept\r\n";
+  tree.File("WORK/DESCRIPT.ION", old);
+  // Root may write anywhere: the program then runs as nobody.
+  std::vector<std::string> runAs;
+  if (geteuid() == 0) {
+    runAs = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    chmod(tree.Root().c_str(), 0755);
+  }
+  chmod(tree.Path("WORK").c_str(), 0555);
+  auto session = Start({"*.txt"}, 25, runAs);
+  session->Type("changed ");
+  session->Keys("F10");
+  EXPECT_EQ(session->WaitForExit(), 5);
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), old);
+  EXPECT_TRUE(session->WaitFor("NOTIX Ver 1.08"));  // the banner, not the usage text
+  EXPECT_TRUE(session->WaitFor(
+      "NOTIX: failure 5 (Permission denied) while creating a new file beside c:\\work\\DE"))
+      << session->Capture();
+  EXPECT_EQ(session->SttyAfter(), session->SttyBefore());
 }
 
 TEST_F(E2eTerminalTest, MessagesBeforeTheScreenIsDrawnAreOrdinaryLines) {
