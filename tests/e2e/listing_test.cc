@@ -129,6 +129,15 @@ TEST_F(E2eListingTest, MessagesAndExitCodes) {
   EXPECT_EQ(tooMany.exitCode, 0);
 }
 
+TEST_F(E2eListingTest, ThousandMatchingAmongAHundredThousandOthers) {
+  for (int i = 0; i < 100000; ++i) tree.File("WORK/o" + std::to_string(i) + ".dat");
+  for (int i = 0; i < 1024; ++i) tree.File("WORK/m" + std::to_string(i) + ".txt");
+  ProgramResult result = Run({"*.txt;x*.dat"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1024);
+  EXPECT_EQ(result.out.substr(0, 3), "m0.");
+}
+
 TEST_F(E2eListingTest, StartUpFailuresNameTheirCause) {
   ProgramResult badDrives = Run({}, {{"NOTIX_DRIVES", "C=relative/path"}});
   EXPECT_NE(badDrives.exitCode, 0);
