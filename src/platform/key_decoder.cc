@@ -26,8 +26,8 @@ struct LetterKey {
   TermKey key;
 };
 constexpr LetterKey kLetterKeys[] = {
-    {'A', kUp},   {'B', kDown}, {'C', kRight}, {'D', kLeft}, {'H', kHome}, {'F', kEnd},
-    {'E', kBegin}, {'P', kF1},  {'Q', kF2},    {'R', kF3},   {'S', kF4},
+    {'A', kUp},    {'B', kDown}, {'C', kRight}, {'D', kLeft}, {'H', kHome}, {'F', kEnd},
+    {'E', kBegin}, {'P', kF1},   {'Q', kF2},    {'R', kF3},   {'S', kF4},
 };
 
 // Keys sent as CSI n ~ and CSI n;m ~ (xterm, tmux, the console, kitty), and
@@ -37,9 +37,9 @@ struct TildeKey {
   TermKey key;
 };
 constexpr TildeKey kTildeKeys[] = {
-    {1, kHome},  {2, kIns},   {3, kDel},   {4, kEnd},   {5, kPgUp},  {6, kPgDn},  {7, kHome},
-    {8, kEnd},   {11, kF1},   {12, kF2},   {13, kF3},   {14, kF4},   {15, kF5},   {17, kF6},
-    {18, kF7},   {19, kF8},   {20, kF9},   {21, kF10},  {23, kF11},  {24, kF12},
+    {1, kHome}, {2, kIns}, {3, kDel}, {4, kEnd},  {5, kPgUp}, {6, kPgDn}, {7, kHome},
+    {8, kEnd},  {11, kF1}, {12, kF2}, {13, kF3},  {14, kF4},  {15, kF5},  {17, kF6},
+    {18, kF7},  {19, kF8}, {20, kF9}, {21, kF10}, {23, kF11}, {24, kF12},
 };
 struct TildeSuffix {
   std::string_view suffix;
@@ -108,15 +108,15 @@ struct KittyPadKey {
   bool digitForm;
 };
 constexpr KittyPadKey kKittyPadKeys[] = {
-    {57399, kPadIns0, true},      {57400, kPadEnd1, true},      {57401, kPadDown2, true},
-    {57402, kPadPgDn3, true},     {57403, kPadLeft4, true},     {57404, kPadBegin5, true},
-    {57405, kPadRight6, true},    {57406, kPadHome7, true},     {57407, kPadUp8, true},
-    {57408, kPadPgUp9, true},     {57409, kPadDelPoint, true},  {57410, kPadSlash, true},
-    {57411, kPadStar, true},      {57412, kPadMinus, true},     {57413, kPadPlus, true},
-    {57414, kPadEnter, true},     {57417, kPadLeft4, false},    {57418, kPadRight6, false},
-    {57419, kPadUp8, false},      {57420, kPadDown2, false},    {57421, kPadPgUp9, false},
-    {57422, kPadPgDn3, false},    {57423, kPadHome7, false},    {57424, kPadEnd1, false},
-    {57425, kPadIns0, false},     {57426, kPadDelPoint, false}, {57427, kPadBegin5, false},
+    {57399, kPadIns0, true},   {57400, kPadEnd1, true},      {57401, kPadDown2, true},
+    {57402, kPadPgDn3, true},  {57403, kPadLeft4, true},     {57404, kPadBegin5, true},
+    {57405, kPadRight6, true}, {57406, kPadHome7, true},     {57407, kPadUp8, true},
+    {57408, kPadPgUp9, true},  {57409, kPadDelPoint, true},  {57410, kPadSlash, true},
+    {57411, kPadStar, true},   {57412, kPadMinus, true},     {57413, kPadPlus, true},
+    {57414, kPadEnter, true},  {57417, kPadLeft4, false},    {57418, kPadRight6, false},
+    {57419, kPadUp8, false},   {57420, kPadDown2, false},    {57421, kPadPgUp9, false},
+    {57422, kPadPgDn3, false}, {57423, kPadHome7, false},    {57424, kPadEnd1, false},
+    {57425, kPadIns0, false},  {57426, kPadDelPoint, false}, {57427, kPadBegin5, false},
 };
 // Numbers at and above this are the kitty protocol's private-use keys.
 constexpr unsigned kKittyPrivateKeys = 57344;
@@ -221,9 +221,9 @@ struct CtrlPunctuation {
   KeyCode code;
 };
 constexpr CtrlPunctuation kCtrlPunctuation[] = {
-    {'@', kKeyCtrlAt},          {'2', kKeyCtrlAt},           {' ', kKeyCtrlAt},
-    {'[', kKeyCtrlLeftBracket}, {'\\', kKeyCtrlBackslash},   {']', kKeyCtrlRightBracket},
-    {'^', kKeyCtrlCaret},       {'6', kKeyCtrlCaret},        {'_', kKeyCtrlUnderscore},
+    {'@', kKeyCtrlAt},          {'2', kKeyCtrlAt},         {' ', kKeyCtrlAt},
+    {'[', kKeyCtrlLeftBracket}, {'\\', kKeyCtrlBackslash}, {']', kKeyCtrlRightBracket},
+    {'^', kKeyCtrlCaret},       {'6', kKeyCtrlCaret},      {'_', kKeyCtrlUnderscore},
     {'-', kKeyCtrlUnderscore},
 };
 
@@ -239,11 +239,11 @@ struct TerminfoKey {
   unsigned mods;
 };
 constexpr TerminfoKey kTerminfoKeys[] = {
-    {"kcuu1", kUp, 0},      {"kcud1", kDown, 0},     {"kcub1", kLeft, 0},
-    {"kcuf1", kRight, 0},   {"khome", kHome, 0},     {"kend", kEnd, 0},
-    {"kpp", kPgUp, 0},      {"knp", kPgDn, 0},       {"kich1", kIns, 0},
-    {"kdch1", kDel, 0},     {"kb2", kBegin, 0},      {"kcbt", kTab, kModShift},
-    {"kent", kEnter, 0},    {"kri", kUp, kModShift}, {"kind", kDown, kModShift},
+    {"kcuu1", kUp, 0},       {"kcud1", kDown, 0},       {"kcub1", kLeft, 0},
+    {"kcuf1", kRight, 0},    {"khome", kHome, 0},       {"kend", kEnd, 0},
+    {"kpp", kPgUp, 0},       {"knp", kPgDn, 0},         {"kich1", kIns, 0},
+    {"kdch1", kDel, 0},      {"kb2", kBegin, 0},        {"kcbt", kTab, kModShift},
+    {"kent", kEnter, 0},     {"kri", kUp, kModShift},   {"kind", kDown, kModShift},
     {"kUP", kUp, kModShift}, {"kDN", kDown, kModShift},
 };
 // Keys whose modified forms terminfo names with a suffix: kLFT (Shift),
@@ -254,8 +254,8 @@ struct TerminfoModifiedKey {
   TermKey key;
 };
 constexpr TerminfoModifiedKey kTerminfoModifiedKeys[] = {
-    {"kUP", kUp},    {"kDN", kDown},  {"kLFT", kLeft}, {"kRIT", kRight}, {"kHOM", kHome},
-    {"kEND", kEnd},  {"kPRV", kPgUp}, {"kNXT", kPgDn}, {"kIC", kIns},    {"kDC", kDel},
+    {"kUP", kUp},   {"kDN", kDown},  {"kLFT", kLeft}, {"kRIT", kRight}, {"kHOM", kHome},
+    {"kEND", kEnd}, {"kPRV", kPgUp}, {"kNXT", kPgDn}, {"kIC", kIns},    {"kDC", kDel},
 };
 // terminfo's function keys beyond F12 are the modified F1..F12, in blocks
 // of twelve: Shift, Ctrl, Ctrl-Shift, Alt.
@@ -296,8 +296,8 @@ std::vector<std::string_view> Fields(std::string_view params) {
   std::size_t start = 0;
   for (;;) {
     std::size_t semi = params.find(';', start);
-    fields.push_back(params.substr(start, semi == std::string_view::npos ? std::string_view::npos
-                                                                          : semi - start));
+    fields.push_back(params.substr(
+        start, semi == std::string_view::npos ? std::string_view::npos : semi - start));
     if (semi == std::string_view::npos) return fields;
     start = semi + 1;
   }
@@ -324,7 +324,8 @@ KeyDecoder::KeyDecoder() {
       AddRow(esc + "[" + std::to_string(k.number) + std::string(s.suffix), k.key, s.mods);
     }
   }
-  for (const FixedSequence& s : kFixedSequences) AddRow(std::string(s.bytes), s.key, s.mods, s.digitForm);
+  for (const FixedSequence& s : kFixedSequences)
+    AddRow(std::string(s.bytes), s.key, s.mods, s.digitForm);
 }
 
 void KeyDecoder::AddRow(std::string pattern, TermKey key, unsigned mods, bool digitForm) {
@@ -526,7 +527,8 @@ DecodeResult KeyDecoder::DecodeKittyKey(std::string_view params, std::size_t len
     mods |= ModsFromParam(NumberOr(modField, 1));
     std::size_t colon = modField.find(':');
     constexpr unsigned kReleaseEvent = 3;
-    if (colon != std::string_view::npos && NumberOr(modField.substr(colon + 1), 1) == kReleaseEvent) {
+    if (colon != std::string_view::npos &&
+        NumberOr(modField.substr(colon + 1), 1) == kReleaseEvent) {
       return NotAKey(length);
     }
   }
@@ -537,8 +539,7 @@ DecodeResult KeyDecoder::DecodeKittyKey(std::string_view params, std::size_t len
   return CharKey(number, mods, length);
 }
 
-DecodeResult KeyDecoder::DecodeText(std::string_view bytes, bool noMoreBytes,
-                                    unsigned mods) const {
+DecodeResult KeyDecoder::DecodeText(std::string_view bytes, bool noMoreBytes, unsigned mods) const {
   const auto lead = static_cast<uint8_t>(bytes[0]);
   if (lead < 0x80) return ByteKey(lead, mods, 1);
   if (!settings_.utf8) return CharKey(lead, mods, 1);
@@ -577,7 +578,8 @@ DecodeResult KeyDecoder::ByteKey(uint8_t byte, unsigned mods, std::size_t length
     case 0x7F:
       return NamedKey(kBackspace, mods, false, length);
     case '\b':
-      return NamedKey(kBackspace, settings_.backspaceIsCtrlH ? mods : mods | kModCtrl, false, length);
+      return NamedKey(kBackspace, settings_.backspaceIsCtrlH ? mods : mods | kModCtrl, false,
+                      length);
     case kEscByte:
       return NamedKey(kEsc, mods, false, length);
     case 0x00:
@@ -602,12 +604,14 @@ DecodeResult KeyDecoder::CharKey(char32_t ch, unsigned mods, std::size_t length)
     return Complete(MakeKeyCode(0, static_cast<uint8_t>(c)), length);
   }
   auto ascii = static_cast<char>(ch);
-  if ((mods & kModShift) && ascii >= 'a' && ascii <= 'z') ascii = static_cast<char>(ascii - 'a' + 'A');
+  if ((mods & kModShift) && ascii >= 'a' && ascii <= 'z')
+    ascii = static_cast<char>(ascii - 'a' + 'A');
   const uint8_t scan = kScanCodes[static_cast<uint8_t>(ascii)];
   if (mods & kModAlt) {
     if (scan >= kFirstDigitRowScan && scan <= kLastDigitRowScan) {
-      return Complete(MakeKeyCode(static_cast<uint8_t>(ScanCode(kKeyAlt1) + scan - kFirstDigitRowScan), 0),
-                      length);
+      return Complete(
+          MakeKeyCode(static_cast<uint8_t>(ScanCode(kKeyAlt1) + scan - kFirstDigitRowScan), 0),
+          length);
     }
     return Complete(MakeKeyCode(scan, 0), length);
   }
@@ -633,8 +637,8 @@ DecodeResult KeyDecoder::NamedKey(TermKey key, unsigned mods, bool digitForm,
     // not report the lock keys.
     const bool numLockMatters = pad.navigation != pad.digit;
     const bool numLock = (mods & kModNumLock) || (numLockMatters && digitForm != shift);
-    KeyCode code = (mods & kModAlt)    ? pad.alt
-                   : (mods & kModCtrl) ? pad.ctrl
+    KeyCode code = (mods & kModAlt)     ? pad.alt
+                   : (mods & kModCtrl)  ? pad.ctrl
                    : (shift != numLock) ? pad.digit
                                         : pad.navigation;
     DecodeResult r = Complete(code, length);
@@ -644,10 +648,14 @@ DecodeResult KeyDecoder::NamedKey(TermKey key, unsigned mods, bool digitForm,
   }
   for (const NamedKeyCodes& named : kNamedKeyCodes) {
     if (named.key != key) continue;
-    KeyCode code = (mods & kModAlt) ? named.alt : (mods & kModCtrl) ? named.ctrl : shift ? named.shift : named.plain;
+    KeyCode code = (mods & kModAlt)    ? named.alt
+                   : (mods & kModCtrl) ? named.ctrl
+                   : shift             ? named.shift
+                                       : named.plain;
     // Under the kitty protocol Ins and Del sequences are the separate keys,
     // which report the same code whatever the Shift key.
-    if (settings_.keypadReported && (key == kIns || key == kDel) && code == named.shift) code = named.plain;
+    if (settings_.keypadReported && (key == kIns || key == kDel) && code == named.shift)
+      code = named.plain;
     DecodeResult r = Complete(code, length);
     r.event.numLock = mods & kModNumLock;
     return r;
