@@ -27,18 +27,12 @@ constexpr std::string_view kKeyboardQuery = "\x1b[?u";
 constexpr std::string_view kKeyboardPush = "\x1b[>1u";
 constexpr std::string_view kKeyboardPop = "\x1b[<u";
 
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr int kHandledSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGSEGV,
-                                   SIGBUS,  SIGFPE, SIGILL,  SIGABRT};
-
 // --- What the signal handlers may touch ----------------------------------------
 
 volatile sig_atomic_t gEndingSignal = 0;
 volatile sig_atomic_t gResized = 0;
 volatile sig_atomic_t gWakeFd = -1;
 bool gOpen = false;
-std::array<struct sigaction, std::size(kHandledSignals)> gPreviousActions;
 
 // The restoring a crash handler does: bytes prepared beforehand (two
 // buffers, so that one is always whole) and the saved termios.
@@ -81,6 +75,20 @@ void OnCrash(int sig) {
   signal(sig, SIG_DFL);
   raise(sig);  // delivered with the default action once this handler returns
 }
+
+// The signals the terminal handles: those that end the run quietly, the
+// resize, and the crashes, after which the terminal is restored as far as
+// a signal handler can.
+struct HandledSignal {
+  int number;
+  void (*handler)(int);
+};
+constexpr HandledSignal kHandledSignals[] = {
+    {SIGTERM, OnEndingSignal}, {SIGHUP, OnEndingSignal}, {SIGQUIT, OnEndingSignal},
+    {SIGWINCH, OnResize},      {SIGSEGV, OnCrash},       {SIGBUS, OnCrash},
+    {SIGFPE, OnCrash},         {SIGILL, OnCrash},        {SIGABRT, OnCrash},
+};
+std::array<struct sigaction, std::size(kHandledSignals)> gPreviousActions;
 
 bool LocaleIsUtf8() {
   // The codeset of the user's locale, without changing the program's own.
@@ -188,25 +196,17 @@ void Terminal::InstallSignalHandlers() {
   gResized = 0;
   gWakeFd = wakePipe_[1];
   for (std::size_t i = 0; i < std::size(kHandledSignals); ++i) {
-    const int sig = kHandledSignals[i];
     struct sigaction action {};
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    if (sig == SIGWINCH) {
-      action.sa_handler = OnResize;
-    } else if (std::find(std::begin(kEndingSignals), std::end(kEndingSignals), sig) !=
-               std::end(kEndingSignals)) {
-      action.sa_handler = OnEndingSignal;
-    } else {
-      action.sa_handler = OnCrash;
-    }
-    sigaction(sig, &action, &gPreviousActions[i]);
+    action.sa_handler = kHandledSignals[i].handler;
+    sigaction(kHandledSignals[i].number, &action, &gPreviousActions[i]);
   }
 }
 
 void Terminal::RestoreSignalHandlers() {
   for (std::size_t i = 0; i < std::size(kHandledSignals); ++i) {
-    sigaction(kHandledSignals[i], &gPreviousActions[i], nullptr);
+    sigaction(kHandledSignals[i].number, &gPreviousActions[i], nullptr);
   }
   gWakeFd = -1;
 }
