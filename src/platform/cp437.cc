@@ -9,6 +9,7 @@ namespace {
 
 // Code page 437 as the PC's character generator draws it. 0x00 draws as a
 // blank; 0x01-0x1F and 0x7F are the graphic characters, not controls.
+// clang-format off
 constexpr std::array<char32_t, 256> kCp437ToUnicode = {
     // 0x00
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
@@ -59,6 +60,7 @@ constexpr std::array<char32_t, 256> kCp437ToUnicode = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+// clang-format on
 
 // ASCII stand-ins for 0x00-0x1F, for 0x7F, and for 0x80-0xFF: letters lose
 // their accents, lines become + - |, shades and blocks #, arrows ^ v < >.

@@ -40,6 +40,7 @@ struct DecodeResult {
 
 // The keys a terminal names in its escape sequences. Keypad keys are named
 // by the physical key: the kitty protocol reports both meanings of each.
+// clang-format off
 enum class TermKey : uint8_t {
   kUp, kDown, kLeft, kRight, kHome, kEnd, kPgUp, kPgDn, kIns, kDel, kBegin,
   kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
@@ -48,6 +49,7 @@ enum class TermKey : uint8_t {
   kPadHome7, kPadUp8, kPadPgUp9, kPadDelPoint,
   kPadSlash, kPadStar, kPadMinus, kPadPlus, kPadEnter,
 };
+// clang-format on
 
 // Modifier bits as xterm's and the kitty protocol's modifier parameter
 // numbers them (the parameter is 1 plus these bits).
@@ -94,7 +96,7 @@ class KeyDecoder {
     std::string pattern;  // bytes; kParam stands for a modifier parameter
     TermKey key;
     unsigned mods;
-    bool literal;  // from terminfo: no placeholders
+    bool literal;    // from terminfo: no placeholders
     bool digitForm;  // a keypad key sending its digit
   };
   enum class Match { kNone, kPrefix, kFull };
@@ -110,7 +112,8 @@ class KeyDecoder {
   DecodeResult DecodeCsi(std::string_view bytes, bool noMoreBytes, unsigned extraMods) const;
   DecodeResult DecodeSs3(std::string_view bytes, bool noMoreBytes, unsigned extraMods) const;
   DecodeResult DecodeAltPrefixed(std::string_view bytes, bool noMoreBytes) const;
-  DecodeResult DecodeKittyKey(std::string_view params, std::size_t length, unsigned extraMods) const;
+  DecodeResult DecodeKittyKey(std::string_view params, std::size_t length,
+                              unsigned extraMods) const;
   DecodeResult DecodeText(std::string_view bytes, bool noMoreBytes, unsigned mods) const;
   DecodeResult SequenceKey(DecodeResult result) const;
 

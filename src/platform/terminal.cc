@@ -27,18 +27,12 @@ constexpr std::string_view kKeyboardQuery = "\x1b[?u";
 constexpr std::string_view kKeyboardPush = "\x1b[>1u";
 constexpr std::string_view kKeyboardPop = "\x1b[<u";
 
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr int kHandledSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGWINCH,
-                                   SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-
 // --- What the signal handlers may touch ----------------------------------------
 
 volatile sig_atomic_t gEndingSignal = 0;
 volatile sig_atomic_t gResized = 0;
 volatile sig_atomic_t gWakeFd = -1;
 bool gOpen = false;
-std::array<struct sigaction, std::size(kHandledSignals)> gPreviousActions;
 
 // The restoring a crash handler does: bytes prepared beforehand (two
 // buffers, so that one is always whole) and the saved termios.
@@ -74,19 +68,35 @@ void OnResize(int) {
 void OnCrash(int sig) {
   const int slot = gCrash.current.load();
   if (slot >= 0 && gCrash.outFd >= 0) {
-    [[maybe_unused]] ssize_t n = write(gCrash.outFd, gCrash.bytes[slot].data(), gCrash.length[slot]);
+    [[maybe_unused]] ssize_t n =
+        write(gCrash.outFd, gCrash.bytes[slot].data(), gCrash.length[slot]);
   }
   if (gCrash.inFd >= 0) tcsetattr(gCrash.inFd, TCSADRAIN, &gCrash.saved);
   signal(sig, SIG_DFL);
   raise(sig);  // delivered with the default action once this handler returns
 }
 
+// The signals the terminal handles: those that end the run quietly, the
+// resize, and the crashes, after which the terminal is restored as far as
+// a signal handler can.
+struct HandledSignal {
+  int number;
+  void (*handler)(int);
+};
+constexpr HandledSignal kHandledSignals[] = {
+    {SIGTERM, OnEndingSignal}, {SIGHUP, OnEndingSignal}, {SIGQUIT, OnEndingSignal},
+    {SIGWINCH, OnResize},      {SIGSEGV, OnCrash},       {SIGBUS, OnCrash},
+    {SIGFPE, OnCrash},         {SIGILL, OnCrash},        {SIGABRT, OnCrash},
+};
+std::array<struct sigaction, std::size(kHandledSignals)> gPreviousActions;
+
 bool LocaleIsUtf8() {
   // The codeset of the user's locale, without changing the program's own.
   locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
   if (locale == static_cast<locale_t>(nullptr)) return false;
   const char* codeset = nl_langinfo_l(CODESET, locale);
-  const bool utf8 = codeset != nullptr && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0);
+  const bool utf8 =
+      codeset != nullptr && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0);
   freelocale(locale);
   return utf8;
 }
@@ -105,7 +115,8 @@ bool QuerySize(int fd, int& rows, int& cols) {
 
 termios RawMode(const termios& saved) {
   termios raw = saved;
-  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                        IXON | IXOFF);
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
@@ -147,7 +158,13 @@ Terminal::OpenResult Terminal::Open(int inFd, int outFd, const char* termName) {
 }
 
 Terminal::Terminal(int inFd, int outFd, const termios& saved, int rows, int cols, bool utf8)
-    : inFd_(inFd), outFd_(outFd), saved_(saved), startRows_(rows), rows_(rows), cols_(cols), utf8_(utf8) {
+    : inFd_(inFd),
+      outFd_(outFd),
+      saved_(saved),
+      startRows_(rows),
+      rows_(rows),
+      cols_(cols),
+      utf8_(utf8) {
   gOpen = true;
   caps_ = LoadTerminalCaps();
   presenter_ = std::make_unique<Presenter>(
@@ -179,24 +196,17 @@ void Terminal::InstallSignalHandlers() {
   gResized = 0;
   gWakeFd = wakePipe_[1];
   for (std::size_t i = 0; i < std::size(kHandledSignals); ++i) {
-    const int sig = kHandledSignals[i];
     struct sigaction action {};
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    if (sig == SIGWINCH) {
-      action.sa_handler = OnResize;
-    } else if (std::find(std::begin(kEndingSignals), std::end(kEndingSignals), sig) != std::end(kEndingSignals)) {
-      action.sa_handler = OnEndingSignal;
-    } else {
-      action.sa_handler = OnCrash;
-    }
-    sigaction(sig, &action, &gPreviousActions[i]);
+    action.sa_handler = kHandledSignals[i].handler;
+    sigaction(kHandledSignals[i].number, &action, &gPreviousActions[i]);
   }
 }
 
 void Terminal::RestoreSignalHandlers() {
   for (std::size_t i = 0; i < std::size(kHandledSignals); ++i) {
-    sigaction(kHandledSignals[i], &gPreviousActions[i], nullptr);
+    sigaction(kHandledSignals[i].number, &gPreviousActions[i], nullptr);
   }
   gWakeFd = -1;
 }
@@ -224,7 +234,8 @@ std::function<void(std::string_view)> Terminal::PlainSink() {
     std::size_t start = 0;
     for (;;) {
       std::size_t end = text.find('\n', start);
-      out += Cp437ToDisplay(text.substr(start, end == std::string_view::npos ? end : end - start), utf8_);
+      out += Cp437ToDisplay(text.substr(start, end == std::string_view::npos ? end : end - start),
+                            utf8_);
       if (end == std::string_view::npos) break;
       out += "\r\n";
       start = end + 1;

@@ -6,9 +6,9 @@
 
 #include <termios.h>
 
+#include <signal.h>
 #include <functional>
 #include <memory>
-#include <signal.h>
 #include <string>
 #include <string_view>
 

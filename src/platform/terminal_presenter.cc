@@ -52,7 +52,8 @@ std::string Repeat(const std::string& s, int n) {
 std::string MergeSgr(const std::vector<std::string>& parts) {
   auto isPlainSgr = [](const std::string& s) {
     if (s.size() < 3 || s[0] != '\x1b' || s[1] != '[' || s.back() != 'm') return false;
-    return std::all_of(s.begin() + 2, s.end() - 1, [](char c) { return (c >= '0' && c <= '9') || c == ';'; });
+    return std::all_of(s.begin() + 2, s.end() - 1,
+                       [](char c) { return (c >= '0' && c <= '9') || c == ';'; });
   };
   std::string out;
   if (parts.size() > 1 && std::all_of(parts.begin(), parts.end(), isPlainSgr)) {
@@ -141,7 +142,11 @@ TerminalCaps LoadTerminalCaps() {
 }
 
 Presenter::Presenter(TerminalCaps caps, bool utf8, Sink write, int termRows, int termCols)
-    : caps_(std::move(caps)), utf8_(utf8), write_(std::move(write)), termRows_(termRows), termCols_(termCols) {
+    : caps_(std::move(caps)),
+      utf8_(utf8),
+      write_(std::move(write)),
+      termRows_(termRows),
+      termCols_(termCols) {
   for (int c = 0; c < 256; ++c) {
     const std::string one(1, static_cast<char>(c));
     glyphs_[c] = Cp437ToDisplay(one, utf8_);
@@ -205,7 +210,8 @@ void Presenter::SetPen(std::string& out, const Look& look) {
     }
     if (wantBold && !(pen_.known && haveBold)) parts.push_back(caps_.bold);
   }
-  if (!pen_.known || AnsiColor(pen_.fg) != AnsiColor(fg)) parts.push_back(caps_.setaf[AnsiColor(fg)]);
+  if (!pen_.known || AnsiColor(pen_.fg) != AnsiColor(fg))
+    parts.push_back(caps_.setaf[AnsiColor(fg)]);
   if (!pen_.known || pen_.bg != look.bg) parts.push_back(caps_.setab[AnsiColor(look.bg)]);
   out += MergeSgr(parts);
   pen_ = Pen{fg, look.bg, true};
@@ -253,8 +259,10 @@ void Presenter::MoveTo(std::string& out, int row, int col) {
   std::optional<std::string> best = ExpandCap(caps_.cup, row - 1, col - 1);
   if (curKnown_) {
     if (std::optional<std::string> vertical = VerticalMove(curRow_, row)) {
-      if (auto horizontal = HorizontalMove(row, curCol_, col)) best = Shorter(best, *vertical + *horizontal);
-      if (auto fromStart = HorizontalMove(row, 1, col)) best = Shorter(best, *vertical + "\r" + *fromStart);
+      if (auto horizontal = HorizontalMove(row, curCol_, col))
+        best = Shorter(best, *vertical + *horizontal);
+      if (auto fromStart = HorizontalMove(row, 1, col))
+        best = Shorter(best, *vertical + "\r" + *fromStart);
     }
   }
   out += *best;

@@ -21,9 +21,9 @@ namespace notix {
 // terminfo. Parameterised strings are kept as templates; colours are
 // expanded for the 16 ANSI colours. Empty: the terminal lacks it.
 struct TerminalCaps {
-  std::string cup;              // template: row, column from 0
-  std::string cuf, cub;         // templates: columns right / left
-  std::string cud, cuu;         // templates: rows down / up
+  std::string cup;       // template: row, column from 0
+  std::string cuf, cub;  // templates: columns right / left
+  std::string cud, cuu;  // templates: rows down / up
   std::string cuf1, cub1, cud1, cuu1;
   std::string clear;
   std::string sgr0, op, bold, rev;
@@ -32,8 +32,8 @@ struct TerminalCaps {
   std::string ss;  // template: DECSCUSR style
   std::string se, cnorm, cvvis;
   std::string smkx, rmkx, smam, rmam;
-  bool autoMargins = false;   // am
-  bool newlineGlitch = false; // xenl: the cursor waits in the last column
+  bool autoMargins = false;     // am
+  bool newlineGlitch = false;   // xenl: the cursor waits in the last column
   bool backColorErase = false;  // bce: clearing fills with the current background
 };
 

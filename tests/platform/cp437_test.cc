@@ -7,8 +7,8 @@ namespace {
 
 TEST(Cp437Test, GraphicCharactersAndLetters) {
   const std::pair<uint8_t, char32_t> cases[] = {
-      {0x00, U' '}, {0x01, U'☺'}, {0x18, U'↑'}, {0x19, U'↓'}, {0x1A, U'→'}, {0x7F, U'⌂'},
-      {0x82, U'é'}, {0x9E, U'₧'}, {0xB3, U'│'}, {0xC4, U'─'}, {0xC9, U'╔'}, {0xDA, U'┌'},
+      {0x00, U' '}, {0x01, U'☺'}, {0x18, U'↑'}, {0x19, U'↓'},      {0x1A, U'→'}, {0x7F, U'⌂'},
+      {0x82, U'é'}, {0x9E, U'₧'}, {0xB3, U'│'}, {0xC4, U'─'},      {0xC9, U'╔'}, {0xDA, U'┌'},
       {0xDB, U'█'}, {0xE1, U'ß'}, {0xFE, U'■'}, {0xFF, U'\u00A0'}, {'A', U'A'},
   };
   for (auto [c, u] : cases) EXPECT_EQ(Cp437ToUnicode(c), u) << "character " << int(c);
@@ -35,9 +35,9 @@ TEST(Cp437Test, AsciiStandIns) {
     }
   }
   const std::pair<uint8_t, char> cases[] = {
-      {0x18, '^'}, {0x19, 'v'}, {0xB3, '|'}, {0xBA, '|'}, {0xC4, '-'}, {0xCD, '-'}, {0xDA, '+'},
-      {0xC5, '+'}, {0xBC, '+'}, {0x82, 'e'}, {0x8E, 'A'}, {0xA5, 'N'}, {0xB1, '#'}, {0x00, ' '},
-      {0xDA, '+'}, {0xDB, '#'}, {0xDF, '#'},
+      {0x18, '^'}, {0x19, 'v'}, {0xB3, '|'}, {0xBA, '|'}, {0xC4, '-'}, {0xCD, '-'},
+      {0xDA, '+'}, {0xC5, '+'}, {0xBC, '+'}, {0x82, 'e'}, {0x8E, 'A'}, {0xA5, 'N'},
+      {0xB1, '#'}, {0x00, ' '}, {0xDA, '+'}, {0xDB, '#'}, {0xDF, '#'},
   };
   for (auto [c, a] : cases) EXPECT_EQ(Cp437ToAscii(c), a) << "character " << int(c);
 }

@@ -109,7 +109,7 @@ TEST(KeyDecoderTest, FunctionKeysFromEveryTerminal) {
                                {"\x1b[21;2~", {0x5D00}},
                                {"\x1b[1;3S", {kKeyAltF4}},
                                {"\x1b[14;3~", {kKeyAltF4}},
-                               {"\x1bO3S", {kKeyAltF4}},      // old xterm
+                               {"\x1bO3S", {kKeyAltF4}},       // old xterm
                                {"\x1b\x1b[14~", {kKeyAltF4}},  // rxvt: Esc before the key
                                {"\x1b[25~", {kKeyShiftF1}},    // console Shift-F1
                                {"\x1b[24;5~", {kKeyCtrlF12}},
@@ -137,16 +137,20 @@ TEST(KeyDecoderTest, ControlAndTypedKeys) {
                                {".", {0x342E}},
                                {" ", {0x3920}},
                                {"~", {0x297E}},
-                               {"\xc3\xa9", {0x0082}},      // é
-                               {"\xc2\xbd", {0x00AB}},      // ½
-                               {"\xe2\x94\x80", {0x00C4}},  // ─
-                               {"\xe2\x82\xac", {}},        // € is not in code page 437
+                               {"\xc3\xa9", {0x0082}},           // é
+                               {"\xc2\xbd", {0x00AB}},           // ½
+                               {"\xe2\x94\x80", {0x00C4}},       // ─
+                               {"\xe2\x82\xac", {}},             // € is not in code page 437
                                {"\xf0\x9f\x98\x80x", {0x2D78}},  // an emoji is dropped, x is kept
                                // Alt as Esc before the key.
                                {"\x1bx", {kKeyAltX}},
                                {"\x1bX", {kKeyAltX}},
-                               {"\x1b" "1", {kKeyAlt1}},
-                               {"\x1b" "0", {kKeyAlt0}},
+                               {"\x1b"
+                                "1",
+                                {kKeyAlt1}},
+                               {"\x1b"
+                                "0",
+                                {kKeyAlt0}},
                                {"\x1b\r", {kKeyAltEnter}},
                                {"\x1b\x7f", {kKeyAltBackspace}},
                                {"\x1b\x18", {kKeyAltX}},  // Ctrl-Alt-X: Alt wins
@@ -162,9 +166,9 @@ TEST(KeyDecoderTest, KittyProtocolAndModifyOtherKeys) {
                                {"\x1b[120;3u", {kKeyAltX}},
                                {"\x1b[13;5u", {kKeyCtrlEnter}},
                                {"\x1b[127;5u", {kKeyCtrlBackspace}},
-                               {"\x1b[57414u", {kKeyEnter}},  // keypad Enter
-                               {"\x1b[99;5:3u", {}},           // a release
-                               {"\x1b[57376u", {}},            // F13: no PC key
+                               {"\x1b[57414u", {kKeyEnter}},    // keypad Enter
+                               {"\x1b[99;5:3u", {}},            // a release
+                               {"\x1b[57376u", {}},             // F13: no PC key
                                {"\x1b[27;5;99~", {kKeyCtrlC}},  // xterm modifyOtherKeys
                                {"\x1b[1;133A", {kKeyCtrlUp}},   // NumLock bit besides Ctrl
                            });
@@ -179,19 +183,16 @@ TEST(KeyDecoderTest, KittyKeypadFollowsNumLockAndShift) {
     bool numLock;
   };
   const PadCase cases[] = {
-      {"\x1b[57425u", kKeyIns, false},           // KP_INSERT
-      {"\x1b[57399;2u", kKeyPad0, false},        // Shift, NumLock off: KP_0
-      {"\x1b[57399;129u", kKeyPad0, true},       // NumLock on: KP_0
-      {"\x1b[57425;130u", kKeyIns, true},        // Shift and NumLock: KP_INSERT
-      {"\x1b[57399u", kKeyPad0, true},           // KP_0 without the lock bit: NumLock was on
-      {"\x1b[57426u", kKeyDel, false},           // KP_DELETE
-      {"\x1b[57409;2u", kKeyPadPoint, false},    // Shift-KP_DECIMAL
-      {"\x1b[57409;129u", kKeyPadPoint, true},
-      {"\x1b[57426;130u", kKeyDel, true},
-      {"\x1b[57426;5u", kKeyCtrlDel, false},
-      {"\x1b[57425;133u", kKeyCtrlIns, true},
-      {"\x1b[57406;129u", kKeyPad7, true},
-      {"\x1b[57423u", kKeyHome, false},
+      {"\x1b[57425u", kKeyIns, false},         // KP_INSERT
+      {"\x1b[57399;2u", kKeyPad0, false},      // Shift, NumLock off: KP_0
+      {"\x1b[57399;129u", kKeyPad0, true},     // NumLock on: KP_0
+      {"\x1b[57425;130u", kKeyIns, true},      // Shift and NumLock: KP_INSERT
+      {"\x1b[57399u", kKeyPad0, true},         // KP_0 without the lock bit: NumLock was on
+      {"\x1b[57426u", kKeyDel, false},         // KP_DELETE
+      {"\x1b[57409;2u", kKeyPadPoint, false},  // Shift-KP_DECIMAL
+      {"\x1b[57409;129u", kKeyPadPoint, true}, {"\x1b[57426;130u", kKeyDel, true},
+      {"\x1b[57426;5u", kKeyCtrlDel, false},   {"\x1b[57425;133u", kKeyCtrlIns, true},
+      {"\x1b[57406;129u", kKeyPad7, true},     {"\x1b[57423u", kKeyHome, false},
   };
   KeyDecoder decoder;
   decoder.Settings().keypadReported = true;
@@ -205,7 +206,8 @@ TEST(KeyDecoderTest, KittyKeypadFollowsNumLockAndShift) {
   }
   // Under the protocol the Ins and Del sequences are the separate keys,
   // which ignore Shift.
-  ExpectKeys(decoder, {{"\x1b[2;2~", {kKeyIns}}, {"\x1b[3;2~", {kKeyDel}}, {"\x1b[2;5~", {kKeyCtrlIns}}});
+  ExpectKeys(decoder,
+             {{"\x1b[2;2~", {kKeyIns}}, {"\x1b[3;2~", {kKeyDel}}, {"\x1b[2;5~", {kKeyCtrlIns}}});
 }
 
 TEST(KeyDecoderTest, KeyboardProtocolReplyIsNoKey) {
@@ -239,9 +241,9 @@ TEST(KeyDecoderTest, LoneEscWaitsForThePause) {
 // more, and the whole decodes as the key.
 TEST(KeyDecoderTest, SplitReadsAskForMore) {
   const std::vector<std::pair<std::string, KeyCode>> keys = {
-      {"\x1b[1;5A", kKeyCtrlUp},        {"\x1b[3;2~", kKeyShiftDel}, {"\x1bOP", kKeyF1},
-      {"\x1b[[A", kKeyF1},              {"\x1b[21~", kKeyF10},        {"\x1b[57399;129u", kKeyPad0},
-      {"\xe2\x94\x80", 0x00C4},         {"\x1bx", kKeyAltX},          {"\x1b\x1b[A", kKeyAltUp},
+      {"\x1b[1;5A", kKeyCtrlUp},    {"\x1b[3;2~", kKeyShiftDel}, {"\x1bOP", kKeyF1},
+      {"\x1b[[A", kKeyF1},          {"\x1b[21~", kKeyF10},       {"\x1b[57399;129u", kKeyPad0},
+      {"\xe2\x94\x80", 0x00C4},     {"\x1bx", kKeyAltX},         {"\x1b\x1b[A", kKeyAltUp},
       {"\x1b[27;5;99~", kKeyCtrlC},
   };
   KeyDecoder decoder;
@@ -259,21 +261,34 @@ TEST(KeyDecoderTest, SplitReadsAskForMore) {
 
 TEST(KeyDecoderTest, GarbageIsConsumedAndLaterKeysSurvive) {
   ExpectKeys(KeyDecoder(), {
-                               {"\x1b[999z" "a", {0x1E61}},
-                               {"\x1b[1;5" "\x01", {kKeyCtrlA}},  // a broken sequence ends at the control
-                               {"\x1bO5" "\x1b[A", {kKeyUp}},
-                               {"\x1b[<35;1;1M" "b", {0x3062}},     // a mouse report
-                               {"\xff\xfe" "c", {0x2E63}},          // no UTF-8
-                               {"\xc3(" "d", {0x0A28, 0x2064}},     // a broken UTF-8 character
-                               {"\xed\xa0\x80", {}},                // a surrogate
-                               {"\xe0\x80\xaf", {}},                // overlong
+                               {"\x1b[999z"
+                                "a",
+                                {0x1E61}},
+                               {"\x1b[1;5"
+                                "\x01",
+                                {kKeyCtrlA}},  // a broken sequence ends at the control
+                               {"\x1bO5"
+                                "\x1b[A",
+                                {kKeyUp}},
+                               {"\x1b[<35;1;1M"
+                                "b",
+                                {0x3062}},  // a mouse report
+                               {"\xff\xfe"
+                                "c",
+                                {0x2E63}},  // no UTF-8
+                               {"\xc3("
+                                "d",
+                                {0x0A28, 0x2064}},    // a broken UTF-8 character
+                               {"\xed\xa0\x80", {}},  // a surrogate
+                               {"\xe0\x80\xaf", {}},  // overlong
                            });
 }
 
 TEST(KeyDecoderTest, RandomBytesAlwaysMakeProgress) {
   // Bytes drawn mostly from what sequences are made of.
-  const std::string alphabet = std::string("\x1b\x1b\x1b[[O;;~u^$@0123456789ABCDHFPQRSZabcdpqn\r\t\x7f\b\x03 ?<>:") +
-                               "\xc3\xa9\xe2\x94\x80\xf0\x9f\x98\x80\xff\x80";
+  const std::string alphabet =
+      std::string("\x1b\x1b\x1b[[O;;~u^$@0123456789ABCDHFPQRSZabcdpqn\r\t\x7f\b\x03 ?<>:") +
+      "\xc3\xa9\xe2\x94\x80\xf0\x9f\x98\x80\xff\x80";
   std::mt19937 random(437);
   KeyDecoder decoder;
   decoder.AddSequence("\x1bZZ", TermKey::kF5, 0);
@@ -281,7 +296,8 @@ TEST(KeyDecoderTest, RandomBytesAlwaysMakeProgress) {
     std::string bytes;
     const int length = 1 + static_cast<int>(random() % 24);
     for (int i = 0; i < length; ++i) {
-      bytes.push_back(random() % 8 == 0 ? static_cast<char>(random() % 256) : alphabet[random() % alphabet.size()]);
+      bytes.push_back(random() % 8 == 0 ? static_cast<char>(random() % 256)
+                                        : alphabet[random() % alphabet.size()]);
     }
     int calls = 0;
     while (!bytes.empty()) {
@@ -306,7 +322,9 @@ TEST(KeyDecoderTest, RandomBytesAlwaysMakeProgress) {
 
 TEST(KeyDecoderTest, TerminfoSequencesComeFirst) {
   const std::map<std::string, std::string> terminfo = {
-      {"kcuu1", "\x1b" "A"},  // a VT52-like terminal: otherwise Alt-A
+      {"kcuu1",
+       "\x1b"
+       "A"},  // a VT52-like terminal: otherwise Alt-A
       {"kf13", "\x1b[99~"},
       {"kDC5", "\x1b[3;9~"},
       {"kbs", "\b"},
@@ -317,7 +335,9 @@ TEST(KeyDecoderTest, TerminfoSequencesComeFirst) {
     return it == terminfo.end() ? std::string() : it->second;
   });
   ExpectKeys(decoder, {
-                          {"\x1b" "A", {kKeyUp}},
+                          {"\x1b"
+                           "A",
+                           {kKeyUp}},
                           {"\x1b[99~", {kKeyShiftF1}},
                           {"\x1b[3;9~", {kKeyCtrlDel}},
                           {"\b", {kKeyBackspace}},  // Backspace sends ^H here

@@ -89,8 +89,10 @@ class PresenterRig {
   // Why `got` does not show `cell`; empty when it does.
   std::string Mismatch(const Cell& cell, bool blinking, const ReplayCell& got) const {
     static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    const char32_t want = utf8_ ? Cp437ToUnicode(cell.ch) : static_cast<char32_t>(Cp437ToAscii(cell.ch));
-    if (got.ch != want) return "character " + std::to_string(got.ch) + " for " + std::to_string(want);
+    const char32_t want =
+        utf8_ ? Cp437ToUnicode(cell.ch) : static_cast<char32_t>(Cp437ToAscii(cell.ch));
+    if (got.ch != want)
+      return "character " + std::to_string(got.ch) + " for " + std::to_string(want);
     const int fg = cell.attr & 0x0F;
     int bg = cell.attr >> 4;
     if (caps_.setaf[0].empty()) {  // monochrome: coloured backgrounds in reverse
@@ -101,9 +103,11 @@ class PresenterRig {
     const int wantBg = kAnsi[bg & 7] + (bg & 8 ? 8 : 0);
     const int wantFg = kAnsi[fg & 7] + (sixteen && (fg & 8) ? 8 : 0);
     const bool wantBold = !sixteen && (fg & 8);
-    if (got.bg != wantBg) return "background " + std::to_string(got.bg) + " for " + std::to_string(wantBg);
+    if (got.bg != wantBg)
+      return "background " + std::to_string(got.bg) + " for " + std::to_string(wantBg);
     if (want == U' ') return "";
-    if (got.fg != wantFg) return "foreground " + std::to_string(got.fg) + " for " + std::to_string(wantFg);
+    if (got.fg != wantFg)
+      return "foreground " + std::to_string(got.fg) + " for " + std::to_string(wantFg);
     if (got.bold != wantBold) return "bold";
     return "";
   }
@@ -135,7 +139,9 @@ std::string RandomText(std::mt19937& random, int length) {
   for (int i = 0; i < length; ++i) {
     // Mostly letters and blanks, some of every other character.
     const unsigned pick = random() % 10;
-    text.push_back(static_cast<char>(pick < 5 ? 'a' + random() % 26 : pick < 8 ? ' ' : random() % 256));
+    text.push_back(static_cast<char>(pick < 5   ? 'a' + random() % 26
+                                     : pick < 8 ? ' '
+                                                : random() % 256));
   }
   return text;
 }
@@ -147,7 +153,8 @@ void ChangeScreen(Screen& screen, std::mt19937& random) {
   const auto attr = static_cast<uint8_t>(random() % 256);
   switch (random() % 7) {
     case 0:
-      screen.WriteAt(row, 1 + static_cast<int>(random() % 80), RandomText(random, 1 + random() % 30), attr);
+      screen.WriteAt(row, 1 + static_cast<int>(random() % 80),
+                     RandomText(random, 1 + random() % 30), attr);
       break;
     case 1:  // the highlight moves
       for (int r : {row, 1 + static_cast<int>(random() % rows)}) {
@@ -205,18 +212,19 @@ TEST_P(PresenterReplayTest, OtherTerminalSizes) {
     if (rows != 30) rig.Resize(rows, cols);
     for (int frame = 0; frame < 40; ++frame) {
       ChangeScreen(screen, random);
-      rig.PresentAndCheck(screen, std::string(c.term) + " " + std::to_string(rows) + "x" + std::to_string(cols) +
-                                      " frame " + std::to_string(frame));
+      rig.PresentAndCheck(screen, std::string(c.term) + " " + std::to_string(rows) + "x" +
+                                      std::to_string(cols) + " frame " + std::to_string(frame));
       if (HasFatalFailure() || HasFailure()) return;
     }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, PresenterReplayTest,
-                         ::testing::Values(TermCase{"xterm-256color", true}, TermCase{"xterm", true},
-                                           TermCase{"linux", false}, TermCase{"tmux-256color", true},
-                                           TermCase{"rxvt-unicode-256color", true}, TermCase{"screen", false},
-                                           TermCase{"vt100", false}),
+                         ::testing::Values(TermCase{"xterm-256color", true},
+                                           TermCase{"xterm", true}, TermCase{"linux", false},
+                                           TermCase{"tmux-256color", true},
+                                           TermCase{"rxvt-unicode-256color", true},
+                                           TermCase{"screen", false}, TermCase{"vt100", false}),
                          [](const auto& info) {
                            std::string name = info.param.term;
                            for (char& ch : name) {
@@ -313,14 +321,16 @@ TEST(PresenterTest, MeasureTypicalFrames) {
   Screen screen = DrawnScreen(25);
   auto listLine = [](int item) {
     char line[81];
-    std::snprintf(line, sizeof line, "file%04d.txt    %5d  12-31-93   2:05p Description of item %d", item,
-                  item * 37, item);
+    std::snprintf(line, sizeof line, "file%04d.txt    %5d  12-31-93   2:05p Description of item %d",
+                  item, item * 37, item);
     std::string text(line);
     text.resize(80, ' ');
     return text;
   };
   auto drawList = [&](int first, int current) {
-    screen.WriteAt(1, 1, " \x18,\x19,PgUp,PgDn,Ctrl-PgUp,Ctrl-PgDn to select     Esc quits    F10 saves", 0x70);
+    screen.WriteAt(1, 1,
+                   " \x18,\x19,PgUp,PgDn,Ctrl-PgUp,Ctrl-PgDn to select     Esc quits    F10 saves",
+                   0x70);
     screen.FillAt(1, 72, 9, ' ', 0x70);
     screen.WriteAt(2, 1, "C:\\WORK\\*.*", 0x07);
     for (int row = 3; row <= 25; ++row) {
@@ -332,7 +342,8 @@ TEST(PresenterTest, MeasureTypicalFrames) {
   auto changedCells = [&](const std::vector<Cell>& before) {
     int changed = 0;
     for (int row = 1; row <= 25; ++row) {
-      for (int col = 1; col <= 80; ++col) changed += !(before[(row - 1) * 80 + col - 1] == screen.At(row, col));
+      for (int col = 1; col <= 80; ++col)
+        changed += !(before[(row - 1) * 80 + col - 1] == screen.At(row, col));
     }
     return changed;
   };
@@ -352,7 +363,8 @@ TEST(PresenterTest, MeasureTypicalFrames) {
     int first, current;
   };
   std::size_t moveBytes = 0;
-  for (Step step : {Step{"highlight move", 1, 2}, Step{"scroll by one row", 2, 24}, Step{"page", 25, 47}}) {
+  for (Step step :
+       {Step{"highlight move", 1, 2}, Step{"scroll by one row", 2, 24}, Step{"page", 25, 47}}) {
     std::vector<Cell> before = snapshot();
     drawList(step.first, step.current);
     const int changed = changedCells(before);

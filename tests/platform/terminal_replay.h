@@ -104,7 +104,8 @@ class ReplayTerminal {
     std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
     if (s.size() < length) return 0;
     char32_t cp = b & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
-    for (std::size_t k = 1; k < length; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[k]) & 0x3F);
+    for (std::size_t k = 1; k < length; ++k)
+      cp = (cp << 6) | (static_cast<unsigned char>(s[k]) & 0x3F);
     Put(cp);
     return length;
   }
@@ -141,7 +142,7 @@ class ReplayTerminal {
       case '=':
       case '>':
         return 2;  // keypad modes
-      case 'M':  // reverse index: screen's and tmux's cursor up
+      case 'M':    // reverse index: screen's and tmux's cursor up
         wrapPending_ = false;
         if (row_ == 1) Error("reverse index on the top row scrolls");
         row_ = std::max(1, row_ - 1);
