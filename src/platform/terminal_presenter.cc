@@ -365,6 +365,7 @@ void Presenter::Present(const Screen& screen) {
   const int cursorCol = screen.CursorColumn();
   if (cursorRow <= rows && cursorCol <= cols) MoveTo(out, cursorRow, cursorCol);
   cursorRowShown_ = cursorRow;
+  cursorColShown_ = cursorCol;
   SetCursorShape(out, screen.CursorShapeNow());
   lastFrameBytes_ = out.size();
   if (!out.empty()) write_(out);
@@ -373,8 +374,10 @@ void Presenter::Present(const Screen& screen) {
 std::string Presenter::EndingBytes() const {
   std::string out = caps_.sgr0 + caps_.op + caps_.se + caps_.cnorm;
   if (!drawn_) return out;
-  // The row below the lowest one that shows anything, or below the cursor.
-  int lowest = cursorRowShown_;
+  // The prompt goes below the lowest row that shows anything and below the
+  // cursor's row, unless a line end has just left the cursor at the start of
+  // that row (after the usage text, say): then it goes on that row.
+  int lowest = cursorColShown_ == 1 ? cursorRowShown_ - 1 : cursorRowShown_;
   for (int r = std::min(shownRows_, termRows_); r > lowest; --r) {
     bool blank = true;
     for (int c = 1; c <= std::min(Screen::kColumns, termCols_) && blank; ++c) {
@@ -386,7 +389,7 @@ std::string Presenter::EndingBytes() const {
       break;
     }
   }
-  lowest = std::clamp(lowest, 1, termRows_);
+  lowest = std::clamp(lowest, 0, termRows_);
   if (lowest < termRows_) {
     out += ExpandCap(caps_.cup, lowest, 0);
   } else {

@@ -137,7 +137,8 @@ class Presenter {
   Pen pen_;
   bool shapeKnown_ = false;
   CursorShape shape_ = CursorShape::kNormal;
-  int cursorRowShown_ = 0;  // the screen's cursor row at the latest frame
+  int cursorRowShown_ = 0;  // the screen's cursor at the latest frame
+  int cursorColShown_ = 0;
   std::size_t lastFrameBytes_ = 0;
 };
 

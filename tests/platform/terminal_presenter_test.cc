@@ -290,11 +290,16 @@ TEST(PresenterTest, EndingLeavesTheCursorBelowTheDrawing) {
   EXPECT_EQ(rig.replay().CursorCol(), 1);
   EXPECT_TRUE(rig.replay().Errors().empty());
 
-  // The cursor below the drawing counts too.
-  screen.GotoXY(1, 9);
+  // The cursor below the drawing counts too: the prompt goes below its
+  // row, or on it when a line end has just left it at the start of a row.
+  screen.GotoXY(5, 9);
   rig.presenter().Present(screen);
   rig.replay().Feed(rig.presenter().EndingBytes());
   EXPECT_EQ(rig.replay().CursorRow(), 10);
+  screen.GotoXY(1, 9);
+  rig.presenter().Present(screen);
+  rig.replay().Feed(rig.presenter().EndingBytes());
+  EXPECT_EQ(rig.replay().CursorRow(), 9);
 
   // Something on the bottom row: the terminal scrolls, in the default colours.
   screen.WriteAt(25, 1, "last", 0x4E);
