@@ -113,6 +113,9 @@ TerminalCaps LoadTerminalCaps() {
   caps.cud1 = StringCap("cud1");
   caps.cuu1 = StringCap("cuu1");
   caps.clear = StringCap("clear");
+  caps.csr = StringCap("csr");
+  caps.ind = StringCap("ind");
+  caps.ri = StringCap("ri");
   caps.sgr0 = StringCap("sgr0");
   caps.op = StringCap("op");
   caps.bold = StringCap("bold");
@@ -328,6 +331,83 @@ void Presenter::SetCursorShape(std::string& out, CursorShape shape) {
   shape_ = shape;
 }
 
+std::optional<Presenter::RowShift> Presenter::FindRowShift(const Screen& screen, int rows,
+                                                           int cols) const {
+  // A row of the new frame and a row the terminal shows, each as a string
+  // of looks, so that rows compare as wholes.
+  auto key = [cols](auto&& lookAt) {
+    std::string k;
+    k.reserve(static_cast<std::size_t>(cols) * 3);
+    for (int c = 1; c <= cols; ++c) {
+      Look look = lookAt(c);
+      if (!look.known) return std::string();
+      k += static_cast<char>(look.ch);
+      k += static_cast<char>(look.fg);
+      k += static_cast<char>(look.bg);
+    }
+    return k;
+  };
+  std::vector<std::string> wanted(static_cast<std::size_t>(rows) + 1), shown(wanted.size());
+  for (int r = 1; r <= rows; ++r) {
+    wanted[r] = key([&](int c) { return LookOf(screen.At(r, c), screen.Blinking()); });
+    shown[r] = key([&](int c) { return Shown(r, c); });
+  }
+  auto moved = [&](int r, int shift) {
+    int from = r + shift;
+    return from >= 1 && from <= rows && !shown[from].empty() && wanted[r] == shown[from];
+  };
+  std::optional<RowShift> best;
+  for (int shift = 1 - rows; shift < rows; ++shift) {
+    if (shift == 0) continue;
+    int start = 0;
+    for (int r = 1; r <= rows + 1; ++r) {
+      if (r <= rows && moved(r, shift)) {
+        if (start == 0) start = r;
+        continue;
+      }
+      if (start == 0) continue;
+      // Rows that already stand in place gain nothing from the scroll.
+      int gained = 0;
+      for (int q = start; q < r; ++q) gained += wanted[q] != shown[q] ? 1 : 0;
+      if (gained >= kLeastRowsWorthScrolling && (!best || gained > best->gained)) {
+        best = RowShift{shift, start, r - 1, gained};
+      }
+      start = 0;
+    }
+  }
+  return best;
+}
+
+void Presenter::ScrollMovedRows(std::string& out, const Screen& screen, int rows, int cols) {
+  if (caps_.csr.empty() || caps_.ind.empty() || caps_.ri.empty()) return;
+  std::optional<RowShift> shift = FindRowShift(screen, rows, cols);
+  if (!shift) return;
+  // Scroll the rows from `top` to `bottom` of the terminal by the shift:
+  // up (content moving up) for a positive shift, down for a negative one.
+  const int top = std::min(shift->first, shift->first + shift->shift);
+  const int bottom = std::max(shift->last, shift->last + shift->shift);
+  out += ExpandCap(caps_.csr, top - 1, bottom - 1);
+  if (shift->shift > 0) {
+    out += ExpandCap(caps_.cup, bottom - 1, 0);
+    for (int i = 0; i < shift->shift; ++i) out += caps_.ind;
+    for (int r = top; r <= bottom; ++r) {
+      for (int c = 1; c <= Screen::kColumns; ++c) {
+        Shown(r, c) = r + shift->shift <= bottom ? Shown(r + shift->shift, c) : Look{};
+      }
+    }
+  } else {
+    out += ExpandCap(caps_.cup, top - 1, 0);
+    for (int i = 0; i < -shift->shift; ++i) out += caps_.ri;
+    for (int r = bottom; r >= top; --r) {
+      for (int c = 1; c <= Screen::kColumns; ++c) {
+        Shown(r, c) = r + shift->shift >= top ? Shown(r + shift->shift, c) : Look{};
+      }
+    }
+  }
+  out += ExpandCap(caps_.csr, 0, termRows_ - 1);
+  curKnown_ = false;  // setting the region moves the cursor
+}
+
 void Presenter::Present(const Screen& screen) {
   if (!screen.Drawing()) return;
   if (shownRows_ != screen.Rows()) {
@@ -342,6 +422,8 @@ void Presenter::Present(const Screen& screen) {
     StartFullRedraw(out, screen, rows, cols);
     fullRedraw_ = false;
     drawn_ = true;
+  } else {
+    ScrollMovedRows(out, screen, rows, cols);
   }
   const bool blinking = screen.Blinking();
   // A terminal that scrolls when its bottom-right cell is written gets

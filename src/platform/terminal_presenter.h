@@ -26,6 +26,7 @@ struct TerminalCaps {
   std::string cud, cuu;  // templates: rows down / up
   std::string cuf1, cub1, cud1, cuu1;
   std::string clear;
+  std::string csr, ind, ri;  // scroll region; scroll up, down one row
   std::string sgr0, op, bold, rev;
   std::array<std::string, 16> setaf, setab;  // ANSI colour numbers
   int colors = 0;
@@ -109,6 +110,18 @@ class Presenter {
   // True when writing `look` with the current pen shows it as it is.
   bool PenShows(const Look& look) const;
 
+  // Rows first..last of the new frame stand `shift` rows further down in
+  // what the terminal shows (further up for a negative shift).
+  struct RowShift {
+    int shift;
+    int first;
+    int last;
+    int gained;  // rows of the run that are not in place already
+  };
+  static constexpr int kLeastRowsWorthScrolling = 3;
+  std::optional<RowShift> FindRowShift(const Screen& screen, int rows, int cols) const;
+  // Scrolls the terminal where that moves many rows into place at once.
+  void ScrollMovedRows(std::string& out, const Screen& screen, int rows, int cols);
   void StartFullRedraw(std::string& out, const Screen& screen, int rows, int cols);
   void DrawCell(std::string& out, int row, int col, const Look& look);
   // Moves the cursor by the shortest of the ways the terminal offers.

@@ -387,3 +387,44 @@ TEST(PresenterTest, MeasureTypicalFrames) {
 
 }  // namespace
 }  // namespace notix
+
+namespace notix {
+namespace {
+
+// A list whose window shows items first.. on rows 3 to 25, item `current`
+// highlighted, under two header rows that never move.
+void DrawList(Screen& screen, int first, int current) {
+  screen.WriteAt(1, 1, std::string(80, '='), 0x70);
+  screen.WriteAt(2, 1, "c:\\work\\*.*" + std::string(69, ' '), 0x07);
+  for (int row = 3; row <= screen.Rows(); ++row) {
+    int item = first + row - 3;
+    std::string text = "item " + std::to_string(item) + " " + std::string(item % 40, 'x');
+    text.resize(80, ' ');
+    screen.WriteAt(row, 1, text, item == current ? 0x70 : 0x07);
+  }
+}
+
+TEST(PresenterTest, ScrollingListsMoveRowsWithTheTerminalsScrollRegion) {
+  for (const char* term : {"xterm-256color", "tmux-256color", "linux", "vt100"}) {
+    PresenterRig rig(term, 25, 80);
+    Screen screen = DrawnScreen(25);
+    DrawList(screen, 1, 23);
+    rig.PresentAndCheck(screen, "first");
+    const struct {
+      int first, current;
+    } steps[] = {{2, 24}, {3, 25}, {2, 2}, {7, 29}, {4, 4}, {30, 52}, {29, 29}};
+    for (const auto& step : steps) {
+      DrawList(screen, step.first, step.current);
+      rig.PresentAndCheck(screen, std::string(term) + " first " + std::to_string(step.first));
+    }
+    if (!rig.caps().csr.empty()) {
+      // A scroll by one row sends a few rows' worth, not the whole window.
+      DrawList(screen, 31, 53);
+      rig.PresentAndCheck(screen, std::string(term) + " one more row");
+      EXPECT_LT(rig.frames().back().size(), 400u) << term;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace notix

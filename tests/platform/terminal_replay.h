@@ -22,7 +22,8 @@ struct ReplayCell {
 
 class ReplayTerminal {
  public:
-  ReplayTerminal(int rows, int cols) : rows_(rows), cols_(cols), grid_(rows * cols) {}
+  ReplayTerminal(int rows, int cols)
+      : rows_(rows), cols_(cols), grid_(rows * cols), bottom_(rows) {}
 
   void Feed(std::string_view bytes) {
     pending_ += bytes;
@@ -50,10 +51,18 @@ class ReplayTerminal {
 
   void Error(std::string what) { errors_.push_back(std::move(what)); }
 
-  void ScrollUp() {
-    grid_.erase(grid_.begin(), grid_.begin() + cols_);
-    grid_.resize(rows_ * cols_, Blank());
+  // Scrolls the rows of the scroll region up (content moving up) or down.
+  void ScrollRegion(bool up) {
+    auto rowBegin = [this](int row) { return grid_.begin() + (row - 1) * cols_; };
+    if (up) {
+      std::move(rowBegin(top_ + 1), rowBegin(bottom_ + 1), rowBegin(top_));
+      std::fill(rowBegin(bottom_), rowBegin(bottom_ + 1), Blank());
+    } else {
+      std::move_backward(rowBegin(top_), rowBegin(bottom_), rowBegin(bottom_ + 1));
+      std::fill(rowBegin(top_), rowBegin(top_ + 1), Blank());
+    }
   }
+  void ScrollUp() { ScrollRegion(true); }
 
   ReplayCell Blank() const {
     ReplayCell c;
@@ -63,9 +72,9 @@ class ReplayTerminal {
   }
 
   void LineFeed() {
-    if (row_ == rows_) {
+    if (row_ == bottom_) {
       ScrollUp();
-    } else {
+    } else if (row_ < rows_) {
       ++row_;
     }
   }
@@ -142,10 +151,14 @@ class ReplayTerminal {
       case '=':
       case '>':
         return 2;  // keypad modes
-      case 'M':    // reverse index: screen's and tmux's cursor up
+      case 'M':    // reverse index: up a row, scrolling down at the region's top
         wrapPending_ = false;
-        if (row_ == 1) Error("reverse index on the top row scrolls");
-        row_ = std::max(1, row_ - 1);
+        if (row_ == top_) {
+          if (top_ == 1 && bottom_ == rows_) Error("reverse index on the top row scrolls");
+          ScrollRegion(false);
+        } else {
+          row_ = std::max(1, row_ - 1);
+        }
         return 2;
       default:
         Error(std::string("escape ") + s[1]);
@@ -218,6 +231,17 @@ class ReplayTerminal {
 
   void Plain(const std::vector<int>& p, char final) {
     switch (final) {
+      case 'r': {  // scroll region; the cursor goes home
+        top_ = Or(p, 0, 1);
+        bottom_ = Or(p, 1, rows_);
+        if (top_ < 1 || bottom_ > rows_ || top_ >= bottom_) Error("bad scroll region");
+        top_ = std::clamp(top_, 1, rows_);
+        bottom_ = std::clamp(bottom_, top_, rows_);
+        row_ = 1;
+        col_ = 1;
+        wrapPending_ = false;
+        break;
+      }
       case 'H':
       case 'f': {
         const int r = Or(p, 0, 1);
@@ -313,6 +337,8 @@ class ReplayTerminal {
   int cols_;
   std::vector<ReplayCell> grid_;
   std::string pending_;
+  int top_ = 1;  // the scroll region
+  int bottom_ = 0;
   int row_ = 1;
   int col_ = 1;
   bool wrapPending_ = false;
