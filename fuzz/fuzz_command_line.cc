@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   int drive = dos.CurrentDrive();
   notix::DateTimeSettings settings;
   try {
-    notix::CommandLine line = notix::ReadCommandLine(dos, notix::MakeCommandTail(dos, args), settings);
+    notix::CommandLine line =
+        notix::ReadCommandLine(dos, notix::MakeCommandTail(dos, args), settings);
     if (line.FullSpec.size() > 79 || line.ListDir.empty() || line.ListDir.back() != '\\' ||
         line.PatternList.empty()) {
       std::abort();

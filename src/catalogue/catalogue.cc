@@ -74,8 +74,7 @@ class Scanner {
 
 void SortRows(EntryTable& rows) {
   auto& refs = rows.References();
-  std::sort(refs.begin(), refs.end(),
-            [](const auto& x, const auto& y) { return RowLess(*x, *y); });
+  std::sort(refs.begin(), refs.end(), [](const auto& x, const auto& y) { return RowLess(*x, *y); });
 }
 
 void AttachDescriptions(const DescTable& descs, EntryTable& rows) {

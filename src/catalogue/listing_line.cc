@@ -16,12 +16,9 @@ struct Stamp {
 Stamp Unpack(uint32_t packedTimeDate) {
   uint16_t time = static_cast<uint16_t>(packedTimeDate & 0xFFFF);
   uint16_t date = static_cast<uint16_t>(packedTimeDate >> 16);
-  return Stamp{static_cast<uint16_t>(1980 + (date >> 9)),
-               static_cast<uint16_t>((date >> 5) & 0x0F),
-               static_cast<uint16_t>(date & 0x1F),
-               static_cast<uint8_t>(time >> 11),
-               static_cast<uint8_t>((time >> 5) & 0x3F),
-               static_cast<uint8_t>((time & 0x1F) * 2)};
+  return Stamp{static_cast<uint16_t>(1980 + (date >> 9)), static_cast<uint16_t>((date >> 5) & 0x0F),
+               static_cast<uint16_t>(date & 0x1F),        static_cast<uint8_t>(time >> 11),
+               static_cast<uint8_t>((time >> 5) & 0x3F),  static_cast<uint8_t>((time & 0x1F) * 2)};
 }
 
 }  // namespace
@@ -40,10 +37,10 @@ std::string SizeText(uint64_t size) {
 
 std::string FormatListLine(const FindRecord& entry, Dos& dos, DateTimeSettings& settings) {
   Stamp stamp = Unpack(entry.packedTimeDate);
-  std::string time = Cut(RenderTime(settings.TimeMask,
-                                    SecondsOfDay(stamp.hour, stamp.minute, stamp.second),
-                                    settings.TimeSeparator),
-                         10);
+  std::string time =
+      Cut(RenderTime(settings.TimeMask, SecondsOfDay(stamp.hour, stamp.minute, stamp.second),
+                     settings.TimeSeparator),
+          10);
   // A 12-hour a.m. time ends in a blank, a p.m. time in "p".
   if (!time.empty() && time.back() == 'a') time.back() = ' ';
 
@@ -55,9 +52,8 @@ std::string FormatListLine(const FindRecord& entry, Dos& dos, DateTimeSettings& 
     line = PadRight(LowerCaseMap(entry.name), 12) + RightAlign(SizeText(entry.size), 9);
   }
   std::string dateMask = BuildDateMask(dos, settings);
-  line += RightAlign(RenderDate(dateMask, stamp.day, stamp.month, stamp.year,
-                                settings.DateSeparator),
-                     10);
+  line += RightAlign(
+      RenderDate(dateMask, stamp.day, stamp.month, stamp.year, settings.DateSeparator), 10);
   line += RightAlign(time, 7);
   line += ' ';
   return line;

@@ -13,10 +13,10 @@
 namespace notix {
 
 inline constexpr int MaxEntries = 1024;
-inline constexpr std::size_t kLineMax = 80;    // ListEntry::Line
-inline constexpr std::size_t kNameMax = 12;    // DescRecord::Name
-inline constexpr std::size_t kDescMax = 40;    // DescRecord::Desc
-inline constexpr std::size_t kDescColumn = 40; // where a row's description starts
+inline constexpr std::size_t kLineMax = 80;     // ListEntry::Line
+inline constexpr std::size_t kNameMax = 12;     // DescRecord::Name
+inline constexpr std::size_t kDescMax = 40;     // DescRecord::Desc
+inline constexpr std::size_t kDescColumn = 40;  // where a row's description starts
 
 struct ListEntry {
   std::string Line;  // listing line (columns 1-39), then the description from column 40

@@ -20,9 +20,7 @@ constexpr std::array<unsigned char, 256> kLowerTable = MakeLowerTable();
 
 }  // namespace
 
-char LowerCaseChar(char c) {
-  return static_cast<char>(kLowerTable[static_cast<unsigned char>(c)]);
-}
+char LowerCaseChar(char c) { return static_cast<char>(kLowerTable[static_cast<unsigned char>(c)]); }
 
 std::string LowerCaseMap(std::string_view text) {
   std::string out(text);

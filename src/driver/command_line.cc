@@ -28,8 +28,7 @@ void ApplySwitch(const std::string& arg, DateTimeSettings& settings) {
 }
 
 // The include list from the arguments; "*.*" when there is none.
-std::string AssembleIncludeList(const std::vector<std::string>& args,
-                                DateTimeSettings& settings) {
+std::string AssembleIncludeList(const std::vector<std::string>& args, DateTimeSettings& settings) {
   std::string includeList = "*.*";
   int specArgCount = 0;
   for (std::size_t i = 0; i < args.size(); ++i) {

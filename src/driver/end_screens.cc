@@ -25,11 +25,7 @@ constexpr std::array<std::string_view, 14> kUsageText = {
 
 // At most six lines of at most 29 characters.
 constexpr std::array<std::string_view, 5> kCreditLines = {
-    "",
-    " File description editor",
-    " for DESCRIPT.ION files",
-    "",
-    " F10 saves, Esc quits",
+    "", " File description editor", " for DESCRIPT.ION files", "", " F10 saves, Esc quits",
 };
 
 // The double-line box-drawing characters of code page 437.

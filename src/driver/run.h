@@ -20,7 +20,7 @@ struct Facilities {
   bool utf8 = false;             // the display shows code page 437 as UTF-8
   std::function<void(std::string_view)> writeListing;  // one listed row, without line end
   std::function<void(std::string_view)> writeReport;   // the failure report line
-  std::function<void()> cleanUp;                        // the facilities' own clean-up
+  std::function<void()> cleanUp;                       // the facilities' own clean-up
 };
 
 // Runs NOTIX with the program's arguments and returns the process exit code.

@@ -49,7 +49,7 @@ struct CountryInfo {
   uint16_t dateFormat = 0;  // 0 month-day-year, 1 day-month-year, 2 year-month-day
   char dateSeparator[2] = {'/', 0};
   char timeSeparator[2] = {':', 0};
-  uint8_t timeFormat = 0;   // bit 0 set: 24-hour clock
+  uint8_t timeFormat = 0;  // bit 0 set: 24-hour clock
 };
 
 // A file open for reading, read byte by byte. A read failure ends the run

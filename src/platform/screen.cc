@@ -16,7 +16,9 @@ Cell& Screen::CellAt(int row, int col) {
   return cells_[static_cast<std::size_t>(row - 1) * kColumns + (col - 1)];
 }
 
-const Cell& Screen::At(int row, int col) const { return const_cast<Screen*>(this)->CellAt(row, col); }
+const Cell& Screen::At(int row, int col) const {
+  return const_cast<Screen*>(this)->CellAt(row, col);
+}
 
 std::string Screen::RowText(int row) const {
   std::string text;
@@ -57,7 +59,8 @@ void Screen::ClearWindow() {
 
 void Screen::ScrollWindowUp() {
   for (int row = window_.top; row < window_.bottom; ++row) {
-    for (int col = window_.left; col <= window_.right; ++col) CellAt(row, col) = CellAt(row + 1, col);
+    for (int col = window_.left; col <= window_.right; ++col)
+      CellAt(row, col) = CellAt(row + 1, col);
   }
   FillAt(window_.bottom, window_.left, window_.right - window_.left + 1, ' ', textAttr_);
 }

@@ -43,8 +43,9 @@ ListOutcome ListSession::RunList(const PickColors& colors, int count) {
   // The window is never taller than the list.
   int bottom = std::min(screen_.Rows(), count + 2);
   listTop_ = kListTop;
-  PickList list(screen_, kListTop, bottom, colors, [this](int item) { return ItemText(item); },
-                count, keyboard_);
+  PickList list(
+      screen_, kListTop, bottom, colors, [this](int item) { return ItemText(item); }, count,
+      keyboard_);
   list.SetKeyReader([this] { return ReadListKey(); });
   list.SetBeforeKey([this](int current, int first) { PlaceCursor(current, first); });
   current_ = 1;

@@ -18,9 +18,9 @@ struct AddedCommand {
 };
 
 constexpr AddedCommand kAddedCommands[] = {
-    {EditUp, kKeyUp},         {EditDown, kKeyDown},       {EditFirst, kKeyCtrlPgUp},
-    {EditLast, kKeyCtrlPgDn}, {EditCopy, kKeyCtrlC},      {EditPaste, kKeyCtrlP},
-    {EditPageUp, kKeyPgUp},   {EditPageDown, kKeyPgDn},   {EditSave, kKeyF10},
+    {EditUp, kKeyUp},         {EditDown, kKeyDown},     {EditFirst, kKeyCtrlPgUp},
+    {EditLast, kKeyCtrlPgDn}, {EditCopy, kKeyCtrlC},    {EditPaste, kKeyCtrlP},
+    {EditPageUp, kKeyPgUp},   {EditPageDown, kKeyPgDn}, {EditSave, kKeyF10},
 };
 
 // What each ending of the editor hands the list.
@@ -48,9 +48,9 @@ struct ListKey {
 };
 
 constexpr ListKey kListKeys[] = {
-    {kKeyEsc, kKeyEsc},       {kKeyUp, kKeyUp},         {kKeyDown, kKeyDown},
-    {kKeyPgUp, kKeyPgUp},     {kKeyPgDn, kKeyPgDn},     {kKeyEnter, kKeyDown},
-    {kKeyF10, kKeyEnter},     {kKeyCtrlPgUp, kKeyHome}, {kKeyCtrlPgDn, kKeyEnd},
+    {kKeyEsc, kKeyEsc},   {kKeyUp, kKeyUp},         {kKeyDown, kKeyDown},
+    {kKeyPgUp, kKeyPgUp}, {kKeyPgDn, kKeyPgDn},     {kKeyEnter, kKeyDown},
+    {kKeyF10, kKeyEnter}, {kKeyCtrlPgUp, kKeyHome}, {kKeyCtrlPgDn, kKeyEnd},
 };
 
 struct Translation {
@@ -62,9 +62,9 @@ struct Translation {
 // Tried in order; the keypad Ins/0 and Del/. keys act alike whatever the
 // NumLock state.
 constexpr Translation kEditKeyTranslations[] = {
-    {kKeyCtrlIns, kKeyCtrlC, kKeyCtrlC},      {kKeyPad0, kKeyCtrlP, kKeyIns},
-    {kKeyIns, kKeyIns, kKeyCtrlP},            {kKeyPadPoint, kKeyCtrlEnd, kKeyDel},
-    {kKeyDel, kKeyDel, kKeyCtrlEnd},          {kKeyAltF4, kKeyF10, kKeyF10},
+    {kKeyCtrlIns, kKeyCtrlC, kKeyCtrlC}, {kKeyPad0, kKeyCtrlP, kKeyIns},
+    {kKeyIns, kKeyIns, kKeyCtrlP},       {kKeyPadPoint, kKeyCtrlEnd, kKeyDel},
+    {kKeyDel, kKeyDel, kKeyCtrlEnd},     {kKeyAltF4, kKeyF10, kKeyF10},
 };
 
 std::string WithDescription(const std::string& line, std::string_view desc) {
@@ -120,9 +120,9 @@ KeyCode ListSession::ReadListKey() {
 KeyCode ListSession::EditRow() {
   ListEntry& row = rows_[current_];
   int screenRow = listTop_ + current_ - first_;
-  EditResult result =
-      editor_.Edit(screen_, screenRow, static_cast<int>(kDescColumn), static_cast<int>(kDescMax),
-                   reverseAttr_, reverseAttr_, reverseAttr_, "", SubText(row.Line, kDescColumn, kDescMax));
+  EditResult result = editor_.Edit(screen_, screenRow, static_cast<int>(kDescColumn),
+                                   static_cast<int>(kDescMax), reverseAttr_, reverseAttr_,
+                                   reverseAttr_, "", SubText(row.Line, kDescColumn, kDescMax));
   if (result.escaped) return kNoListCommand;
   row.Changed = true;
   row.Line = WithDescription(row.Line, result.text);

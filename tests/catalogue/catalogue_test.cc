@@ -43,7 +43,8 @@ TEST_F(CatalogueTest, ListingLinesByteForByte) {
 
   auto catalogue = BuildOk("/12");
   ASSERT_EQ(catalogue->entries.Count(), 6);
-  EXPECT_EQ(Names(*catalogue), (NameList{".", "..", "DOCS", "letter.doc", "readme.txt", "setup.exe"}));
+  EXPECT_EQ(Names(*catalogue),
+            (NameList{".", "..", "DOCS", "letter.doc", "readme.txt", "setup.exe"}));
   const EntryTable& rows = catalogue->entries;
   EXPECT_EQ(rows[3].Line, "DOCS        <DIR>      01/05/94 09:30  ");
   EXPECT_EQ(rows[4].Line, "letter.doc        512  03/07/94 12:10  ");
@@ -95,9 +96,11 @@ TEST_F(CatalogueTest, DescriptionsFromColumn40) {
   tree.File("WORK/DESCRIPT.ION",
             "DOCS Project papers\r\n"
             "readme.txt Read me first\r\n"
-            "notes.txt " + std::string(40, 'a') + "\r\n"
-            "notes.txt second part\r\n"
-            "gone.txt Deleted long ago\r\n");
+            "notes.txt " +
+                std::string(40, 'a') +
+                "\r\n"
+                "notes.txt second part\r\n"
+                "gone.txt Deleted long ago\r\n");
   ASSERT_EQ(dos->SetAttributes("c:\\work\\DESCRIPT.ION", kAttrHidden | kAttrArchive), 0);
   auto catalogue = BuildOk("");
   EXPECT_EQ(Names(*catalogue), (NameList{".", "..", "DOCS", "notes.txt", "readme.txt"}));

@@ -51,16 +51,20 @@ class WriteDescFileTest : public testing::Test, public DosFixture {
 };
 
 TEST_F(WriteDescFileTest, MergesInPlaceAndAppendsNewRecordsInListOrder) {
-  for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"}) tree.File(std::string("WORK/") + name, "");
+  for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"})
+    tree.File(std::string("WORK/") + name, "");
   tree.Dir("WORK/DOCS");
   tree.File("WORK/DESCRIPT.ION",
             "C.TXT old c\r\n"
             "gone.txt kept as it was\n"
             "\r\n"
             "c.txt second c\r"
-            "LONGERNAMEOFAFILE.TXT " + std::string(50, 'x') + "\n"
-            "lonely\r\n"
-            "\x1A" "ignored after Ctrl-Z\r\n");
+            "LONGERNAMEOFAFILE.TXT " +
+                std::string(50, 'x') +
+                "\n"
+                "lonely\r\n"
+                "\x1A"
+                "ignored after Ctrl-Z\r\n");
   auto catalogue = Load("*.txt;docs");
   // Rows: DOCS, a.txt, b.txt, c.txt, d.txt.
   Edit(*catalogue, 5, "new d");
@@ -72,16 +76,18 @@ TEST_F(WriteDescFileTest, MergesInPlaceAndAppendsNewRecordsInListOrder) {
             "c.txt new c\r\n"
             "gone.txt kept as it was\r\n"
             "c.txt second c\r\n"
-            "longernameof " + std::string(40, 'x') + "\r\n"
-            " lonely\r\n"
-            "docs papers\r\n"
-            "a.txt \r\n"
-            "d.txt new d\r\n");
+            "longernameof " +
+                std::string(40, 'x') +
+                "\r\n"
+                " lonely\r\n"
+                "docs papers\r\n"
+                "a.txt \r\n"
+                "d.txt new d\r\n");
   uint8_t attr = 0;
   ASSERT_EQ(dos->GetAttributes(kDescPath, attr), 0);
   EXPECT_EQ(attr, kAttrHidden | kAttrArchive);
-  EXPECT_EQ(WorkEntries(), (std::vector<std::string>{"DESCRIPT.ION", "DOCS", "a.txt", "b.txt",
-                                                     "c.txt", "d.txt"}));
+  EXPECT_EQ(WorkEntries(),
+            (std::vector<std::string>{"DESCRIPT.ION", "DOCS", "a.txt", "b.txt", "c.txt", "d.txt"}));
 }
 
 TEST_F(WriteDescFileTest, SavingWithoutChangesStillWrites) {

@@ -31,11 +31,23 @@ TEST(ReadLongLineTest, EveryLineEndFormGivesTheSameLines) {
       {"no end", "a 1\r\nb 2", {"a 1", "b 2"}},
       {"CR CR is one line end", "a 1\r\rb 2", {"a 1", "b 2"}},
       {"CR LF LF gives an empty line", "a 1\r\n\nb 2", {"a 1", "", "b 2"}},
-      {"Ctrl-Z after a full line end stops", "a 1\r\n\x1A" "b 2\r\n", {"a 1"}},
-      {"Ctrl-Z inside a line ends it", "a 1\x1A" "b 2", {"a 1", "b 2"}},
-      {"Ctrl-Z after a single LF is part of the line end", "a 1\n\x1A" "b 2", {"a 1", "b 2"}},
+      {"Ctrl-Z after a full line end stops",
+       "a 1\r\n\x1A"
+       "b 2\r\n",
+       {"a 1"}},
+      {"Ctrl-Z inside a line ends it",
+       "a 1\x1A"
+       "b 2",
+       {"a 1", "b 2"}},
+      {"Ctrl-Z after a single LF is part of the line end",
+       "a 1\n\x1A"
+       "b 2",
+       {"a 1", "b 2"}},
       {"NUL cuts the text", std::string("a 1\0xyz\r\nb 2", 12), {"a 1", "b 2"}},
-      {"Ctrl-Z first", "\x1A" "a 1", {}},
+      {"Ctrl-Z first",
+       "\x1A"
+       "a 1",
+       {}},
   };
   for (const auto& c : cases) EXPECT_EQ(LinesOf(c.bytes), c.lines) << c.label;
 }
@@ -83,7 +95,8 @@ TEST(ParseDescLineTest, NameBeforeTheFirstBlankDescriptionAfterIt) {
 
 TEST(ParseDescLineTest, The1025thRecordEndsTheRun) {
   DescTable table;
-  for (int pos = 1; pos <= MaxEntries; ++pos) ParseDescLine("a b", ParseMode::kFileLine, pos, table);
+  for (int pos = 1; pos <= MaxEntries; ++pos)
+    ParseDescLine("a b", ParseMode::kFileLine, pos, table);
   EXPECT_EQ(table.Count(), MaxEntries);
   try {
     ParseDescLine("a b", ParseMode::kFileLine, MaxEntries + 1, table);

@@ -18,15 +18,21 @@ EntryTable Table(const std::vector<std::pair<std::string, bool>>& rows) {
 }
 
 TEST(RowOrderTest, DirectoriesFirstThenNamesWithBlanksBeforeEverything) {
-  EntryTable table = Table({{"abcd", false}, {"abc.txt", false}, {"ZED", true}, {"abc", false},
-                            {"..", true}, {".", true}, {"\xE9t\xE9", false}, {"DOCS", true}});
+  EntryTable table = Table({{"abcd", false},
+                            {"abc.txt", false},
+                            {"ZED", true},
+                            {"abc", false},
+                            {"..", true},
+                            {".", true},
+                            {"\xE9t\xE9", false},
+                            {"DOCS", true}});
   std::vector<std::string> names;
   for (int i = 1; i <= table.Count(); ++i) names.push_back(table[i].Line.substr(0, 12));
-  EXPECT_EQ(names, (std::vector<std::string>{Row(".").substr(0, 12), Row("..").substr(0, 12),
-                                             Row("DOCS").substr(0, 12), Row("ZED").substr(0, 12),
-                                             Row("abc").substr(0, 12), Row("abc.txt").substr(0, 12),
-                                             Row("abcd").substr(0, 12),
-                                             Row("\xE9t\xE9").substr(0, 12)}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{Row(".").substr(0, 12), Row("..").substr(0, 12),
+                                      Row("DOCS").substr(0, 12), Row("ZED").substr(0, 12),
+                                      Row("abc").substr(0, 12), Row("abc.txt").substr(0, 12),
+                                      Row("abcd").substr(0, 12), Row("\xE9t\xE9").substr(0, 12)}));
 }
 
 TEST(FindRowTest, FilesByBisectionDirectoriesIgnoringCase) {

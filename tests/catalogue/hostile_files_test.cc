@@ -28,7 +28,8 @@ class HostileFilesTest : public testing::Test, public DosFixture {
   }
   int Save(Catalogue& catalogue) {
     try {
-      WriteDescFile(*dos, paths.DescFilePath, catalogue.entries, catalogue.descs, catalogue.descFile);
+      WriteDescFile(*dos, paths.DescFilePath, catalogue.entries, catalogue.descs,
+                    catalogue.descFile);
     } catch (const RunEnding& ending) {
       return ending.code;
     }
@@ -46,8 +47,10 @@ TEST_F(HostileFilesTest, ADescriptionFileThatIsNotARegularFileIsNeitherReadNorRe
   } cases[] = {
       {"link to a file outside",
        [&] { fs::create_symlink(tree.Path("outside.txt"), tree.Path("WORK/DESCRIPT.ION")); }},
-      {"link to /dev/zero", [&] { fs::create_symlink("/dev/zero", tree.Path("WORK/DESCRIPT.ION")); }},
-      {"dangling link", [&] { fs::create_symlink(tree.Path("nowhere"), tree.Path("WORK/DESCRIPT.ION")); }},
+      {"link to /dev/zero",
+       [&] { fs::create_symlink("/dev/zero", tree.Path("WORK/DESCRIPT.ION")); }},
+      {"dangling link",
+       [&] { fs::create_symlink(tree.Path("nowhere"), tree.Path("WORK/DESCRIPT.ION")); }},
       {"FIFO", [&] { mkfifo(tree.Path("WORK/DESCRIPT.ION").c_str(), 0644); }},
       {"directory", [&] { tree.Dir("WORK/DESCRIPT.ION"); }},
   };
@@ -74,7 +77,8 @@ TEST_F(HostileFilesTest, ADescriptionFileThatIsNotARegularFileIsNeitherReadNorRe
 TEST_F(HostileFilesTest, BinaryAndHugeDescriptionFilesStayWithinTheLimits) {
   tree.File("WORK/a.txt", "");
   std::string bytes;
-  for (int i = 0; i < 300000; ++i) bytes.push_back(static_cast<char>((static_cast<unsigned>(i) * 7919u) % 256u));
+  for (int i = 0; i < 300000; ++i)
+    bytes.push_back(static_cast<char>((static_cast<unsigned>(i) * 7919u) % 256u));
   tree.File("WORK/DESCRIPT.ION", bytes);
   auto result = Build("*.txt");
   if (std::holds_alternative<int>(result)) {
@@ -101,10 +105,10 @@ TEST_F(HostileFilesTest, BinaryAndHugeDescriptionFilesStayWithinTheLimits) {
 }
 
 TEST_F(HostileFilesTest, NamesWithHighBytesAndNamesTheSearchLeavesOut) {
-  tree.File("WORK/\xC9T\xC9.TXT", "");            // bytes 0xC9, as the host spells them
-  tree.File("WORK/twelve__.txt", "");             // exactly 12 bytes
-  tree.File("WORK/thirteen_.txt", "");            // 13 bytes: left out
-  tree.File("WORK/with blank.txt", "");           // a blank: left out
+  tree.File("WORK/\xC9T\xC9.TXT", "");   // bytes 0xC9, as the host spells them
+  tree.File("WORK/twelve__.txt", "");    // exactly 12 bytes
+  tree.File("WORK/thirteen_.txt", "");   // 13 bytes: left out
+  tree.File("WORK/with blank.txt", "");  // a blank: left out
   tree.File("WORK/DESCRIPT.ION", "\xC9T\xC9.TXT caf\xE9 na\xEFve\r\ntwelve__.txt d\r\n");
   auto catalogue = Load("*.txt");
   std::vector<std::string> names = Names(*catalogue);

@@ -52,7 +52,11 @@ TEST(MatchNameTest, FollowsTheStarAndQuestionMarkRules) {
       {".", "?.?", true},
       {"..", "*.", false},
       {"LONGFILENAME.TXT", "LONGFILEXYZ.TXT", true},  // bases cut to eight
-      {"\x80" "ORN.TXT", "\x87" "orn.txt", true},          // accented capitals lower-cased
+      {"\x80"
+       "ORN.TXT",
+       "\x87"
+       "orn.txt",
+       true},  // accented capitals lower-cased
   };
   for (const MatchCase& c : cases) {
     EXPECT_EQ(MatchName(c.name, c.pattern), c.matches) << c.name << " against " << c.pattern;

@@ -29,7 +29,8 @@ TEST_F(CountryTest, DateMaskByDateFormatCode) {
   const struct {
     uint16_t code;
     const char* mask;
-  } cases[] = {{0, "mm/dd/yy"}, {1, "dd/mm/yy"}, {2, "yy/mm/dd"}, {3, "mm/dd/yy"}, {77, "mm/dd/yy"}};
+  } cases[] = {
+      {0, "mm/dd/yy"}, {1, "dd/mm/yy"}, {2, "yy/mm/dd"}, {3, "mm/dd/yy"}, {77, "mm/dd/yy"}};
   for (const auto& c : cases) {
     faked.SetCountry(Country(c.code, '.', ':', true));
     DateTimeSettings settings;
@@ -92,16 +93,19 @@ TEST_F(CountryTest, ListingColumnsWhenTheCountryIsUnknown) {
   tree.Touch("WORK/pm.txt", 1993, 12, 31, 14, 5);
   DosDouble unknown(*dos);
   unknown.FailCountryQuery();
-  for (const auto& [choice, amTime, pmTime] :
-       {std::tuple{kTimeByCountry, "       ", "       "}, std::tuple{kTime12Hour, "       ", "      p"}}) {
+  for (const auto& [choice, amTime, pmTime] : {std::tuple{kTimeByCountry, "       ", "       "},
+                                               std::tuple{kTime12Hour, "       ", "      p"}}) {
     DateTimeSettings settings;
     settings.TimeChoice = choice;
     BuildTimeMask(unknown, settings);
     Catalogue catalogue;
-    BuildCatalogue(unknown, "c:\\work\\*.*", "*.txt", "c:\\work\\DESCRIPT.ION", settings, catalogue);
+    BuildCatalogue(unknown, "c:\\work\\*.*", "*.txt", "c:\\work\\DESCRIPT.ION", settings,
+                   catalogue);
     ASSERT_EQ(catalogue.entries.Count(), 2);
-    EXPECT_EQ(catalogue.entries[1].Line, std::string("am.txt              0") + std::string(10, ' ') + amTime + " ");
-    EXPECT_EQ(catalogue.entries[2].Line, std::string("pm.txt              0") + std::string(10, ' ') + pmTime + " ");
+    EXPECT_EQ(catalogue.entries[1].Line,
+              std::string("am.txt              0") + std::string(10, ' ') + amTime + " ");
+    EXPECT_EQ(catalogue.entries[2].Line,
+              std::string("pm.txt              0") + std::string(10, ' ') + pmTime + " ");
   }
 }
 

@@ -16,14 +16,16 @@ TEST(RenderTimeTest, TwelveAndTwentyFourHourClocks) {
       {0, 10, 0, "12:10a", "00:10"},   {9, 30, 0, "09:30a", "09:30"},
       {11, 59, 0, "11:59a", "11:59"},  {12, 0, 0, "12:00p", "12:00"},
       {14, 5, 0, "02:05p", "14:05"},   {23, 59, 0, "11:59p", "23:59"},
-      {25, 7, 0, "01:07a", "01:07"},   // hour 25 counts from 0 again
-      {10, 60, 0, "11:00a", "11:00"},  // minute 60 carries
-      {23, 59, 62, "12:00a", "00:00"}, // past the end of the day wraps
+      {25, 7, 0, "01:07a", "01:07"},    // hour 25 counts from 0 again
+      {10, 60, 0, "11:00a", "11:00"},   // minute 60 carries
+      {23, 59, 62, "12:00a", "00:00"},  // past the end of the day wraps
   };
   for (const TimeCase& c : cases) {
     uint32_t seconds = SecondsOfDay(c.hour, c.minute, c.second);
-    EXPECT_EQ(RenderTime("hh:mmt", seconds, ':'), c.twelveHour) << int(c.hour) << ":" << int(c.minute);
-    EXPECT_EQ(RenderTime("hh:mm", seconds, ':'), c.twentyFourHour) << int(c.hour) << ":" << int(c.minute);
+    EXPECT_EQ(RenderTime("hh:mmt", seconds, ':'), c.twelveHour)
+        << int(c.hour) << ":" << int(c.minute);
+    EXPECT_EQ(RenderTime("hh:mm", seconds, ':'), c.twentyFourHour)
+        << int(c.hour) << ":" << int(c.minute);
   }
 }
 

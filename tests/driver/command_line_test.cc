@@ -85,8 +85,8 @@ TEST_F(CommandLineTest, IncludeListsAndDirectories) {
 }
 
 TEST_F(CommandLineTest, HelpAndMalformedCommandLinesShowTheUsage) {
-  for (const char* tail : {"/?", "-?", "*.pas /?", "*.pas *.inc", "*.pas; *.inc", "*.pas ;",
-                           "; *.pas", "*.pas +"}) {
+  for (const char* tail :
+       {"/?", "-?", "*.pas /?", "*.pas *.inc", "*.pas; *.inc", "*.pas ;", "; *.pas", "*.pas +"}) {
     auto result = Read(tail);
     ASSERT_TRUE(std::holds_alternative<int>(result)) << tail;
     EXPECT_EQ(std::get<int>(result), kEndUsage) << tail;
@@ -100,12 +100,9 @@ TEST_F(CommandLineTest, ClockSwitchesLaterOneWins) {
     const char* timeMask;
   } cases[] = {
       {"", kTimeByCountry, "hh:mmt"},  // country 1 has a 12-hour clock
-      {"/24", kTime24Hour, "hh:mm"},
-      {"/24 /12", kTime12Hour, "hh:mmt"},
-      {"/12 *.txt -24", kTime24Hour, "hh:mm"},
-      {"/240", kTime24Hour, "hh:mm"},
-      {"/2 /x / -", kTimeByCountry, "hh:mmt"},
-      {"*.pas ; /24", kTimeByCountry, "hh:mmt"},
+      {"/24", kTime24Hour, "hh:mm"},           {"/24 /12", kTime12Hour, "hh:mmt"},
+      {"/12 *.txt -24", kTime24Hour, "hh:mm"}, {"/240", kTime24Hour, "hh:mm"},
+      {"/2 /x / -", kTimeByCountry, "hh:mmt"}, {"*.pas ; /24", kTimeByCountry, "hh:mmt"},
   };
   for (const auto& c : cases) {
     settings = DateTimeSettings{};

@@ -86,7 +86,7 @@ TEST(TerminationHandlerTest, MessagesLandAtTheCursorOnTheScreenAsFound) {
   EXPECT_EQ(TerminationHandler(ending, {console.screen, 0x1F, kFullSpec, true}), 0);
   EXPECT_EQ(console.screen.RowText(7).substr(0, 42), "NOTIX: Cannot accept more than 1024 files.");
   EXPECT_EQ(console.screen.RowText(10).substr(0, 11), "list screen");  // not cleared
-  EXPECT_EQ(console.screen.TextAttr(), 0x1F);                              // StartAttr again
+  EXPECT_EQ(console.screen.TextAttr(), 0x1F);                          // StartAttr again
 }
 
 TEST(TerminationHandlerTest, OrdinaryEndDrawsTheBannerAtTheTopLeft) {

@@ -56,7 +56,8 @@ TEST_F(E2eTerminalTest, StartsWithTheFirstDescriptionOpenOnColumn40) {
   // rest in the start colours.
   std::string colours = session->Capture(true);
   EXPECT_EQ(colours.find("\x1b[30m\x1b[47m \u2191"), 0u) << colours;
-  EXPECT_NE(colours.find("\x1b[37m\x1b[40mc:\\work\\*.txt\n\x1b[30m\x1b[47ma.txt"), std::string::npos)
+  EXPECT_NE(colours.find("\x1b[37m\x1b[40mc:\\work\\*.txt\n\x1b[30m\x1b[47ma.txt"),
+            std::string::npos)
       << colours;
   EXPECT_NE(colours.find("\x1b[37m\x1b[40mb.txt"), std::string::npos) << colours;
   session->Keys("Escape");
@@ -82,8 +83,9 @@ TEST_F(E2eTerminalTest, TypingMovingAndF10WriteTheExactFile) {
   // The banner stands at the top of the cleared screen, the prompt below it.
   std::vector<std::string> rows = session->Rows();
   ASSERT_GE(rows.size(), 9u);
-  EXPECT_EQ(rows[0], "\u2554\u2550\u2550\u2550\u2550\u2550\u2550 NOTIX Ver 1.08 "
-                     "\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2557");
+  EXPECT_EQ(rows[0],
+            "\u2554\u2550\u2550\u2550\u2550\u2550\u2550 NOTIX Ver 1.08 "
+            "\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2557");
   EXPECT_EQ(rows[7].substr(0, 3), "\u255a");
   EXPECT_EQ(session->SttyAfter(), session->SttyBefore());
 }
@@ -104,9 +106,9 @@ TEST_F(E2eTerminalTest, CopyAndPasteWithControlAndShiftedKeys) {
   Files({"a.txt", "b.txt", "c.txt", "d.txt"});
   tree.File("WORK/DESCRIPT.ION", "a.txt alpha words\r\nc.txt gamma delta\r\n");
   auto session = Start({"*.txt"});
-  session->Keys("C-c");   // copy "alpha words"
+  session->Keys("C-c");  // copy "alpha words"
   session->Keys("Down");
-  session->Keys("C-p");   // paste on b.txt
+  session->Keys("C-p");  // paste on b.txt
   session->Keys("Down");
   session->Keys("C-Right");
   session->Keys("S-DC");  // Shift-Del: "gamma " kept, the rest deleted

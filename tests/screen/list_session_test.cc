@@ -41,8 +41,8 @@ class ListRun {
     for (int i = 1; i <= count; ++i) {
       char name[16];
       std::snprintf(name, sizeof name, "file%02d", i);
-      std::string desc = i <= static_cast<int>(descs.size()) ? descs[i - 1]
-                                                             : "desc " + std::to_string(i);
+      std::string desc =
+          i <= static_cast<int>(descs.size()) ? descs[i - 1] : "desc " + std::to_string(i);
       entries.Add(PadRight(name, 12) + "      123  12/31/93 02:05p " + desc, false);
     }
     screen.AllowDrawing(true);
@@ -137,8 +137,8 @@ TEST(RowEditingTest, EnterTrimsBlanksAndMovesDown) {
 
 TEST(RowEditingTest, CopyOnOneRowPasteOnTheNext) {
   ListRun run(5);
-  EXPECT_EQ(run.Run(Keys({kKeyEsc, kKeyDown, kKeyDown, kKeyCtrlC, kKeyDown, kKeyCtrlP, kKeyEsc,
-                          kKeyEsc})),
+  EXPECT_EQ(run.Run(Keys(
+                {kKeyEsc, kKeyDown, kKeyDown, kKeyCtrlC, kKeyDown, kKeyCtrlP, kKeyEsc, kKeyEsc})),
             ListOutcome::Quit);
   EXPECT_EQ(run.session->ClipText(), "desc 3");
   EXPECT_EQ(run.Desc(4), "desc 3");
@@ -173,8 +173,7 @@ TEST(RowEditingTest, FortyCharacterLimitInInsertAndOverwriteMode) {
   EXPECT_EQ(insert.Desc(1), forty);
 
   ListRun overwrite(2, {forty});
-  overwrite.Run(Keys({kKeyIns, kKeyEnd, kKeyLeft}) + Typed("bc") +
-                Keys({kKeyEnter, kKeyEsc}));
+  overwrite.Run(Keys({kKeyIns, kKeyEnd, kKeyLeft}) + Typed("bc") + Keys({kKeyEnter, kKeyEsc}));
   EXPECT_EQ(overwrite.Desc(1), std::string(39, 'a') + "b");
   EXPECT_FALSE(overwrite.session->InsertMode());
 }
@@ -209,10 +208,14 @@ TEST(KeyTranslationTest, KeypadKeysActAlikeWhateverTheNumLockState) {
     KeyCode key;
     KeyCode off, on;
   } cases[] = {
-      {kKeyCtrlIns, kKeyCtrlC, kKeyCtrlC},  {kKeyPad0, kKeyCtrlP, kKeyIns},
-      {kKeyIns, kKeyIns, kKeyCtrlP},        {kKeyPadPoint, kKeyCtrlEnd, kKeyDel},
-      {kKeyDel, kKeyDel, kKeyCtrlEnd},      {kKeyAltF4, kKeyF10, kKeyF10},
-      {0x0B30, 0x0B30, 0x0B30},             {0x342E, 0x342E, 0x342E},  // main keyboard 0 and .
+      {kKeyCtrlIns, kKeyCtrlC, kKeyCtrlC},
+      {kKeyPad0, kKeyCtrlP, kKeyIns},
+      {kKeyIns, kKeyIns, kKeyCtrlP},
+      {kKeyPadPoint, kKeyCtrlEnd, kKeyDel},
+      {kKeyDel, kKeyDel, kKeyCtrlEnd},
+      {kKeyAltF4, kKeyF10, kKeyF10},
+      {0x0B30, 0x0B30, 0x0B30},
+      {0x342E, 0x342E, 0x342E},  // main keyboard 0 and .
   };
   for (const auto& c : cases) {
     EXPECT_EQ(TranslateEditKey(c.key, false), c.off) << std::hex << c.key;
@@ -222,8 +225,8 @@ TEST(KeyTranslationTest, KeypadKeysActAlikeWhateverTheNumLockState) {
 
 TEST(KeyTranslationTest, NumLockOnMakesKeypadZeroSwitchInsertMode) {
   ListRun run(2, {"abc"});
-  run.Run(std::vector<KeyEvent>{{kKeyPad0, true}, {Char('z'), true}, {kKeyEnter, true},
-                                {kKeyEsc, true}});
+  run.Run(std::vector<KeyEvent>{
+      {kKeyPad0, true}, {Char('z'), true}, {kKeyEnter, true}, {kKeyEsc, true}});
   EXPECT_EQ(run.Desc(1), "zbc");  // overwrite mode, and no 0 typed
 }
 

@@ -43,7 +43,9 @@ class TempTree {
   const std::string& Root() const { return root_; }
   std::string Path(const std::string& relative) const { return root_ + "/" + relative; }
 
-  void Dir(const std::string& relative) const { std::filesystem::create_directories(Path(relative)); }
+  void Dir(const std::string& relative) const {
+    std::filesystem::create_directories(Path(relative));
+  }
 
   void File(const std::string& relative, const std::string& bytes = "") const {
     std::ofstream out(Path(relative), std::ios::binary);

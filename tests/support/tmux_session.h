@@ -50,7 +50,8 @@ class TmuxSession {
               const std::string& stateDir, int cols = 80, int rows = 25)
       : socket_("notix-test-" + std::to_string(getpid()) + "-" + std::to_string(Counter()++)),
         stateDir_(stateDir) {
-    std::string command = "cd " + ShellQuote(cwd) + " && stty -a > " + ShellQuote(StatePath("stty-before")) + "; ";
+    std::string command =
+        "cd " + ShellQuote(cwd) + " && stty -a > " + ShellQuote(StatePath("stty-before")) + "; ";
     for (const auto& [key, value] : env) command += key + "=" + ShellQuote(value) + " ";
     command += ShellQuote(program);
     for (const std::string& arg : args) command += " " + ShellQuote(arg);
@@ -58,8 +59,9 @@ class TmuxSession {
                ShellQuote(StatePath("stty-after")) + "; mv " + ShellQuote(StatePath("exit")) +
                ".tmp " + ShellQuote(StatePath("exit")) + "; sleep 600";
     Tmux("-f /dev/null new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) +
-         " " + ShellQuote("TERM=" + std::string("tmux-256color") + " LC_ALL=C.UTF-8 exec sh -c " +
-                          ShellQuote(command)));
+         " " +
+         ShellQuote("TERM=" + std::string("tmux-256color") + " LC_ALL=C.UTF-8 exec sh -c " +
+                    ShellQuote(command)));
   }
   ~TmuxSession() { Tmux("kill-server"); }
   TmuxSession(const TmuxSession&) = delete;
@@ -126,7 +128,9 @@ class TmuxSession {
     static int counter = 0;
     return counter;
   }
-  std::string StatePath(const std::string& name) const { return stateDir_ + "/" + socket_ + "." + name; }
+  std::string StatePath(const std::string& name) const {
+    return stateDir_ + "/" + socket_ + "." + name;
+  }
   std::string ReadState(const std::string& name) const {
     std::ifstream in(StatePath(name));
     return std::string(std::istreambuf_iterator<char>(in), {});
