@@ -9,6 +9,7 @@
 #include "catalogue/listing_line.h"
 #include "driver/end_run.h"
 #include "support/dos_fixture.h"
+#include "support/example_entries.h"
 
 namespace notix {
 namespace {
@@ -32,14 +33,7 @@ class CatalogueTest : public testing::Test, public DosFixture {
 };
 
 TEST_F(CatalogueTest, ListingLinesByteForByte) {
-  tree.File("WORK/README.TXT", std::string(123, 'r'));
-  tree.Touch("WORK/README.TXT", 1993, 12, 31, 14, 5);
-  tree.File("WORK/LETTER.DOC", std::string(512, 'l'));
-  tree.Touch("WORK/LETTER.DOC", 1994, 3, 7, 0, 10);
-  tree.File("WORK/SETUP.EXE", "");
-  tree.Touch("WORK/SETUP.EXE", 1980, 1, 1, 12, 0);
-  tree.Dir("WORK/DOCS");
-  tree.Touch("WORK/DOCS", 1994, 1, 5, 9, 30);
+  MakeExampleEntries(tree, "WORK");
 
   auto catalogue = BuildOk("/12");
   ASSERT_EQ(catalogue->entries.Count(), 6);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/example_entries.h"
 #include "support/run_program.h"
 #include "support/temp_tree.h"
 
@@ -39,14 +40,7 @@ class E2eListingTest : public testing::Test {
 };
 
 TEST_F(E2eListingTest, TheFourExampleLinesInTheCLocale) {
-  tree.File("WORK/README.TXT", std::string(123, 'r'));
-  tree.Touch("WORK/README.TXT", 1993, 12, 31, 14, 5);
-  tree.File("WORK/LETTER.DOC", std::string(512, 'l'));
-  tree.Touch("WORK/LETTER.DOC", 1994, 3, 7, 0, 10);
-  tree.File("WORK/SETUP.EXE", "");
-  tree.Touch("WORK/SETUP.EXE", 1980, 1, 1, 12, 0);
-  tree.Dir("WORK/DOCS");
-  tree.Touch("WORK/DOCS", 1994, 1, 5, 9, 30);
+  MakeExampleEntries(tree, "WORK");
   tree.Touch("WORK", 1994, 1, 5, 9, 30);
   tree.Touch("", 1994, 1, 5, 9, 30);
   ProgramResult result = Run({"/12"});
