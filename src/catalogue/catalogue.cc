@@ -140,7 +140,12 @@ void BuildCatalogue(Dos& dos, const std::string& scanPath, const std::string& pa
   std::vector<std::string> items = SplitPatternList(patternList);
   for (std::size_t i = 0; i < items.size(); ++i) {
     int err = scanner.ScanItem(scanPath, items[i]);
-    if (err != 0 && i == 0) EndRun(err);
+    if (err == 0 || i > 0) continue;
+    if (err == kDosPathNotFound || err == kDosNoMoreFiles) EndRun(err);
+    // Any other answer is a failure of the host (a directory that may not be
+    // read answers 5): it carries its location, so that it is reported as
+    // such and never taken for a malformed command line.
+    throw RunEnding(err, FailureLocation{"searching the directory", scanPath, DosCodeWords(err)});
   }
   if (catalogue.entries.Count() == 0) EndRun(kEndNoFiles);
   SortRows(catalogue.entries);

@@ -33,6 +33,23 @@ int DosCodeForErrno(int err, IoDirection direction) {
   }
 }
 
+std::string DosCodeWords(int code) {
+  struct Words {
+    int code;
+    const char* words;
+  };
+  static constexpr Words kWords[] = {
+      {2, "file not found"},    {3, "path not found"},    {4, "too many open files"},
+      {5, "access denied"},     {15, "invalid drive"},    {18, "no more files"},
+      {100, "read fault"},      {101, "write fault"},     {150, "disk write-protected"},
+      {152, "drive not ready"}, {162, "general failure"},
+  };
+  for (const Words& w : kWords) {
+    if (w.code == code) return w.words;
+  }
+  return "DOS error " + std::to_string(code);
+}
+
 void FailHost(int err, IoDirection direction, std::string action, std::string path) {
   throw RunEnding(DosCodeForErrno(err, direction),
                   FailureLocation{std::move(action), std::move(path), std::strerror(err)});

@@ -34,6 +34,10 @@ enum class IoDirection { kReading, kWriting };
 // The DOS code for a host errno value (EROFS 150, ENOSPC 101, EACCES 5, ...).
 int DosCodeForErrno(int err, IoDirection direction);
 
+// The words for a DOS error code, for a failure location when no host errno
+// is at hand ("access denied").
+std::string DosCodeWords(int code);
+
 // Ends the run on a host failure: the DOS code for `err`, and a failure
 // location naming `action` and `path`.
 [[noreturn]] void FailHost(int err, IoDirection direction, std::string action, std::string path);

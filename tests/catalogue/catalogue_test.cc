@@ -8,6 +8,7 @@
 
 #include "catalogue/listing_line.h"
 #include "driver/end_run.h"
+#include "platform/dos_double.h"
 #include "support/dos_fixture.h"
 #include "support/example_entries.h"
 
@@ -74,6 +75,31 @@ TEST_F(CatalogueTest, EndingCodes) {
   // Only the first item may carry a path: this one makes a list directory
   // that cannot exist.
   EXPECT_EQ(BuildFails("*.txt ;D:\\TMP\\*.txt"), kEndDirNotFound);
+}
+
+TEST_F(CatalogueTest, OtherSearchFailuresOfTheFirstItemCarryTheirLocation) {
+  tree.File("WORK/a.txt", "x");
+  DosDouble unreadable(*dos);
+  unreadable.FailCall(DosOp::kFindFirst, 1, 5);
+  DateTimeSettings settings;
+  Catalogue catalogue;
+  try {
+    BuildCatalogue(unreadable, "c:\\work\\*.*", "*.txt", "c:\\work\\DESCRIPT.ION", settings,
+                   catalogue);
+    FAIL() << "the search failure was not reported";
+  } catch (const RunEnding& ending) {
+    EXPECT_EQ(ending.code, 5);
+    ASSERT_TRUE(ending.location);
+    EXPECT_EQ(ending.location->path, "c:\\work\\*.*");
+    EXPECT_EQ(ending.location->hostWords, "access denied");
+  }
+  // A later item's failure adds nothing and is no failure of the run.
+  DosDouble laterFails(*dos);
+  laterFails.FailCall(DosOp::kFindFirst, 2, 5);
+  Catalogue later;
+  BuildCatalogue(laterFails, "c:\\work\\*.*", "*.txt;*.doc", "c:\\work\\DESCRIPT.ION", settings,
+                 later);
+  EXPECT_EQ(later.entries.Count(), 1);
 }
 
 TEST_F(CatalogueTest, AtMost1024Rows) {
