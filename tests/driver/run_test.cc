@@ -1,0 +1,122 @@
+// Whole runs in-process: the main sequence from the command line to the
+// termination handler, on a real directory, with the in-memory screen and a
+// scripted keyboard.
+
+#include "driver/run.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/dos_double.h"
+#include "platform/scripted_keys.h"
+#include "support/dos_fixture.h"
+
+namespace notix {
+namespace {
+
+class RunTest : public testing::Test, public DosFixture {
+ protected:
+  struct Outcome {
+    int exitCode;
+    std::string report;
+    bool cleanedUp;
+  };
+
+  Outcome Run(Dos& through, std::vector<KeyCode> keys, std::vector<std::string> args = {"*.txt"}) {
+    std::vector<KeyEvent> script;
+    for (KeyCode key : keys) script.push_back({key, false});
+    ScriptedKeys source(script, ScriptedKeys::Pace::kOneByOne);
+    Keyboard keyboard(source);
+    screen.AllowDrawing(true);
+    Outcome outcome{-1, "", false};
+    Facilities facilities{through,
+                          screen,
+                          &keyboard,
+                          true,
+                          {},
+                          [&](std::string_view report) { outcome.report = report; },
+                          [&] { outcome.cleanedUp = true; }};
+    outcome.exitCode = RunNotix(args, facilities);
+    return outcome;
+  }
+
+  std::string Row(int row) const { return screen.RowText(row); }
+
+  Screen screen{25, 0x07};
+};
+
+KeyCode Char(char c) { return static_cast<KeyCode>(static_cast<unsigned char>(c)); }
+
+TEST_F(RunTest, EscQuitsWithoutWritingAndEndsWithTheBanner) {
+  tree.File("WORK/a.txt");
+  Outcome outcome = Run(*dos, {kKeyEsc, kKeyEsc});
+  EXPECT_EQ(outcome.exitCode, 0);
+  EXPECT_TRUE(outcome.cleanedUp);
+  EXPECT_EQ(outcome.report, "");
+  EXPECT_FALSE(tree.Exists("WORK/DESCRIPT.ION"));
+  EXPECT_EQ(screen.At(1, 1).ch, 201);
+  EXPECT_EQ(Row(1).substr(7, 16), " NOTIX Ver 1.08 ");
+  EXPECT_EQ(Row(10), std::string(80, ' '));
+}
+
+TEST_F(RunTest, F10SavesTheEditedRows) {
+  tree.File("WORK/a.txt");
+  tree.File("WORK/b.txt");
+  Outcome outcome = Run(*dos, {Char('h'), Char('i'), kKeyDown, kKeyF10});
+  EXPECT_EQ(outcome.exitCode, 0);
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "a.txt hi\r\n");
+  EXPECT_EQ(screen.At(1, 1).ch, 201);
+}
+
+TEST_F(RunTest, TooManyRecordsWhileSavingLandOnTheListScreen) {
+  std::string lines;
+  for (int i = 0; i < MaxEntries; ++i) lines += "x" + std::to_string(i) + " d\r\n";
+  tree.File("WORK/DESCRIPT.ION", lines);
+  for (const char* name : {"WORK/a.txt", "WORK/b.txt", "WORK/c.txt"}) tree.File(name);
+  Outcome outcome = Run(*dos, {Char('n'), kKeyF10});
+  EXPECT_EQ(outcome.exitCode, 0);
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), lines);
+  // The list screen is still there; the message starts at the cursor (where
+  // the editor left it, after the typed "n") and wraps within the list's
+  // window.
+  EXPECT_EQ(Row(1).substr(0, 4), " \x18,\x19");
+  EXPECT_EQ(Row(3).substr(0, 5), "a.txt");
+  EXPECT_EQ(Row(3).substr(39), "nNOTIX: Cannot accept more than 1024 file");
+  EXPECT_EQ(Row(4).substr(0, 3), "s. ");
+}
+
+TEST_F(RunTest, WriteProtectedAndFullDisksWhileSaving) {
+  tree.File("WORK/a.txt");
+  tree.File("WORK/DESCRIPT.ION", "a.txt old\r\n");
+  {
+    DosDouble readOnly(*dos);
+    readOnly.FailCall(DosOp::kCreateTempBeside, 1, EROFS);
+    Outcome outcome = Run(readOnly, {Char('n'), kKeyF10});
+    EXPECT_EQ(outcome.exitCode, 150);
+    EXPECT_EQ(outcome.report, "");  // the message stands alone
+    EXPECT_EQ(Row(1).substr(0, 27), "NOTIX: Disk write-protected");
+    EXPECT_EQ(Row(2), std::string(80, ' '));
+  }
+  {
+    DosDouble full(*dos);
+    full.FailCall(DosOp::kWrite, 1, ENOSPC);
+    Outcome outcome = Run(full, {Char('n'), kKeyF10});
+    EXPECT_EQ(outcome.exitCode, 101);
+    EXPECT_EQ(outcome.report.rfind("NOTIX: failure 101 (No space left on device) while writing ", 0),
+              0u)
+        << outcome.report;
+    EXPECT_EQ(screen.At(1, 1).ch, 201);  // the banner, then the report
+  }
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "a.txt old\r\n");
+}
+
+TEST_F(RunTest, MessagesBeforeTheListAreOrdinaryLines) {
+  std::string plain;
+  screen.SetPlainSink([&](std::string_view text) { plain += text; });
+  Outcome outcome = Run(*dos, {}, {"*.xyz"});
+  EXPECT_EQ(outcome.exitCode, 0);
+  EXPECT_EQ(plain, "NOTIX: File(s) not found - c:\\work\\*.xyz\n");
+  EXPECT_FALSE(screen.Drawing());
+}
+
+}  // namespace
+}  // namespace notix
