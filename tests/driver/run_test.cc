@@ -81,7 +81,7 @@ TEST_F(RunTest, TooManyRecordsWhileSavingLandOnTheListScreen) {
   EXPECT_EQ(Row(1).substr(0, 4), " \x18,\x19");
   EXPECT_EQ(Row(3).substr(0, 5), "a.txt");
   EXPECT_EQ(Row(3).substr(39), "nNOTIX: Cannot accept more than 1024 file");
-  EXPECT_EQ(Row(4).substr(0, 3), "s. ");
+  EXPECT_EQ(Row(4).substr(0, 5), "s.txt");  // "s." over the start of b.txt
 }
 
 TEST_F(RunTest, WriteProtectedAndFullDisksWhileSaving) {
@@ -101,8 +101,8 @@ TEST_F(RunTest, WriteProtectedAndFullDisksWhileSaving) {
     full.FailCall(DosOp::kWrite, 1, ENOSPC);
     Outcome outcome = Run(full, {Char('n'), kKeyF10});
     EXPECT_EQ(outcome.exitCode, 101);
-    EXPECT_EQ(outcome.report.rfind("NOTIX: failure 101 (No space left on device) while writing ", 0),
-              0u)
+    EXPECT_EQ(
+        outcome.report.rfind("NOTIX: failure 101 (No space left on device) while writing ", 0), 0u)
         << outcome.report;
     EXPECT_EQ(screen.At(1, 1).ch, 201);  // the banner, then the report
   }
