@@ -149,7 +149,7 @@ void BuildCatalogue(Dos& dos, const std::string& scanPath, const std::string& pa
   }
   if (catalogue.entries.Count() == 0) EndRun(kEndNoFiles);
   SortRows(catalogue.entries);
-  catalogue.descFile = ReadDescFile(dos, descFilePath, catalogue.descs);
+  catalogue.descFile = ReadDescFile(dos, descFilePath, catalogue.descs, catalogue.listingOnly);
   AttachDescriptions(catalogue.descs, catalogue.entries);
 }
 

@@ -17,6 +17,9 @@ struct Catalogue {
   EntryTable entries;
   DescTable descs;
   DescFileStatus descFile;
+  // Set before the build when the run only lists: the description file's
+  // attributes are then left as they are.
+  bool listingOnly = false;
 };
 
 // Scans `scanPath` once per item of `patternList`, sorts the rows, reads

@@ -28,8 +28,11 @@ struct DescFileStatus {
 };
 
 // Fills `table` from the file at `descFilePath`; a missing or unopenable
-// file gives an empty table.
-DescFileStatus ReadDescFile(Dos& dos, const std::string& descFilePath, DescTable& table);
+// file gives an empty table. The file is set to the archive attribute alone
+// before it is opened and hidden with the archive bit after it is closed,
+// unless `keepAttributes` (a run that only lists touches nothing).
+DescFileStatus ReadDescFile(Dos& dos, const std::string& descFilePath, DescTable& table,
+                            bool keepAttributes = false);
 
 // The next line of `file` (up to its first NUL, at most 255 characters);
 // the file is left at the start of the line after it.

@@ -46,7 +46,8 @@ void ParseDescLine(std::string_view text, ParseMode mode, int pos, DescTable& ta
   table.AddAt(pos, std::move(name), std::move(desc));
 }
 
-DescFileStatus ReadDescFile(Dos& dos, const std::string& descFilePath, DescTable& table) {
+DescFileStatus ReadDescFile(Dos& dos, const std::string& descFilePath, DescTable& table,
+                            bool keepAttributes) {
   DescFileStatus status;
   // Only a regular file itself is touched: a link, FIFO, device or
   // directory under the name counts as a file that cannot be opened.
@@ -56,7 +57,7 @@ DescFileStatus ReadDescFile(Dos& dos, const std::string& descFilePath, DescTable
     status.openError = ELOOP;
     return status;
   }
-  dos.SetAttributes(descFilePath, kArchiveOnly);  // a failure is of no concern
+  if (!keepAttributes) dos.SetAttributes(descFilePath, kArchiveOnly);  // a failure is of no concern
   std::unique_ptr<ByteReader> file;
   if (int err = dos.OpenForReading(descFilePath, file)) {
     if (err != ENOENT) status.openError = err;
@@ -67,7 +68,7 @@ DescFileStatus ReadDescFile(Dos& dos, const std::string& descFilePath, DescTable
     if (!line.empty()) ParseDescLine(line, ParseMode::kFileLine, table.Count() + 1, table);
   }
   file.reset();
-  dos.SetAttributes(descFilePath, kHiddenArchive);
+  if (!keepAttributes) dos.SetAttributes(descFilePath, kHiddenArchive);
   return status;
 }
 

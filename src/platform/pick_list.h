@@ -90,7 +90,6 @@ class PickList {
   void DrawRow(int windowRow, Position at);
   void DrawAll(Position at);
   void Redraw(Position before, Position after);
-  int ScreenRowOf(Position at) const { return top_ + at.current - at.first; }
 
   Screen& screen_;
   int top_;

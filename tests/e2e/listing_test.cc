@@ -1,6 +1,8 @@
 // The whole program without a terminal, on real directories: the listing,
 // the messages, the usage text and the exit codes.
 
+#include <sys/xattr.h>
+
 #include <gtest/gtest.h>
 
 #include "support/example_entries.h"
@@ -93,6 +95,10 @@ TEST_F(E2eListingTest, DescriptionsAreListedAndNothingIsWritten) {
   ASSERT_GE(result.out.size(), 40u);
   EXPECT_EQ(result.out.substr(39), "The first file\n");
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "a.txt The first file\n");
+  // Its attributes are not touched either: nothing was stored on it.
+  char value[16];
+  EXPECT_LT(getxattr(tree.Path("WORK/DESCRIPT.ION").c_str(), "user.DOSATTRIB", value, sizeof value),
+            0);
 }
 
 TEST_F(E2eListingTest, MessagesAndExitCodes) {
