@@ -8,8 +8,8 @@ namespace notix {
 
 // True when both standard input and standard output are terminals.
 bool StandardStreamsAreTerminals();
-// True when the locale's character set is UTF-8 (after adopting the
-// environment's locale).
+// True when the character set of the user's locale is UTF-8 (the program's
+// own locale stays as it is).
 bool LocaleIsUtf8();
 // Writes all of `bytes` to standard output / standard error.
 void WriteStandardOutput(std::string_view bytes);

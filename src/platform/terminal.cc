@@ -1,5 +1,7 @@
 #include "platform/terminal.h"
 
+#include "platform/host_console.h"
+
 #include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
@@ -85,21 +87,11 @@ struct HandledSignal {
 };
 constexpr HandledSignal kHandledSignals[] = {
     {SIGTERM, OnEndingSignal}, {SIGHUP, OnEndingSignal}, {SIGQUIT, OnEndingSignal},
+    {SIGINT, OnEndingSignal},  // only from another process: Ctrl-C is a key
     {SIGWINCH, OnResize},      {SIGSEGV, OnCrash},       {SIGBUS, OnCrash},
     {SIGFPE, OnCrash},         {SIGILL, OnCrash},        {SIGABRT, OnCrash},
 };
 std::array<struct sigaction, std::size(kHandledSignals)> gPreviousActions;
-
-bool LocaleIsUtf8() {
-  // The codeset of the user's locale, without changing the program's own.
-  locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-  if (locale == static_cast<locale_t>(nullptr)) return false;
-  const char* codeset = nl_langinfo_l(CODESET, locale);
-  const bool utf8 =
-      codeset != nullptr && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0);
-  freelocale(locale);
-  return utf8;
-}
 
 bool QuerySize(int fd, int& rows, int& cols) {
   winsize size{};

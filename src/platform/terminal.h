@@ -37,7 +37,7 @@ class Terminal {
 
   // Takes the terminal over when `inFd` and `outFd` are both terminals:
   // raw mode (every key a key: no echo, no signals, no flow control),
-  // keypad transmit mode, and handlers for SIGTERM, SIGHUP, SIGQUIT,
+  // keypad transmit mode, and handlers for SIGTERM, SIGHUP, SIGQUIT, SIGINT,
   // SIGWINCH and the crash signals. `termName` stands in for $TERM.
   static OpenResult Open(int inFd = 0, int outFd = 1, const char* termName = nullptr);
 
@@ -59,7 +59,7 @@ class Terminal {
   // lines at the terminal's cursor.
   std::function<void(std::string_view)> PlainSink();
   // The keys. WaitKey ends the run with 128 + the signal number (and
-  // RunEnding::signal set) after SIGTERM, SIGHUP or SIGQUIT.
+  // RunEnding::signal set) after SIGTERM, SIGHUP, SIGQUIT or SIGINT.
   KeySource& Keys() { return *keys_; }
   // Called when a resize was noticed, to show the screen again at once.
   void SetRedrawHook(std::function<void()> hook) { redrawHook_ = std::move(hook); }

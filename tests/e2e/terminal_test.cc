@@ -162,7 +162,7 @@ TEST_F(E2eTerminalTest, AFiftyRowTerminalShowsFortyEightRows) {
 TEST_F(E2eTerminalTest, SignalsEndTheRunWithoutWritingAndRestoreTheTerminal) {
   Files({"a.txt"});
   const std::string old = "a.txt kept\r\n";
-  for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) {
     tree.File("WORK/DESCRIPT.ION", old);
     auto session = Start({"*.txt"});
     session->Type("changed");
