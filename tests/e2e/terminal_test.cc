@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/temp_tree.h"
 #include "support/tmux_session.h"
 
@@ -21,9 +23,10 @@ class E2eTerminalTest : public testing::Test {
   }
 
   std::unique_ptr<TmuxSession> Start(const std::vector<std::string>& args = {}, int rows = 25,
-                                     const std::vector<std::string>& runAs = {}) {
+                                     const std::vector<std::string>& runAs = {},
+                                     const std::string& program = NOTIX_BINARY) {
     std::vector<std::string> command = runAs;
-    command.push_back(NOTIX_BINARY);
+    command.push_back(program);
     command.insert(command.end(), args.begin(), args.end());
     auto session = std::make_unique<TmuxSession>(
         command.front(), std::vector<std::string>(command.begin() + 1, command.end()),
@@ -180,14 +183,19 @@ TEST_F(E2eTerminalTest, SavingIntoADirectoryThatIsNotWritableKeepsTheOldFile) {
   Files({"a.txt"});
   const std::string old = "a.txt kept\r\n";
   tree.File("WORK/DESCRIPT.ION", old);
-  // Root may write anywhere: the program then runs as nobody.
+  // Root may write anywhere: the program then runs as nobody, from a copy
+  // that nobody may run wherever the build stands.
   std::vector<std::string> runAs;
+  std::string program = NOTIX_BINARY;
   if (geteuid() == 0) {
     runAs = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
     chmod(tree.Root().c_str(), 0755);
+    program = tree.Path("notix");
+    std::filesystem::copy_file(NOTIX_BINARY, program);
+    chmod(program.c_str(), 0755);
   }
   chmod(tree.Path("WORK").c_str(), 0555);
-  auto session = Start({"*.txt"}, 25, runAs);
+  auto session = Start({"*.txt"}, 25, runAs, program);
   session->Type("changed ");
   session->Keys("F10");
   EXPECT_EQ(session->WaitForExit(), 5);
