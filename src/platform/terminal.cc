@@ -33,6 +33,7 @@ constexpr std::string_view kKeyboardPop = "\x1b[<u";
 
 volatile sig_atomic_t gEndingSignal = 0;
 volatile sig_atomic_t gResized = 0;
+volatile sig_atomic_t gSuspended = 0;
 volatile sig_atomic_t gWakeFd = -1;
 bool gOpen = false;
 
@@ -67,6 +68,11 @@ void OnResize(int) {
   Wake();
 }
 
+void OnSuspend(int) {
+  gSuspended = 1;
+  Wake();
+}
+
 void OnCrash(int sig) {
   const int slot = gCrash.current.load();
   if (slot >= 0 && gCrash.outFd >= 0) {
@@ -88,6 +94,7 @@ struct HandledSignal {
 constexpr HandledSignal kHandledSignals[] = {
     {SIGTERM, OnEndingSignal}, {SIGHUP, OnEndingSignal}, {SIGQUIT, OnEndingSignal},
     {SIGINT, OnEndingSignal},  // only from another process: Ctrl-C is a key
+    {SIGTSTP, OnSuspend},      // likewise: Ctrl-Z is a key
     {SIGWINCH, OnResize},      {SIGSEGV, OnCrash},       {SIGBUS, OnCrash},
     {SIGFPE, OnCrash},         {SIGILL, OnCrash},        {SIGABRT, OnCrash},
 };
@@ -186,6 +193,7 @@ Terminal::~Terminal() { Restore(); }
 void Terminal::InstallSignalHandlers() {
   gEndingSignal = 0;
   gResized = 0;
+  gSuspended = 0;
   gWakeFd = wakePipe_[1];
   for (std::size_t i = 0; i < std::size(kHandledSignals); ++i) {
     struct sigaction action {};
@@ -264,6 +272,10 @@ void Terminal::CheckSignals() {
     ending.signal = sig;
     throw ending;
   }
+  if (gSuspended) {
+    gSuspended = 0;
+    Suspend();
+  }
   if (gResized) {
     gResized = 0;
     int rows = 0;
@@ -275,6 +287,26 @@ void Terminal::CheckSignals() {
     presenter_->Resize(rows_, cols_);
     if (redrawHook_) redrawHook_();
   }
+}
+
+void Terminal::Suspend() {
+  // The terminal goes back to the shell as it was while the process stands
+  // still; when it continues, the program takes the terminal again and
+  // draws the whole screen, whatever the shell wrote meanwhile.
+  Write(RestoreBytes());
+  tcsetattr(inFd_, TCSADRAIN, &saved_);
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  struct sigaction ours {};
+  sigaction(SIGTSTP, &stop, &ours);
+  raise(SIGTSTP);  // the process stops here until it is continued
+  sigaction(SIGTSTP, &ours, nullptr);
+  const termios raw = RawMode(saved_);
+  tcsetattr(inFd_, TCSADRAIN, &raw);
+  Write(caps_.smkx);
+  if (kittyPushed_) Write(kKeyboardPush);
+  gResized = 1;  // the size may have changed too: settled with the redraw
 }
 
 std::string Terminal::RestoreBytes() const {

@@ -38,7 +38,7 @@ class Terminal {
   // Takes the terminal over when `inFd` and `outFd` are both terminals:
   // raw mode (every key a key: no echo, no signals, no flow control),
   // keypad transmit mode, and handlers for SIGTERM, SIGHUP, SIGQUIT, SIGINT,
-  // SIGWINCH and the crash signals. `termName` stands in for $TERM.
+  // SIGTSTP, SIGWINCH and the crash signals. `termName` stands in for $TERM.
   static OpenResult Open(int inFd = 0, int outFd = 1, const char* termName = nullptr);
 
   ~Terminal();
@@ -74,6 +74,9 @@ class Terminal {
   Terminal(int inFd, int outFd, const termios& saved, int rows, int cols, bool utf8);
   void Write(std::string_view bytes) const;
   void CheckSignals();
+  // Stopped from outside (SIGTSTP): gives the terminal back, stops, and
+  // takes it again when continued.
+  void Suspend();
   bool OnKeyboardProtocolReply(int flags);
   std::string RestoreBytes() const;
   // Keeps the bytes a crash handler writes up to date.

@@ -295,3 +295,49 @@ TEST(TerminalTest, CrashRestoresTheTerminal) {
 
 }  // namespace
 }  // namespace notix
+
+namespace notix {
+namespace {
+
+TEST(TerminalTest, StoppedFromOutsideItGivesTheTerminalBackAndRedrawsWhenContinued) {
+  Pty pty(25, 80);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Terminal::OpenResult result = Terminal::Open(pty.Slave(), pty.Slave(), "xterm-256color");
+    if (result.status != Terminal::OpenStatus::kOpened) _exit(3);
+    Terminal& terminal = *result.terminal;
+    Screen screen(25, 0x07);
+    screen.AllowDrawing(true);
+    screen.ClearWindow();
+    screen.WriteAt(4, 1, "standing", 0x1F);
+    terminal.SetRedrawHook([&] { terminal.Present(screen); });
+    terminal.Present(screen);
+    for (;;) {
+      if (CharCode(terminal.Keys().WaitKey().code) == 'q') {
+        terminal.Restore();
+        _exit(0);
+      }
+    }
+  }
+  ASSERT_TRUE(pty.WaitForOutput("standing"));
+  ASSERT_EQ(kill(child, SIGTSTP), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+  ASSERT_TRUE(WIFSTOPPED(status)) << "status " << status;
+  ExpectSameModes(pty.InitialModes(), pty.Slave());  // the shell gets its terminal back
+
+  const std::size_t stopped = pty.Output().size();
+  ASSERT_EQ(kill(child, SIGCONT), 0);
+  EXPECT_TRUE(pty.WaitForOutput("standing", stopped)) << "the whole screen again";
+  termios raw{};
+  ASSERT_EQ(tcgetattr(pty.Slave(), &raw), 0);
+  EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG), 0u);
+  pty.Type("q");
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  ExpectSameModes(pty.InitialModes(), pty.Slave());
+}
+
+}  // namespace
+}  // namespace notix
