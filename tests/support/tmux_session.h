@@ -71,8 +71,10 @@ class TmuxSession {
   // literal, text as typed.
   void Keys(const std::string& keys, bool literal = false) {
     Tmux(std::string("send-keys -t 0 ") + (literal ? "-l " : "") + keys);
-    // Each send-keys is a separate burst, as a user's key presses are.
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    // Each send-keys is a separate burst, as a user's key presses are; a
+    // lone Esc needs a pause after it, or it joins the next key as Alt.
+    bool esc = keys.find("Escape") != std::string::npos;
+    std::this_thread::sleep_for(std::chrono::milliseconds(esc ? 150 : 60));
   }
   void Type(const std::string& text) { Keys(ShellQuote(text), true); }
 
