@@ -304,6 +304,10 @@ TEST(TerminalTest, StoppedFromOutsideItGivesTheTerminalBackAndRedrawsWhenContinu
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    // A process group of its own, with its parent outside it in the same
+    // session: a group the kernel may stop (it leaves the stop signals of an
+    // orphaned group undelivered).
+    setpgid(0, 0);
     Terminal::OpenResult result = Terminal::Open(pty.Slave(), pty.Slave(), "xterm-256color");
     if (result.status != Terminal::OpenStatus::kOpened) _exit(3);
     Terminal& terminal = *result.terminal;
@@ -320,10 +324,22 @@ TEST(TerminalTest, StoppedFromOutsideItGivesTheTerminalBackAndRedrawsWhenContinu
       }
     }
   }
+  // Never waits for the child without a deadline: a child that does not
+  // stop or end is killed and the test fails.
+  auto waitFor = [child](int options, int& status) {
+    for (auto end = std::chrono::steady_clock::now() + 5s;
+         std::chrono::steady_clock::now() < end;) {
+      if (waitpid(child, &status, options | WNOHANG) == child) return true;
+      std::this_thread::sleep_for(5ms);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return false;
+  };
   ASSERT_TRUE(pty.WaitForOutput("standing"));
   ASSERT_EQ(kill(child, SIGTSTP), 0);
   int status = 0;
-  ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+  ASSERT_TRUE(waitFor(WUNTRACED, status)) << "the child did not stop";
   ASSERT_TRUE(WIFSTOPPED(status)) << "status " << status;
   ExpectSameModes(pty.InitialModes(), pty.Slave());  // the shell gets its terminal back
 
@@ -334,7 +350,7 @@ TEST(TerminalTest, StoppedFromOutsideItGivesTheTerminalBackAndRedrawsWhenContinu
   ASSERT_EQ(tcgetattr(pty.Slave(), &raw), 0);
   EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG), 0u);
   pty.Type("q");
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(waitFor(0, status)) << "the child did not end";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   ExpectSameModes(pty.InitialModes(), pty.Slave());
 }
