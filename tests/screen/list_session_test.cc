@@ -102,6 +102,28 @@ TEST(ListScreenTest, StartsWithTheFirstDescriptionOpenAndTheCursorOnColumn40) {
   EXPECT_EQ(run.screen.CursorShapeNow(), CursorShape::kInsert);
 }
 
+TEST(ListScreenTest, TheQueuedHomeGoesBehindKeysTypedAhead) {
+  // Down and Esc were typed before the list came up: they act on the list
+  // before the queued Home could open the editor.
+  ListRun ahead(3);
+  EXPECT_EQ(ahead.Run(Keys({kKeyDown, kKeyEsc}), ScriptedKeys::Pace::kTypedAhead),
+            ListOutcome::Quit);
+  EXPECT_EQ(ahead.session->CurrentItem(), 2);
+  EXPECT_FALSE(ahead.Changed(1));
+
+  // Fifteen keys typed ahead fill the buffer: Home is dropped, so the y
+  // (the fifteenth) opens the editor and the z follows it. A Home queued
+  // behind the y would have put the z first.
+  std::vector<KeyEvent> full =
+      Keys({kKeyDown, kKeyUp, kKeyDown, kKeyUp, kKeyDown, kKeyUp, kKeyDown, kKeyUp, kKeyDown,
+            kKeyUp, kKeyDown, kKeyUp, kKeyDown, kKeyUp}) +
+      Typed("yz") + Keys({kKeyEnter, kKeyEsc});
+  ListRun dropped(3, {"abc"});
+  EXPECT_EQ(dropped.Run(full, ScriptedKeys::Pace::kTypedAhead), ListOutcome::Quit);
+  EXPECT_EQ(dropped.Desc(1), "yzabc");
+  EXPECT_EQ(dropped.session->CurrentItem(), 2);
+}
+
 TEST(ListScreenTest, EscClosesTheEditorThenQuitsWithoutChanges) {
   ListRun run(3);
   EXPECT_EQ(run.Run(Keys({kKeyEsc, kKeyEsc})), ListOutcome::Quit);
