@@ -43,8 +43,10 @@ std::string RecordLine(const DescRecord& record) {
 }
 
 // A description file that exists but could not be read must not be
-// replaced by one that holds only what the user could see.
-void RefuseToReplaceUnreadFile(Dos& dos, const std::string& path, const DescFileStatus& status) {
+// replaced by one that holds only what the user could see. Returns what
+// stands under the name.
+FileKind RefuseToReplaceUnreadFile(Dos& dos, const std::string& path,
+                                   const DescFileStatus& status) {
   FileKind kind = dos.Inspect(path);
   if (kind == FileKind::kOther) {
     FailHost(status.openError ? status.openError : ELOOP, IoDirection::kWriting,
@@ -53,6 +55,7 @@ void RefuseToReplaceUnreadFile(Dos& dos, const std::string& path, const DescFile
   if (kind == FileKind::kRegular && status.openError != 0) {
     FailHost(status.openError, IoDirection::kWriting, "replacing (it could not be read)", path);
   }
+  return kind;
 }
 
 class TempFileGuard {
@@ -78,9 +81,7 @@ void CheckStep(int err, const char* action, const std::string& path) {
 void WriteDescFile(Dos& dos, const std::string& descFilePath, const EntryTable& rows,
                    DescTable& descs, const DescFileStatus& status) {
   MergeChangedRows(rows, descs);
-  RefuseToReplaceUnreadFile(dos, descFilePath, status);
-
-  if (dos.Inspect(descFilePath) == FileKind::kRegular) {
+  if (RefuseToReplaceUnreadFile(dos, descFilePath, status) == FileKind::kRegular) {
     dos.SetAttributes(descFilePath, kArchiveOnly);  // a failure is of no concern
   }
   TempFile temp;
