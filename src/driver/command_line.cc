@@ -95,11 +95,14 @@ std::string ExpandPath(Dos& dos, std::string_view path) {
   std::size_t firstItemEnd = std::min(text.find_first_of(kSeparatorChars), text.size());
   std::replace(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(firstItemEnd), '/', '\\');
   int drive = dos.CurrentDrive();
+  char letter = static_cast<char>('a' + drive - 1);
   if (HasDrive(text)) {
-    drive = DriveNumber(text[0]);
+    // The drive stays as it was written, even one that cannot exist ("1:"),
+    // for the scan to report.
+    letter = text[0];
+    drive = DriveNumber(letter);
     text.erase(0, 2);
   }
-  char letter = static_cast<char>('a' + drive - 1);
   if (text.empty() || text.front() != '\\') {
     std::string current = dos.CurrentDirectory(drive);
     std::string base = current.size() > 2 ? current.substr(2) : std::string("\\");

@@ -67,6 +67,8 @@ TEST_F(CommandLineTest, IncludeListsAndDirectories) {
       {"*.pas ;D:\\TMP\\*.txt", "c:\\work\\*.pas;d:\\tmp\\", "*.txt"},
       {"nosuchdir", "c:\\work\\", "nosuchdir"},
       {"\t*.pas\t", "c:\\work\\", "*.pas"},
+      {"q:*.txt", "q:\\", "*.txt"},  // an unmapped drive is left to the scan
+      {"1:*.txt", "1:\\", "*.txt"},
   };
   for (const auto& c : cases) {
     auto result = Read(c.tail);
