@@ -62,7 +62,6 @@ class ReplayTerminal {
       std::fill(rowBegin(top_), rowBegin(top_ + 1), Blank());
     }
   }
-  void ScrollUp() { ScrollRegion(true); }
 
   ReplayCell Blank() const {
     ReplayCell c;
@@ -73,7 +72,7 @@ class ReplayTerminal {
 
   void LineFeed() {
     if (row_ == bottom_) {
-      ScrollUp();
+      ScrollRegion(true);
     } else if (row_ < rows_) {
       ++row_;
     }
