@@ -12,10 +12,10 @@
 
 #include "catalogue/records.h"
 #include "catalogue/text.h"
-#include "platform/cp437.h"
-#include "platform/scripted_keys.h"
-#include "platform/terminal_presenter.h"
-#include "screen/list_session.h"
+#include "codepage/cp437.h"
+#include "kit/scripted_keys.h"
+#include "list/list_session.h"
+#include "term/terminal_presenter.h"
 
 namespace {
 

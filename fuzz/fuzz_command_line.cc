@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "dos/dos_posix.h"
+#include "dos/run_ending.h"
 #include "driver/command_line.h"
-#include "platform/dos_posix.h"
-#include "platform/run_ending.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "catalogue/desc_file.h"
-#include "platform/run_ending.h"
+#include "dos/run_ending.h"
 
 namespace {
 

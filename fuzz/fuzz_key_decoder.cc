@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/key_decoder.h"
+#include "term/key_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "codepage/cp437.h"
+#include "dos/dos_posix.h"
 #include "driver/run.h"
-#include "platform/cp437.h"
-#include "platform/dos_posix.h"
-#include "platform/host_console.h"
-#include "platform/screen.h"
-#include "platform/terminal.h"
+#include "kit/screen.h"
+#include "term/host_console.h"
+#include "term/terminal.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "catalogue/desc_file.h"
 #include "catalogue/records.h"
 #include "datetime/country.h"
-#include "platform/dos.h"
+#include "dos/dos.h"
 
 namespace notix {
 

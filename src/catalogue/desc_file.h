@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "catalogue/records.h"
-#include "platform/dos.h"
+#include "dos/dos.h"
 
 namespace notix {
 

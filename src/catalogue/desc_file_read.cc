@@ -2,7 +2,7 @@
 
 #include "catalogue/desc_file.h"
 #include "catalogue/text.h"
-#include "platform/run_ending.h"
+#include "dos/run_ending.h"
 
 namespace notix {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "datetime/country.h"
-#include "platform/dos.h"
+#include "dos/dos.h"
 
 namespace notix {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/dos.h"
+#include "dos/dos.h"
 
 namespace notix {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "catalogue/text.h"
+#include "dos/run_ending.h"
 #include "driver/end_run.h"
-#include "platform/run_ending.h"
 
 namespace notix {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "datetime/country.h"
-#include "platform/dos.h"
+#include "dos/dos.h"
 
 namespace notix {
 

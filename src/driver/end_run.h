@@ -1,7 +1,7 @@
 #pragma once
 // Termination codes and EndRun, the way every part of the program ends a run.
 
-#include "platform/run_ending.h"
+#include "dos/run_ending.h"
 
 namespace notix {
 

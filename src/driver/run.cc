@@ -5,11 +5,11 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/text.h"
+#include "codepage/cp437.h"
 #include "driver/command_line.h"
 #include "driver/end_run.h"
 #include "driver/termination.h"
-#include "platform/cp437.h"
-#include "screen/list_session.h"
+#include "list/list_session.h"
 
 namespace notix {
 namespace {

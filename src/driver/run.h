@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
+#include "dos/dos.h"
+#include "kit/keyboard.h"
+#include "kit/screen.h"
 
 namespace notix {
 

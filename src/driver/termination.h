@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/run_ending.h"
-#include "platform/screen.h"
+#include "dos/run_ending.h"
+#include "kit/screen.h"
 
 namespace notix {
 

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/listing_line.h"
+#include "dos/dos_double.h"
 #include "driver/end_run.h"
-#include "platform/dos_double.h"
 #include "support/dos_fixture.h"
 #include "support/example_entries.h"
 

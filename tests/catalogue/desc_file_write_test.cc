@@ -7,8 +7,8 @@
 
 #include "catalogue/desc_file.h"
 #include "catalogue/text.h"
+#include "dos/dos_double.h"
 #include "driver/end_run.h"
-#include "platform/dos_double.h"
 #include "support/dos_fixture.h"
 
 namespace notix {

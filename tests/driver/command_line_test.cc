@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "dos/dos_posix.h"
 #include "driver/end_run.h"
-#include "platform/dos_posix.h"
 #include "support/temp_tree.h"
 
 namespace notix {

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dos_double.h"
-#include "platform/scripted_keys.h"
+#include "dos/dos_double.h"
+#include "kit/scripted_keys.h"
 #include "support/dos_fixture.h"
 
 namespace notix {

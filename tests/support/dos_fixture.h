@@ -7,9 +7,9 @@
 #include <variant>
 
 #include "catalogue/catalogue.h"
+#include "dos/dos_posix.h"
+#include "dos/run_ending.h"
 #include "driver/command_line.h"
-#include "platform/dos_posix.h"
-#include "platform/run_ending.h"
 #include "support/temp_tree.h"
 
 namespace notix {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/dos.h"
+#include "dos/dos.h"
 
 namespace notix {
 

@@ -1,0 +1,188 @@
+#include "dos/attributes_posix.h"
+
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <linux/msdos_fs.h>
+#include <sys/ioctl.h>
+#include <sys/statfs.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "dos/dos.h"
+
+namespace notix {
+namespace {
+
+constexpr char kXattrName[] = "user.DOSATTRIB";
+constexpr uint8_t kStoredBits = kAttrHidden | kAttrSystem | kAttrArchive;
+
+// Closes a file descriptor when it goes out of scope.
+class ScopedFd {
+ public:
+  explicit ScopedFd(int fd) : fd_(fd) {}
+  ~ScopedFd() {
+    if (fd_ >= 0) close(fd_);
+  }
+  ScopedFd(const ScopedFd&) = delete;
+  ScopedFd& operator=(const ScopedFd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+bool RefusesUserXattrs(int err) { return err == ENOTSUP || err == EOPNOTSUPP; }
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// "0x22" (a trailing NUL allowed) gives 0x22; any other form, such as
+// Samba's newer binary records, gives nothing.
+std::optional<uint8_t> ParseDosAttrib(const char* text, ssize_t length) {
+  while (length > 0 && text[length - 1] == '\0') --length;
+  if (length < 3 || length > 4 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) {
+    return std::nullopt;
+  }
+  int value = 0;
+  for (ssize_t i = 2; i < length; ++i) {
+    const int digit = HexDigit(text[i]);
+    if (digit < 0) return std::nullopt;
+    value = value * 16 + digit;
+  }
+  return static_cast<uint8_t>(value);
+}
+
+std::optional<uint8_t> ReadXattr(const std::string& path, AttributeStore& store) {
+  char text[64];
+  const ssize_t length = lgetxattr(path.c_str(), kXattrName, text, sizeof text);
+  if (length < 0) {
+    if (RefusesUserXattrs(errno)) store = AttributeStore::kNowhere;
+    return std::nullopt;
+  }
+  return ParseDosAttrib(text, length);
+}
+
+// The FAT attribute byte through a descriptor opened for reading: the FAT
+// ioctls do not work on O_PATH descriptors. FAT holds no links or FIFOs, so
+// opening cannot block or follow anything.
+std::optional<uint8_t> ReadFatByte(int fd) {
+  uint32_t value = 0;
+  if (ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &value) != 0) return std::nullopt;
+  return static_cast<uint8_t>(value);
+}
+
+// A path that reaches the file open as `fd` itself, whatever its name now.
+std::string ProcPathOf(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+int WriteFatByte(int pathFd, uint8_t attr) {
+  ScopedFd fd(open(ProcPathOf(pathFd).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (fd.get() < 0) return errno;
+  const std::optional<uint8_t> current = ReadFatByte(fd.get());
+  if (!current) return errno;
+  // The directory and volume bits belong to the file system.
+  uint32_t value = (*current & (kAttrDirectory | kAttrVolume)) |
+                   (attr & (kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive));
+  return ioctl(fd.get(), FAT_IOCTL_SET_ATTRIBUTES, &value) == 0 ? 0 : errno;
+}
+
+int SetOwnerWrite(int pathFd, const std::string& hostPath, const struct stat& st, bool writable) {
+  const mode_t mode = writable ? (st.st_mode | S_IWUSR) : (st.st_mode & ~S_IWUSR);
+  if (mode == st.st_mode) return 0;
+  // Through the descriptor, so that what was checked is what changes; a
+  // host without /proc falls back to the path.
+  if (fchmodat(AT_FDCWD, ProcPathOf(pathFd).c_str(), mode & 07777, 0) == 0) return 0;
+  if (errno != ENOENT) return errno;
+  return chmod(hostPath.c_str(), mode & 07777) == 0 ? 0 : errno;
+}
+
+int WriteXattr(const std::string& hostPath, uint8_t attr) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02x", attr);
+  if (lsetxattr(hostPath.c_str(), kXattrName, text, 4, 0) == 0) return 0;
+  return RefusesUserXattrs(errno) ? 0 : errno;
+}
+
+}  // namespace
+
+AttributeStore StoreOf(int fd) {
+  struct statfs fs;
+  if (fstatfs(fd, &fs) == 0 && fs.f_type == MSDOS_SUPER_MAGIC) return AttributeStore::kFat;
+  return AttributeStore::kXattr;
+}
+
+std::optional<uint8_t> ReadStoredAttributes(int dirFd, const std::string& name,
+                                            const std::string& hostPath, const struct stat& own,
+                                            AttributeStore& store) {
+  if (S_ISLNK(own.st_mode)) return std::nullopt;
+  switch (store) {
+    case AttributeStore::kXattr:
+      return ReadXattr(hostPath, store);
+    case AttributeStore::kFat: {
+      if (!S_ISREG(own.st_mode) && !S_ISDIR(own.st_mode)) return std::nullopt;
+      ScopedFd fd(openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+      if (fd.get() < 0) return std::nullopt;
+      return ReadFatByte(fd.get());
+    }
+    case AttributeStore::kNowhere:
+      break;
+  }
+  return std::nullopt;
+}
+
+uint8_t DeriveAttributes(std::string_view name, const struct stat& own, const struct stat* followed,
+                         std::optional<uint8_t> stored) {
+  const bool isDir = followed != nullptr && S_ISDIR(followed->st_mode);
+  const bool isRegular = followed != nullptr && S_ISREG(followed->st_mode);
+  const mode_t mode = followed != nullptr ? followed->st_mode : own.st_mode;
+  uint8_t attr = 0;
+  if ((mode & S_IWUSR) == 0) attr |= kAttrReadOnly;
+  if (!name.empty() && name[0] == '.' && name != "." && name != "..") attr |= kAttrHidden;
+  if (!isDir && !isRegular) attr |= kAttrSystem;
+  if (isDir) attr |= kAttrDirectory;
+  if (stored) {
+    attr |= *stored & kStoredBits;
+  } else if (isRegular) {
+    attr |= kAttrArchive;
+  }
+  return attr;
+}
+
+int GetHostAttributes(const std::string& hostPath, std::string_view name, uint8_t& attr) {
+  ScopedFd fd(open(hostPath.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  if (fd.get() < 0) return errno;
+  struct stat st;
+  if (fstat(fd.get(), &st) != 0) return errno;
+  if (S_ISLNK(st.st_mode)) return ELOOP;
+  std::optional<uint8_t> stored;
+  AttributeStore store = StoreOf(fd.get());
+  if (store == AttributeStore::kFat) {
+    ScopedFd readable(open(ProcPathOf(fd.get()).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (readable.get() >= 0) stored = ReadFatByte(readable.get());
+  } else {
+    stored = ReadXattr(hostPath, store);
+  }
+  attr = DeriveAttributes(name, st, &st, stored);
+  return 0;
+}
+
+int SetHostAttributes(const std::string& hostPath, uint8_t attr) {
+  ScopedFd fd(open(hostPath.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  if (fd.get() < 0) return errno;
+  struct stat st;
+  if (fstat(fd.get(), &st) != 0) return errno;
+  if (S_ISLNK(st.st_mode)) return ELOOP;
+  if (StoreOf(fd.get()) == AttributeStore::kFat) return WriteFatByte(fd.get(), attr);
+  if (const int err = SetOwnerWrite(fd.get(), hostPath, st, (attr & kAttrReadOnly) == 0)) {
+    return err;
+  }
+  return WriteXattr(hostPath, attr & kStoredBits);
+}
+
+}  // namespace notix

@@ -1,0 +1,86 @@
+#pragma once
+// The DOS services on Linux: drives through a DriveTable, the directory
+// search over host directories, attributes stored beside the host's own
+// bits, the description file's few file operations, and the country record
+// from a DOS country code or the locale.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "dos/dir_search_posix.h"
+#include "dos/dos.h"
+#include "dos/drive_table.h"
+
+namespace notix {
+
+inline constexpr int kPosixDosMajorVersion = 5;
+
+// Where the country record comes from: a DOS country code ("049") when one
+// is given, else the LC_TIME conventions of the locale named (""
+// = from the environment, as setlocale does).
+struct CountrySource {
+  std::optional<std::string> countryCode;
+  std::string localeName;
+};
+
+class PosixDos : public Dos {
+ public:
+  explicit PosixDos(DriveTable drives, CountrySource country = {});
+
+  int CurrentDrive() override;
+  bool SelectDrive(int drive) override;
+  std::string CurrentDirectory(int drive) override;
+  int ChangeDirectory(const std::string& dosPath) override;
+  std::string RewriteHostPathArgument(std::string_view arg) override;
+
+  int FindFirst(const std::string& dosPattern, uint8_t mask, FindState& state,
+                FindRecord& out) override;
+  int FindNext(FindState& state, FindRecord& out) override;
+
+  int GetAttributes(const std::string& dosPath, uint8_t& attr) override;
+  int SetAttributes(const std::string& dosPath, uint8_t attr) override;
+
+  FileKind Inspect(const std::string& dosPath) override;
+  int OpenForReading(const std::string& dosPath, std::unique_ptr<ByteReader>& reader) override;
+  int CreateTempBeside(const std::string& dosPath, TempFile& temp) override;
+  int Write(TempFile& temp, std::string_view bytes) override;
+  int Flush(TempFile& temp) override;
+  int Close(TempFile& temp) override;
+  int RenameOver(TempFile& temp, const std::string& dosPath) override;
+  void Discard(TempFile& temp) override;
+
+  int MajorVersion() override { return kPosixDosMajorVersion; }
+  bool QueryCountry(CountryInfo& info) override;
+
+ private:
+  // The host path of `dosPath`, or an errno value for a path on no drive.
+  int HostPathOf(const std::string& dosPath, ResolvedPath& resolved) const;
+  // Any write through this Dos may change what a directory shows.
+  void ForgetSnapshot() { snapshot_.reset(); }
+
+  DriveTable drives_;
+  CountrySource countrySource_;
+  // The country answer, settled on the first query: the listing asks once
+  // per line.
+  std::optional<std::optional<CountryInfo>> country_;
+  // The last directory read: a run scans the same directory once per
+  // include item.
+  std::optional<DirectorySnapshot> snapshot_;
+};
+
+// A PosixDos set up from the environment, or why there is none.
+struct PosixDosSetup {
+  std::unique_ptr<PosixDos> dos;
+  std::string error;  // a one-line message when `dos` is empty
+};
+
+// From NOTIX_DRIVES (nullptr: unset), NOTIX_COUNTRY (nullptr or empty: use
+// the locale) and the host working directory `hostCwd`.
+PosixDosSetup SetUpPosixDos(const char* driveMappings, const char* countryCode,
+                            const std::string& hostCwd);
+
+// The same from the process's environment and working directory.
+PosixDosSetup SetUpPosixDosFromEnvironment();
+
+}  // namespace notix

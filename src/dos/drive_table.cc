@@ -1,0 +1,202 @@
+#include "dos/drive_table.h"
+
+#include <dirent.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <memory>
+
+namespace notix {
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+int DriveNumber(char letter) { return (letter & ~0x20) - 'A' + 1; }
+
+std::vector<std::string> SplitHostPath(std::string_view path) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    if (end > start) parts.emplace_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+// `path` lies at or below `root`, component by component ("/srv/dos" holds
+// "/srv/dos/x" but not "/srv/dosx").
+bool RootHolds(std::string_view root, std::string_view path) {
+  if (root == "/") return !path.empty() && path[0] == '/';
+  if (path.substr(0, root.size()) != root) return false;
+  return path.size() == root.size() || path[root.size()] == '/';
+}
+
+std::string JoinHost(const std::string& dir, const std::string& name) {
+  if (!dir.empty() && dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+struct DirCloser {
+  void operator()(DIR* dir) const { closedir(dir); }
+};
+
+}  // namespace
+
+SplitDosPath SplitLastComponent(std::string_view dosPath) {
+  std::size_t cut = 0;
+  if (DriveTable::NamesDrive(dosPath)) cut = 2;
+  for (std::size_t i = cut; i < dosPath.size(); ++i) {
+    if (IsSeparator(dosPath[i])) cut = i + 1;
+  }
+  return {std::string(dosPath.substr(0, cut)), std::string(dosPath.substr(cut))};
+}
+
+std::string HostLowerCase(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::optional<std::string> FindHostSpelling(const std::string& dir, const std::string& component) {
+  struct stat st;
+  if (lstat(JoinHost(dir, component).c_str(), &st) == 0) return component;
+  std::unique_ptr<DIR, DirCloser> stream(opendir(dir.c_str()));
+  if (!stream) return std::nullopt;
+  const std::string wanted = HostLowerCase(component);
+  std::optional<std::string> best;
+  while (const dirent* entry = readdir(stream.get())) {
+    std::string_view name = entry->d_name;
+    if (name.size() != wanted.size() || HostLowerCase(name) != wanted) continue;
+    if (!best || name < *best) best = std::string(name);
+  }
+  return best;
+}
+
+DriveTable::DriveTable() { drives_[DriveNumber('C') - 1].root = "/"; }
+
+std::optional<std::string> DriveTable::MapDrives(std::string_view mappings) {
+  std::size_t start = 0;
+  while (start <= mappings.size()) {
+    std::size_t end = mappings.find(';', start);
+    if (end == std::string_view::npos) end = mappings.size();
+    std::string entry(mappings.substr(start, end - start));
+    start = end + 1;
+    if (entry.empty()) continue;  // "C=/a;" or ";;" leave nothing to map
+    if (entry.size() < 3 || !IsDriveLetter(entry[0]) || entry[1] != '=' || entry[2] != '/') {
+      return "NOTIX_DRIVES: malformed entry \"" + entry +
+             "\" (expected a letter, '=' and an absolute directory)";
+    }
+    char resolved[PATH_MAX];
+    struct stat st;
+    if (realpath(entry.c_str() + 2, resolved) == nullptr || stat(resolved, &st) != 0 ||
+        !S_ISDIR(st.st_mode)) {
+      return "NOTIX_DRIVES: entry \"" + entry + "\" names no directory";
+    }
+    Drive& drive = drives_[DriveNumber(entry[0]) - 1];
+    drive.root = resolved;
+    drive.current.clear();
+  }
+  return std::nullopt;
+}
+
+int DriveTable::DriveHolding(std::string_view hostPath) const {
+  int best = 0;
+  for (int drive = 1; drive <= kDriveCount; ++drive) {
+    const std::string& root = drives_[drive - 1].root;
+    if (root.empty() || !RootHolds(root, hostPath)) continue;
+    if (best == 0 || root.size() > drives_[best - 1].root.size()) best = drive;
+  }
+  return best;
+}
+
+std::optional<std::string> DriveTable::StartIn(std::string_view hostCwd) {
+  const int drive = DriveHolding(hostCwd);
+  if (drive == 0) {
+    return "NOTIX: the working directory " + std::string(hostCwd) + " lies on no mapped drive";
+  }
+  for (Drive& each : drives_) each.current.clear();
+  const std::string& root = drives_[drive - 1].root;
+  drives_[drive - 1].current = SplitHostPath(root == "/" ? hostCwd : hostCwd.substr(root.size()));
+  current_ = drive;
+  return std::nullopt;
+}
+
+bool DriveTable::IsMapped(int drive) const {
+  return drive >= 1 && drive <= kDriveCount && !drives_[drive - 1].root.empty();
+}
+
+const std::string& DriveTable::Root(int drive) const { return drives_[drive - 1].root; }
+
+bool DriveTable::SelectDrive(int drive) {
+  if (!IsMapped(drive)) return false;
+  current_ = drive;
+  return true;
+}
+
+const std::vector<std::string>& DriveTable::CurrentComponents(int drive) const {
+  return drives_[drive - 1].current;
+}
+
+void DriveTable::SetCurrentComponents(int drive, std::vector<std::string> components) {
+  drives_[drive - 1].current = std::move(components);
+}
+
+bool DriveTable::NamesDrive(std::string_view dosPath) {
+  return dosPath.size() >= 2 && dosPath[1] == ':';
+}
+
+int DriveTable::DriveOf(std::string_view dosPath) const {
+  if (!NamesDrive(dosPath)) return current_;
+  return IsDriveLetter(dosPath[0]) ? DriveNumber(dosPath[0]) : 0;
+}
+
+std::string DriveTable::HostPathOf(int drive, const std::vector<std::string>& components) const {
+  std::string path = Root(drive);
+  for (const std::string& component : components) path = JoinHost(path, component);
+  return path;
+}
+
+int DriveTable::Resolve(std::string_view dosPath, ResolvedPath& out) const {
+  const int drive = DriveOf(dosPath);
+  if (!IsMapped(drive)) return kDosInvalidDrive;
+  std::string_view rest = NamesDrive(dosPath) ? dosPath.substr(2) : dosPath;
+  out.drive = drive;
+  out.components.clear();
+  if (rest.empty() || !IsSeparator(rest[0])) out.components = CurrentComponents(drive);
+
+  std::size_t start = 0;
+  while (start < rest.size()) {
+    std::size_t end = start;
+    while (end < rest.size() && !IsSeparator(rest[end])) ++end;
+    const std::string component(rest.substr(start, end - start));
+    start = end + 1;
+    if (component.empty() || component == ".") continue;
+    if (component == "..") {
+      if (!out.components.empty()) out.components.pop_back();
+      continue;
+    }
+    const std::string dir = HostPathOf(drive, out.components);
+    out.components.push_back(FindHostSpelling(dir, component).value_or(component));
+  }
+  out.hostPath = HostPathOf(drive, out.components);
+  return 0;
+}
+
+std::optional<std::string> DriveTable::DriveFormOf(std::string_view path) const {
+  const int drive = DriveHolding(path);
+  if (drive == 0) return std::nullopt;
+  const std::string& root = Root(drive);
+  std::string_view rest = root == "/" ? path : path.substr(root.size());
+  std::string out{static_cast<char>('a' + drive - 1), ':'};
+  out += rest.empty() ? std::string_view("/") : rest;
+  return out;
+}
+
+}  // namespace notix

@@ -1,0 +1,63 @@
+#pragma once
+// The keyboard as the PC BIOS offers it: a type-ahead buffer of 15 key
+// codes with peek, take and queue-at-end, and the NumLock state. Keys move
+// from a KeySource (the terminal, or a script in tests) into the buffer only
+// while it has room, so nothing typed ahead is lost.
+
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <optional>
+
+#include "kit/key_codes.h"
+
+namespace notix {
+
+struct KeyEvent {
+  KeyCode code = 0;
+  bool numLock = false;  // the NumLock state when the key was pressed
+};
+
+class KeySource {
+ public:
+  virtual ~KeySource() = default;
+  // A key if one is ready, without waiting.
+  virtual std::optional<KeyEvent> PollKey() = 0;
+  // Waits for the next key. May end the run (a signal, input closed).
+  virtual KeyEvent WaitKey() = 0;
+};
+
+class Keyboard {
+ public:
+  static constexpr std::size_t kCapacity = 15;
+
+  explicit Keyboard(KeySource& source) : source_(source) {}
+
+  // Called before every wait for a key (the presenter shows the screen).
+  void SetBeforeWait(std::function<void()> hook) { beforeWait_ = std::move(hook); }
+
+  // True when a key is waiting in the buffer (after moving ready keys in).
+  bool KeyPressed();
+  // The first key in the buffer, waiting for one if needed; not taken.
+  KeyCode PeekKey();
+  // The first key in the buffer, waiting for one if needed; taken.
+  KeyCode ReadKey();
+  // Queues `code` at the end of the buffer; false (dropped) when it is full.
+  bool QueueKey(KeyCode code);
+  // NumLock as of the latest key taken from the source.
+  bool NumLockOn() const { return numLock_; }
+
+ private:
+  void Fill();
+  void WaitForKey();
+  void Push(const KeyEvent& event);
+
+  KeySource& source_;
+  std::function<void()> beforeWait_;
+  std::array<KeyCode, kCapacity> ring_{};
+  std::size_t head_ = 0;
+  std::size_t count_ = 0;
+  bool numLock_ = false;
+};
+
+}  // namespace notix

@@ -1,0 +1,95 @@
+#pragma once
+// The one-line editor: edits a text of at most maxLen characters in a field
+// of one screen row, key by key, until a key ends it. Keys come through a
+// replaceable key reader and are looked up in the editor's key table, to
+// which the program adds its own commands (numbered from 20); any of those
+// ends the editor like accept and is reported as the ending command.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "kit/key_codes.h"
+#include "kit/key_table.h"
+#include "kit/keyboard.h"
+#include "kit/screen.h"
+
+namespace notix {
+
+// The editor's own commands. Numbers from kFirstAddedCommand up belong to
+// the program.
+enum class LineCommand : int {
+  kNone = 0,
+  kLeft,
+  kRight,
+  kStartOfField,
+  kEndOfField,
+  kWordLeft,
+  kWordRight,
+  kDeleteLeft,
+  kDeleteChar,
+  kDeleteWord,
+  kDeleteToEnd,
+  kDeleteToStart,
+  kDeleteLine,
+  kRestore,
+  kToggleInsert,
+  kHelp,
+  kInsertLiteral,  // the next key goes in as a character, whatever it is
+  kAccept,
+  kEscape,
+};
+
+inline constexpr int kFirstAddedCommand = 20;
+
+struct LineEditorOptions {
+  bool cursorAtStart = false;    // else just after the last character
+  bool clearOnFirstChar = true;  // a character as the first key empties the field first
+  bool forceUpper = false;       // typed letters become capitals
+  bool trimBlanks = true;        // leading and trailing blanks go when the editor ends
+};
+
+struct EditResult {
+  std::string text;
+  bool escaped = false;
+  int command = 0;  // the command that ended the editor (LineCommand or an added number)
+};
+
+class LineEditor {
+ public:
+  // Room for the editor's own bindings and a few more, enough for the
+  // program's additions.
+  static constexpr std::size_t kKeyTableCapacity = 40;
+
+  // `insertMode` is owned by the caller and kept from one editing to the
+  // next; Ins switches it. Keys are read with `keyboard.ReadKey()` until
+  // SetKeyReader replaces that.
+  LineEditor(Keyboard& keyboard, bool& insertMode);
+
+  void SetKeyReader(std::function<KeyCode()> reader) { readKey_ = std::move(reader); }
+  LineEditorOptions& Options() { return options_; }
+
+  // Binds `key` to `command`, re-binding a key the table already binds.
+  // False when the table is full.
+  bool AddCommand(int command, KeyCode key) { return keys_.Bind(command, key); }
+
+  // Edits `startText` (cut to maxLen) in the field that follows `prompt` at
+  // (row, col). The field spans maxLen + 1 cells: the text, then blanks; the
+  // last cell only ever holds the cursor after a full-length text. It is
+  // drawn before the first key and after every key, with the cursor on the
+  // field's column p (1 .. maxLen + 1) in the insert-mode shape when
+  // insert mode is on.
+  EditResult Edit(Screen& screen, int row, int col, int maxLen, uint8_t promptAttr,
+                  uint8_t textAttr, uint8_t ctrlAttr, std::string_view prompt,
+                  std::string_view startText);
+
+ private:
+  std::function<KeyCode()> readKey_;
+  bool& insertMode_;
+  LineEditorOptions options_;
+  KeyTable keys_;
+};
+
+}  // namespace notix

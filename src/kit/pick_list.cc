@@ -1,0 +1,178 @@
+#include "kit/pick_list.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace notix {
+
+namespace {
+
+constexpr uint8_t kCtrlR = CharCode(kKeyCtrlR);
+constexpr uint8_t kCtrlC = CharCode(kKeyCtrlC);
+
+KeyBinding Bind(KeyCode key, PickCommand command) {
+  return KeyBinding{key, std::nullopt, static_cast<int>(command)};
+}
+
+KeyBinding BindTwo(KeyCode prefix, uint8_t then, PickCommand command) {
+  return KeyBinding{prefix, then, static_cast<int>(command)};
+}
+
+// The kit's default list keys. The program leaves them as they are; its
+// key reader hands the list only a few of them.
+KeyTable DefaultPickKeys() {
+  return KeyTable(
+      {
+          Bind(kKeyUp, PickCommand::kUp),         Bind(kKeyCtrlE, PickCommand::kUp),
+          Bind(kKeyCtrlW, PickCommand::kUp),      Bind(kKeyDown, PickCommand::kDown),
+          Bind(kKeyCtrlX, PickCommand::kDown),    Bind(kKeyCtrlZ, PickCommand::kDown),
+          Bind(kKeyPgUp, PickCommand::kPageUp),   Bind(kKeyCtrlR, PickCommand::kPageUp),
+          Bind(kKeyPgDn, PickCommand::kPageDown), Bind(kKeyCtrlC, PickCommand::kPageDown),
+          Bind(kKeyHome, PickCommand::kFirst),    BindTwo(kKeyCtrlQ, kCtrlR, PickCommand::kFirst),
+          Bind(kKeyEnd, PickCommand::kLast),      BindTwo(kKeyCtrlQ, kCtrlC, PickCommand::kLast),
+          Bind(kKeyLeft, PickCommand::kLeft),     Bind(kKeyCtrlS, PickCommand::kLeft),
+          Bind(kKeyRight, PickCommand::kRight),   Bind(kKeyCtrlD, PickCommand::kRight),
+          Bind(kKeyF1, PickCommand::kHelp),       Bind(kKeyEnter, PickCommand::kSelect),
+          Bind(kKeyEsc, PickCommand::kExit),
+      },
+      21);
+}
+
+std::string PaddedTo80(std::string text) {
+  text.resize(Screen::kColumns, ' ');
+  return text;
+}
+
+}  // namespace
+
+PickList::PickList(Screen& screen, int top, int bottom, PickColors colors, ItemTextFn itemText,
+                   int itemCount, Keyboard& keyboard)
+    : screen_(screen),
+      top_(top),
+      bottom_(std::max(top, bottom)),
+      colors_(colors),
+      itemText_(std::move(itemText)),
+      itemCount_(itemCount),
+      readKey_([&keyboard] { return keyboard.ReadKey(); }),
+      keys_(DefaultPickKeys()) {
+  assert(itemCount_ >= 1);
+}
+
+int PickList::VisibleRows() const { return std::min(bottom_ - top_ + 1, itemCount_); }
+
+int PickList::MaxFirst() const { return std::max(1, itemCount_ - VisibleRows() + 1); }
+
+PickList::Position PickList::MoveUp(Position at) const {
+  int row = at.current - at.first + 1;
+  if (row > 1) return {at.current - 1, at.first};
+  if (at.first > 1) return {at.first - 1, at.first - 1};
+  if (Fits()) return {itemCount_, 1};
+  return at;
+}
+
+PickList::Position PickList::MoveDown(Position at) const {
+  int height = VisibleRows();
+  int row = at.current - at.first + 1;
+  if (row < height) return {at.current + 1, at.first};
+  if (at.first < MaxFirst()) return {at.first + height, at.first + 1};
+  if (Fits()) return {1, 1};
+  return at;
+}
+
+// Moves by a window's height and shows the new current item on the top row.
+PickList::Position PickList::MovePageUp(Position at) const {
+  int height = VisibleRows();
+  int row = at.current - at.first + 1;
+  if (at.first > 1) {
+    int first = std::max(at.first - (height - row + 1), 1);
+    return {first, first};
+  }
+  if (row > 1) return {1, 1};
+  if (Fits()) return {itemCount_, 1};
+  return at;
+}
+
+// Moves by a window's height and shows the new current item on the bottom
+// row.
+PickList::Position PickList::MovePageDown(Position at) const {
+  int height = VisibleRows();
+  int row = at.current - at.first + 1;
+  if (at.first < MaxFirst()) {
+    int first = std::min(at.first + row, MaxFirst());
+    return {first + height - 1, first};
+  }
+  if (at.current < itemCount_) return {itemCount_, at.first};
+  if (Fits()) return {1, 1};
+  return at;
+}
+
+PickList::Position PickList::Move(PickCommand command, Position at) const {
+  switch (command) {
+    case PickCommand::kUp:
+      return MoveUp(at);
+    case PickCommand::kDown:
+      return MoveDown(at);
+    case PickCommand::kPageUp:
+      return MovePageUp(at);
+    case PickCommand::kPageDown:
+      return MovePageDown(at);
+    case PickCommand::kFirst:
+      return {1, 1};
+    case PickCommand::kLast:
+      return {itemCount_, MaxFirst()};
+    default:
+      return at;
+  }
+}
+
+void PickList::DrawRow(int windowRow, Position at) {
+  int item = at.first + windowRow - 1;
+  int screenRow = top_ + windowRow - 1;
+  if (item > itemCount_) {
+    screen_.FillAt(screenRow, 1, Screen::kColumns, ' ', colors_.window);
+    return;
+  }
+  uint8_t attr = item == at.current ? colors_.current : colors_.window;
+  screen_.WriteAt(screenRow, 1, PaddedTo80(itemText_(item)), attr);
+}
+
+void PickList::DrawAll(Position at) {
+  for (int row = 1; row <= bottom_ - top_ + 1; ++row) DrawRow(row, at);
+}
+
+// After a command: everything when the list scrolled, the two rows whose
+// highlight changed when only the current item moved, else nothing.
+void PickList::Redraw(Position before, Position after) {
+  if (after.first != before.first) {
+    DrawAll(after);
+  } else if (after.current != before.current) {
+    DrawRow(before.current - after.first + 1, after);
+    DrawRow(after.current - after.first + 1, after);
+  }
+}
+
+PickCommand PickList::Run(int& current, int& first) {
+  Position at;
+  at.current = std::clamp(current, 1, itemCount_);
+  at.first = std::clamp(first, std::max(1, at.current - VisibleRows() + 1),
+                        std::min(at.current, MaxFirst()));
+  screen_.SetWindow(1, top_, Screen::kColumns, bottom_);
+  DrawAll(at);
+
+  auto beforeKey = [this, &at] {
+    if (beforeKey_) beforeKey_(at.current, at.first);
+  };
+  for (;;) {
+    auto command = static_cast<PickCommand>(keys_.Read(readKey_, beforeKey).command);
+    if (command == PickCommand::kSelect || command == PickCommand::kExit) {
+      current = at.current;
+      first = at.first;
+      return command;
+    }
+    Position after = Move(command, at);
+    Redraw(at, after);
+    at = after;
+  }
+}
+
+}  // namespace notix

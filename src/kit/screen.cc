@@ -1,0 +1,116 @@
+#include "kit/screen.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace notix {
+
+Screen::Screen(int rows, uint8_t startAttr)
+    : rows_(rows),
+      cells_(static_cast<std::size_t>(rows) * kColumns, Cell{' ', startAttr}),
+      window_{1, 1, kColumns, rows},
+      textAttr_(startAttr) {}
+
+Cell& Screen::CellAt(int row, int col) {
+  assert(row >= 1 && row <= rows_ && col >= 1 && col <= kColumns);
+  return cells_[static_cast<std::size_t>(row - 1) * kColumns + (col - 1)];
+}
+
+const Cell& Screen::At(int row, int col) const {
+  return const_cast<Screen*>(this)->CellAt(row, col);
+}
+
+std::string Screen::RowText(int row) const {
+  std::string text;
+  for (int col = 1; col <= kColumns; ++col) text.push_back(static_cast<char>(At(row, col).ch));
+  return text;
+}
+
+void Screen::WriteAt(int row, int col, std::string_view text, uint8_t attr) {
+  if (row < 1 || row > rows_ || col < 1) return;
+  for (std::size_t i = 0; i < text.size() && col + static_cast<int>(i) <= kColumns; ++i) {
+    CellAt(row, col + static_cast<int>(i)) = Cell{static_cast<uint8_t>(text[i]), attr};
+  }
+}
+
+void Screen::FillAt(int row, int col, int count, uint8_t ch, uint8_t attr) {
+  if (row < 1 || row > rows_ || col < 1) return;
+  for (int c = col; c < col + count && c <= kColumns; ++c) CellAt(row, c) = Cell{ch, attr};
+}
+
+void Screen::SetWindow(int left, int top, int right, int bottom) {
+  left = std::clamp(left, 1, kColumns);
+  right = std::clamp(right, left, kColumns);
+  top = std::clamp(top, 1, rows_);
+  bottom = std::clamp(bottom, top, rows_);
+  window_ = Window{left, top, right, bottom};
+  cursorRow_ = top;
+  cursorCol_ = left;
+}
+
+void Screen::ClearWindow() {
+  if (drawingAllowed_) drawing_ = true;
+  for (int row = window_.top; row <= window_.bottom; ++row) {
+    FillAt(row, window_.left, window_.right - window_.left + 1, ' ', textAttr_);
+  }
+  cursorRow_ = window_.top;
+  cursorCol_ = window_.left;
+}
+
+void Screen::ScrollWindowUp() {
+  for (int row = window_.top; row < window_.bottom; ++row) {
+    for (int col = window_.left; col <= window_.right; ++col)
+      CellAt(row, col) = CellAt(row + 1, col);
+  }
+  FillAt(window_.bottom, window_.left, window_.right - window_.left + 1, ' ', textAttr_);
+}
+
+void Screen::AdvanceRow() {
+  cursorCol_ = window_.left;
+  if (cursorRow_ >= window_.bottom) {
+    ScrollWindowUp();
+  } else {
+    ++cursorRow_;
+  }
+}
+
+void Screen::Write(std::string_view text) {
+  if (!drawing_) {
+    if (plainSink_) plainSink_(text);
+    return;
+  }
+  for (char c : text) {
+    CellAt(cursorRow_, cursorCol_) = Cell{static_cast<uint8_t>(c), textAttr_};
+    if (cursorCol_ >= window_.right) {
+      AdvanceRow();
+    } else {
+      ++cursorCol_;
+    }
+  }
+}
+
+void Screen::LineEnd() {
+  if (!drawing_) {
+    if (plainSink_) plainSink_("\n");
+    return;
+  }
+  AdvanceRow();
+}
+
+void Screen::GotoXY(int x, int y) {
+  int col = window_.left + x - 1;
+  int row = window_.top + y - 1;
+  if (col < window_.left || col > window_.right || row < window_.top || row > window_.bottom) {
+    return;  // outside the window: ignored, as the kit does
+  }
+  cursorCol_ = col;
+  cursorRow_ = row;
+}
+
+void Screen::GotoXYAbs(int x, int y) {
+  if (x < 1 || x > kColumns || y < 1 || y > rows_) return;
+  cursorCol_ = x;
+  cursorRow_ = y;
+}
+
+}  // namespace notix

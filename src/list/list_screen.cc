@@ -1,0 +1,72 @@
+// The list screen: two header rows and the scrolling list of rows below.
+
+#include <algorithm>
+
+#include "catalogue/text.h"
+#include "list/list_session.h"
+
+namespace notix {
+namespace {
+
+constexpr int kListTop = 3;
+// A blank, the up and down arrows of the PC character set, then the keys.
+constexpr std::string_view kKeyHelp =
+    " \x18,\x19,PgUp,PgDn,Ctrl-PgUp,Ctrl-PgDn to select     Esc quits    F10 saves";
+
+}  // namespace
+
+ListSession::ListSession(Screen& screen, Keyboard& keyboard, EntryTable& rows, uint8_t startAttr)
+    : screen_(screen),
+      keyboard_(keyboard),
+      rows_(rows),
+      startAttr_(startAttr),
+      editor_(keyboard, insertMode_) {}
+
+void ListSession::SetUpListColors() {
+  // Bit 7 of an attribute then gives a bright background instead of blinking.
+  screen_.SetBlinking(false);
+  reverseAttr_ = static_cast<uint8_t>((startAttr_ >> 4) + ((startAttr_ & 0x0F) << 4));
+  listColors_ = PickColors{startAttr_, 0, 0, reverseAttr_, reverseAttr_, reverseAttr_};
+}
+
+std::string ListSession::ItemText(int item) const { return rows_[item].Line; }
+
+void ListSession::PlaceCursor(int current, int first) {
+  current_ = current;
+  first_ = first;
+  // The description field of the current row always looks ready for typing.
+  screen_.GotoXYAbs(static_cast<int>(kDescColumn), listTop_ + current - first);
+  screen_.SetCursorShape(insertMode_ ? CursorShape::kInsert : CursorShape::kNormal);
+}
+
+ListOutcome ListSession::RunList(const PickColors& colors, int count) {
+  // The window is never taller than the list.
+  int bottom = std::min(screen_.Rows(), count + 2);
+  listTop_ = kListTop;
+  PickList list(
+      screen_, kListTop, bottom, colors, [this](int item) { return ItemText(item); }, count,
+      keyboard_);
+  list.SetKeyReader([this] { return ReadListKey(); });
+  list.SetBeforeKey([this](int current, int first) { PlaceCursor(current, first); });
+  current_ = 1;
+  first_ = 1;
+  PickCommand command;
+  do {
+    command = list.Run(current_, first_);
+  } while (command != PickCommand::kSelect && command != PickCommand::kExit);
+  return command == PickCommand::kSelect ? ListOutcome::Save : ListOutcome::Quit;
+}
+
+ListOutcome ListSession::ShowListScreen(const std::string& fullSpec) {
+  screen_.SetWindow(1, 1, Screen::kColumns, screen_.Rows());
+  screen_.SetTextAttr(startAttr_);
+  screen_.ClearWindow();
+  screen_.WriteAt(1, 1, PadRight(kKeyHelp, Screen::kColumns), reverseAttr_);
+  screen_.WriteAt(2, 1, fullSpec, startAttr_);
+  // Home reaches the editor as its first key: the run starts with the first
+  // row's description open. A full buffer drops it.
+  keyboard_.QueueKey(kKeyHome);
+  return RunList(listColors_, rows_.Count());
+}
+
+}  // namespace notix

@@ -1,0 +1,87 @@
+#pragma once
+// The list screen and the in-place editing of descriptions: the state they
+// share for one run, and the routines that the list and the line editor
+// call (the item text, the list key reader, the row editing and the editor
+// key reader).
+
+#include <cstdint>
+#include <string>
+
+#include "catalogue/records.h"
+#include "kit/keyboard.h"
+#include "kit/line_editor.h"
+#include "kit/pick_list.h"
+#include "kit/screen.h"
+
+namespace notix {
+
+enum class ListOutcome { Quit, Save };
+
+// The program's commands added to the line editor, numbered after the kit's.
+enum EditCommand : int {
+  EditUp = 20,
+  EditDown = 21,
+  EditFirst = 22,
+  EditLast = 23,
+  EditCopy = 24,
+  EditPaste = 25,
+  EditPageUp = 26,
+  EditPageDown = 27,
+  EditSave = 28,
+};
+
+inline constexpr std::size_t kClipTextMax = 65;
+
+class ListSession {
+ public:
+  ListSession(Screen& screen, Keyboard& keyboard, EntryTable& rows, uint8_t startAttr);
+
+  // Blinking off, ReverseAttr and ListColors from StartAttr.
+  void SetUpListColors();
+  // Editor options, an empty clipboard and the nine added commands; a
+  // refused addition ends the run with code 1.
+  void SetUpEditor();
+
+  // Draws the two header rows, queues Home so that the run starts with the
+  // first row's description open, and runs the list.
+  ListOutcome ShowListScreen(const std::string& fullSpec);
+  ListOutcome RunList(const PickColors& colors, int count);
+  std::string ItemText(int item) const;
+
+  // The list's key reader: hands the list its movement, save and quit keys
+  // and opens the editor on the current row for every other key.
+  KeyCode ReadListKey();
+  // Edits the current row's description and returns what the list does next.
+  KeyCode EditRow();
+  // The editor's key reader: a few keys that users expect from other
+  // programs become the editor's own, by the NumLock state of the moment.
+  KeyCode ReadEditKey();
+
+  uint8_t ReverseAttr() const { return reverseAttr_; }
+  const PickColors& ListColors() const { return listColors_; }
+  const std::string& ClipText() const { return clipText_; }
+  bool InsertMode() const { return insertMode_; }
+  int CurrentItem() const { return current_; }
+  int FirstItem() const { return first_; }
+
+ private:
+  void PlaceCursor(int current, int first);
+
+  Screen& screen_;
+  Keyboard& keyboard_;
+  EntryTable& rows_;
+  uint8_t startAttr_;
+  uint8_t reverseAttr_ = 0;
+  PickColors listColors_;
+  std::string clipText_;
+  bool insertMode_ = true;
+  LineEditor editor_;
+  int current_ = 1;
+  int first_ = 1;
+  int listTop_ = 3;
+};
+
+// The translation of the editor's keys by the NumLock state.
+KeyCode TranslateEditKey(KeyCode key, bool numLock);
+
+}  // namespace notix

@@ -1,0 +1,143 @@
+// Editing a row's description where it stands, the one-line clipboard, and
+// the keys that reach the list and the editor.
+
+#include "catalogue/text.h"
+#include "driver/end_run.h"
+#include "list/list_session.h"
+
+namespace notix {
+namespace {
+
+// A code the list binds to nothing: it neither moves nor ends, and redraws
+// nothing.
+constexpr KeyCode kNoListCommand = 0xFF00;
+
+struct AddedCommand {
+  EditCommand command;
+  KeyCode key;
+};
+
+constexpr AddedCommand kAddedCommands[] = {
+    {EditUp, kKeyUp},         {EditDown, kKeyDown},     {EditFirst, kKeyCtrlPgUp},
+    {EditLast, kKeyCtrlPgDn}, {EditCopy, kKeyCtrlC},    {EditPaste, kKeyCtrlP},
+    {EditPageUp, kKeyPgUp},   {EditPageDown, kKeyPgDn}, {EditSave, kKeyF10},
+};
+
+// What each ending of the editor hands the list.
+struct EndingMove {
+  int command;
+  KeyCode listKey;
+};
+
+constexpr EndingMove kEndingMoves[] = {
+    {static_cast<int>(LineCommand::kAccept), kKeyDown},
+    {EditDown, kKeyDown},
+    {EditUp, kKeyUp},
+    {EditPageUp, kKeyPgUp},
+    {EditPageDown, kKeyPgDn},
+    {EditFirst, kKeyHome},
+    {EditLast, kKeyEnd},
+    {EditSave, kKeyEnter},
+};
+
+// Keys the list acts on while the editor is closed, and the list command
+// each one becomes.
+struct ListKey {
+  KeyCode key;
+  KeyCode listKey;
+};
+
+constexpr ListKey kListKeys[] = {
+    {kKeyEsc, kKeyEsc},   {kKeyUp, kKeyUp},         {kKeyDown, kKeyDown},
+    {kKeyPgUp, kKeyPgUp}, {kKeyPgDn, kKeyPgDn},     {kKeyEnter, kKeyDown},
+    {kKeyF10, kKeyEnter}, {kKeyCtrlPgUp, kKeyHome}, {kKeyCtrlPgDn, kKeyEnd},
+};
+
+struct Translation {
+  KeyCode key;
+  KeyCode numLockOff;
+  KeyCode numLockOn;
+};
+
+// Tried in order; the keypad Ins/0 and Del/. keys act alike whatever the
+// NumLock state.
+constexpr Translation kEditKeyTranslations[] = {
+    {kKeyCtrlIns, kKeyCtrlC, kKeyCtrlC}, {kKeyPad0, kKeyCtrlP, kKeyIns},
+    {kKeyIns, kKeyIns, kKeyCtrlP},       {kKeyPadPoint, kKeyCtrlEnd, kKeyDel},
+    {kKeyDel, kKeyDel, kKeyCtrlEnd},     {kKeyAltF4, kKeyF10, kKeyF10},
+};
+
+std::string WithDescription(const std::string& line, std::string_view desc) {
+  return Cut(SubText(line, 1, kDescColumn - 1) + std::string(desc), kLineMax);
+}
+
+}  // namespace
+
+KeyCode TranslateEditKey(KeyCode key, bool numLock) {
+  for (const Translation& t : kEditKeyTranslations) {
+    if (t.key == key) return numLock ? t.numLockOn : t.numLockOff;
+  }
+  return key;
+}
+
+void ListSession::SetUpEditor() {
+  LineEditorOptions& options = editor_.Options();
+  options.cursorAtStart = true;
+  options.clearOnFirstChar = false;
+  options.forceUpper = false;
+  options.trimBlanks = true;
+  editor_.SetKeyReader([this] { return ReadEditKey(); });
+  clipText_.clear();
+  for (const AddedCommand& added : kAddedCommands) {
+    if (!editor_.AddCommand(added.command, added.key)) EndRun(kEndNoEditorRoom);
+  }
+}
+
+KeyCode ListSession::ReadEditKey() {
+  KeyCode key = keyboard_.PeekKey();
+  KeyCode translated = TranslateEditKey(key, keyboard_.NumLockOn());
+  keyboard_.ReadKey();
+  return translated;
+}
+
+KeyCode ListSession::ReadListKey() {
+  KeyCode key = keyboard_.PeekKey();
+  for (const ListKey& listKey : kListKeys) {
+    if (listKey.key == key) {
+      keyboard_.ReadKey();
+      return listKey.listKey;
+    }
+  }
+  // Right opens the editor with the cursor on the first character instead
+  // of moving it to the second.
+  if (key == kKeyRight) {
+    keyboard_.ReadKey();
+    keyboard_.QueueKey(kKeyHome);
+  }
+  return EditRow();
+}
+
+KeyCode ListSession::EditRow() {
+  ListEntry& row = rows_[current_];
+  int screenRow = listTop_ + current_ - first_;
+  EditResult result = editor_.Edit(screen_, screenRow, static_cast<int>(kDescColumn),
+                                   static_cast<int>(kDescMax), reverseAttr_, reverseAttr_,
+                                   reverseAttr_, "", SubText(row.Line, kDescColumn, kDescMax));
+  if (result.escaped) return kNoListCommand;
+  row.Changed = true;
+  row.Line = WithDescription(row.Line, result.text);
+
+  for (const EndingMove& move : kEndingMoves) {
+    if (move.command == result.command) return move.listKey;
+  }
+  if (result.command == EditCopy) {
+    clipText_ = Cut(result.text, kClipTextMax);
+  } else if (result.command == EditPaste) {
+    row.Line = WithDescription(row.Line, clipText_);
+  }
+  // After a copy or a paste the editor opens again on the same row.
+  keyboard_.QueueKey(kKeyHome);
+  return kNoListCommand;
+}
+
+}  // namespace notix

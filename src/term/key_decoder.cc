@@ -1,0 +1,420 @@
+#include "term/key_decoder.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+
+#include "codepage/cp437.h"
+#include "kit/key_codes.h"
+#include "term/key_decoder_tables.h"
+
+namespace notix {
+namespace {
+
+constexpr char kEscByte = '\x1b';
+using namespace key_tables;
+using enum TermKey;
+
+// --- Results ------------------------------------------------------------------
+
+DecodeResult NeedMore() { return DecodeResult{}; }
+
+DecodeResult NotAKey(std::size_t length) {
+  DecodeResult r;
+  r.status = DecodeStatus::kNotAKey;
+  r.bytesConsumed = length;
+  return r;
+}
+
+DecodeResult Complete(KeyCode code, std::size_t length) {
+  if (code == 0) return NotAKey(length);  // the PC has no code for it
+  DecodeResult r;
+  r.status = DecodeStatus::kComplete;
+  r.event.code = code;
+  r.bytesConsumed = length;
+  return r;
+}
+
+// The number at the start of `text` (up to a ':' or the end), or
+// `fallback` when there is none.
+unsigned NumberOr(std::string_view text, unsigned fallback) {
+  unsigned value = 0;
+  auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (err != std::errc() || end == text.data()) return fallback;
+  return value;
+}
+
+// The fields of a CSI parameter string split at ';'.
+std::vector<std::string_view> Fields(std::string_view params) {
+  std::vector<std::string_view> fields;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t semi = params.find(';', start);
+    fields.push_back(params.substr(
+        start, semi == std::string_view::npos ? std::string_view::npos : semi - start));
+    if (semi == std::string_view::npos) return fields;
+    start = semi + 1;
+  }
+}
+
+// Modifier bits from a modifier parameter (1 plus the bits; 0 or absent:
+// none).
+unsigned ModsFromParam(unsigned param) { return param > 1 ? param - 1 : 0; }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+KeyDecoder::KeyDecoder() {
+  const std::string esc(1, kEscByte);
+  for (const LetterKey& k : kLetterKeys) {
+    AddRow(esc + "[" + k.final, k.key, 0);
+    AddRow(esc + "[1;" + kParam + k.final, k.key, 0);
+    AddRow(esc + "O" + k.final, k.key, 0);
+    AddRow(esc + "O" + kParam + k.final, k.key, 0);
+  }
+  for (const TildeKey& k : kTildeKeys) {
+    for (const TildeSuffix& s : kTildeSuffixes) {
+      AddRow(esc + "[" + std::to_string(k.number) + std::string(s.suffix), k.key, s.mods);
+    }
+  }
+  for (const FixedSequence& s : kFixedSequences)
+    AddRow(std::string(s.bytes), s.key, s.mods, s.digitForm);
+}
+
+void KeyDecoder::AddRow(std::string pattern, TermKey key, unsigned mods, bool digitForm) {
+  rows_.push_back(Row{std::move(pattern), key, mods, false, digitForm});
+}
+
+void KeyDecoder::AddSequence(std::string_view bytes, TermKey key, unsigned mods) {
+  // Only escape sequences: single bytes (Backspace's ^H or DEL, ...) are the
+  // decoder's own business, and a sequence must not hide a typed key.
+  if (bytes.size() < 2 || bytes[0] != kEscByte) return;
+  rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(terminfoRows_),
+               Row{std::string(bytes), key, mods, true, false});
+  ++terminfoRows_;
+}
+
+void KeyDecoder::AddTerminfoKeys(const std::function<std::string(const char*)>& lookup) {
+  for (const TerminfoKey& k : kTerminfoKeys) AddSequence(lookup(k.name), k.key, k.mods);
+  for (const TerminfoModifiedKey& k : kTerminfoModifiedKeys) {
+    for (unsigned param = 3; param <= 7; ++param) {
+      std::string name = std::string(k.name) + std::to_string(param);
+      AddSequence(lookup(name.c_str()), k.key, ModsFromParam(param));
+    }
+  }
+  AddSequence(lookup("kLFT"), kLeft, kModShift);
+  AddSequence(lookup("kRIT"), kRight, kModShift);
+  AddSequence(lookup("kHOM"), kHome, kModShift);
+  AddSequence(lookup("kEND"), kEnd, kModShift);
+  AddSequence(lookup("kPRV"), kPgUp, kModShift);
+  AddSequence(lookup("kNXT"), kPgDn, kModShift);
+  AddSequence(lookup("kIC"), kIns, kModShift);
+  AddSequence(lookup("kDC"), kDel, kModShift);
+  int n = 1;
+  for (unsigned mods : kFunctionKeyBlocks) {
+    for (int f = 0; f < 12; ++f, ++n) {
+      std::string name = "kf" + std::to_string(n);
+      AddSequence(lookup(name.c_str()), static_cast<TermKey>(static_cast<int>(kF1) + f), mods);
+    }
+  }
+  settings_.backspaceIsCtrlH = lookup("kbs") == "\b";
+}
+
+KeyDecoder::Match KeyDecoder::MatchRow(const Row& row, std::string_view bytes,
+                                       std::size_t& consumed, unsigned& mods) {
+  std::size_t i = 0;
+  unsigned paramMods = 0;
+  for (char p : row.pattern) {
+    if (p == kParam && !row.literal) {
+      std::size_t start = i;
+      unsigned value = 0;
+      while (i < bytes.size() && IsDigit(bytes[i])) {
+        value = std::min(value * 10 + static_cast<unsigned>(bytes[i] - '0'), 10000u);
+        ++i;
+      }
+      if (i == bytes.size()) return Match::kPrefix;
+      if (i == start) return Match::kNone;
+      paramMods = ModsFromParam(value);
+      continue;
+    }
+    if (i == bytes.size()) return Match::kPrefix;
+    if (bytes[i] != p) return Match::kNone;
+    ++i;
+  }
+  consumed = i;
+  mods = paramMods;
+  return Match::kFull;
+}
+
+DecodeResult KeyDecoder::Decode(std::string_view bytes, bool noMoreBytes) const {
+  if (bytes.empty()) return NeedMore();
+  if (bytes[0] == kEscByte) return DecodeEscape(bytes, noMoreBytes, 0);
+  return DecodeText(bytes, noMoreBytes, 0);
+}
+
+std::optional<DecodeResult> KeyDecoder::DecodeTable(std::string_view bytes, unsigned extraMods,
+                                                    bool& prefix) const {
+  for (const Row& row : rows_) {
+    std::size_t consumed = 0;
+    unsigned mods = 0;
+    switch (MatchRow(row, bytes, consumed, mods)) {
+      case Match::kFull:
+        return SequenceKey(NamedKey(row.key, row.mods | mods | extraMods, row.digitForm, consumed));
+      case Match::kPrefix:
+        prefix = true;
+        break;
+      case Match::kNone:
+        break;
+    }
+  }
+  return std::nullopt;
+}
+
+DecodeResult KeyDecoder::SequenceKey(DecodeResult result) const {
+  // Under the kitty protocol every key that comes as a sequence carries its
+  // modifiers, the lock keys among them; no modifier field means none.
+  if (settings_.keypadReported && result.status == DecodeStatus::kComplete) {
+    result.locksReported = true;
+  }
+  return result;
+}
+
+DecodeResult KeyDecoder::DecodeEscape(std::string_view bytes, bool noMoreBytes,
+                                      unsigned extraMods) const {
+  bool prefix = false;
+  if (auto known = DecodeTable(bytes, extraMods, prefix)) return *known;
+  if (bytes.size() == 1 || (prefix && !noMoreBytes)) {
+    return noMoreBytes ? Complete(kKeyEsc, 1) : NeedMore();
+  }
+  switch (bytes[1]) {
+    case '[':
+      return DecodeCsi(bytes, noMoreBytes, extraMods);
+    case 'O':
+      return DecodeSs3(bytes, noMoreBytes, extraMods);
+    case kEscByte:
+      return DecodeAltPrefixed(bytes, noMoreBytes);
+    default: {
+      // Esc before a typed key: the key with Alt (xterm's and the console's
+      // way of sending Alt).
+      DecodeResult r = DecodeText(bytes.substr(1), noMoreBytes, kModAlt | extraMods);
+      if (r.status != DecodeStatus::kNeedMore) r.bytesConsumed += 1;
+      return r;
+    }
+  }
+}
+
+DecodeResult KeyDecoder::DecodeAltPrefixed(std::string_view bytes, bool noMoreBytes) const {
+  // Esc before a whole sequence is that key with Alt (rxvt, tmux); Esc
+  // before anything else is a lone Esc, so that Esc pressed twice is two
+  // keys.
+  std::string_view rest = bytes.substr(1);
+  if (rest.size() == 1) return noMoreBytes ? Complete(kKeyEsc, 1) : NeedMore();
+  if (rest[1] == '[' || rest[1] == 'O') {
+    DecodeResult inner = DecodeEscape(rest, noMoreBytes, kModAlt);
+    if (inner.status == DecodeStatus::kNeedMore) return inner;
+    if (inner.status == DecodeStatus::kComplete && inner.bytesConsumed > 2) {
+      inner.bytesConsumed += 1;
+      return inner;
+    }
+  }
+  return Complete(kKeyEsc, 1);
+}
+
+DecodeResult KeyDecoder::DecodeCsi(std::string_view bytes, bool noMoreBytes,
+                                   unsigned extraMods) const {
+  const std::size_t n = bytes.size();
+  if (n == 2) return noMoreBytes ? CharKey('[', kModAlt | extraMods, 2) : NeedMore();
+  if (bytes[2] == '[') {  // the console's CSI [ X: the known ones are in the table
+    if (n < 4) return noMoreBytes ? NotAKey(n) : NeedMore();
+    return NotAKey(4);
+  }
+  std::size_t i = 2;
+  while (i < n && bytes[i] >= 0x30 && bytes[i] <= 0x3F) ++i;
+  const std::size_t paramsEnd = i;
+  while (i < n && bytes[i] >= 0x20 && bytes[i] <= 0x2F) ++i;
+  if (i == n) return noMoreBytes ? NotAKey(n) : NeedMore();
+  const char final = bytes[i];
+  // A byte that cannot end a sequence ends a broken one; it starts anew.
+  if (final < 0x40 || final > 0x7E) return NotAKey(i);
+  const std::size_t length = i + 1;
+  if (paramsEnd != i) return NotAKey(length);  // intermediate bytes: no key of ours
+  std::string_view params = bytes.substr(2, paramsEnd - 2);
+  if (final == 'u' && !params.empty() && params[0] == '?') {
+    DecodeResult reply = NotAKey(length);
+    reply.keyboardFlagsReply = static_cast<int>(NumberOr(params.substr(1), 0));
+    return reply;
+  }
+  if (params.empty() || !IsDigit(params[0])) return NotAKey(length);
+  if (final == 'u') return SequenceKey(DecodeKittyKey(params, length, extraMods));
+  if (final == '~') {
+    std::vector<std::string_view> fields = Fields(params);
+    unsigned first = NumberOr(fields[0], 0);
+    if (first == 27 && fields.size() == 3) {  // xterm's modifyOtherKeys: CSI 27;m;k ~
+      unsigned mods = ModsFromParam(NumberOr(fields[1], 1)) | extraMods;
+      return SequenceKey(CharKey(NumberOr(fields[2], 0), mods, length));
+    }
+    if (first >= kKittyPrivateKeys) return SequenceKey(DecodeKittyKey(params, length, extraMods));
+  }
+  return NotAKey(length);
+}
+
+DecodeResult KeyDecoder::DecodeSs3(std::string_view bytes, bool noMoreBytes,
+                                   unsigned extraMods) const {
+  const std::size_t n = bytes.size();
+  if (n == 2) return noMoreBytes ? CharKey('O', kModAlt | extraMods, 2) : NeedMore();
+  std::size_t i = 2;
+  while (i < n && (IsDigit(bytes[i]) || bytes[i] == ';')) ++i;
+  if (i == n) return noMoreBytes ? NotAKey(n) : NeedMore();
+  if (bytes[i] < 0x40 || bytes[i] > 0x7E) return NotAKey(i);
+  return NotAKey(i + 1);  // the known ones are in the table
+}
+
+DecodeResult KeyDecoder::DecodeKittyKey(std::string_view params, std::size_t length,
+                                        unsigned extraMods) const {
+  // CSI key[:alternates] ; mods[:event] ; text u
+  std::vector<std::string_view> fields = Fields(params);
+  unsigned number = NumberOr(fields[0], 0);
+  unsigned mods = extraMods;
+  if (fields.size() > 1) {
+    std::string_view modField = fields[1];
+    mods |= ModsFromParam(NumberOr(modField, 1));
+    std::size_t colon = modField.find(':');
+    constexpr unsigned kReleaseEvent = 3;
+    if (colon != std::string_view::npos &&
+        NumberOr(modField.substr(colon + 1), 1) == kReleaseEvent) {
+      return NotAKey(length);
+    }
+  }
+  for (const KittyPadKey& k : kKittyPadKeys) {
+    if (k.number == number) return NamedKey(k.key, mods, k.digitForm, length);
+  }
+  if (number >= kKittyPrivateKeys) return NotAKey(length);
+  return CharKey(number, mods, length);
+}
+
+DecodeResult KeyDecoder::DecodeText(std::string_view bytes, bool noMoreBytes, unsigned mods) const {
+  const auto lead = static_cast<uint8_t>(bytes[0]);
+  if (lead < 0x80) return ByteKey(lead, mods, 1);
+  if (!settings_.utf8) return CharKey(lead, mods, 1);
+  std::size_t length = 0;
+  char32_t cp = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    cp = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    cp = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    cp = lead & 0x07;
+  } else {
+    return NotAKey(1);
+  }
+  const std::size_t available = std::min(length, bytes.size());
+  for (std::size_t k = 1; k < available; ++k) {
+    const auto b = static_cast<uint8_t>(bytes[k]);
+    if ((b & 0xC0) != 0x80) return NotAKey(k);
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  if (available < length) return noMoreBytes ? NotAKey(available) : NeedMore();
+  const bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
+  if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return NotAKey(length);
+  return CharKey(cp, mods, length);
+}
+
+DecodeResult KeyDecoder::ByteKey(uint8_t byte, unsigned mods, std::size_t length) const {
+  switch (byte) {
+    case '\t':
+      return NamedKey(kTab, mods, false, length);
+    case '\r':
+      return NamedKey(kEnter, mods, false, length);
+    case 0x7F:
+      return NamedKey(kBackspace, mods, false, length);
+    case '\b':
+      return NamedKey(kBackspace, settings_.backspaceIsCtrlH ? mods : mods | kModCtrl, false,
+                      length);
+    case kEscByte:
+      return NamedKey(kEsc, mods, false, length);
+    case 0x00:
+      return CharKey('@', mods | kModCtrl, length);
+    default:
+      break;
+  }
+  if (byte <= 0x1A) return CharKey(static_cast<char32_t>('a' + byte - 1), mods | kModCtrl, length);
+  if (byte < 0x20) {
+    constexpr std::string_view kCtrlRest = "\\]^_";  // 0x1C-0x1F
+    return CharKey(static_cast<char32_t>(kCtrlRest[byte - 0x1C]), mods | kModCtrl, length);
+  }
+  return CharKey(byte, mods, length);
+}
+
+DecodeResult KeyDecoder::CharKey(char32_t ch, unsigned mods, std::size_t length) const {
+  if (ch < 0x20 || ch == 0x7F) return ByteKey(static_cast<uint8_t>(ch), mods, length);
+  if (ch >= 0x80) {
+    // Not on the US keyboard: the character alone, whatever the modifiers.
+    int c = UnicodeToCp437(ch);
+    if (c < 0) return NotAKey(length);
+    return Complete(MakeKeyCode(0, static_cast<uint8_t>(c)), length);
+  }
+  auto ascii = static_cast<char>(ch);
+  if ((mods & kModShift) && ascii >= 'a' && ascii <= 'z')
+    ascii = static_cast<char>(ascii - 'a' + 'A');
+  const uint8_t scan = kScanCodes[static_cast<uint8_t>(ascii)];
+  if (mods & kModAlt) {
+    if (scan >= kFirstDigitRowScan && scan <= kLastDigitRowScan) {
+      return Complete(
+          MakeKeyCode(static_cast<uint8_t>(ScanCode(kKeyAlt1) + scan - kFirstDigitRowScan), 0),
+          length);
+    }
+    return Complete(MakeKeyCode(scan, 0), length);
+  }
+  if (mods & kModCtrl) {
+    if ((ascii >= 'a' && ascii <= 'z') || (ascii >= 'A' && ascii <= 'Z')) {
+      return Complete(MakeKeyCode(scan, static_cast<uint8_t>(ascii & 0x1F)), length);
+    }
+    for (const CtrlPunctuation& p : kCtrlPunctuation) {
+      if (p.ch == ascii) return Complete(p.code, length);
+    }
+    return NotAKey(length);
+  }
+  return Complete(MakeKeyCode(scan, static_cast<uint8_t>(ascii)), length);
+}
+
+DecodeResult KeyDecoder::NamedKey(TermKey key, unsigned mods, bool digitForm,
+                                  std::size_t length) const {
+  const bool shift = mods & kModShift;
+  for (const PadKeyCodes& pad : kPadKeyCodes) {
+    if (pad.key != key) continue;
+    // A keypad key that sent its digit without Shift, or its other meaning
+    // with Shift, was pressed with NumLock on, even where the terminal does
+    // not report the lock keys.
+    const bool numLockMatters = pad.navigation != pad.digit;
+    const bool numLock = (mods & kModNumLock) || (numLockMatters && digitForm != shift);
+    KeyCode code = (mods & kModAlt)     ? pad.alt
+                   : (mods & kModCtrl)  ? pad.ctrl
+                   : (shift != numLock) ? pad.digit
+                                        : pad.navigation;
+    DecodeResult r = Complete(code, length);
+    r.event.numLock = numLock;
+    r.locksReported = true;
+    return r;
+  }
+  for (const NamedKeyCodes& named : kNamedKeyCodes) {
+    if (named.key != key) continue;
+    KeyCode code = (mods & kModAlt)    ? named.alt
+                   : (mods & kModCtrl) ? named.ctrl
+                   : shift             ? named.shift
+                                       : named.plain;
+    // Under the kitty protocol Ins and Del sequences are the separate keys,
+    // which report the same code whatever the Shift key.
+    if (settings_.keypadReported && (key == kIns || key == kDel) && code == named.shift)
+      code = named.plain;
+    DecodeResult r = Complete(code, length);
+    r.event.numLock = mods & kModNumLock;
+    return r;
+  }
+  return NotAKey(length);
+}
+
+}  // namespace notix

@@ -1,0 +1,129 @@
+#pragma once
+// Terminal input bytes to PC BIOS key codes. A pure decoder over a table of
+// escape sequences (xterm, tmux, the Linux console, rxvt, the kitty keyboard
+// protocol, and whatever terminfo adds for the terminal at hand).
+//
+// The caller keeps the unread bytes and owns the lone-Esc timeout: when
+// Decode answers kNeedMore for what may be a lone Esc or the start of a
+// sequence, the caller waits a short while for more bytes and, if none
+// come, calls again with noMoreBytes set.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kit/keyboard.h"
+
+namespace notix {
+
+enum class DecodeStatus {
+  kComplete,  // a key: `event`, from the first `bytesConsumed` bytes
+  kNeedMore,  // the bytes begin a key that needs more bytes; nothing consumed
+  kNotAKey,   // the first `bytesConsumed` bytes are no key (or a key the PC lacks)
+};
+
+struct DecodeResult {
+  DecodeStatus status = DecodeStatus::kNeedMore;
+  KeyEvent event;
+  std::size_t bytesConsumed = 0;
+  // The key said what the lock keys were (a kitty protocol sequence, or a
+  // keypad key whose NumLock state follows from what it sent), so
+  // event.numLock is the terminal's word, not a default.
+  bool locksReported = false;
+  // The terminal's answer to the keyboard protocol query (CSI ? flags u).
+  std::optional<int> keyboardFlagsReply;
+};
+
+// The keys a terminal names in its escape sequences. Keypad keys are named
+// by the physical key: the kitty protocol reports both meanings of each.
+// clang-format off
+enum class TermKey : uint8_t {
+  kUp, kDown, kLeft, kRight, kHome, kEnd, kPgUp, kPgDn, kIns, kDel, kBegin,
+  kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
+  kEnter, kTab, kBackspace, kEsc,
+  kPadIns0, kPadEnd1, kPadDown2, kPadPgDn3, kPadLeft4, kPadBegin5, kPadRight6,
+  kPadHome7, kPadUp8, kPadPgUp9, kPadDelPoint,
+  kPadSlash, kPadStar, kPadMinus, kPadPlus, kPadEnter,
+};
+// clang-format on
+
+// Modifier bits as xterm's and the kitty protocol's modifier parameter
+// numbers them (the parameter is 1 plus these bits).
+inline constexpr unsigned kModShift = 1;
+inline constexpr unsigned kModAlt = 2;
+inline constexpr unsigned kModCtrl = 4;
+inline constexpr unsigned kModNumLock = 128;
+
+struct DecoderSettings {
+  // Bytes 0x80-0xFF are UTF-8; otherwise each is an ISO 8859-1 character.
+  bool utf8 = true;
+  // The terminal's Backspace sends ^H (terminfo kbs). Otherwise Backspace
+  // sends DEL and ^H is Ctrl-Backspace, as xterm and most terminals send it.
+  bool backspaceIsCtrlH = false;
+  // The kitty protocol is on: keypad keys come as keypad keys, so Ins and
+  // Del sequences are the separate keys, which ignore Shift.
+  bool keypadReported = false;
+};
+
+class KeyDecoder {
+ public:
+  // A decoder with the built-in table of xterm, tmux, console and rxvt
+  // sequences.
+  KeyDecoder();
+
+  // Adds the key sequences terminfo lists for the terminal, ahead of the
+  // built-in ones. `lookup` answers a string capability by name, or "" when
+  // the terminal lacks it.
+  void AddTerminfoKeys(const std::function<std::string(const char*)>& lookup);
+  // Adds one literal sequence for `key` with modifier bits `mods`.
+  void AddSequence(std::string_view bytes, TermKey key, unsigned mods);
+
+  DecoderSettings& Settings() { return settings_; }
+  const DecoderSettings& Settings() const { return settings_; }
+
+  // Decodes the key at the start of `bytes`. `noMoreBytes` says that no
+  // further bytes are coming for now (the lone-Esc pause has passed).
+  // Given any bytes, it never answers kNeedMore when noMoreBytes is set,
+  // and it consumes at least one byte whenever it answers something else.
+  DecodeResult Decode(std::string_view bytes, bool noMoreBytes) const;
+
+ private:
+  struct Row {
+    std::string pattern;  // bytes; kParam stands for a modifier parameter
+    TermKey key;
+    unsigned mods;
+    bool literal;    // from terminfo: no placeholders
+    bool digitForm;  // a keypad key sending its digit
+  };
+  enum class Match { kNone, kPrefix, kFull };
+
+  void AddRow(std::string pattern, TermKey key, unsigned mods, bool digitForm = false);
+  static Match MatchRow(const Row& row, std::string_view bytes, std::size_t& consumed,
+                        unsigned& mods);
+
+  // `extraMods` are modifiers already known from an Esc in front.
+  DecodeResult DecodeEscape(std::string_view bytes, bool noMoreBytes, unsigned extraMods) const;
+  std::optional<DecodeResult> DecodeTable(std::string_view bytes, unsigned extraMods,
+                                          bool& prefix) const;
+  DecodeResult DecodeCsi(std::string_view bytes, bool noMoreBytes, unsigned extraMods) const;
+  DecodeResult DecodeSs3(std::string_view bytes, bool noMoreBytes, unsigned extraMods) const;
+  DecodeResult DecodeAltPrefixed(std::string_view bytes, bool noMoreBytes) const;
+  DecodeResult DecodeKittyKey(std::string_view params, std::size_t length,
+                              unsigned extraMods) const;
+  DecodeResult DecodeText(std::string_view bytes, bool noMoreBytes, unsigned mods) const;
+  DecodeResult SequenceKey(DecodeResult result) const;
+
+  DecodeResult NamedKey(TermKey key, unsigned mods, bool digitForm, std::size_t length) const;
+  DecodeResult CharKey(char32_t ch, unsigned mods, std::size_t length) const;
+  DecodeResult ByteKey(uint8_t byte, unsigned mods, std::size_t length) const;
+
+  std::vector<Row> rows_;
+  std::size_t terminfoRows_ = 0;
+  DecoderSettings settings_;
+};
+
+}  // namespace notix

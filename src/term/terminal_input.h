@@ -1,0 +1,58 @@
+#pragma once
+// Keys from the terminal: bytes read from the input descriptor, decoded
+// into BIOS key codes, with the lone-Esc pause and a wake-up descriptor for
+// signals.
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "kit/keyboard.h"
+#include "term/key_decoder.h"
+
+namespace notix {
+
+class TerminalKeys : public KeySource {
+ public:
+  // How long a lone Esc waits for the rest of a sequence.
+  static constexpr std::chrono::milliseconds kEscPause{25};
+
+  struct Hooks {
+    // Called before each look at the input; acts on signals that arrived
+    // (and may end the run).
+    std::function<void()> checkSignals;
+    // The terminal answered the keyboard protocol query with `flags`;
+    // answers true when the kitty protocol is now on.
+    std::function<bool(int flags)> keyboardProtocolReply;
+  };
+
+  // Reads `inFd`; `wakeFd` becomes readable when a signal arrived.
+  TerminalKeys(int inFd, int wakeFd, KeyDecoder decoder, Hooks hooks);
+
+  std::optional<KeyEvent> PollKey() override;
+  // Waits for the next key. Ends the run (128 + SIGHUP) when the input is
+  // closed, and whatever checkSignals ends it for.
+  KeyEvent WaitKey() override;
+
+  KeyDecoder& Decoder() { return decoder_; }
+
+ private:
+  // Reads what is there, waiting up to `timeout` (negative: without limit)
+  // for input or a wake-up.
+  void ReadInput(int timeoutMs);
+  std::optional<KeyEvent> TakeKey();
+  bool EscPauseOver() const;
+  int EscPauseLeftMs() const;
+
+  int inFd_;
+  int wakeFd_;
+  KeyDecoder decoder_;
+  Hooks hooks_;
+  std::string pending_;  // bytes read but not yet decoded
+  std::chrono::steady_clock::time_point lastInput_;
+  bool kittyOn_ = false;
+  bool numLock_ = false;  // as the terminal last reported it
+};
+
+}  // namespace notix

@@ -1,0 +1,158 @@
+#pragma once
+// Shows the virtual screen on a terminal: a record of what the terminal
+// last showed, compared cell by cell with the screen at each present, so
+// that only the differences are sent, with the fewest cursor moves and
+// colour changes, in one write per frame.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kit/screen.h"
+
+namespace notix {
+
+// The terminal's capabilities as the presenter uses them, taken from
+// terminfo. Parameterised strings are kept as templates; colours are
+// expanded for the 16 ANSI colours. Empty: the terminal lacks it.
+struct TerminalCaps {
+  std::string cup;       // template: row, column from 0
+  std::string cuf, cub;  // templates: columns right / left
+  std::string cud, cuu;  // templates: rows down / up
+  std::string cuf1, cub1, cud1, cuu1;
+  std::string clear;
+  std::string csr, ind, ri;  // scroll region; scroll up, down one row
+  std::string sgr0, op, bold, rev;
+  std::array<std::string, 16> setaf, setab;  // ANSI colour numbers
+  int colors = 0;
+  std::string ss;  // template: DECSCUSR style
+  std::string se, cnorm, cvvis;
+  std::string smkx, rmkx, smam, rmam;
+  bool autoMargins = false;     // am
+  bool newlineGlitch = false;   // xenl: the cursor waits in the last column
+  bool backColorErase = false;  // bce: clearing fills with the current background
+};
+
+// Sets up terminfo for `termName` (nullptr: $TERM) on `fd`; false when the
+// terminal type is unknown.
+bool SetUpTerminfo(const char* termName, int fd);
+// A string capability of the terminfo entry set up last, without padding;
+// "" when the terminal lacks it.
+std::string TerminfoString(const char* name);
+// A numeric capability; -1 when the terminal lacks it.
+int TerminfoNumber(const char* name);
+
+// The capabilities of the terminfo entry set up last.
+TerminalCaps LoadTerminalCaps();
+
+// `cap` with its parameters filled in (tiparm), padding removed.
+std::string ExpandCap(const std::string& cap, int p1, int p2 = 0);
+
+class Presenter {
+ public:
+  using Sink = std::function<void(std::string_view)>;
+
+  // `write` receives each frame in one piece. Code page 437 goes out as
+  // UTF-8 when `utf8` is set, as ASCII stand-ins otherwise.
+  Presenter(TerminalCaps caps, bool utf8, Sink write, int termRows, int termCols);
+
+  // The terminal's size changed: the next present redraws everything;
+  // rows and columns beyond the new size are not drawn.
+  void Resize(int termRows, int termCols);
+  // The terminal's contents are unknown (after a resize or a suspend).
+  void Invalidate() { fullRedraw_ = true; }
+
+  // Shows `screen`. Nothing is drawn until the program first cleared it
+  // (Screen::Drawing); the first frame after that clears the terminal and
+  // draws every cell.
+  void Present(const Screen& screen);
+
+  // True once a frame was drawn.
+  bool Drawn() const { return drawn_; }
+  // Bytes that put the terminal back as the program found it: colours and
+  // cursor shape reset, and, once something was drawn, the cursor at the
+  // start of the row below everything drawn (scrolling when that is the
+  // bottom row).
+  std::string EndingBytes() const;
+  // The size of the latest frame written, for measurements.
+  std::size_t LastFrameBytes() const { return lastFrameBytes_; }
+
+ private:
+  // A cell as the terminal shows it: glyph and effective colours (PC
+  // numbers); the foreground of a blank does not show.
+  struct Look {
+    uint8_t ch = 0;
+    uint8_t fg = 0;
+    uint8_t bg = 0;
+    bool known = false;
+    bool operator==(const Look&) const = default;
+  };
+  struct Pen {
+    uint8_t fg = 0;
+    uint8_t bg = 0;
+    bool known = false;
+  };
+
+  Look LookOf(const Cell& cell, bool blinking) const;
+  Look& Shown(int row, int col) {
+    return shown_[static_cast<std::size_t>(row - 1) * Screen::kColumns + (col - 1)];
+  }
+  const Look& Shown(int row, int col) const {
+    return shown_[static_cast<std::size_t>(row - 1) * Screen::kColumns + (col - 1)];
+  }
+  bool Colored() const;
+  int AnsiColor(uint8_t pc) const;
+  // True when writing `look` with the current pen shows it as it is.
+  bool PenShows(const Look& look) const;
+
+  // Rows first..last of the new frame stand `shift` rows further down in
+  // what the terminal shows (further up for a negative shift).
+  struct RowShift {
+    int shift;
+    int first;
+    int last;
+    int gained;  // rows of the run that are not in place already
+  };
+  static constexpr int kLeastRowsWorthScrolling = 3;
+  std::optional<RowShift> FindRowShift(const Screen& screen, int rows, int cols) const;
+  // Scrolls the terminal where that moves many rows into place at once.
+  void ScrollMovedRows(std::string& out, const Screen& screen, int rows, int cols);
+  void StartFullRedraw(std::string& out, const Screen& screen, int rows, int cols);
+  void DrawCell(std::string& out, int row, int col, const Look& look);
+  // Moves the cursor by the shortest of the ways the terminal offers.
+  void MoveTo(std::string& out, int row, int col);
+  std::optional<std::string> HorizontalMove(int row, int fromCol, int toCol) const;
+  std::optional<std::string> VerticalMove(int fromRow, int toRow) const;
+  void SetPen(std::string& out, const Look& look);
+  void SetCursorShape(std::string& out, CursorShape shape);
+
+  TerminalCaps caps_;
+  bool utf8_;
+  Sink write_;
+  std::array<std::string, 256> glyphs_;  // each character as the terminal gets it
+  int termRows_;
+  int termCols_;
+
+  std::vector<Look> shown_;
+  int shownRows_ = 0;  // rows of the virtual screen the record covers
+  bool drawn_ = false;
+  bool fullRedraw_ = true;
+
+  // The terminal's cursor and pen as the frames left them.
+  int curRow_ = 1;
+  int curCol_ = 1;
+  bool curKnown_ = false;
+  Pen pen_;
+  bool shapeKnown_ = false;
+  CursorShape shape_ = CursorShape::kNormal;
+  int cursorRowShown_ = 0;  // the screen's cursor at the latest frame
+  int cursorColShown_ = 0;
+  std::size_t lastFrameBytes_ = 0;
+};
+
+}  // namespace notix

@@ -1,0 +1,141 @@
+#include "dos/dos_double.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "dos/dos_posix.h"
+#include "dos/run_ending.h"
+#include "support/temp_tree.h"
+
+namespace notix {
+namespace {
+
+// A DosDouble over a real PosixDos whose D: is a temporary tree.
+class DosDoubleTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    DriveTable drives;
+    ASSERT_EQ(drives.MapDrives("D=" + tree_.Root()), std::nullopt);
+    ASSERT_EQ(drives.StartIn(tree_.Root()), std::nullopt);
+    posix_ = std::make_unique<PosixDos>(std::move(drives), CountrySource{"049", ""});
+    dos_ = std::make_unique<DosDouble>(*posix_);
+  }
+
+  TempTree tree_;
+  std::unique_ptr<PosixDos> posix_;
+  std::unique_ptr<DosDouble> dos_;
+};
+
+TEST_F(DosDoubleTest, FailsTheNamedCallAndForwardsTheOthers) {
+  dos_->FailCall(DosOp::kWrite, 2, ENOSPC);
+  TempFile temp;
+  ASSERT_EQ(dos_->CreateTempBeside("DESCRIPT.ION", temp), 0);
+  EXPECT_EQ(dos_->Write(temp, "one "), 0);
+  EXPECT_EQ(dos_->Write(temp, "two "), ENOSPC);
+  EXPECT_EQ(dos_->Write(temp, "three"), 0);
+  EXPECT_EQ(dos_->CallCount(DosOp::kWrite), 3);
+  ASSERT_EQ(dos_->Close(temp), 0);
+  ASSERT_EQ(dos_->RenameOver(temp, "DESCRIPT.ION"), 0);
+  EXPECT_EQ(tree_.Read("DESCRIPT.ION"), "one three");
+}
+
+TEST_F(DosDoubleTest, FailsEveryCallFromTheNthOn) {
+  tree_.File("a");
+  dos_->FailCallsFrom(DosOp::kSetAttributes, 2, EROFS);
+  EXPECT_EQ(dos_->SetAttributes("a", 0x20), 0);
+  EXPECT_EQ(dos_->SetAttributes("a", 0x20), EROFS);
+  EXPECT_EQ(dos_->SetAttributes("a", 0x20), EROFS);
+}
+
+TEST_F(DosDoubleTest, InjectsDosCodesIntoTheSearch) {
+  tree_.File("a");
+  tree_.File("b");
+  dos_->FailCall(DosOp::kFindFirst, 1, kDosPathNotFound);
+  dos_->FailCall(DosOp::kFindNext, 1, 2);
+  FindState state;
+  FindRecord record;
+  EXPECT_EQ(dos_->FindFirst("*.*", 0x30, state, record), kDosPathNotFound);
+  ASSERT_EQ(dos_->FindFirst("*.*", 0x30, state, record), 0);
+  EXPECT_EQ(record.name, "a");
+  EXPECT_EQ(dos_->FindNext(state, record), 2);
+  EXPECT_EQ(dos_->FindNext(state, record), 0);
+  EXPECT_EQ(record.name, "b");
+}
+
+TEST_F(DosDoubleTest, AFailingCloseStillReleasesTheFile) {
+  dos_->FailCall(DosOp::kClose, 1, EIO);
+  TempFile temp;
+  ASSERT_EQ(dos_->CreateTempBeside("x", temp), 0);
+  EXPECT_EQ(dos_->Close(temp), EIO);
+  EXPECT_EQ(temp.handle, -1);
+  dos_->Discard(temp);
+}
+
+TEST_F(DosDoubleTest, AFailingReadEndsTheRunNamingTheFile) {
+  tree_.File("DESCRIPT.ION", "abc");
+  dos_->FailCall(DosOp::kReadByte, 3, EIO);
+  std::unique_ptr<ByteReader> reader;
+  ASSERT_EQ(dos_->OpenForReading("d:\\DESCRIPT.ION", reader), 0);
+  EXPECT_EQ(reader->Peek(), 'a');
+  EXPECT_EQ(reader->Get(), 'a');
+  try {
+    reader->Get();
+    FAIL() << "the read went through";
+  } catch (const RunEnding& ending) {
+    EXPECT_EQ(ending.code, 162);
+    ASSERT_TRUE(ending.location.has_value());
+    EXPECT_EQ(ending.location->path, "d:\\DESCRIPT.ION");
+  }
+  EXPECT_EQ(reader->Get(), 'b');
+}
+
+TEST_F(DosDoubleTest, SetsVersionAndCountry) {
+  CountryInfo info;
+  EXPECT_EQ(dos_->MajorVersion(), 5);
+  ASSERT_TRUE(dos_->QueryCountry(info));
+  EXPECT_EQ(info.dateFormat, 1);  // forwarded: the wrapped Dos answers Germany
+
+  dos_->SetMajorVersion(2);
+  EXPECT_EQ(dos_->MajorVersion(), 2);
+  CountryInfo sweden;
+  sweden.dateFormat = 2;
+  sweden.timeSeparator[0] = '.';
+  dos_->SetCountry(sweden);
+  ASSERT_TRUE(dos_->QueryCountry(info));
+  EXPECT_EQ(info.dateFormat, 2);
+  EXPECT_EQ(info.timeSeparator[0], '.');
+  dos_->FailCountryQuery();
+  EXPECT_FALSE(dos_->QueryCountry(info));
+}
+
+TEST_F(DosDoubleTest, OtherFailuresReachTheCaller) {
+  dos_->FailCall(DosOp::kSelectDrive, 1, 1);
+  dos_->FailCall(DosOp::kChangeDirectory, 1, kDosPathNotFound);
+  dos_->FailCall(DosOp::kOpenForReading, 1, EACCES);
+  dos_->FailCall(DosOp::kGetAttributes, 1, EIO);
+  dos_->FailCall(DosOp::kCreateTempBeside, 1, EROFS);
+  dos_->FailCall(DosOp::kFlush, 1, EIO);
+  dos_->FailCall(DosOp::kRenameOver, 1, ENOSPC);
+  tree_.File("f");
+  EXPECT_FALSE(dos_->SelectDrive(4));
+  EXPECT_TRUE(dos_->SelectDrive(4));
+  EXPECT_EQ(dos_->ChangeDirectory("d:\\"), kDosPathNotFound);
+  EXPECT_EQ(dos_->ChangeDirectory("d:\\"), 0);
+  std::unique_ptr<ByteReader> reader;
+  EXPECT_EQ(dos_->OpenForReading("f", reader), EACCES);
+  EXPECT_EQ(reader, nullptr);
+  uint8_t attr;
+  EXPECT_EQ(dos_->GetAttributes("f", attr), EIO);
+  TempFile temp;
+  EXPECT_EQ(dos_->CreateTempBeside("f", temp), EROFS);
+  ASSERT_EQ(dos_->CreateTempBeside("f", temp), 0);
+  EXPECT_EQ(dos_->Flush(temp), EIO);
+  EXPECT_EQ(dos_->Close(temp), 0);
+  EXPECT_EQ(dos_->RenameOver(temp, "f"), ENOSPC);
+  dos_->Discard(temp);
+  EXPECT_EQ(tree_.Read("f"), "");
+}
+
+}  // namespace
+}  // namespace notix

@@ -1,0 +1,460 @@
+#include "dos/dos_posix.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <map>
+
+#include "dos/dir_search_posix.h"
+#include "support/temp_tree.h"
+
+namespace notix {
+namespace {
+
+constexpr int kC = 3;
+constexpr int kD = 4;
+constexpr uint8_t kListMask = kAttrDirectory | kAttrArchive;  // what the listing asks for
+constexpr uint8_t kAllMask = kAttrHidden | kAttrSystem | kAttrDirectory | kAttrArchive;
+
+// The whole of a search: name -> attribute byte, or the code that ended it
+// before any entry under the name "?".
+std::map<std::string, int> Search(Dos& dos, const std::string& pattern, uint8_t mask) {
+  std::map<std::string, int> found;
+  FindState state;
+  FindRecord record;
+  int code = dos.FindFirst(pattern, mask, state, record);
+  if (code != 0) return {{"?", code}};
+  while (code == 0) {
+    EXPECT_TRUE(found.emplace(record.name, record.attr).second) << record.name << " twice";
+    code = dos.FindNext(state, record);
+  }
+  EXPECT_EQ(code, kDosNoMoreFiles);
+  return found;
+}
+
+// True when the file system of `path` keeps user extended attributes.
+bool KeepsUserXattrs(const std::string& path) {
+  if (setxattr(path.c_str(), "user.notix-probe", "1", 1, 0) != 0) return false;
+  removexattr(path.c_str(), "user.notix-probe");
+  return true;
+}
+
+std::string StoredXattr(const std::string& path) {
+  char text[16] = {};
+  const ssize_t length = lgetxattr(path.c_str(), "user.DOSATTRIB", text, sizeof text - 1);
+  return length < 0 ? "" : std::string(text, static_cast<std::size_t>(length));
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st;
+  EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+// D: is a fresh temporary tree, started in D:\Work.
+class PosixDosTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    tree_.Dir("Work");
+    DriveTable drives;
+    ASSERT_EQ(drives.MapDrives("D=" + tree_.Root()), std::nullopt);
+    ASSERT_EQ(drives.StartIn(tree_.Path("Work")), std::nullopt);
+    dos_ = std::make_unique<PosixDos>(std::move(drives));
+  }
+
+  TempTree tree_;
+  std::unique_ptr<PosixDos> dos_;
+};
+
+TEST_F(PosixDosTest, EachDriveKeepsItsOwnDirectoryWithoutTouchingTheProcess) {
+  tree_.Dir("Work/Sub");
+  tree_.File("Work/file.txt");
+  char before[PATH_MAX];
+  ASSERT_NE(getcwd(before, sizeof before), nullptr);
+
+  EXPECT_EQ(dos_->CurrentDrive(), kD);
+  EXPECT_EQ(dos_->CurrentDirectory(0), "D:\\Work");
+  EXPECT_EQ(dos_->CurrentDirectory(kC), "C:\\");
+  EXPECT_EQ(dos_->CurrentDirectory(7), "");
+
+  EXPECT_EQ(dos_->ChangeDirectory("SUB"), 0);
+  EXPECT_EQ(dos_->CurrentDirectory(kD), "D:\\Work\\Sub");
+  EXPECT_EQ(dos_->ChangeDirectory("c:\\tmp"), 0);  // names a drive: C: becomes current
+  EXPECT_EQ(dos_->CurrentDrive(), kC);
+  EXPECT_EQ(dos_->CurrentDirectory(0), "C:\\tmp");
+  EXPECT_EQ(dos_->CurrentDirectory(kD), "D:\\Work\\Sub");
+  EXPECT_EQ(dos_->ChangeDirectory("d:.."), 0);
+  EXPECT_EQ(dos_->CurrentDrive(), kD);
+  EXPECT_EQ(dos_->CurrentDirectory(0), "D:\\Work");
+  EXPECT_EQ(dos_->ChangeDirectory("d:\\"), 0);
+  EXPECT_EQ(dos_->CurrentDirectory(0), "D:\\");
+
+  EXPECT_EQ(dos_->ChangeDirectory("d:\\work\\nowhere"), kDosPathNotFound);
+  EXPECT_EQ(dos_->ChangeDirectory("d:\\work\\file.txt"), kDosPathNotFound);
+  EXPECT_EQ(dos_->ChangeDirectory("q:\\"), kDosInvalidDrive);
+  EXPECT_EQ(dos_->CurrentDirectory(0), "D:\\");
+  EXPECT_TRUE(dos_->SelectDrive(kC));
+  EXPECT_FALSE(dos_->SelectDrive(7));
+  EXPECT_EQ(dos_->CurrentDrive(), kC);
+
+  char after[PATH_MAX];
+  ASSERT_NE(getcwd(after, sizeof after), nullptr);
+  EXPECT_STREQ(before, after);
+}
+
+TEST_F(PosixDosTest, RewritesOnlyArgumentsThatNameHostPaths) {
+  const struct {
+    std::string arg;
+    std::string expected;
+  } cases[] = {
+      {"/tmp/*.txt", "c:/tmp/*.txt"},
+      {"/tmp", "c:/tmp"},
+      {tree_.Path("Work"), "d:/Work"},
+      {tree_.Root(), "d:/"},
+      {"/12", "/12"},
+      {"/24", "/24"},
+      {"/?", "/?"},
+      {"/x", "/x"},
+      {"/", "/"},
+      {"-?", "-?"},
+      {"*.txt", "*.txt"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(dos_->RewriteHostPathArgument(c.arg), c.expected) << c.arg;
+}
+
+TEST_F(PosixDosTest, SearchShowsWhatADosProgramCouldSee) {
+  tree_.Dir("Work/Sub");
+  tree_.File("Work/a.txt", "abc");
+  tree_.File("Work/README.TXT");
+  tree_.File("Work/readme.txt");
+  tree_.File("Work/.profile");
+  tree_.File("Work/thirteen.char");  // 13 bytes
+  tree_.File("Work/twelve.char");    // 12 bytes
+  tree_.File("Work/with blank");
+  tree_.File("Work/a|b");
+  tree_.File("Work/locked.txt");
+  ASSERT_EQ(chmod(tree_.Path("Work/locked.txt").c_str(), 0444), 0);
+  ASSERT_EQ(mkfifo(tree_.Path("Work/pipe").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("a.txt", tree_.Path("Work/link").c_str()), 0);
+  ASSERT_EQ(symlink("Sub", tree_.Path("Work/dirlink").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", tree_.Path("Work/dead").c_str()), 0);
+
+  const std::map<std::string, int> all = {
+      {".", 0x10},    {"..", 0x10},         {".profile", 0x22}, {"README.TXT", 0x20},
+      {"Sub", 0x10},  {"a.txt", 0x20},      {"dead", 0x04},     {"dirlink", 0x10},
+      {"link", 0x20}, {"locked.txt", 0x21}, {"pipe", 0x04},     {"twelve.char", 0x20},
+  };
+  EXPECT_EQ(Search(*dos_, "d:\\work\\*.*", kAllMask), all);
+
+  std::map<std::string, int> listed = all;
+  for (const char* name : {".profile", "dead", "pipe"}) listed.erase(name);
+  EXPECT_EQ(Search(*dos_, "*.*", kListMask), listed);
+  EXPECT_EQ(Search(*dos_, "d:/WORK/*", kListMask), listed);
+
+  // Without 0x10 in the mask, directories stay out; read-only never excludes.
+  EXPECT_EQ(Search(*dos_, "*.*", kAttrArchive),
+            (std::map<std::string, int>{{"README.TXT", 0x20},
+                                        {"a.txt", 0x20},
+                                        {"link", 0x20},
+                                        {"locked.txt", 0x21},
+                                        {"twelve.char", 0x20}}));
+  EXPECT_EQ(Search(*dos_, "d:\\work\\A.TXT", kListMask),
+            (std::map<std::string, int>{{"a.txt", 0x20}}));
+}
+
+TEST_F(PosixDosTest, SearchReportsSizesDatesAndTheDriveRoot) {
+  tree_.File("big");
+  ASSERT_EQ(truncate(tree_.Path("big").c_str(), 5LL << 30), 0);  // sparse
+  tree_.File("old");
+  const timespec times[2] = {{0, UTIME_OMIT}, {-86400 * 365, 0}};  // 1969
+  ASSERT_EQ(utimensat(AT_FDCWD, tree_.Path("old").c_str(), times, 0), 0);
+
+  FindState state;
+  FindRecord record;
+  ASSERT_EQ(dos_->FindFirst("d:\\*.*", kListMask, state, record), 0);
+  std::map<std::string, FindRecord> found;
+  do {
+    found[record.name] = record;
+  } while (dos_->FindNext(state, record) == 0);
+
+  // A drive's root has no "." and "..".
+  EXPECT_EQ(found.size(), 3u);
+  EXPECT_EQ(found.count("."), 0u);
+  EXPECT_EQ(found["big"].size, 5ULL << 30);
+  EXPECT_EQ(found["old"].packedTimeDate, 0x00210000u);  // 1980-01-01 00:00:00
+  EXPECT_EQ(found["Work"].attr, kAttrDirectory);
+  EXPECT_EQ(dos_->FindNext(state, record), kDosNoMoreFiles);
+}
+
+TEST_F(PosixDosTest, SearchCodes) {
+  tree_.File("Work/file");
+  tree_.File("Work/.hidden");
+  tree_.Dir("Empty");
+  FindState state;
+  FindRecord record;
+  EXPECT_EQ(dos_->FindFirst("d:\\nowhere\\*.*", kListMask, state, record), kDosPathNotFound);
+  EXPECT_EQ(dos_->FindFirst("d:\\work\\file\\*.*", kListMask, state, record), kDosPathNotFound);
+  EXPECT_EQ(dos_->FindFirst("q:\\*.*", kListMask, state, record), kDosInvalidDrive);
+  EXPECT_EQ(dos_->FindFirst("d:\\work\\none.txt", kListMask, state, record), kDosNoMoreFiles);
+  // Hidden entries alone in a drive's root: nothing to find.
+  DriveTable drives;
+  ASSERT_EQ(drives.MapDrives("E=" + tree_.Path("Work")), std::nullopt);
+  ASSERT_EQ(drives.StartIn(tree_.Path("Work")), std::nullopt);
+  ASSERT_EQ(unlink(tree_.Path("Work/file").c_str()), 0);
+  PosixDos rootDos(std::move(drives));
+  EXPECT_EQ(rootDos.FindFirst("e:\\*.*", kListMask, state, record), kDosNoMoreFiles);
+  // A subdirectory always has "." and "..".
+  EXPECT_EQ(Search(*dos_, "d:\\empty\\*.*", kListMask),
+            (std::map<std::string, int>{{".", 0x10}, {"..", 0x10}}));
+}
+
+TEST_F(PosixDosTest, WritesThroughTheDosAreSeenByTheNextSearch) {
+  tree_.File("Work/a");
+  EXPECT_EQ(Search(*dos_, "*.*", kListMask).count("DESCRIPT.ION"), 0u);
+  TempFile temp;
+  ASSERT_EQ(dos_->CreateTempBeside("DESCRIPT.ION", temp), 0);
+  ASSERT_EQ(dos_->Close(temp), 0);
+  ASSERT_EQ(dos_->RenameOver(temp, "DESCRIPT.ION"), 0);
+  EXPECT_EQ(Search(*dos_, "*.*", kListMask).count("DESCRIPT.ION"), 1u);
+}
+
+TEST(PackFatTimeDateTest, PacksLocalTimeAndClampsToTheFatRange) {
+  const char* saved = std::getenv("TZ");
+  const std::string savedTz = saved ? saved : "";
+  setenv("TZ", "UTC0", 1);
+  tzset();
+  const struct {
+    time_t when;
+    uint32_t packed;
+  } cases[] = {
+      {-1, 0x00210000},           // before 1970: the earliest FAT moment
+      {315532799, 0x00210000},    // 1979-12-31 23:59:59
+      {315532800, 0x00210000},    // 1980-01-01 00:00:00
+      {951831931, 0x285D6DAFu},   // 2000-02-29 13:45:31: seconds halved
+      {4354819199, 0xFF9FBF7Du},  // 2107-12-31 23:59:59 packs as :58
+      {4354819200, 0xFF9FBF7Du},  // 2108 and later: the latest
+      {253402300799, 0xFF9FBF7Du},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PackFatTimeDate(c.when), c.packed) << c.when;
+  }
+  setenv("TZ", "CET-1", 1);  // one hour east: local midnight is 23:00 UTC
+  tzset();
+  EXPECT_EQ(PackFatTimeDate(315529200), 0x00210000u);
+  if (saved) {
+    setenv("TZ", savedTz.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+}
+
+TEST_F(PosixDosTest, StoresAttributesBesideTheOwnersWritePermission) {
+  tree_.File("Work/notes.txt");
+  const std::string host = tree_.Path("Work/notes.txt");
+  if (!KeepsUserXattrs(host)) GTEST_SKIP() << "the file system refuses user xattrs";
+
+  uint8_t attr = 0;
+  ASSERT_EQ(dos_->GetAttributes("NOTES.TXT", attr), 0);
+  EXPECT_EQ(attr, kAttrArchive);  // nothing stored yet
+  ASSERT_EQ(dos_->SetAttributes("NOTES.TXT", 0x27), 0);
+  EXPECT_EQ(StoredXattr(host), "0x26");
+  EXPECT_EQ(ModeOf(host) & S_IWUSR, 0u);
+  ASSERT_EQ(dos_->GetAttributes("NOTES.TXT", attr), 0);
+  EXPECT_EQ(attr, 0x27);
+
+  // Stored hidden: left out of the listing, found with the hidden bit.
+  EXPECT_EQ(Search(*dos_, "*.*", kListMask).count("notes.txt"), 0u);
+  EXPECT_EQ(Search(*dos_, "*.*", kListMask | kAttrHidden | kAttrSystem).at("notes.txt"), 0x27);
+
+  ASSERT_EQ(dos_->SetAttributes("notes.txt", kAttrArchive), 0);
+  EXPECT_NE(ModeOf(host) & S_IWUSR, 0u);
+  ASSERT_EQ(dos_->GetAttributes("notes.txt", attr), 0);
+  EXPECT_EQ(attr, kAttrArchive);
+  // An empty stored byte on a regular file means no archive bit.
+  ASSERT_EQ(dos_->SetAttributes("notes.txt", 0), 0);
+  ASSERT_EQ(dos_->GetAttributes("notes.txt", attr), 0);
+  EXPECT_EQ(attr, 0);
+  EXPECT_EQ(Search(*dos_, "*.*", kListMask).at("notes.txt"), 0);
+}
+
+TEST_F(PosixDosTest, AttributesNeverGoThroughALink) {
+  tree_.File("Work/target");
+  ASSERT_EQ(chmod(tree_.Path("Work/target").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("target", tree_.Path("Work/DESCRIPT.ION").c_str()), 0);
+  uint8_t attr = 0;
+  EXPECT_EQ(dos_->GetAttributes("DESCRIPT.ION", attr), ELOOP);
+  EXPECT_EQ(dos_->SetAttributes("DESCRIPT.ION", 0x23), ELOOP);
+  EXPECT_EQ(ModeOf(tree_.Path("Work/target")), 0644u);
+  EXPECT_EQ(StoredXattr(tree_.Path("Work/target")), "");
+  EXPECT_EQ(dos_->GetAttributes("missing", attr), ENOENT);
+}
+
+TEST_F(PosixDosTest, InspectAndOpenTakeOnlyARegularFileItself) {
+  tree_.File("Work/descript.ion", "ab");
+  tree_.File("Work/target", "secret");
+  tree_.Dir("Work/Dir");
+  ASSERT_EQ(symlink("target", tree_.Path("Work/link").c_str()), 0);
+  // Nobody writes to the FIFO: an open that waited for a writer would hang.
+  ASSERT_EQ(mkfifo(tree_.Path("Work/fifo").c_str(), 0644), 0);
+
+  const struct {
+    const char* dosPath;
+    FileKind kind;
+    int openResult;
+  } cases[] = {
+      {"DESCRIPT.ION", FileKind::kRegular, 0}, {"link", FileKind::kOther, ELOOP},
+      {"fifo", FileKind::kOther, EINVAL},      {"dir", FileKind::kOther, EISDIR},
+      {"missing", FileKind::kMissing, ENOENT}, {"q:\\x", FileKind::kMissing, ENOENT},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(dos_->Inspect(c.dosPath), c.kind) << c.dosPath;
+    std::unique_ptr<ByteReader> reader;
+    EXPECT_EQ(dos_->OpenForReading(c.dosPath, reader), c.openResult) << c.dosPath;
+    EXPECT_EQ(reader != nullptr, c.openResult == 0) << c.dosPath;
+  }
+
+  std::unique_ptr<ByteReader> reader;
+  ASSERT_EQ(dos_->OpenForReading("d:\\work\\DESCRIPT.ION", reader), 0);
+  EXPECT_EQ(reader->Peek(), 'a');
+  EXPECT_EQ(reader->Get(), 'a');
+  EXPECT_EQ(reader->Get(), 'b');
+  EXPECT_EQ(reader->Peek(), -1);
+  EXPECT_EQ(reader->Get(), -1);
+}
+
+TEST_F(PosixDosTest, ReadsBytesAboveTheAsciiRangeAndAcrossBufferRefills) {
+  std::string content(200 * 1024, 'x');
+  content[0] = '\xFF';
+  content[128 * 1024] = '\x1A';
+  tree_.File("Work/big", content);
+  std::unique_ptr<ByteReader> reader;
+  ASSERT_EQ(dos_->OpenForReading("big", reader), 0);
+  std::string read;
+  for (int byte = reader->Get(); byte != -1; byte = reader->Get()) {
+    ASSERT_GE(byte, 0);
+    ASSERT_LE(byte, 255);
+    read += static_cast<char>(byte);
+  }
+  EXPECT_EQ(read, content);
+}
+
+TEST_F(PosixDosTest, SaveWritesANewFileAndRenamesItOverTheOldOne) {
+  tree_.File("Work/descript.ion", "old");
+  ASSERT_EQ(chmod(tree_.Path("Work/descript.ion").c_str(), 0604), 0);
+
+  TempFile temp;
+  ASSERT_EQ(dos_->CreateTempBeside("d:\\work\\DESCRIPT.ION", temp), 0);
+  EXPECT_GE(temp.handle, 0);
+  EXPECT_EQ(temp.dosPath.rfind("d:\\work\\", 0), 0u) << temp.dosPath;
+  const std::string tempName = temp.dosPath.substr(8);
+  EXPECT_LE(tempName.size(), 12u);
+  EXPECT_EQ(ModeOf(tree_.Path("Work/" + tempName)), 0604u);
+
+  ASSERT_EQ(dos_->Write(temp, "new "), 0);
+  ASSERT_EQ(dos_->Write(temp, "text\r\n"), 0);
+  ASSERT_EQ(dos_->Flush(temp), 0);
+  ASSERT_EQ(dos_->Close(temp), 0);
+  EXPECT_EQ(temp.handle, -1);
+  ASSERT_EQ(dos_->RenameOver(temp, "d:\\work\\DESCRIPT.ION"), 0);
+
+  EXPECT_EQ(tree_.Read("Work/descript.ion"), "new text\r\n");
+  EXPECT_EQ(ModeOf(tree_.Path("Work/descript.ion")), 0604u);
+  EXPECT_FALSE(tree_.Exists("Work/" + tempName));
+  // The temporary name is spent: discarding it now removes nothing, not even
+  // a file whose name differs from it only in case.
+  tree_.File("Work/" + HostLowerCase(tempName), "keep");
+  dos_->Discard(temp);
+  EXPECT_EQ(tree_.Read("Work/" + HostLowerCase(tempName)), "keep");
+  EXPECT_EQ(tree_.Read("Work/descript.ion"), "new text\r\n");
+}
+
+TEST_F(PosixDosTest, NoTemporaryFileBesideADirectoryPath) {
+  tree_.Dir("Work/Sub");
+  TempFile temp;
+  for (const char* dosPath : {"d:\\work\\", "d:\\", "d:", "sub\\..", "."}) {
+    EXPECT_EQ(dos_->CreateTempBeside(dosPath, temp), EISDIR) << dosPath;
+  }
+  EXPECT_EQ(temp.handle, -1);
+}
+
+TEST_F(PosixDosTest, NewFileGetsTheUsualModeAndDiscardLeavesNothing) {
+  const mode_t mask = umask(022);
+  TempFile temp;
+  ASSERT_EQ(dos_->CreateTempBeside("DESCRIPT.ION", temp), 0);
+  umask(mask);
+  const std::string tempName = temp.dosPath;
+  EXPECT_EQ(ModeOf(tree_.Path("Work/" + tempName)), 0644u);
+  TempFile second;
+  ASSERT_EQ(dos_->CreateTempBeside("DESCRIPT.ION", second), 0);
+  EXPECT_NE(second.dosPath, temp.dosPath);
+
+  dos_->Discard(temp);
+  dos_->Discard(second);
+  EXPECT_EQ(temp.handle, -1);
+  EXPECT_FALSE(tree_.Exists("Work/" + tempName));
+  EXPECT_FALSE(tree_.Exists("Work/DESCRIPT.ION"));
+  EXPECT_EQ(Search(*dos_, "*.*", kAllMask).size(), 2u);  // "." and ".." alone
+}
+
+TEST_F(PosixDosTest, SaveDoesNotReplaceALinkOrDirectory) {
+  tree_.File("Work/target", "keep");
+  ASSERT_EQ(symlink("target", tree_.Path("Work/DESCRIPT.ION").c_str()), 0);
+  TempFile temp;
+  ASSERT_EQ(dos_->CreateTempBeside("DESCRIPT.ION", temp), 0);
+  ASSERT_EQ(dos_->Write(temp, "x"), 0);
+  ASSERT_EQ(dos_->Close(temp), 0);
+  EXPECT_EQ(dos_->RenameOver(temp, "DESCRIPT.ION"), ELOOP);
+  dos_->Discard(temp);
+  char target[16] = {};
+  EXPECT_EQ(readlink(tree_.Path("Work/DESCRIPT.ION").c_str(), target, sizeof target - 1), 6);
+  EXPECT_EQ(tree_.Read("Work/target"), "keep");
+
+  tree_.Dir("Work/Dir");
+  ASSERT_EQ(dos_->CreateTempBeside("DIR", temp), 0);
+  ASSERT_EQ(dos_->Close(temp), 0);
+  EXPECT_EQ(dos_->RenameOver(temp, "DIR"), EISDIR);
+  dos_->Discard(temp);
+}
+
+TEST_F(PosixDosTest, ReportsDosVersionFiveAndTheChosenCountry) {
+  EXPECT_EQ(dos_->MajorVersion(), 5);
+  DriveTable drives;
+  PosixDos german(drives, CountrySource{"049", ""});
+  CountryInfo info;
+  ASSERT_TRUE(german.QueryCountry(info));
+  EXPECT_EQ(info.dateFormat, 1);
+  EXPECT_STREQ(info.dateSeparator, ".");
+  PosixDos unknown(drives, CountrySource{"999", ""});
+  EXPECT_FALSE(unknown.QueryCountry(info));
+  PosixDos fromLocale(drives, CountrySource{std::nullopt, "C"});
+  ASSERT_TRUE(fromLocale.QueryCountry(info));
+  EXPECT_EQ(info.dateFormat, 0);
+  EXPECT_EQ(info.timeFormat, 1);
+}
+
+TEST(SetUpPosixDosTest, BuildsFromTheEnvironmentValuesOrSaysWhyNot) {
+  TempTree tree;
+  tree.Dir("dos/work");
+  const std::string drives = "D=" + tree.Path("dos");
+  PosixDosSetup setup = SetUpPosixDos(drives.c_str(), "", tree.Path("dos/work"));
+  ASSERT_NE(setup.dos, nullptr) << setup.error;
+  EXPECT_EQ(setup.dos->CurrentDirectory(0), "D:\\work");
+
+  setup = SetUpPosixDos("D=nowhere", nullptr, "/");
+  EXPECT_EQ(setup.dos, nullptr);
+  EXPECT_NE(setup.error.find("D=nowhere"), std::string::npos);
+
+  const std::string onlyC = "C=" + tree.Path("dos");
+  setup = SetUpPosixDos(onlyC.c_str(), nullptr, "/usr");
+  EXPECT_EQ(setup.dos, nullptr);
+  EXPECT_FALSE(setup.error.empty());
+}
+
+}  // namespace
+}  // namespace notix

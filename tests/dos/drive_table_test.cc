@@ -1,0 +1,167 @@
+#include "dos/drive_table.h"
+
+#include <gtest/gtest.h>
+
+#include "support/temp_tree.h"
+
+namespace notix {
+namespace {
+
+constexpr int kC = 3;
+constexpr int kD = 4;
+constexpr int kE = 5;
+
+TEST(DriveTableTest, DefaultMapsOnlyCToTheHostRoot) {
+  DriveTable table;
+  EXPECT_EQ(table.CurrentDrive(), kC);
+  EXPECT_TRUE(table.IsMapped(kC));
+  EXPECT_EQ(table.Root(kC), "/");
+  EXPECT_FALSE(table.IsMapped(kD));
+  EXPECT_FALSE(table.SelectDrive(kD));
+  EXPECT_FALSE(table.SelectDrive(27));
+}
+
+TEST(DriveTableTest, MapsDrivesToCanonicalDirectories) {
+  TempTree tree;
+  tree.Dir("floppy");
+  DriveTable table;
+  EXPECT_EQ(table.MapDrives("c=" + tree.Root() + "/;D=" + tree.Root() + "/./floppy;"),
+            std::nullopt);
+  EXPECT_EQ(table.Root(kC), tree.Root());
+  EXPECT_EQ(table.Root(kD), tree.Path("floppy"));
+}
+
+TEST(DriveTableTest, RefusesMalformedEntriesAndNamesThem) {
+  TempTree tree;
+  tree.File("file");
+  const std::string cases[] = {
+      "C",
+      "C=",
+      "CC=/tmp",
+      "1=/tmp",
+      "C=tmp",
+      "C:/tmp",
+      "C=" + tree.Path("missing"),
+      "C=" + tree.Path("file"),
+  };
+  for (const std::string& entry : cases) {
+    DriveTable table;
+    const std::optional<std::string> error = table.MapDrives("D=/;" + entry);
+    ASSERT_TRUE(error.has_value()) << entry;
+    EXPECT_NE(error->find("\"" + entry + "\""), std::string::npos) << *error;
+    EXPECT_EQ(error->find('\n'), std::string::npos) << *error;
+  }
+}
+
+TEST(DriveTableTest, StartsOnTheDriveWithTheLongestRootComponentWise) {
+  TempTree tree;
+  tree.Dir("sub/Deep/er");
+  tree.Dir("subx/y");
+  DriveTable table;
+  ASSERT_EQ(table.MapDrives("D=" + tree.Root() + ";E=" + tree.Path("sub")), std::nullopt);
+
+  ASSERT_EQ(table.StartIn(tree.Path("sub/Deep/er")), std::nullopt);
+  EXPECT_EQ(table.CurrentDrive(), kE);
+  EXPECT_EQ(table.CurrentComponents(kE), (std::vector<std::string>{"Deep", "er"}));
+  EXPECT_TRUE(table.CurrentComponents(kD).empty());
+  EXPECT_TRUE(table.CurrentComponents(kC).empty());
+
+  // "sub" is no prefix of "subx": that lies on D:.
+  ASSERT_EQ(table.StartIn(tree.Path("subx/y")), std::nullopt);
+  EXPECT_EQ(table.CurrentDrive(), kD);
+  EXPECT_EQ(table.CurrentComponents(kD), (std::vector<std::string>{"subx", "y"}));
+  EXPECT_TRUE(table.CurrentComponents(kE).empty());
+}
+
+TEST(DriveTableTest, WorkingDirectoryOnNoDriveIsRefused) {
+  TempTree tree;
+  DriveTable table;
+  ASSERT_EQ(table.MapDrives("C=" + tree.Root()), std::nullopt);
+  const std::optional<std::string> error = table.StartIn("/usr");
+  ASSERT_TRUE(error.has_value());
+  EXPECT_NE(error->find("/usr"), std::string::npos);
+}
+
+class ResolveTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    tree_.Dir("Work/Sub");
+    tree_.Dir("Other");
+    tree_.File("Work/a.txt");
+    tree_.File("Work/README");
+    tree_.File("Work/Readme");
+    tree_.File("Work/readMe.Txt");
+    ASSERT_EQ(table_.MapDrives("D=" + tree_.Root()), std::nullopt);
+    ASSERT_EQ(table_.StartIn(tree_.Path("Work")), std::nullopt);
+  }
+
+  // The host path of `dosPath` relative to the tree, or "?" + the code.
+  std::string Resolved(const std::string& dosPath) {
+    ResolvedPath out;
+    if (const int code = table_.Resolve(dosPath, out)) return "?" + std::to_string(code);
+    if (out.hostPath == tree_.Root()) return "";
+    EXPECT_EQ(out.hostPath.rfind(tree_.Root() + "/", 0), 0u) << out.hostPath;
+    return out.hostPath.substr(tree_.Root().size() + 1);
+  }
+
+  TempTree tree_;
+  DriveTable table_;
+};
+
+TEST_F(ResolveTest, ResolvesComponentByComponent) {
+  const struct {
+    const char* dosPath;
+    const char* hostPath;
+  } cases[] = {
+      {"d:\\work\\a.txt", "Work/a.txt"},
+      {"D:/WORK/A.TXT", "Work/a.txt"},      // "/" like "\", any case
+      {"a.txt", "Work/a.txt"},              // relative to D:'s current directory
+      {"sub\\..\\.\\A.TXT", "Work/a.txt"},  // "." stays, ".." goes up
+      {"..\\other", "Other"},
+      {"d:\\..\\..\\work", "Work"},  // never above the root
+      {"d:", "Work"},                // a drive alone is its current directory
+      {"d:sub", "Work/Sub"},
+      {"d:\\", ""},
+      {"\\", ""},
+      {"d:\\work\\Readme", "Work/Readme"},  // the exact spelling first
+      {"d:\\work\\readme", "Work/README"},  // else the smallest twin
+      {"d:\\work\\README.TXT", "Work/readMe.Txt"},
+      {"d:\\work\\NewFile.TXT", "Work/NewFile.TXT"},  // nothing matches: kept as given
+      {"d:\\NewDir\\x.txt", "NewDir/x.txt"},
+      {"q:\\x", "?15"},
+      {"1:\\x", "?15"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Resolved(c.dosPath), c.hostPath) << c.dosPath;
+}
+
+TEST_F(ResolveTest, DriveFormKeepsTheRestAsGiven) {
+  ASSERT_EQ(table_.MapDrives("E=" + tree_.Path("Work")), std::nullopt);
+  EXPECT_EQ(table_.DriveFormOf("/tmp/*.txt"), "c:/tmp/*.txt");
+  EXPECT_EQ(table_.DriveFormOf(tree_.Path("Other/*.*")), "d:/Other/*.*");
+  EXPECT_EQ(table_.DriveFormOf(tree_.Path("Work")), "e:/");
+  EXPECT_EQ(table_.DriveFormOf(tree_.Path("Work/Sub")), "e:/Sub");
+  EXPECT_EQ(table_.DriveFormOf(tree_.Path("Workshop")), "d:/Workshop");
+}
+
+TEST(SplitLastComponentTest, CutsAfterTheLastSeparatorOrTheDrive) {
+  const struct {
+    const char* path;
+    const char* directory;
+    const char* last;
+  } cases[] = {
+      {"c:\\work\\*.*", "c:\\work\\", "*.*"},
+      {"c:/work/x", "c:/work/", "x"},
+      {"c:*.*", "c:", "*.*"},
+      {"*.*", "", "*.*"},
+      {"c:\\", "c:\\", ""},
+      {"a\\b/c", "a\\b/", "c"},
+  };
+  for (const auto& c : cases) {
+    const SplitDosPath split = SplitLastComponent(c.path);
+    EXPECT_EQ(split.directory, c.directory) << c.path;
+    EXPECT_EQ(split.lastComponent, c.last) << c.path;
+  }
+}
+
+}  // namespace
+}  // namespace notix

@@ -1,0 +1,90 @@
+#include "kit/keyboard.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "kit/scripted_keys.h"
+
+namespace notix {
+namespace {
+
+// Twenty distinct characters typed ahead: 'a' .. 't'.
+std::vector<KeyEvent> TwentyKeys() {
+  std::vector<KeyEvent> keys;
+  for (int i = 0; i < 20; ++i) keys.push_back(KeyEvent{static_cast<KeyCode>(0x1E61 + i), false});
+  return keys;
+}
+
+TEST(KeyboardTest, MovesKeysInOnlyAsRoomAllows) {
+  ScriptedKeys source(TwentyKeys());
+  Keyboard keyboard(source);
+  EXPECT_TRUE(keyboard.KeyPressed());
+  EXPECT_EQ(source.Consumed(), Keyboard::kCapacity);  // five stay with the source
+
+  EXPECT_EQ(keyboard.ReadKey(), 0x1E61);
+  EXPECT_TRUE(keyboard.KeyPressed());
+  EXPECT_EQ(source.Consumed(), 16u);  // the freed place takes one more
+
+  // Nothing is lost: every key comes out in order.
+  for (int i = 1; i < 20; ++i) EXPECT_EQ(keyboard.ReadKey(), 0x1E61 + i) << "key " << i;
+  EXPECT_EQ(source.Waits(), 0u);
+  EXPECT_THROW(keyboard.ReadKey(), ScriptExhausted);
+}
+
+TEST(KeyboardTest, QueuedKeyIsDroppedWhenTheBufferIsFull) {
+  ScriptedKeys source(TwentyKeys());
+  Keyboard keyboard(source);
+  EXPECT_FALSE(keyboard.QueueKey(kKeyHome));
+  for (int i = 0; i < 20; ++i) EXPECT_NE(keyboard.ReadKey(), kKeyHome) << "key " << i;
+}
+
+TEST(KeyboardTest, QueuedKeyGoesBehindKeysTypedAhead) {
+  ScriptedKeys source({kKeyDown, kKeyUp});
+  Keyboard keyboard(source);
+  EXPECT_TRUE(keyboard.QueueKey(kKeyHome));
+  EXPECT_EQ(keyboard.ReadKey(), kKeyDown);
+  EXPECT_EQ(keyboard.ReadKey(), kKeyUp);
+  EXPECT_EQ(keyboard.ReadKey(), kKeyHome);
+}
+
+TEST(KeyboardTest, QueuedKeyComesBeforeKeysNotYetTyped) {
+  ScriptedKeys source({kKeyDown}, ScriptedKeys::Pace::kOneByOne);
+  Keyboard keyboard(source);
+  EXPECT_FALSE(keyboard.KeyPressed());
+  EXPECT_TRUE(keyboard.QueueKey(kKeyHome));
+  EXPECT_EQ(keyboard.ReadKey(), kKeyHome);
+  EXPECT_EQ(source.Consumed(), 0u);
+  EXPECT_EQ(keyboard.ReadKey(), kKeyDown);
+}
+
+TEST(KeyboardTest, PeekLeavesTheKeyReadTakesIt) {
+  ScriptedKeys source({kKeyEsc, kKeyEnter}, ScriptedKeys::Pace::kOneByOne);
+  Keyboard keyboard(source);
+  int waitsAnnounced = 0;
+  keyboard.SetBeforeWait([&] { ++waitsAnnounced; });
+
+  EXPECT_EQ(keyboard.PeekKey(), kKeyEsc);
+  EXPECT_EQ(keyboard.PeekKey(), kKeyEsc);
+  EXPECT_TRUE(keyboard.KeyPressed());
+  EXPECT_EQ(keyboard.ReadKey(), kKeyEsc);
+  EXPECT_EQ(waitsAnnounced, 1);  // the key waiting in the buffer needed no wait
+
+  EXPECT_FALSE(keyboard.KeyPressed());
+  EXPECT_EQ(keyboard.ReadKey(), kKeyEnter);
+  EXPECT_EQ(waitsAnnounced, 2);
+  EXPECT_EQ(source.Consumed(), 2u);
+}
+
+TEST(KeyboardTest, NumLockFollowsTheLatestKeyFromTheSource) {
+  ScriptedKeys source({KeyEvent{kKeyIns, true}, KeyEvent{kKeyDel, false}},
+                      ScriptedKeys::Pace::kOneByOne);
+  Keyboard keyboard(source);
+  EXPECT_EQ(keyboard.ReadKey(), kKeyIns);
+  EXPECT_TRUE(keyboard.NumLockOn());
+  EXPECT_EQ(keyboard.ReadKey(), kKeyDel);
+  EXPECT_FALSE(keyboard.NumLockOn());
+}
+
+}  // namespace
+}  // namespace notix

@@ -1,0 +1,126 @@
+#include "kit/screen.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace notix {
+namespace {
+
+// A screen that draws, as it does on a terminal after the first clear.
+Screen DrawingScreen(int rows = 25, uint8_t attr = 0x07) {
+  Screen screen(rows, attr);
+  screen.AllowDrawing(true);
+  screen.ClearWindow();
+  return screen;
+}
+
+std::string Cells(const Screen& screen, int row, int col, int count) {
+  return screen.RowText(row).substr(static_cast<std::size_t>(col - 1),
+                                    static_cast<std::size_t>(count));
+}
+
+TEST(ScreenTest, WritesInsideTheWindowInTheTextColour) {
+  Screen screen = DrawingScreen();
+  screen.SetWindow(11, 3, 20, 5);
+  screen.SetTextAttr(0x1E);
+  screen.ClearWindow();
+  // The clear covers the window only.
+  EXPECT_EQ(screen.At(3, 10).attr, 0x07);
+  EXPECT_EQ(screen.At(3, 11).attr, 0x1E);
+  EXPECT_EQ(screen.At(5, 20).attr, 0x1E);
+  EXPECT_EQ(screen.At(6, 20).attr, 0x07);
+
+  screen.GotoXY(3, 2);
+  screen.Write("ab");
+  EXPECT_EQ(Cells(screen, 4, 13, 2), "ab");
+  EXPECT_EQ(screen.At(4, 13).attr, 0x1E);
+  EXPECT_EQ(screen.WhereX(), 5);
+  EXPECT_EQ(screen.WhereY(), 2);
+
+  // Outside the window, GotoXY is ignored.
+  screen.GotoXY(11, 1);
+  EXPECT_EQ(screen.WhereX(), 5);
+}
+
+TEST(ScreenTest, WrapsAtTheWindowsRightEdge) {
+  Screen screen = DrawingScreen();
+  screen.SetWindow(11, 3, 20, 5);
+  screen.Write("0123456789AB");
+  EXPECT_EQ(Cells(screen, 3, 11, 10), "0123456789");
+  EXPECT_EQ(Cells(screen, 4, 11, 3), "AB ");
+  EXPECT_EQ(screen.At(3, 21).ch, ' ');  // nothing beyond the edge
+  EXPECT_EQ(screen.WhereX(), 3);
+  EXPECT_EQ(screen.WhereY(), 2);
+}
+
+TEST(ScreenTest, ScrollsOnlyWhenALineEndFallsOnTheLastRow) {
+  Screen screen = DrawingScreen();
+  screen.SetWindow(1, 1, 80, 7);
+  for (int i = 1; i <= 6; ++i) screen.WriteLine("line " + std::to_string(i));
+  EXPECT_EQ(Cells(screen, 1, 1, 6), "line 1");  // six lines in seven rows: no scroll
+  EXPECT_EQ(Cells(screen, 6, 1, 6), "line 6");
+  EXPECT_EQ(screen.WhereY(), 7);
+
+  screen.WriteLine("line 7");
+  EXPECT_EQ(Cells(screen, 1, 1, 6), "line 2");
+  EXPECT_EQ(Cells(screen, 6, 1, 6), "line 7");
+  EXPECT_EQ(Cells(screen, 7, 1, 6), "      ");
+  EXPECT_EQ(screen.WhereY(), 7);
+  EXPECT_EQ(Cells(screen, 8, 1, 6), "      ");  // below the window, untouched
+}
+
+TEST(ScreenTest, ACharacterInTheLastCellOfTheWindowScrollsIt) {
+  Screen screen = DrawingScreen();
+  screen.SetWindow(1, 1, 10, 2);
+  screen.Write(std::string(10, 'a') + std::string(10, 'b'));
+  EXPECT_EQ(Cells(screen, 1, 1, 10), "bbbbbbbbbb");
+  EXPECT_EQ(Cells(screen, 2, 1, 10), "          ");
+  EXPECT_EQ(screen.WhereX(), 1);
+  EXPECT_EQ(screen.WhereY(), 2);
+}
+
+TEST(ScreenTest, TextGoesToThePlainSinkUntilTheFirstClear) {
+  Screen screen(25, 0x07);
+  std::string sunk;
+  screen.SetPlainSink([&](std::string_view text) { sunk += text; });
+  screen.AllowDrawing(true);
+
+  screen.WriteLine("Directory not found");
+  EXPECT_EQ(sunk, "Directory not found\n");
+  EXPECT_EQ(Cells(screen, 1, 1, 9), "         ");
+  EXPECT_FALSE(screen.Drawing());
+
+  screen.ClearWindow();
+  screen.WriteLine("banner");
+  EXPECT_EQ(sunk, "Directory not found\n");
+  EXPECT_EQ(Cells(screen, 1, 1, 6), "banner");
+}
+
+TEST(ScreenTest, WithoutATerminalNothingIsEverDrawn) {
+  Screen screen(25, 0x07);
+  std::string sunk;
+  screen.SetPlainSink([&](std::string_view text) { sunk += text; });
+  screen.ClearWindow();
+  screen.Write("x");
+  EXPECT_EQ(sunk, "x");
+  EXPECT_FALSE(screen.Drawing());
+  EXPECT_EQ(screen.At(1, 1).ch, ' ');
+}
+
+TEST(ScreenTest, WriteAtCutsAtColumn80AndLeavesTheCursor) {
+  Screen screen = DrawingScreen();
+  screen.WriteAt(2, 78, "abcdef", 0x70);
+  EXPECT_EQ(Cells(screen, 2, 78, 3), "abc");
+  EXPECT_EQ(Cells(screen, 3, 1, 3), "   ");
+  EXPECT_EQ(screen.At(2, 80).attr, 0x70);
+  EXPECT_EQ(screen.CursorRow(), 1);
+  EXPECT_EQ(screen.CursorColumn(), 1);
+
+  screen.GotoXYAbs(40, 2);
+  EXPECT_EQ(screen.CursorRow(), 2);
+  EXPECT_EQ(screen.CursorColumn(), 40);
+}
+
+}  // namespace
+}  // namespace notix

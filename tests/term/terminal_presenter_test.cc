@@ -1,0 +1,430 @@
+#include "term/terminal_presenter.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "codepage/cp437.h"
+#include "term/terminal_replay.h"
+
+namespace notix {
+namespace {
+
+using replay::ReplayCell;
+using replay::ReplayTerminal;
+
+// A presenter on terminfo entry `term` whose frames go to a replaying
+// terminal of the given size.
+class PresenterRig {
+ public:
+  PresenterRig(const char* term, int rows, int cols, bool utf8 = true)
+      : term_(term), utf8_(utf8), replay_(std::make_unique<ReplayTerminal>(rows, cols)) {
+    int fd = open("/dev/null", O_WRONLY);
+    EXPECT_TRUE(SetUpTerminfo(term, fd)) << term;
+    close(fd);
+    caps_ = LoadTerminalCaps();
+    presenter_ = std::make_unique<Presenter>(
+        caps_, utf8,
+        [this](std::string_view bytes) {
+          frames_.emplace_back(bytes);
+          replay_->Feed(bytes);
+        },
+        rows, cols);
+  }
+
+  Presenter& presenter() { return *presenter_; }
+  ReplayTerminal& replay() { return *replay_; }
+  const TerminalCaps& caps() const { return caps_; }
+  const std::vector<std::string>& frames() const { return frames_; }
+
+  // The terminal changes size; what it shows is then anybody's guess.
+  void Resize(int rows, int cols) {
+    const int style = replay_->CursorStyle();
+    replay_ = std::make_unique<ReplayTerminal>(rows, cols);
+    // The cursor keeps its shape.
+    if (style >= 0 && style < 100) replay_->Feed("\x1b[" + std::to_string(style) + " q");
+    if (style >= 100) replay_->Feed("\x1b[?" + std::to_string(style - 100) + "c");
+    presenter_->Resize(rows, cols);
+  }
+
+  // Presents `screen` and checks that the terminal shows it.
+  void PresentAndCheck(const Screen& screen, const std::string& context) {
+    presenter_->Present(screen);
+    ExpectShows(screen, context);
+  }
+
+  void ExpectShows(const Screen& screen, const std::string& context) const {
+    const ReplayTerminal& r = *replay_;
+    ASSERT_TRUE(r.Errors().empty()) << context << ": " << r.Errors()[0];
+    const int rows = std::min(screen.Rows(), r.Rows());
+    const int cols = std::min(Screen::kColumns, r.Cols());
+    int mismatches = 0;
+    for (int row = 1; row <= rows; ++row) {
+      for (int col = 1; col <= cols; ++col) {
+        std::string why = Mismatch(screen.At(row, col), screen.Blinking(), r.At(row, col));
+        if (why.empty()) continue;
+        ADD_FAILURE() << context << ": row " << row << " column " << col << ": " << why;
+        if (++mismatches == 5) return;
+      }
+    }
+    if (screen.CursorRow() <= rows && screen.CursorColumn() <= cols) {
+      EXPECT_EQ(r.CursorRow(), screen.CursorRow()) << context;
+      EXPECT_EQ(r.CursorCol(), screen.CursorColumn()) << context;
+    }
+    const bool insert = screen.CursorShapeNow() == CursorShape::kInsert;
+    if (!caps_.ss.empty()) {
+      EXPECT_EQ(r.CursorStyle(), insert ? 1 : 3) << context;  // blinking block, underline
+    } else if (std::string(term_) == "linux") {
+      EXPECT_EQ(r.CursorStyle(), insert ? 108 : 100) << context;  // the console's sizes
+    }
+  }
+
+ private:
+  // Why `got` does not show `cell`; empty when it does.
+  std::string Mismatch(const Cell& cell, bool blinking, const ReplayCell& got) const {
+    static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    const char32_t want =
+        utf8_ ? Cp437ToUnicode(cell.ch) : static_cast<char32_t>(Cp437ToAscii(cell.ch));
+    if (got.ch != want)
+      return "character " + std::to_string(got.ch) + " for " + std::to_string(want);
+    const int fg = cell.attr & 0x0F;
+    int bg = cell.attr >> 4;
+    if (caps_.setaf[0].empty()) {  // monochrome: coloured backgrounds in reverse
+      return got.reverse == ((bg & 7) != 0) ? "" : "reverse video";
+    }
+    if (blinking || caps_.colors < 16) bg &= 7;
+    const bool sixteen = caps_.colors >= 16;
+    const int wantBg = kAnsi[bg & 7] + (bg & 8 ? 8 : 0);
+    const int wantFg = kAnsi[fg & 7] + (sixteen && (fg & 8) ? 8 : 0);
+    const bool wantBold = !sixteen && (fg & 8);
+    if (got.bg != wantBg)
+      return "background " + std::to_string(got.bg) + " for " + std::to_string(wantBg);
+    if (want == U' ') return "";
+    if (got.fg != wantFg)
+      return "foreground " + std::to_string(got.fg) + " for " + std::to_string(wantFg);
+    if (got.bold != wantBold) return "bold";
+    return "";
+  }
+
+  const char* term_;
+  bool utf8_;
+  TerminalCaps caps_;
+  std::unique_ptr<ReplayTerminal> replay_;
+  std::unique_ptr<Presenter> presenter_;
+  std::vector<std::string> frames_;
+};
+
+Screen DrawnScreen(int rows) {
+  Screen screen(rows, 0x07);
+  screen.AllowDrawing(true);
+  screen.ClearWindow();
+  return screen;
+}
+
+void CopyRow(Screen& screen, int from, int to) {
+  for (int col = 1; col <= Screen::kColumns; ++col) {
+    const Cell cell = screen.At(from, col);
+    screen.FillAt(to, col, 1, cell.ch, cell.attr);
+  }
+}
+
+std::string RandomText(std::mt19937& random, int length) {
+  std::string text;
+  for (int i = 0; i < length; ++i) {
+    // Mostly letters and blanks, some of every other character.
+    const unsigned pick = random() % 10;
+    text.push_back(static_cast<char>(pick < 5   ? 'a' + random() % 26
+                                     : pick < 8 ? ' '
+                                                : random() % 256));
+  }
+  return text;
+}
+
+// One random change of the kinds the program makes.
+void ChangeScreen(Screen& screen, std::mt19937& random) {
+  const int rows = screen.Rows();
+  const int row = 1 + static_cast<int>(random() % rows);
+  const auto attr = static_cast<uint8_t>(random() % 256);
+  switch (random() % 7) {
+    case 0:
+      screen.WriteAt(row, 1 + static_cast<int>(random() % 80),
+                     RandomText(random, 1 + random() % 30), attr);
+      break;
+    case 1:  // the highlight moves
+      for (int r : {row, 1 + static_cast<int>(random() % rows)}) {
+        screen.WriteAt(r, 1, screen.RowText(r), screen.At(r, 1).attr == 0x70 ? 0x07 : 0x70);
+      }
+      break;
+    case 2:  // the list scrolls by one row
+      for (int r = 3; r < rows; ++r) CopyRow(screen, r + 1, r);
+      screen.WriteAt(rows, 1, RandomText(random, 80), 0x07);
+      break;
+    case 3:
+      screen.FillAt(row, 1 + static_cast<int>(random() % 80), 1 + random() % 80, ' ', attr);
+      break;
+    case 4:
+      if (random() % 4 == 0) screen.SetBlinking(!screen.Blinking());
+      break;
+    case 5:
+      screen.GotoXY(1 + static_cast<int>(random() % 80), row);
+      screen.SetCursorShape(random() % 2 ? CursorShape::kInsert : CursorShape::kNormal);
+      break;
+    case 6:  // a whole page
+      for (int r = 3; r <= rows; ++r) screen.WriteAt(r, 1, RandomText(random, 80), 0x07);
+      break;
+  }
+}
+
+struct TermCase {
+  const char* term;
+  bool utf8;
+};
+
+class PresenterReplayTest : public ::testing::TestWithParam<TermCase> {};
+
+// Whatever the changes, the terminal ends up showing the virtual screen.
+TEST_P(PresenterReplayTest, TerminalShowsTheScreenAfterEveryFrame) {
+  const TermCase& c = GetParam();
+  std::mt19937 random(1993);
+  PresenterRig rig(c.term, 25, 80, c.utf8);
+  Screen screen = DrawnScreen(25);
+  for (int frame = 0; frame < 300; ++frame) {
+    ChangeScreen(screen, random);
+    if (frame % 3 == 0) ChangeScreen(screen, random);
+    rig.PresentAndCheck(screen, std::string(c.term) + " frame " + std::to_string(frame));
+    if (HasFatalFailure() || HasFailure()) return;
+  }
+}
+
+// A terminal larger than the screen, then smaller in both directions.
+TEST_P(PresenterReplayTest, OtherTerminalSizes) {
+  const TermCase& c = GetParam();
+  std::mt19937 random(1708);
+  PresenterRig rig(c.term, 30, 100, c.utf8);
+  Screen screen = DrawnScreen(25);
+  for (auto [rows, cols] : {std::pair{30, 100}, {20, 60}, {25, 80}, {12, 79}}) {
+    if (rows != 30) rig.Resize(rows, cols);
+    for (int frame = 0; frame < 40; ++frame) {
+      ChangeScreen(screen, random);
+      rig.PresentAndCheck(screen, std::string(c.term) + " " + std::to_string(rows) + "x" +
+                                      std::to_string(cols) + " frame " + std::to_string(frame));
+      if (HasFatalFailure() || HasFailure()) return;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, PresenterReplayTest,
+                         ::testing::Values(TermCase{"xterm-256color", true},
+                                           TermCase{"xterm", true}, TermCase{"linux", false},
+                                           TermCase{"tmux-256color", true},
+                                           TermCase{"rxvt-unicode-256color", true},
+                                           TermCase{"screen", false}, TermCase{"vt100", false}),
+                         [](const auto& info) {
+                           std::string name = info.param.term;
+                           for (char& ch : name) {
+                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           }
+                           return name;
+                         });
+
+TEST(PresenterTest, NothingIsDrawnBeforeTheFirstClear) {
+  PresenterRig rig("xterm-256color", 25, 80);
+  Screen screen(25, 0x07);
+  screen.AllowDrawing(true);
+  screen.WriteAt(1, 1, "before", 0x07);
+  rig.presenter().Present(screen);
+  EXPECT_TRUE(rig.frames().empty());
+  EXPECT_FALSE(rig.presenter().Drawn());
+  screen.ClearWindow();
+  screen.WriteAt(2, 1, "after", 0x1F);
+  rig.PresentAndCheck(screen, "first frame");
+  ASSERT_EQ(rig.frames().size(), 1u);
+  EXPECT_NE(rig.frames()[0].find(rig.caps().clear), std::string::npos);
+}
+
+TEST(PresenterTest, OnlyDifferencesAreSent) {
+  PresenterRig rig("xterm-256color", 25, 80);
+  Screen screen = DrawnScreen(25);
+  screen.WriteAt(5, 1, std::string(80, 'x'), 0x07);
+  rig.PresentAndCheck(screen, "first");
+  rig.presenter().Present(screen);
+  EXPECT_EQ(rig.frames().size(), 1u) << "an unchanged screen sends nothing";
+  screen.WriteAt(5, 40, "y", 0x07);
+  rig.PresentAndCheck(screen, "one cell");
+  ASSERT_EQ(rig.frames().size(), 2u);
+  EXPECT_LT(rig.frames()[1].size(), 20u) << "one cell and two cursor moves";
+}
+
+TEST(PresenterTest, ResizeRedrawsEverything) {
+  PresenterRig rig("xterm-256color", 25, 80);
+  Screen screen = DrawnScreen(25);
+  screen.WriteAt(25, 1, "bottom", 0x07);
+  rig.PresentAndCheck(screen, "before");
+  rig.Resize(30, 90);
+  rig.PresentAndCheck(screen, "after the resize");
+  EXPECT_NE(rig.frames().back().find(rig.caps().clear), std::string::npos);
+}
+
+TEST(PresenterTest, AsciiStandInsWithoutUtf8) {
+  PresenterRig rig("xterm-256color", 25, 80, false);
+  Screen screen = DrawnScreen(25);
+  screen.WriteAt(1, 1, " \x18,\x19 \xC9\xCD\xBB caf\x82", 0x70);
+  rig.PresentAndCheck(screen, "ascii");
+  for (char ch : rig.frames()[0]) EXPECT_LT(static_cast<unsigned char>(ch), 0x80);
+}
+
+TEST(PresenterTest, EndingLeavesTheCursorBelowTheDrawing) {
+  PresenterRig rig("xterm-256color", 25, 80);
+  Screen screen = DrawnScreen(25);
+  for (int row = 1; row <= 5; ++row) screen.WriteAt(row, 10, "banner", 0x1F);
+  screen.GotoXY(1, 3);
+  rig.PresentAndCheck(screen, "banner");
+  rig.replay().Feed(rig.presenter().EndingBytes());
+  EXPECT_EQ(rig.replay().CursorRow(), 6);
+  EXPECT_EQ(rig.replay().CursorCol(), 1);
+  EXPECT_TRUE(rig.replay().Errors().empty());
+
+  // The cursor below the drawing counts too: the prompt goes below its
+  // row, or on it when a line end has just left it at the start of a row.
+  screen.GotoXY(5, 9);
+  rig.presenter().Present(screen);
+  rig.replay().Feed(rig.presenter().EndingBytes());
+  EXPECT_EQ(rig.replay().CursorRow(), 10);
+  screen.GotoXY(1, 9);
+  rig.presenter().Present(screen);
+  rig.replay().Feed(rig.presenter().EndingBytes());
+  EXPECT_EQ(rig.replay().CursorRow(), 9);
+
+  // Something on the bottom row: the terminal scrolls, in the default colours.
+  screen.WriteAt(25, 1, "last", 0x4E);
+  rig.presenter().Present(screen);
+  rig.replay().Feed(rig.presenter().EndingBytes());
+  EXPECT_EQ(rig.replay().CursorRow(), 25);
+  EXPECT_EQ(rig.replay().CursorCol(), 1);
+  EXPECT_EQ(rig.replay().At(24, 1).ch, U'l');
+  EXPECT_EQ(rig.replay().At(25, 1).bg, -1);
+}
+
+TEST(PresenterTest, EndingBeforeDrawingDoesNotMoveTheCursor) {
+  PresenterRig rig("xterm-256color", 25, 80);
+  rig.replay().Feed("\x1b[7;9H");
+  rig.replay().Feed(rig.presenter().EndingBytes());
+  EXPECT_EQ(rig.replay().CursorRow(), 7);
+  EXPECT_EQ(rig.replay().CursorCol(), 9);
+}
+
+// What typical frames cost. Printed for the record; only the order of
+// magnitude is checked.
+TEST(PresenterTest, MeasureTypicalFrames) {
+  PresenterRig rig("xterm-256color", 25, 80);
+  Screen screen = DrawnScreen(25);
+  auto listLine = [](int item) {
+    char line[81];
+    std::snprintf(line, sizeof line, "file%04d.txt    %5d  12-31-93   2:05p Description of item %d",
+                  item, item * 37, item);
+    std::string text(line);
+    text.resize(80, ' ');
+    return text;
+  };
+  auto drawList = [&](int first, int current) {
+    screen.WriteAt(1, 1,
+                   " \x18,\x19,PgUp,PgDn,Ctrl-PgUp,Ctrl-PgDn to select     Esc quits    F10 saves",
+                   0x70);
+    screen.FillAt(1, 72, 9, ' ', 0x70);
+    screen.WriteAt(2, 1, "C:\\WORK\\*.*", 0x07);
+    for (int row = 3; row <= 25; ++row) {
+      const int item = first + row - 3;
+      screen.WriteAt(row, 1, listLine(item), item == current ? 0x70 : 0x07);
+    }
+    screen.GotoXY(40, current - first + 3);
+  };
+  auto changedCells = [&](const std::vector<Cell>& before) {
+    int changed = 0;
+    for (int row = 1; row <= 25; ++row) {
+      for (int col = 1; col <= 80; ++col)
+        changed += !(before[(row - 1) * 80 + col - 1] == screen.At(row, col));
+    }
+    return changed;
+  };
+  auto snapshot = [&] {
+    std::vector<Cell> cells;
+    for (int row = 1; row <= 25; ++row) {
+      for (int col = 1; col <= 80; ++col) cells.push_back(screen.At(row, col));
+    }
+    return cells;
+  };
+  drawList(1, 1);
+  rig.PresentAndCheck(screen, "first");
+  const std::size_t first = rig.presenter().LastFrameBytes();
+
+  struct Step {
+    const char* name;
+    int first, current;
+  };
+  std::size_t moveBytes = 0;
+  for (Step step :
+       {Step{"highlight move", 1, 2}, Step{"scroll by one row", 2, 24}, Step{"page", 25, 47}}) {
+    std::vector<Cell> before = snapshot();
+    drawList(step.first, step.current);
+    const int changed = changedCells(before);
+    rig.PresentAndCheck(screen, step.name);
+    const std::size_t bytes = rig.presenter().LastFrameBytes();
+    if (moveBytes == 0) moveBytes = bytes;
+    std::printf("[ measure  ] %-18s %5zu bytes for %4d changed cells\n", step.name, bytes, changed);
+  }
+  rig.presenter().Invalidate();
+  rig.PresentAndCheck(screen, "full redraw");
+  std::printf("[ measure  ] %-18s %5zu bytes for %4d cells (first frame %zu)\n", "full redraw",
+              rig.presenter().LastFrameBytes(), 25 * 80, first);
+  EXPECT_LT(moveBytes * 5, rig.presenter().LastFrameBytes());
+}
+
+}  // namespace
+}  // namespace notix
+
+namespace notix {
+namespace {
+
+// A list whose window shows items first.. on rows 3 to 25, item `current`
+// highlighted, under two header rows that never move.
+void DrawList(Screen& screen, int first, int current) {
+  screen.WriteAt(1, 1, std::string(80, '='), 0x70);
+  screen.WriteAt(2, 1, "c:\\work\\*.*" + std::string(69, ' '), 0x07);
+  for (int row = 3; row <= screen.Rows(); ++row) {
+    int item = first + row - 3;
+    std::string text = "item " + std::to_string(item) + " " + std::string(item % 40, 'x');
+    text.resize(80, ' ');
+    screen.WriteAt(row, 1, text, item == current ? 0x70 : 0x07);
+  }
+}
+
+TEST(PresenterTest, ScrollingListsMoveRowsWithTheTerminalsScrollRegion) {
+  for (const char* term : {"xterm-256color", "tmux-256color", "linux", "vt100"}) {
+    PresenterRig rig(term, 25, 80);
+    Screen screen = DrawnScreen(25);
+    DrawList(screen, 1, 23);
+    rig.PresentAndCheck(screen, "first");
+    const struct {
+      int first, current;
+    } steps[] = {{2, 24}, {3, 25}, {2, 2}, {7, 29}, {4, 4}, {30, 52}, {29, 29}};
+    for (const auto& step : steps) {
+      DrawList(screen, step.first, step.current);
+      rig.PresentAndCheck(screen, std::string(term) + " first " + std::to_string(step.first));
+    }
+    if (!rig.caps().csr.empty()) {
+      // A scroll by one row sends a few rows' worth, not the whole window.
+      DrawList(screen, 31, 53);
+      rig.PresentAndCheck(screen, std::string(term) + " one more row");
+      EXPECT_LT(rig.frames().back().size(), 400u) << term;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace notix
