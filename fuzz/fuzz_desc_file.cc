@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       std::string line = notix::ReadLongLine(file);
       if (line.size() > notix::kLineTextMax || line.find('\0') != std::string::npos) std::abort();
       if (!line.empty()) {
-        notix::ParseDescLine(line, notix::ParseMode::kFileLine, table.Count() + 1, table);
+        notix::ParseDescLine(line, table.Count() + 1, table);
       }
     }
   } catch (const notix::RunEnding& ending) {

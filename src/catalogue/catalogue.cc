@@ -49,7 +49,8 @@ class Scanner {
       const std::string& line = LineFor(ordinal, entry);
       if (!MatchName(NameForMatching(line), item)) continue;
       if (!listed_.insert(line).second) continue;  // an entry several items match
-      rows_.Add(line, IsPlainDirectory(entry.attr));
+      rows_.Add(line, IsPlainDirectory(entry.attr),
+                entry.hostName.empty() ? entry.name : entry.hostName);
     }
     return 0;
   }
@@ -77,12 +78,18 @@ void SortRows(EntryTable& rows) {
   std::sort(refs.begin(), refs.end(), [](const auto& x, const auto& y) { return RowLess(*x, *y); });
 }
 
+// A record belongs to the row of its whole name: a long or quoted name
+// another program wrote is no row's, even where its first 12 characters are.
 void AttachDescriptions(const DescTable& descs, EntryTable& rows) {
   for (int pos = 1; pos <= descs.Count(); ++pos) {
+    if (!descs[pos].Listable) continue;
     if (std::optional<int> row = FindRow(rows, descs[pos].Name)) {
       ListEntry& entry = rows[*row];
       entry.Line = Cut(entry.Line + descs[pos].Desc, kLineMax);
     }
+  }
+  for (int i = 1; i <= rows.Count(); ++i) {
+    rows[i].StartDesc = SubText(rows[i].Line, kDescColumn, kDescMax);
   }
 }
 
@@ -149,7 +156,7 @@ void BuildCatalogue(Dos& dos, const std::string& scanPath, const std::string& pa
   }
   if (catalogue.entries.Count() == 0) EndRun(kEndNoFiles);
   SortRows(catalogue.entries);
-  catalogue.descFile = ReadDescFile(dos, descFilePath, catalogue.descs, catalogue.listingOnly);
+  ReadDescFile(dos, descFilePath, catalogue.descs, catalogue.listingOnly);
   AttachDescriptions(catalogue.descs, catalogue.entries);
 }
 

@@ -16,7 +16,6 @@ namespace notix {
 struct Catalogue {
   EntryTable entries;
   DescTable descs;
-  DescFileStatus descFile;
   // Set before the build when the run only lists: the description file's
   // attributes are then left as they are.
   bool listingOnly = false;

@@ -2,11 +2,16 @@
 // DESCRIPT.ION: one record per non-empty line, "name blank description".
 // Lines end at CR, LF or Ctrl-Z, a second terminator right after the first
 // belonging to the same line end; reading stops at a Ctrl-Z or the end of
-// the file at the start of a line. Written back as name, blank,
-// description, CR LF.
+// the file at the start of a line.
+//
+// The file is shared with other programs, which write long and quoted
+// names, long descriptions and bytes of their own: a save changes only the
+// records of the rows the user changed, and every other byte stays.
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "catalogue/records.h"
 #include "dos/dos.h"
@@ -16,35 +21,50 @@ namespace notix {
 inline constexpr std::size_t kLineBufferSize = 1024;
 inline constexpr std::size_t kLineTextMax = 255;
 
-enum class ParseMode {
-  kFileLine,  // the description follows the first blank
-  kListRow,   // the description is the row's text from column 40
-};
-
-// What reading found, so that a save never replaces a description file
-// that exists but could not be read.
-struct DescFileStatus {
-  int openError = 0;  // host errno of a refused open; 0 when read or missing
-};
-
 // Fills `table` from the file at `descFilePath`; a missing or unopenable
-// file gives an empty table. The file is set to the archive attribute alone
-// before it is opened and hidden with the archive bit after it is closed,
-// unless `keepAttributes` (a run that only lists touches nothing).
-DescFileStatus ReadDescFile(Dos& dos, const std::string& descFilePath, DescTable& table,
-                            bool keepAttributes = false);
+// file gives an empty table. A file that was opened is set to the archive
+// attribute alone and, once closed, hidden with the archive bit, unless
+// `keepAttributes` (a run that only lists touches nothing); a file that
+// could not be opened is left exactly as it is.
+void ReadDescFile(Dos& dos, const std::string& descFilePath, DescTable& table,
+                  bool keepAttributes = false);
 
 // The next line of `file` (up to its first NUL, at most 255 characters);
 // the file is left at the start of the line after it.
 std::string ReadLongLine(ByteReader& file);
 
-// Creates the record at `pos` (the table's count + 1) from `text`.
-void ParseDescLine(std::string_view text, ParseMode mode, int pos, DescTable& table);
+// Creates the record at `pos` (the table's count + 1) from the text of a
+// line of the file: the name before the first blank, the description after it.
+void ParseDescLine(std::string_view text, int pos, DescTable& table);
 
-// Merges the changed rows into `descs` and rewrites the file. The new
-// content goes to a temporary file that replaces the old one only when
-// complete; any failure leaves the old file as it was.
-void WriteDescFile(Dos& dos, const std::string& descFilePath, const EntryTable& rows,
-                   DescTable& descs, const DescFileStatus& status);
+// What a save writes for one row whose description the user changed.
+struct DescChange {
+  std::string key;       // the row's name in lower case: a record's name must equal it
+  std::string hostName;  // the name as the host spells it, for a new record
+  std::string desc;      // the new description
+};
+
+// The rows whose description differs from the one they had when the list
+// began, in list order. Moving through the list, copying, or typing and
+// then putting the old text back changes nothing.
+std::vector<DescChange> ChangedDescriptions(const EntryTable& rows);
+
+// Each change as a line of the file: the name, a blank, the description.
+std::vector<std::string> ChangeLines(const std::vector<DescChange>& changes);
+
+// The description file `current` with `changes` merged in: the first record
+// named like a change (a name a row could have, compared in lower case)
+// keeps its name as written and gets the new description; a change without
+// such a record becomes a new record after the last one, in order. Every
+// other byte stays as it was. Rewritten and new lines end in CR LF, or in
+// LF when every line of the file ended in LF. Nothing when nothing changes.
+// More than 1024 records end the run (code 199).
+std::optional<std::string> MergeDescriptions(std::string_view current,
+                                             const std::vector<DescChange>& changes);
+
+// Merges the changed rows into the description file as it is on the disk
+// now (what another program wrote meanwhile is kept) and replaces it; any
+// failure leaves the old file as it was and ends the run.
+void WriteDescFile(Dos& dos, const std::string& descFilePath, const EntryTable& rows);
 
 }  // namespace notix

@@ -1,19 +1,20 @@
-#include <cerrno>
-
 #include "catalogue/desc_file.h"
+#include "catalogue/desc_line_ends.h"
 #include "catalogue/text.h"
-#include "dos/run_ending.h"
 
 namespace notix {
 namespace {
 
-constexpr int kCtrlZ = 26;
 constexpr int kEndOfFile = -1;
-
-bool IsLineEnd(int c) { return c == '\r' || c == '\n' || c == kCtrlZ; }
 
 constexpr uint8_t kArchiveOnly = kAttrArchive;
 constexpr uint8_t kHiddenArchive = kAttrHidden | kAttrArchive;
+
+// A name as written that a row could have: at most 12 characters and not
+// in the double quotes that other programs put around long names.
+bool IsListableName(std::string_view name) {
+  return name.size() <= kNameMax && (name.empty() || name.front() != '"');
+}
 
 }  // namespace
 
@@ -29,47 +30,37 @@ std::string ReadLongLine(ByteReader& file) {
   return Cut(std::string_view(buffer).substr(0, nul), kLineTextMax);
 }
 
-void ParseDescLine(std::string_view text, ParseMode mode, int pos, DescTable& table) {
-  std::size_t blank = text.find(' ');
+void ParseDescLine(std::string_view text, int pos, DescTable& table) {
+  const std::size_t blank = text.find(' ');
   std::string name;
-  if (blank != std::string_view::npos && blank > 0) {
-    name = Cut(LowerCaseMap(text.substr(0, blank)), kNameMax);
-  }
   std::string desc;
-  if (mode == ParseMode::kListRow) {
-    desc = SubText(text, kDescColumn, kDescMax);
-  } else if (blank == std::string_view::npos) {
+  bool listable = true;
+  if (blank == std::string_view::npos) {
     desc = Cut(text, kDescMax);
   } else {
+    const std::string_view written = text.substr(0, blank);
+    name = Cut(LowerCaseMap(written), kNameMax);
+    listable = IsListableName(written);
     desc = Cut(text.substr(blank + 1), kDescMax);
   }
-  table.AddAt(pos, std::move(name), std::move(desc));
+  table.AddAt(pos, std::move(name), std::move(desc), listable);
 }
 
-DescFileStatus ReadDescFile(Dos& dos, const std::string& descFilePath, DescTable& table,
-                            bool keepAttributes) {
-  DescFileStatus status;
+void ReadDescFile(Dos& dos, const std::string& descFilePath, DescTable& table,
+                  bool keepAttributes) {
   // Only a regular file itself is touched: a link, FIFO, device or
   // directory under the name counts as a file that cannot be opened.
-  FileKind kind = dos.Inspect(descFilePath);
-  if (kind == FileKind::kMissing) return status;
-  if (kind == FileKind::kOther) {
-    status.openError = ELOOP;
-    return status;
-  }
-  if (!keepAttributes) dos.SetAttributes(descFilePath, kArchiveOnly);  // a failure is of no concern
+  if (dos.Inspect(descFilePath) != FileKind::kRegular) return;
+  // The open comes first: a file that cannot be opened keeps its attributes.
   std::unique_ptr<ByteReader> file;
-  if (int err = dos.OpenForReading(descFilePath, file)) {
-    if (err != ENOENT) status.openError = err;
-    return status;
-  }
+  if (dos.OpenForReading(descFilePath, file) != 0) return;
+  if (!keepAttributes) dos.SetAttributes(descFilePath, kArchiveOnly);  // a failure is of no concern
   while (file->Peek() != kCtrlZ && file->Peek() != kEndOfFile) {
     std::string line = ReadLongLine(*file);
-    if (!line.empty()) ParseDescLine(line, ParseMode::kFileLine, table.Count() + 1, table);
+    if (!line.empty()) ParseDescLine(line, table.Count() + 1, table);
   }
   file.reset();
   if (!keepAttributes) dos.SetAttributes(descFilePath, kHiddenArchive);
-  return status;
 }
 
 }  // namespace notix

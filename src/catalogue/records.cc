@@ -14,14 +14,14 @@ Record& RecordTable<Record>::Append(Record record) {
   return *refs_.back();
 }
 
-ListEntry& EntryTable::Add(std::string_view line, bool isDir) {
-  return Append(ListEntry{Cut(line, kLineMax), isDir, false});
+ListEntry& EntryTable::Add(std::string_view line, bool isDir, std::string hostName) {
+  return Append(ListEntry{Cut(line, kLineMax), isDir, false, std::move(hostName), {}});
 }
 
-DescRecord& DescTable::AddAt(int pos, std::string name, std::string desc) {
+DescRecord& DescTable::AddAt(int pos, std::string name, std::string desc, bool listable) {
   if (pos > MaxEntries) EndRun(kEndTooMany);
   assert(pos == Count() + 1);
-  return Append(DescRecord{Cut(name, kNameMax), Cut(desc, kDescMax)});
+  return Append(DescRecord{Cut(name, kNameMax), Cut(desc, kDescMax), listable});
 }
 
 template class RecordTable<ListEntry>;

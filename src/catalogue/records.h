@@ -22,11 +22,17 @@ struct ListEntry {
   std::string Line;  // listing line (columns 1-39), then the description from column 40
   bool IsDir = false;
   bool Changed = false;
+  std::string HostName;   // the entry's name as the host spells it, byte for byte
+  std::string StartDesc;  // the description the row had when the list began
 };
 
 struct DescRecord {
   std::string Name;  // lower case, at most 12 characters, no blank; may be empty
   std::string Desc;  // at most 40 characters; may be empty
+  // The name as written is one a row could have: at most 12 characters, not
+  // in quotes. Any other record (a long or quoted name another program
+  // wrote) belongs to no row.
+  bool Listable = true;
 };
 
 // A 1-based table of references to heap records, at most MaxEntries of them.
@@ -53,14 +59,14 @@ class RecordTable {
 class EntryTable : public RecordTable<ListEntry> {
  public:
   // Adds a row with Changed = 0; the Line is cut to 80 characters.
-  ListEntry& Add(std::string_view line, bool isDir);
+  ListEntry& Add(std::string_view line, bool isDir, std::string hostName = {});
 };
 
 class DescTable : public RecordTable<DescRecord> {
  public:
   // Creates a record at 1-based `pos`, which must be Count() + 1; a position
   // above 1024 ends the run with code 199 and stores nothing.
-  DescRecord& AddAt(int pos, std::string name, std::string desc);
+  DescRecord& AddAt(int pos, std::string name, std::string desc, bool listable = true);
 };
 
 }  // namespace notix

@@ -35,7 +35,8 @@ struct FindRecord {
   uint8_t attr = 0;
   uint32_t packedTimeDate = 0;  // FAT form: time in the low 16 bits, date in the high 16
   uint64_t size = 0;            // kept in full; DOS itself held only 32 bits
-  std::string name;             // at most 12 characters, as the host spells it
+  std::string name;             // the DOS name: at most 12 characters
+  std::string hostName;         // the same name as the host spells it, byte for byte
 };
 
 // Where a find first / find next search stands.
@@ -70,10 +71,45 @@ enum class FileKind {
   kOther,    // a link, directory, FIFO, device or socket
 };
 
-// A new file being written beside the one it will replace.
-struct TempFile {
-  int handle = -1;
-  std::string dosPath;  // where it stands, in DOS form
+// What identifies a file's content on the disk, to notice a change made
+// by another program after it was read.
+struct FileStamp {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  uint64_t size = 0;
+  int64_t modifiedNs = 0;
+  int64_t changedNs = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+// The whole of a file, read for a save.
+struct FileImage {
+  FileKind kind = FileKind::kMissing;  // kOther: not a regular file, nothing read
+  std::string bytes;
+  FileStamp stamp;  // of what was read (kRegular only)
+};
+
+// The answer of a file operation in the list directory once that directory
+// has been removed: nothing can be read or created in it any more.
+inline constexpr int kDirectoryRemoved = -2;
+
+// ReplaceFile's answer when the file changed (or appeared, or went away)
+// since the image it was given was read: nothing was touched.
+inline constexpr int kFileChangedMeanwhile = -1;
+
+// The step of a replacement that failed.
+enum class ReplaceStep {
+  kNone,
+  kCreating,           // a new file beside the old one (or, in place, opening the old one)
+  kWriting,            // its content, or the space for it
+  kFlushing,           // the content to the disk
+  kReplacing,          // the new file taking the old one's name
+  kFlushingDirectory,  // the directory to the disk: the file has been replaced already
+};
+
+struct ReplaceOutcome {
+  int err = 0;  // 0, a host errno value, kFileChangedMeanwhile or kDirectoryRemoved
+  ReplaceStep step = ReplaceStep::kNone;
 };
 
 class Dos {
@@ -96,6 +132,16 @@ class Dos {
   // otherwise `arg` unchanged (it is a switch).
   virtual std::string RewriteHostPathArgument(std::string_view arg) = 0;
 
+  // --- The list directory ------------------------------------------------
+  // Opens the directory `spelledAs` (a DOS path, resolved as the host spells
+  // it) and holds it for the rest of the run: every later operation on a
+  // path whose directory part is `dosDir` (the search of its "*.*", its
+  // files and their attributes) goes through the open directory, never
+  // through its path again, so that renaming or replacing the directory or
+  // a parent cannot redirect a read or a write. 0, or the DOS code that a
+  // search of the directory answers from then on (3 when it does not exist).
+  virtual int HoldDirectory(const std::string& dosDir, const std::string& spelledAs) = 0;
+
   // --- Directory search --------------------------------------------------
   // Searches `dosPattern` (a directory and a last component, here "*.*")
   // for entries whose attributes fit `mask` the DOS way. 0 with the first
@@ -111,22 +157,29 @@ class Dos {
   virtual int SetAttributes(const std::string& dosPath, uint8_t attr) = 0;
 
   // --- Files -------------------------------------------------------------
+  // What stands under `dosPath`, without following a symbolic link.
   virtual FileKind Inspect(const std::string& dosPath) = 0;
   // Opens a regular file for reading without following a symbolic link and
   // without blocking on a FIFO or device; anything else is refused.
   virtual int OpenForReading(const std::string& dosPath, std::unique_ptr<ByteReader>& reader) = 0;
-  // Creates, exclusively, a new file in the directory of `dosPath`, with the
-  // permission bits of `dosPath` when it is a regular file.
-  virtual int CreateTempBeside(const std::string& dosPath, TempFile& temp) = 0;
-  virtual int Write(TempFile& temp, std::string_view bytes) = 0;
-  virtual int Flush(TempFile& temp) = 0;  // to the disk
-  virtual int Close(TempFile& temp) = 0;
-  // Renames the closed temporary file over `dosPath`. Only a regular file
-  // (or nothing) under that name is replaced: a link, directory, FIFO or
-  // device is refused (ELOOP, EISDIR, EINVAL) and keeps what it is.
-  virtual int RenameOver(TempFile& temp, const std::string& dosPath) = 0;
-  // Closes (if open) and removes the temporary file; failures are ignored.
-  virtual void Discard(TempFile& temp) = 0;
+  // Reads the whole of the regular file `dosPath` into `image`, the same
+  // way. Nothing under the name gives kMissing and 0; a link, directory,
+  // FIFO, device or socket gives kOther and 0, nothing read; a file that
+  // cannot be read answers its errno value (kDirectoryRemoved once the list
+  // directory is gone).
+  virtual int ReadWholeFile(const std::string& dosPath, FileImage& image) = 0;
+  // Gives the regular file `dosPath` (or a new file under that name, when
+  // `replaced` says there was none) the content `bytes`. A reader sees the
+  // old content or the new, never a mix; a failure leaves the old file as it
+  // was and nothing beside it. The new file keeps the old one's owner and
+  // group (where the process may set them), its permission bits without
+  // set-user-ID and set-group-ID, its ACL and its other extended
+  // attributes. Where nothing may be created beside the file, or it has
+  // more than one name, it is written in place, its space reserved first.
+  // When the file is no longer what `replaced` describes, nothing is done
+  // and the answer is kFileChangedMeanwhile.
+  virtual ReplaceOutcome ReplaceFile(const std::string& dosPath, std::string_view bytes,
+                                     const FileImage& replaced) = 0;
 
   // --- Version and country -----------------------------------------------
   virtual int MajorVersion() = 0;

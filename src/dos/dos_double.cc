@@ -94,31 +94,20 @@ int DosDouble::OpenForReading(const std::string& dosPath, std::unique_ptr<ByteRe
   return 0;
 }
 
-int DosDouble::CreateTempBeside(const std::string& dosPath, TempFile& temp) {
-  if (const int err = NextCall(DosOp::kCreateTempBeside)) return err;
-  return inner_.CreateTempBeside(dosPath, temp);
+int DosDouble::ReadWholeFile(const std::string& dosPath, FileImage& image) {
+  if (const int err = NextCall(DosOp::kReadWholeFile)) return err;
+  return inner_.ReadWholeFile(dosPath, image);
 }
 
-int DosDouble::Write(TempFile& temp, std::string_view bytes) {
-  if (const int err = NextCall(DosOp::kWrite)) return err;
-  return inner_.Write(temp, bytes);
-}
-
-int DosDouble::Flush(TempFile& temp) {
-  if (const int err = NextCall(DosOp::kFlush)) return err;
-  return inner_.Flush(temp);
-}
-
-int DosDouble::Close(TempFile& temp) {
-  // A close that fails on Linux has released the descriptor all the same.
-  const int err = NextCall(DosOp::kClose);
-  const int result = inner_.Close(temp);
-  return err != 0 ? err : result;
-}
-
-int DosDouble::RenameOver(TempFile& temp, const std::string& dosPath) {
-  if (const int err = NextCall(DosOp::kRenameOver)) return err;
-  return inner_.RenameOver(temp, dosPath);
+ReplaceOutcome DosDouble::ReplaceFile(const std::string& dosPath, std::string_view bytes,
+                                      const FileImage& replaced) {
+  const int err = NextCall(DosOp::kReplaceFile);
+  if (err == 0) return inner_.ReplaceFile(dosPath, bytes, replaced);
+  if (replaceStep_ == ReplaceStep::kFlushingDirectory) {
+    const ReplaceOutcome done = inner_.ReplaceFile(dosPath, bytes, replaced);
+    if (done.err != 0) return done;
+  }
+  return {err, replaceStep_};
 }
 
 bool DosDouble::QueryCountry(CountryInfo& info) {

@@ -22,11 +22,8 @@ enum class DosOp {
   kSetAttributes,
   kOpenForReading,
   kReadByte,  // a Get or Peek of a reader the double handed out
-  kCreateTempBeside,
-  kWrite,
-  kFlush,
-  kClose,
-  kRenameOver,
+  kReadWholeFile,
+  kReplaceFile,
 };
 
 class DosDouble : public Dos {
@@ -53,6 +50,9 @@ class DosDouble : public Dos {
   bool SelectDrive(int drive) override;
   std::string CurrentDirectory(int drive) override { return inner_.CurrentDirectory(drive); }
   int ChangeDirectory(const std::string& dosPath) override;
+  int HoldDirectory(const std::string& dosDir, const std::string& spelledAs) override {
+    return inner_.HoldDirectory(dosDir, spelledAs);
+  }
   std::string RewriteHostPathArgument(std::string_view arg) override {
     return inner_.RewriteHostPathArgument(arg);
   }
@@ -66,12 +66,13 @@ class DosDouble : public Dos {
 
   FileKind Inspect(const std::string& dosPath) override { return inner_.Inspect(dosPath); }
   int OpenForReading(const std::string& dosPath, std::unique_ptr<ByteReader>& reader) override;
-  int CreateTempBeside(const std::string& dosPath, TempFile& temp) override;
-  int Write(TempFile& temp, std::string_view bytes) override;
-  int Flush(TempFile& temp) override;
-  int Close(TempFile& temp) override;
-  int RenameOver(TempFile& temp, const std::string& dosPath) override;
-  void Discard(TempFile& temp) override { inner_.Discard(temp); }
+  int ReadWholeFile(const std::string& dosPath, FileImage& image) override;
+  // A failed replacement fails at the step set with FailReplaceAt (at the
+  // writing by default) and leaves the file alone, as a real one does; a
+  // failure at kFlushingDirectory comes after the file was replaced.
+  ReplaceOutcome ReplaceFile(const std::string& dosPath, std::string_view bytes,
+                             const FileImage& replaced) override;
+  void FailReplaceAt(ReplaceStep step) { replaceStep_ = step; }
 
   int MajorVersion() override { return majorVersion_ ? *majorVersion_ : inner_.MajorVersion(); }
   bool QueryCountry(CountryInfo& info) override;
@@ -92,6 +93,7 @@ class DosDouble : public Dos {
   std::optional<int> majorVersion_;
   bool countryFails_ = false;
   std::optional<CountryInfo> country_;
+  ReplaceStep replaceStep_ = ReplaceStep::kWriting;
 };
 
 }  // namespace notix

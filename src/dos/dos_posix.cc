@@ -1,5 +1,6 @@
 #include "dos/dos_posix.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,16 +11,10 @@
 #include "dos/attributes_posix.h"
 #include "dos/country_host.h"
 #include "dos/host_files_posix.h"
+#include "dos/run_ending.h"
 
 namespace notix {
 namespace {
-
-// The host directory that holds `path`.
-std::string ParentOf(const ResolvedPath& path, const DriveTable& drives) {
-  std::vector<std::string> parent = path.components;
-  if (!parent.empty()) parent.pop_back();
-  return drives.HostPathOf(path.drive, parent);
-}
 
 bool IsHostDirectory(const std::string& hostPath) {
   struct stat st;
@@ -30,6 +25,33 @@ bool IsHostDirectory(const std::string& hostPath) {
 
 PosixDos::PosixDos(DriveTable drives, CountrySource country)
     : drives_(std::move(drives)), countrySource_(std::move(country)) {}
+
+PosixDos::~PosixDos() {
+  if (held_.fd >= 0) close(held_.fd);
+}
+
+// --- The list directory -------------------------------------------------------
+
+int PosixDos::HoldDirectory(const std::string& dosDir, const std::string& spelledAs) {
+  if (held_.fd >= 0) close(held_.fd);
+  held_ = HeldDirectory{};
+  held_.dosDir = dosDir;
+  ResolvedPath resolved;
+  if (const int code = drives_.Resolve(spelledAs, resolved)) {
+    held_.openError = code;
+    return code;
+  }
+  held_.hostPath = resolved.hostPath;
+  held_.depth = resolved.components.size();
+  held_.fd = open(resolved.hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (held_.fd < 0) {
+    const int err = errno;
+    held_.openError = err == ENOENT || err == ENOTDIR || err == ELOOP || err == ENAMETOOLONG
+                          ? kDosPathNotFound
+                          : DosCodeForErrno(err, IoDirection::kReading);
+  }
+  return held_.openError;
+}
 
 // --- Drives and directories ------------------------------------------------
 
@@ -77,7 +99,13 @@ int PosixDos::FindFirst(const std::string& dosPattern, uint8_t mask, FindState& 
   state.next = 0;
   const SplitDosPath split = SplitLastComponent(dosPattern);
   ResolvedPath dir;
-  if (const int code = drives_.Resolve(split.directory, dir)) return code;
+  if (split.directory == held_.dosDir && held_.openError != 0) return held_.openError;
+  if (held_.fd >= 0 && split.directory == held_.dosDir) {
+    dir.hostPath = held_.hostPath;
+    dir.components.resize(held_.depth);
+  } else if (const int code = drives_.Resolve(split.directory, dir)) {
+    return code;
+  }
   if (!snapshot_ || !SnapshotIsCurrent(*snapshot_, dir.hostPath, dir.IsDriveRoot())) {
     snapshot_.emplace();
     if (const int code = ReadDirectorySnapshot(dir.hostPath, dir.IsDriveRoot(), *snapshot_)) {
@@ -102,6 +130,18 @@ int PosixDos::FindNext(FindState& state, FindRecord& out) {
 // --- Attributes --------------------------------------------------------------
 
 int PosixDos::HostPathOf(const std::string& dosPath, ResolvedPath& resolved) const {
+  const SplitDosPath split = SplitLastComponent(dosPath);
+  if (held_.fd >= 0 && split.directory == held_.dosDir) {
+    // A path in the list directory is found there, however its parents
+    // are spelled.
+    resolved = ResolvedPath{};
+    resolved.drive = drives_.DriveOf(dosPath);
+    resolved.components = {
+        FindHostSpelling(held_.hostPath, split.lastComponent).value_or(split.lastComponent)};
+    resolved.hostPath =
+        held_.hostPath + (held_.hostPath.back() == '/' ? "" : "/") + resolved.components.back();
+    return 0;
+  }
   return drives_.Resolve(dosPath, resolved) == 0 ? 0 : ENOENT;
 }
 
@@ -133,69 +173,19 @@ int PosixDos::OpenForReading(const std::string& dosPath, std::unique_ptr<ByteRea
   return OpenRegularForReading(resolved.hostPath, dosPath, reader);
 }
 
-int PosixDos::CreateTempBeside(const std::string& dosPath, TempFile& temp) {
-  ForgetSnapshot();
-  // The temporary name goes where the last component stands; a path that
-  // ends in a directory ("c:\work\", "..") names no file to stand beside.
-  const SplitDosPath split = SplitLastComponent(dosPath);
-  if (split.lastComponent.empty() || split.lastComponent == "." || split.lastComponent == "..") {
-    return EISDIR;
-  }
+int PosixDos::ReadWholeFile(const std::string& dosPath, FileImage& image) {
+  image = FileImage{};
   ResolvedPath resolved;
-  if (const int err = HostPathOf(dosPath, resolved)) return err;
-  std::string name;
-  int fd = -1;
-  const std::string hostDir = ParentOf(resolved, drives_);
-  if (const int err = CreateExclusiveIn(hostDir, resolved.hostPath, name, fd)) return err;
-  temp.handle = fd;
-  temp.dosPath = split.directory + name;
-  return 0;
+  if (HostPathOf(dosPath, resolved) != 0) return 0;
+  return ReadWholeRegularFile(resolved.hostPath, image);
 }
 
-int PosixDos::Write(TempFile& temp, std::string_view bytes) {
+ReplaceOutcome PosixDos::ReplaceFile(const std::string& dosPath, std::string_view bytes,
+                                     const FileImage& replaced) {
   ForgetSnapshot();
-  if (temp.handle < 0) return EBADF;
-  return WriteAll(temp.handle, bytes);
-}
-
-int PosixDos::Flush(TempFile& temp) {
-  if (temp.handle < 0) return EBADF;
-  return fsync(temp.handle) == 0 ? 0 : errno;
-}
-
-int PosixDos::Close(TempFile& temp) {
-  ForgetSnapshot();
-  if (temp.handle < 0) return EBADF;
-  const int result = close(temp.handle);
-  temp.handle = -1;
-  // After EINTR Linux has closed the descriptor all the same.
-  return result == 0 || errno == EINTR ? 0 : errno;
-}
-
-int PosixDos::RenameOver(TempFile& temp, const std::string& dosPath) {
-  ForgetSnapshot();
-  ResolvedPath from;
-  ResolvedPath to;
-  if (const int err = HostPathOf(temp.dosPath, from)) return err;
-  if (const int err = HostPathOf(dosPath, to)) return err;
-  // Only a regular file is replaced: a link, directory, FIFO or device under
-  // the name keeps what it is.
-  if (const int refusal = RefusalFor(to.hostPath)) return refusal;
-  if (rename(from.hostPath.c_str(), to.hostPath.c_str()) != 0) return errno;
-  // Once renamed, the temporary name is gone: a later Discard must not
-  // find another file under it case-insensitively.
-  temp.dosPath.clear();
-  return SyncDirectory(ParentOf(to, drives_));
-}
-
-void PosixDos::Discard(TempFile& temp) {
-  ForgetSnapshot();
-  if (temp.handle >= 0) close(temp.handle);
-  temp.handle = -1;
   ResolvedPath resolved;
-  if (!temp.dosPath.empty() && HostPathOf(temp.dosPath, resolved) == 0) {
-    unlink(resolved.hostPath.c_str());
-  }
+  if (const int err = HostPathOf(dosPath, resolved)) return {err, ReplaceStep::kCreating};
+  return ReplaceRegularFile(resolved.hostPath, bytes, replaced);
 }
 
 // --- Country -----------------------------------------------------------------

@@ -27,12 +27,17 @@ struct CountrySource {
 class PosixDos : public Dos {
  public:
   explicit PosixDos(DriveTable drives, CountrySource country = {});
+  ~PosixDos() override;
+  PosixDos(const PosixDos&) = delete;
+  PosixDos& operator=(const PosixDos&) = delete;
 
   int CurrentDrive() override;
   bool SelectDrive(int drive) override;
   std::string CurrentDirectory(int drive) override;
   int ChangeDirectory(const std::string& dosPath) override;
   std::string RewriteHostPathArgument(std::string_view arg) override;
+
+  int HoldDirectory(const std::string& dosDir, const std::string& spelledAs) override;
 
   int FindFirst(const std::string& dosPattern, uint8_t mask, FindState& state,
                 FindRecord& out) override;
@@ -43,12 +48,9 @@ class PosixDos : public Dos {
 
   FileKind Inspect(const std::string& dosPath) override;
   int OpenForReading(const std::string& dosPath, std::unique_ptr<ByteReader>& reader) override;
-  int CreateTempBeside(const std::string& dosPath, TempFile& temp) override;
-  int Write(TempFile& temp, std::string_view bytes) override;
-  int Flush(TempFile& temp) override;
-  int Close(TempFile& temp) override;
-  int RenameOver(TempFile& temp, const std::string& dosPath) override;
-  void Discard(TempFile& temp) override;
+  int ReadWholeFile(const std::string& dosPath, FileImage& image) override;
+  ReplaceOutcome ReplaceFile(const std::string& dosPath, std::string_view bytes,
+                             const FileImage& replaced) override;
 
   int MajorVersion() override { return kPosixDosMajorVersion; }
   bool QueryCountry(CountryInfo& info) override;
@@ -59,7 +61,17 @@ class PosixDos : public Dos {
   // Any write through this Dos may change what a directory shows.
   void ForgetSnapshot() { snapshot_.reset(); }
 
+  // The list directory, once held.
+  struct HeldDirectory {
+    std::string dosDir;
+    std::string hostPath;
+    std::size_t depth = 0;  // components below the drive's root: 0 is the root
+    int fd = -1;
+    int openError = 0;  // the DOS code a search answers when it could not be opened
+  };
+
   DriveTable drives_;
+  HeldDirectory held_;
   CountrySource countrySource_;
   // The country answer, settled on the first query: the listing asks once
   // per line.

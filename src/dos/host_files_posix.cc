@@ -109,6 +109,35 @@ int OpenRegularForReading(const std::string& hostPath, const std::string& dosPat
   return 0;
 }
 
+namespace {
+
+FileStamp StampOf(const struct stat& st) {
+  FileStamp stamp;
+  stamp.device = st.st_dev;
+  stamp.inode = st.st_ino;
+  stamp.size = static_cast<uint64_t>(st.st_size);
+  stamp.modifiedNs = st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec;
+  stamp.changedNs = st.st_ctim.tv_sec * 1'000'000'000LL + st.st_ctim.tv_nsec;
+  return stamp;
+}
+
+std::string ParentDirectory(const std::string& hostPath) {
+  const std::size_t slash = hostPath.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : hostPath.substr(0, slash);
+}
+
+// Whether `hostPath` is still the file `replaced` describes.
+bool StillAsRead(const std::string& hostPath, const FileImage& replaced) {
+  struct stat st;
+  if (lstat(hostPath.c_str(), &st) != 0) return replaced.kind == FileKind::kMissing;
+  return replaced.kind == FileKind::kRegular && S_ISREG(st.st_mode) &&
+         StampOf(st) == replaced.stamp;
+}
+
+// Creates, exclusively, a new file with a fresh name in `hostDir`, with the
+// permission bits of `replacedHostPath` when that is a regular file and the
+// usual ones (0666 less the umask) otherwise.
 int CreateExclusiveIn(const std::string& hostDir, const std::string& replacedHostPath,
                       std::string& name, int& fd) {
   struct stat replaced;
@@ -134,6 +163,66 @@ int CreateExclusiveIn(const std::string& hostDir, const std::string& replacedHos
     return 0;
   }
   return EEXIST;
+}
+
+}  // namespace
+
+int ReadWholeRegularFile(const std::string& hostPath, FileImage& image) {
+  image = FileImage{};
+  image.kind = InspectHostPath(hostPath);
+  if (image.kind != FileKind::kRegular) return 0;
+  const int fd = open(hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) image.kind = FileKind::kMissing;
+    return errno == ENOENT ? 0 : errno;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int err = errno;
+    close(fd);
+    image.kind = FileKind::kOther;
+    return S_ISREG(st.st_mode) ? err : 0;
+  }
+  image.stamp = StampOf(st);
+  std::unique_ptr<char[]> buffer = std::make_unique<char[]>(kReadBufferSize);
+  for (;;) {
+    const ssize_t got = read(fd, buffer.get(), kReadBufferSize);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int err = errno;
+      close(fd);
+      return err;
+    }
+    if (got == 0) break;
+    image.bytes.append(buffer.get(), static_cast<std::size_t>(got));
+  }
+  close(fd);
+  return 0;
+}
+
+ReplaceOutcome ReplaceRegularFile(const std::string& hostPath, std::string_view bytes,
+                                  const FileImage& replaced) {
+  const std::string hostDir = ParentDirectory(hostPath);
+  std::string name;
+  int fd = -1;
+  if (const int err = CreateExclusiveIn(hostDir, hostPath, name, fd)) {
+    return {err, ReplaceStep::kCreating};
+  }
+  const std::string tempPath = JoinHost(hostDir, name);
+  const auto fail = [&](int err, ReplaceStep step) {
+    if (fd >= 0) close(fd);
+    unlink(tempPath.c_str());
+    return ReplaceOutcome{err, step};
+  };
+  if (const int err = WriteAll(fd, bytes)) return fail(err, ReplaceStep::kWriting);
+  if (fsync(fd) != 0) return fail(errno, ReplaceStep::kFlushing);
+  const int closed = close(fd);
+  fd = -1;
+  if (closed != 0 && errno != EINTR) return fail(errno, ReplaceStep::kFlushing);
+  if (!StillAsRead(hostPath, replaced)) return fail(kFileChangedMeanwhile, ReplaceStep::kNone);
+  if (rename(tempPath.c_str(), hostPath.c_str()) != 0) return fail(errno, ReplaceStep::kReplacing);
+  if (const int err = SyncDirectory(hostDir)) return {err, ReplaceStep::kFlushingDirectory};
+  return {};
 }
 
 int WriteAll(int fd, std::string_view bytes) {

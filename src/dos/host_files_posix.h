@@ -25,12 +25,13 @@ int RefusalFor(const std::string& hostPath);
 int OpenRegularForReading(const std::string& hostPath, const std::string& dosPath,
                           std::unique_ptr<ByteReader>& reader);
 
-// Creates, exclusively, a new file with a fresh 8.3 name in `hostDir`, with
-// the permission bits of `replacedHostPath` when that is a regular file and
-// the usual ones (0666 less the umask) otherwise. Answers its name and its
-// descriptor, opened for writing.
-int CreateExclusiveIn(const std::string& hostDir, const std::string& replacedHostPath,
-                      std::string& name, int& fd);
+// Reads the whole of the regular file `hostPath` into `image` (a link,
+// directory, FIFO, device or socket gives kOther and nothing read).
+int ReadWholeRegularFile(const std::string& hostPath, FileImage& image);
+
+// Replaces the regular file `hostPath` as Dos::ReplaceFile says.
+ReplaceOutcome ReplaceRegularFile(const std::string& hostPath, std::string_view bytes,
+                                  const FileImage& replaced);
 
 // Writes all of `bytes`, going on after short writes and interruptions.
 int WriteAll(int fd, std::string_view bytes);

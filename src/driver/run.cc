@@ -23,6 +23,7 @@ struct RunState {
   DateTimeSettings settings;
   CommandLine commandLine;
   Catalogue catalogue;
+  bool saving = false;  // the ending came while the description file was being saved
 };
 
 std::string WithoutTrailingBlanks(std::string text) {
@@ -58,13 +59,23 @@ void WriteListing(RunState& run) {
     EndRun(kEndOrdinary);
   }
   if (list->ShowListScreen(paths.FullSpec) == ListOutcome::Save) {
-    WriteDescFile(f.dos, paths.DescFilePath, run.catalogue.entries, run.catalogue.descs,
-                  run.catalogue.descFile);
+    run.saving = true;
+    WriteDescFile(f.dos, paths.DescFilePath, run.catalogue.entries);
+    run.saving = false;
   }
   f.screen.SetWindow(1, 1, Screen::kColumns, f.screen.Rows());
   f.screen.ClearWindow();
   f.screen.SetTextAttr(run.StartAttr);
   EndRun(kEndOrdinary);
+}
+
+// A save that failed must not lose what was typed: the changed
+// descriptions go to standard error, one line each in the file's own form.
+void WriteUnsavedChanges(const RunState& run, Facilities& facilities) {
+  const std::vector<std::string> lines = ChangeLines(ChangedDescriptions(run.catalogue.entries));
+  if (lines.empty() || !facilities.writeReport) return;
+  facilities.writeReport("NOTIX: the descriptions you changed were not saved; here they are:");
+  for (const std::string& line : lines) facilities.writeReport(line);
 }
 
 RunEnding EndingOf(const std::vector<std::string>& args, RunState& run) {
@@ -92,6 +103,7 @@ int RunNotix(const std::vector<std::string>& args, Facilities& facilities) {
                                  facilities.keyboard != nullptr});
   if (facilities.cleanUp) facilities.cleanUp();
   if (ending.location && facilities.writeReport) facilities.writeReport(FailureReport(ending));
+  if (run.saving) WriteUnsavedChanges(run, facilities);
   return exitCode;
 }
 

@@ -1,5 +1,5 @@
-// Saving descriptions: the merge, the written form, and what a failure
-// leaves behind.
+// Saving descriptions: only what the user changed is written, every other
+// byte of the file stays, and a failure leaves the old file as it was.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,75 @@ namespace notix {
 namespace {
 
 const std::string kDescPath = "c:\\work\\DESCRIPT.ION";
+
+DescChange Change(const std::string& name, const std::string& desc) {
+  return DescChange{LowerCaseMap(name), name, desc};
+}
+
+struct MergeCase {
+  const char* what;
+  std::string current;
+  std::vector<DescChange> changes;
+  std::optional<std::string> merged;
+};
+
+TEST(MergeDescriptionsTest, ChangesOnlyTheRecordsOfChangedRows) {
+  const MergeCase cases[] = {
+      {"no change", "a.txt x\r\n", {}, std::nullopt},
+      {"the first record of the name, its name as written",
+       "A.TXT old\r\nb.txt b\r\na.txt second\r\n",
+       {Change("a.txt", "new")},
+       "A.TXT new\r\nb.txt b\r\na.txt second\r\n"},
+      {"a new record after the last, in order",
+       "b.txt b\r\n",
+       {Change("d.txt", "dd"), Change("c.txt", "cc")},
+       "b.txt b\r\nd.txt dd\r\nc.txt cc\r\n"},
+      {"no file yet", "", {Change("a.txt", "new")}, "a.txt new\r\n"},
+      {"a cleared description keeps the name and a blank",
+       "a.txt old\r\n",
+       {Change("a.txt", "")},
+       "a.txt \r\n"},
+      {"LF alone stays LF",
+       "b.txt b\na.txt old\n",
+       {Change("a.txt", "new"), Change("c", "c")},
+       "b.txt b\na.txt new\nc c\n"},
+      {"blank lines after a rewritten line stay",
+       "a.txt old\n\n\nb.txt b\n",
+       {Change("a.txt", "new")},
+       "a.txt new\n\n\nb.txt b\n"},
+      {"a last line without its end gets one before a new record",
+       "b.txt b",
+       {Change("a.txt", "new")},
+       "b.txt b\r\na.txt new\r\n"},
+      {"new records go before a Ctrl-Z and what follows it",
+       "b.txt b\r\n\x1Atrailer",
+       {Change("a.txt", "new")},
+       "b.txt b\r\na.txt new\r\n\x1Atrailer"},
+      {"a long or quoted name is no row's",
+       "abcdefghijklm.txt long\r\n\"a.txt\" quoted\r\n",
+       {Change("abcdefghijkl", "x"), Change("a.txt", "y")},
+       "abcdefghijklm.txt long\r\n\"a.txt\" quoted\r\nabcdefghijkl x\r\na.txt y\r\n"},
+      {"a CR alone becomes CR LF; the bytes after the first NUL go with the line",
+       std::string("a.txt old\0junk\rb.txt b\r", 23),
+       {Change("a.txt", "new")},
+       "a.txt new\r\nb.txt b\r"},
+  };
+  for (const MergeCase& c : cases) {
+    EXPECT_EQ(MergeDescriptions(c.current, c.changes), c.merged) << c.what;
+  }
+}
+
+TEST(MergeDescriptionsTest, TooManyRecordsEndTheRun) {
+  std::string lines;
+  for (int i = 0; i < MaxEntries; ++i) lines += "x" + std::to_string(i) + " d\r\n";
+  EXPECT_TRUE(MergeDescriptions(lines, {Change("x1", "new")}).has_value());
+  try {
+    MergeDescriptions(lines, {Change("a.txt", "one too many")});
+    FAIL() << "a 1025th record was accepted";
+  } catch (const RunEnding& ending) {
+    EXPECT_EQ(ending.code, kEndTooMany);
+  }
+}
 
 class WriteDescFileTest : public testing::Test, public DosFixture {
  protected:
@@ -33,11 +102,17 @@ class WriteDescFileTest : public testing::Test, public DosFixture {
   // Saves through `dos`; the termination code, or -1 when the save went through.
   int Save(Dos& through, Catalogue& catalogue) {
     try {
-      WriteDescFile(through, kDescPath, catalogue.entries, catalogue.descs, catalogue.descFile);
+      WriteDescFile(through, kDescPath, catalogue.entries);
     } catch (const RunEnding& ending) {
       return ending.code;
     }
     return -1;
+  }
+
+  uint8_t Attributes() {
+    uint8_t attr = 0;
+    EXPECT_EQ(dos->GetAttributes(kDescPath, attr), 0);
+    return attr;
   }
 
   std::vector<std::string> WorkEntries() const {
@@ -50,112 +125,163 @@ class WriteDescFileTest : public testing::Test, public DosFixture {
   }
 };
 
-TEST_F(WriteDescFileTest, MergesInPlaceAndAppendsNewRecordsInListOrder) {
-  for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"})
-    tree.File(std::string("WORK/") + name, "");
-  tree.Dir("WORK/DOCS");
-  tree.File("WORK/DESCRIPT.ION",
-            "C.TXT old c\r\n"
-            "gone.txt kept as it was\n"
-            "\r\n"
-            "c.txt second c\r"
-            "LONGERNAMEOFAFILE.TXT " +
-                std::string(50, 'x') +
-                "\n"
-                "lonely\r\n"
-                "\x1A"
-                "ignored after Ctrl-Z\r\n");
-  auto catalogue = Load("*.txt;docs");
-  // Rows: DOCS, a.txt, b.txt, c.txt, d.txt.
-  Edit(*catalogue, 5, "new d");
-  Edit(*catalogue, 4, "new c");
-  Edit(*catalogue, 1, "papers");
-  Edit(*catalogue, 2, "");
+// A file as two-panel file managers and file-area tools write it.
+const std::string kSharedFile =
+    "\xEF\xBB\xBF"
+    "\"Meeting notes 2026.txt\" Minutes of the March meeting, with the figures of every branch\r\n"
+    "README.TXT Read me first\r\n"
+    "readme.debian Debian-specific notes for the bash package, kept by another tool\r\n"
+    "Notes.txt A description of sixty characters and more, well past forty\r\n"
+    "multi.txt first line\\nsecond line\x04\xC2\r\n"
+    "a.txt old a\r\n"
+    "\r\n"
+    "abcdefghijklm.txt thirteen\r\n"
+    "\x1A";
+
+TEST_F(WriteDescFileTest, AnEditChangesOneLineAndLeavesEveryOtherByte) {
+  for (const char* name : {"a.txt", "notes.txt", "readme.txt", "abcdefghijkl", "multi.txt"})
+    tree.File(std::string("WORK/") + name);
+  tree.File("WORK/DESCRIPT.ION", kSharedFile);
+  auto catalogue = Load("*.*");
+  // Rows: ., .., a.txt, abcdefghijkl, multi.txt, notes.txt, readme.txt.
+  EXPECT_EQ(catalogue->entries[4].Line.substr(39), "") << "a 13-character name is no row's";
+  EXPECT_EQ(catalogue->entries[6].Line.substr(39), "A description of sixty characters and mo");
+  Edit(*catalogue, 6, "Shorter now");
+  Edit(*catalogue, 4, "twelve");
   ASSERT_EQ(Save(*dos, *catalogue), -1);
-  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"),
-            "c.txt new c\r\n"
-            "gone.txt kept as it was\r\n"
-            "c.txt second c\r\n"
-            "longernameof " +
-                std::string(40, 'x') +
-                "\r\n"
-                " lonely\r\n"
-                "docs papers\r\n"
-                "a.txt \r\n"
-                "d.txt new d\r\n");
-  uint8_t attr = 0;
-  ASSERT_EQ(dos->GetAttributes(kDescPath, attr), 0);
-  EXPECT_EQ(attr, kAttrHidden | kAttrArchive);
-  EXPECT_EQ(WorkEntries(),
-            (std::vector<std::string>{"DESCRIPT.ION", "DOCS", "a.txt", "b.txt", "c.txt", "d.txt"}));
+  std::string expected = kSharedFile;
+  expected.replace(
+      expected.find("Notes.txt A"),
+      std::string("Notes.txt A description of sixty characters and more, well past forty").size(),
+      "Notes.txt Shorter now");
+  expected.insert(expected.size() - 1, "abcdefghijkl twelve\r\n");
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), expected);
+  EXPECT_EQ(Attributes(), kAttrHidden | kAttrArchive);
+  EXPECT_EQ(WorkEntries(), (std::vector<std::string>{"DESCRIPT.ION", "a.txt", "abcdefghijkl",
+                                                     "multi.txt", "notes.txt", "readme.txt"}));
 }
 
-TEST_F(WriteDescFileTest, SavingWithoutChangesStillWrites) {
-  tree.File("WORK/a.txt", "");
-  auto empty = Load();
-  ASSERT_EQ(Save(*dos, *empty), -1);
-  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "");
-  uint8_t attr = 0;
-  ASSERT_EQ(dos->GetAttributes(kDescPath, attr), 0);
-  EXPECT_EQ(attr, kAttrHidden | kAttrArchive);
-}
-
-TEST_F(WriteDescFileTest, ADescriptionFileUnderAnotherCaseIsTheOneReplaced) {
-  tree.File("WORK/a.txt", "");
-  tree.File("WORK/descript.ion", "a.txt old\n");
+TEST_F(WriteDescFileTest, RowsWhoseTextEndsAsItBeganChangeNothing) {
+  tree.File("WORK/a.txt");
+  tree.File("WORK/b.txt");
+  const std::string old = "A.TXT  padded\r\nb.txt " + std::string(60, 'b') + "\n";
+  tree.File("WORK/DESCRIPT.ION", old);
   auto catalogue = Load();
-  EXPECT_EQ(catalogue->entries[1].Line.substr(39), "old");
+  catalogue->entries[1].Changed = true;  // opened and left, as Down at start-up does
+  catalogue->entries[2].Changed = true;  // typed, then Ctrl-R
+  ASSERT_EQ(Save(*dos, *catalogue), -1);
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), old);
+  EXPECT_EQ(Attributes(), kAttrHidden | kAttrArchive);
+}
+
+TEST_F(WriteDescFileTest, NothingToSaveCreatesNoFile) {
+  tree.File("WORK/a.txt");
+  auto catalogue = Load();
+  catalogue->entries[1].Changed = true;
+  ASSERT_EQ(Save(*dos, *catalogue), -1);
+  EXPECT_FALSE(tree.Exists("WORK/DESCRIPT.ION"));
+}
+
+TEST_F(WriteDescFileTest, ANewRecordCarriesTheNameAsTheHostSpellsIt) {
+  tree.File("WORK/Report.TXT");
+  tree.Dir("WORK/Docs");
+  auto catalogue = Load("*.txt;docs");
+  Edit(*catalogue, 1, "papers");
+  Edit(*catalogue, 2, "the report");
+  ASSERT_EQ(Save(*dos, *catalogue), -1);
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "Docs papers\r\nReport.TXT the report\r\n");
+}
+
+TEST_F(WriteDescFileTest, WhatAnotherProgramWroteMeanwhileIsKept) {
+  tree.File("WORK/a.txt");
+  tree.File("WORK/b.txt");
+  tree.File("WORK/DESCRIPT.ION", "a.txt old\r\n");
+  auto catalogue = Load();
+  tree.File("WORK/DESCRIPT.ION", "a.txt old\r\nz.txt appended by another program\r\n");
   Edit(*catalogue, 1, "new");
   ASSERT_EQ(Save(*dos, *catalogue), -1);
-  EXPECT_EQ(tree.Read("WORK/descript.ion"), "a.txt new\r\n");
-  EXPECT_EQ(WorkEntries(), (std::vector<std::string>{"a.txt", "descript.ion"}));
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "a.txt new\r\nz.txt appended by another program\r\n");
+
+  // Deleted meanwhile: the old lines do not come back.
+  std::filesystem::remove(tree.Path("WORK/DESCRIPT.ION"));
+  Edit(*catalogue, 2, "b");
+  ASSERT_EQ(Save(*dos, *catalogue), -1);
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "a.txt new\r\nb.txt b\r\n");
 }
 
 TEST_F(WriteDescFileTest, The1025thRecordEndsTheRunBeforeTheFileIsTouched) {
   std::string lines;
   for (int i = 0; i < MaxEntries; ++i) lines += "x" + std::to_string(i) + " d\r\n";
   tree.File("WORK/DESCRIPT.ION", lines);
-  tree.File("WORK/a.txt", "");
+  tree.File("WORK/a.txt");
   auto catalogue = Load();
   Edit(*catalogue, 1, "one too many");
   EXPECT_EQ(Save(*dos, *catalogue), kEndTooMany);
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), lines);
 }
 
-TEST_F(WriteDescFileTest, AFailureAtAnyStepLeavesTheOldFileAndNoTemporaryFile) {
+TEST_F(WriteDescFileTest, AFailedReplacementLeavesTheOldFileAndNoTemporaryFile) {
   const std::string old = "a.txt old\r\nb.txt other\r\n";
   const struct {
-    DosOp op;
-    int nth;
+    ReplaceStep step;
     int err;
     int code;
+    const char* action;
   } cases[] = {
-      {DosOp::kCreateTempBeside, 1, EROFS, 150},
-      {DosOp::kCreateTempBeside, 1, ENOMEDIUM, 152},
-      {DosOp::kCreateTempBeside, 1, EACCES, 5},
-      {DosOp::kWrite, 1, ENOSPC, 101},
-      {DosOp::kWrite, 2, EIO, 162},
-      {DosOp::kFlush, 1, EIO, 162},
-      {DosOp::kClose, 1, EDQUOT, 101},
-      {DosOp::kRenameOver, 1, EROFS, 150},
+      {ReplaceStep::kCreating, EROFS, 150, ""},
+      {ReplaceStep::kCreating, ENOMEDIUM, 152, ""},
+      {ReplaceStep::kCreating, EACCES, 5, "creating a new file beside"},
+      {ReplaceStep::kWriting, ENOSPC, 101, "writing the new content of"},
+      {ReplaceStep::kFlushing, EIO, 162, "flushing the new content of"},
+      {ReplaceStep::kReplacing, EDQUOT, 101, "putting the new file in place of"},
+      {ReplaceStep::kCreating, kDirectoryRemoved, kEndDirNotFound, "creating a new file beside"},
   };
   for (const auto& c : cases) {
-    tree.File("WORK/a.txt", "");
-    tree.File("WORK/b.txt", "");
+    tree.File("WORK/a.txt");
+    tree.File("WORK/b.txt");
     tree.File("WORK/DESCRIPT.ION", old);
     auto catalogue = Load();
     Edit(*catalogue, 1, "new");
     DosDouble faulty(*dos);
-    faulty.FailCall(c.op, c.nth, c.err);
-    EXPECT_EQ(Save(faulty, *catalogue), c.code) << static_cast<int>(c.op);
-    EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), old) << static_cast<int>(c.op);
+    faulty.FailCall(DosOp::kReplaceFile, 1, c.err);
+    faulty.FailReplaceAt(c.step);
+    try {
+      WriteDescFile(faulty, kDescPath, catalogue->entries);
+      ADD_FAILURE() << "no failure at " << c.action;
+    } catch (const RunEnding& ending) {
+      EXPECT_EQ(ending.code, c.code) << c.action;
+      if (ending.location) {
+        EXPECT_EQ(ending.location->path, kDescPath);
+        if (*c.action != '\0') {
+          EXPECT_EQ(ending.location->action, c.action);
+        }
+      }
+    }
+    EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), old) << c.action;
     EXPECT_EQ(WorkEntries(), (std::vector<std::string>{"DESCRIPT.ION", "a.txt", "b.txt"}))
-        << static_cast<int>(c.op);
+        << c.action;
   }
 }
 
+TEST_F(WriteDescFileTest, AFailureAfterTheReplacementSaysTheFileWasReplaced) {
+  tree.File("WORK/a.txt");
+  auto catalogue = Load();
+  Edit(*catalogue, 1, "new");
+  DosDouble faulty(*dos);
+  faulty.FailCall(DosOp::kReplaceFile, 1, EIO);
+  faulty.FailReplaceAt(ReplaceStep::kFlushingDirectory);
+  try {
+    WriteDescFile(faulty, kDescPath, catalogue->entries);
+    ADD_FAILURE() << "no failure";
+  } catch (const RunEnding& ending) {
+    ASSERT_TRUE(ending.location);
+    EXPECT_NE(ending.location->action.find("had replaced"), std::string::npos);
+  }
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "a.txt new\r\n");
+}
+
 TEST_F(WriteDescFileTest, FailedAttributeChangesAreOfNoConcern) {
-  tree.File("WORK/a.txt", "");
+  tree.File("WORK/a.txt");
   auto catalogue = Load();
   Edit(*catalogue, 1, "new");
   DosDouble faulty(*dos);
@@ -164,14 +290,20 @@ TEST_F(WriteDescFileTest, FailedAttributeChangesAreOfNoConcern) {
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "a.txt new\r\n");
 }
 
-TEST_F(WriteDescFileTest, AFileThatCouldNotBeReadIsNeverReplaced) {
-  tree.File("WORK/a.txt", "");
+TEST_F(WriteDescFileTest, AFileThatCannotBeReadIsNeverReplaced) {
+  tree.File("WORK/a.txt");
   tree.File("outside.txt", "a.txt secret description\r\n");
   std::filesystem::create_symlink(tree.Path("outside.txt"), tree.Path("WORK/DESCRIPT.ION"));
   auto catalogue = Load();
   EXPECT_EQ(catalogue->descs.Count(), 0);  // the link is not followed
   Edit(*catalogue, 1, "new");
-  EXPECT_NE(Save(*dos, *catalogue), -1);
+  try {
+    WriteDescFile(*dos, kDescPath, catalogue->entries);
+    ADD_FAILURE() << "the link was replaced";
+  } catch (const RunEnding& ending) {
+    ASSERT_TRUE(ending.location);
+    EXPECT_EQ(ending.location->hostWords, "not a regular file");
+  }
   EXPECT_TRUE(std::filesystem::is_symlink(tree.Path("WORK/DESCRIPT.ION")));
   EXPECT_EQ(tree.Read("outside.txt"), "a.txt secret description\r\n");
   EXPECT_EQ(WorkEntries(), (std::vector<std::string>{"DESCRIPT.ION", "a.txt"}));

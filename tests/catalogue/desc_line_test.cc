@@ -62,44 +62,42 @@ TEST(ReadLongLineTest, LongLinesAreCutAndTheirRestDropped) {
 
 struct ParseCase {
   const char* text;
-  ParseMode mode;
   const char* name;
   const char* desc;
+  bool listable;
 };
 
 TEST(ParseDescLineTest, NameBeforeTheFirstBlankDescriptionAfterIt) {
-  const std::string row = "readme.txt        123  12/31/93 02:05p Read me first";
-  const std::string dirRow = "DOCS        <DIR>      01/05/94 09:30  ";
-  const std::string longRow = "abcdefghijkl123456789  12/31/93 02:05p x";
   const ParseCase cases[] = {
-      {"README.TXT Read me first", ParseMode::kFileLine, "readme.txt", "Read me first"},
-      {"NOTES  two blanks", ParseMode::kFileLine, "notes", " two blanks"},
-      {"README.TXT", ParseMode::kFileLine, "", "README.TXT"},
-      {" leading blank", ParseMode::kFileLine, "", "leading blank"},
-      {"VERYLONGFILENAME.TXT d", ParseMode::kFileLine, "verylongfile", "d"},
-      {"a 12345678901234567890123456789012345678901234567890", ParseMode::kFileLine, "a",
-       "1234567890123456789012345678901234567890"},
-      {"a\tb c", ParseMode::kFileLine, "a\tb", "c"},
-      {row.c_str(), ParseMode::kListRow, "readme.txt", "Read me first"},
-      {dirRow.c_str(), ParseMode::kListRow, "docs", ""},
-      {longRow.c_str(), ParseMode::kListRow, "abcdefghijkl", "x"},
+      {"README.TXT Read me first", "readme.txt", "Read me first", true},
+      {"NOTES  two blanks", "notes", " two blanks", true},
+      {"README.TXT", "", "README.TXT", true},
+      {" leading blank", "", "leading blank", true},
+      {"a 12345678901234567890123456789012345678901234567890", "a",
+       "1234567890123456789012345678901234567890", true},
+      {"a\tb c", "a\tb", "c", true},
+      {"ABCDEFGHIJKL d", "abcdefghijkl", "d", true},
+      // Names no row can have: longer than 12 characters, or quoted.
+      {"ABCDEFGHIJKLM d", "abcdefghijkl", "d", false},
+      {"\"Meeting notes 2026.txt\" Minutes", "\"meeting", "notes 2026.txt\" Minutes", false},
+      {"\"a.txt\" quoted", "\"a.txt\"", "quoted", false},
   };
   for (const ParseCase& c : cases) {
     DescTable table;
-    ParseDescLine(c.text, c.mode, 1, table);
+    ParseDescLine(c.text, 1, table);
     ASSERT_EQ(table.Count(), 1);
     EXPECT_EQ(table[1].Name, c.name) << c.text;
     EXPECT_EQ(table[1].Desc, c.desc) << c.text;
+    EXPECT_EQ(table[1].Listable, c.listable) << c.text;
   }
 }
 
 TEST(ParseDescLineTest, The1025thRecordEndsTheRun) {
   DescTable table;
-  for (int pos = 1; pos <= MaxEntries; ++pos)
-    ParseDescLine("a b", ParseMode::kFileLine, pos, table);
+  for (int pos = 1; pos <= MaxEntries; ++pos) ParseDescLine("a b", pos, table);
   EXPECT_EQ(table.Count(), MaxEntries);
   try {
-    ParseDescLine("a b", ParseMode::kFileLine, MaxEntries + 1, table);
+    ParseDescLine("a b", MaxEntries + 1, table);
     FAIL() << "a 1025th record was accepted";
   } catch (const RunEnding& ending) {
     EXPECT_EQ(ending.code, kEndTooMany);

@@ -28,8 +28,7 @@ class HostileFilesTest : public testing::Test, public DosFixture {
   }
   int Save(Catalogue& catalogue) {
     try {
-      WriteDescFile(*dos, paths.DescFilePath, catalogue.entries, catalogue.descs,
-                    catalogue.descFile);
+      WriteDescFile(*dos, paths.DescFilePath, catalogue.entries);
     } catch (const RunEnding& ending) {
       return ending.code;
     }
@@ -59,6 +58,7 @@ TEST_F(HostileFilesTest, ADescriptionFileThatIsNotARegularFileIsNeitherReadNorRe
     fs::file_status before = fs::symlink_status(tree.Path("WORK/DESCRIPT.ION"));
     auto catalogue = Load("*.txt");
     EXPECT_EQ(catalogue->descs.Count(), 0) << c.label;
+    catalogue->entries[1].Line += "typed";
     catalogue->entries[1].Changed = true;
     EXPECT_NE(Save(*catalogue), -1) << c.label;
     fs::file_status after = fs::symlink_status(tree.Path("WORK/DESCRIPT.ION"));

@@ -28,16 +28,26 @@ class DosDoubleTest : public testing::Test {
 };
 
 TEST_F(DosDoubleTest, FailsTheNamedCallAndForwardsTheOthers) {
-  dos_->FailCall(DosOp::kWrite, 2, ENOSPC);
-  TempFile temp;
-  ASSERT_EQ(dos_->CreateTempBeside("DESCRIPT.ION", temp), 0);
-  EXPECT_EQ(dos_->Write(temp, "one "), 0);
-  EXPECT_EQ(dos_->Write(temp, "two "), ENOSPC);
-  EXPECT_EQ(dos_->Write(temp, "three"), 0);
-  EXPECT_EQ(dos_->CallCount(DosOp::kWrite), 3);
-  ASSERT_EQ(dos_->Close(temp), 0);
-  ASSERT_EQ(dos_->RenameOver(temp, "DESCRIPT.ION"), 0);
-  EXPECT_EQ(tree_.Read("DESCRIPT.ION"), "one three");
+  dos_->FailCall(DosOp::kReplaceFile, 2, ENOSPC);
+  FileImage none;
+  EXPECT_EQ(dos_->ReplaceFile("DESCRIPT.ION", "one", none).err, 0);
+  FileImage image;
+  ASSERT_EQ(dos_->ReadWholeFile("DESCRIPT.ION", image), 0);
+  const ReplaceOutcome failed = dos_->ReplaceFile("DESCRIPT.ION", "two", image);
+  EXPECT_EQ(failed.err, ENOSPC);
+  EXPECT_EQ(failed.step, ReplaceStep::kWriting);
+  EXPECT_EQ(dos_->ReplaceFile("DESCRIPT.ION", "three", image).err, 0);
+  EXPECT_EQ(dos_->CallCount(DosOp::kReplaceFile), 3);
+  EXPECT_EQ(tree_.Read("DESCRIPT.ION"), "three");
+}
+
+TEST_F(DosDoubleTest, AFailureAfterTheReplacementComesAfterIt) {
+  dos_->FailCall(DosOp::kReplaceFile, 1, EIO);
+  dos_->FailReplaceAt(ReplaceStep::kFlushingDirectory);
+  const ReplaceOutcome failed = dos_->ReplaceFile("DESCRIPT.ION", "new", FileImage{});
+  EXPECT_EQ(failed.err, EIO);
+  EXPECT_EQ(failed.step, ReplaceStep::kFlushingDirectory);
+  EXPECT_EQ(tree_.Read("DESCRIPT.ION"), "new");
 }
 
 TEST_F(DosDoubleTest, FailsEveryCallFromTheNthOn) {
@@ -61,15 +71,6 @@ TEST_F(DosDoubleTest, InjectsDosCodesIntoTheSearch) {
   EXPECT_EQ(dos_->FindNext(state, record), 2);
   EXPECT_EQ(dos_->FindNext(state, record), 0);
   EXPECT_EQ(record.name, "b");
-}
-
-TEST_F(DosDoubleTest, AFailingCloseStillReleasesTheFile) {
-  dos_->FailCall(DosOp::kClose, 1, EIO);
-  TempFile temp;
-  ASSERT_EQ(dos_->CreateTempBeside("x", temp), 0);
-  EXPECT_EQ(dos_->Close(temp), EIO);
-  EXPECT_EQ(temp.handle, -1);
-  dos_->Discard(temp);
 }
 
 TEST_F(DosDoubleTest, AFailingReadEndsTheRunNamingTheFile) {
@@ -114,9 +115,7 @@ TEST_F(DosDoubleTest, OtherFailuresReachTheCaller) {
   dos_->FailCall(DosOp::kChangeDirectory, 1, kDosPathNotFound);
   dos_->FailCall(DosOp::kOpenForReading, 1, EACCES);
   dos_->FailCall(DosOp::kGetAttributes, 1, EIO);
-  dos_->FailCall(DosOp::kCreateTempBeside, 1, EROFS);
-  dos_->FailCall(DosOp::kFlush, 1, EIO);
-  dos_->FailCall(DosOp::kRenameOver, 1, ENOSPC);
+  dos_->FailCall(DosOp::kReadWholeFile, 1, EIO);
   tree_.File("f");
   EXPECT_FALSE(dos_->SelectDrive(4));
   EXPECT_TRUE(dos_->SelectDrive(4));
@@ -127,14 +126,10 @@ TEST_F(DosDoubleTest, OtherFailuresReachTheCaller) {
   EXPECT_EQ(reader, nullptr);
   uint8_t attr;
   EXPECT_EQ(dos_->GetAttributes("f", attr), EIO);
-  TempFile temp;
-  EXPECT_EQ(dos_->CreateTempBeside("f", temp), EROFS);
-  ASSERT_EQ(dos_->CreateTempBeside("f", temp), 0);
-  EXPECT_EQ(dos_->Flush(temp), EIO);
-  EXPECT_EQ(dos_->Close(temp), 0);
-  EXPECT_EQ(dos_->RenameOver(temp, "f"), ENOSPC);
-  dos_->Discard(temp);
-  EXPECT_EQ(tree_.Read("f"), "");
+  FileImage image;
+  EXPECT_EQ(dos_->ReadWholeFile("f", image), EIO);
+  EXPECT_EQ(dos_->ReadWholeFile("f", image), 0);
+  EXPECT_EQ(image.kind, FileKind::kRegular);
 }
 
 }  // namespace

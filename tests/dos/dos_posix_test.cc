@@ -216,10 +216,7 @@ TEST_F(PosixDosTest, SearchCodes) {
 TEST_F(PosixDosTest, WritesThroughTheDosAreSeenByTheNextSearch) {
   tree_.File("Work/a");
   EXPECT_EQ(Search(*dos_, "*.*", kListMask).count("DESCRIPT.ION"), 0u);
-  TempFile temp;
-  ASSERT_EQ(dos_->CreateTempBeside("DESCRIPT.ION", temp), 0);
-  ASSERT_EQ(dos_->Close(temp), 0);
-  ASSERT_EQ(dos_->RenameOver(temp, "DESCRIPT.ION"), 0);
+  ASSERT_EQ(dos_->ReplaceFile("DESCRIPT.ION", "", FileImage{}).err, 0);
   EXPECT_EQ(Search(*dos_, "*.*", kListMask).count("DESCRIPT.ION"), 1u);
 }
 
@@ -344,82 +341,55 @@ TEST_F(PosixDosTest, ReadsBytesAboveTheAsciiRangeAndAcrossBufferRefills) {
   EXPECT_EQ(read, content);
 }
 
-TEST_F(PosixDosTest, SaveWritesANewFileAndRenamesItOverTheOldOne) {
+TEST_F(PosixDosTest, AReplacementKeepsTheModeAndLeavesNothingBeside) {
   tree_.File("Work/descript.ion", "old");
   ASSERT_EQ(chmod(tree_.Path("Work/descript.ion").c_str(), 0604), 0);
-
-  TempFile temp;
-  ASSERT_EQ(dos_->CreateTempBeside("d:\\work\\DESCRIPT.ION", temp), 0);
-  EXPECT_GE(temp.handle, 0);
-  EXPECT_EQ(temp.dosPath.rfind("d:\\work\\", 0), 0u) << temp.dosPath;
-  const std::string tempName = temp.dosPath.substr(8);
-  EXPECT_LE(tempName.size(), 12u);
-  EXPECT_EQ(ModeOf(tree_.Path("Work/" + tempName)), 0604u);
-
-  ASSERT_EQ(dos_->Write(temp, "new "), 0);
-  ASSERT_EQ(dos_->Write(temp, "text\r\n"), 0);
-  ASSERT_EQ(dos_->Flush(temp), 0);
-  ASSERT_EQ(dos_->Close(temp), 0);
-  EXPECT_EQ(temp.handle, -1);
-  ASSERT_EQ(dos_->RenameOver(temp, "d:\\work\\DESCRIPT.ION"), 0);
-
+  FileImage image;
+  ASSERT_EQ(dos_->ReadWholeFile("d:\\work\\DESCRIPT.ION", image), 0);
+  EXPECT_EQ(image.kind, FileKind::kRegular);
+  EXPECT_EQ(image.bytes, "old");
+  const ReplaceOutcome done = dos_->ReplaceFile("d:\\work\\DESCRIPT.ION", "new text\r\n", image);
+  ASSERT_EQ(done.err, 0);
   EXPECT_EQ(tree_.Read("Work/descript.ion"), "new text\r\n");
   EXPECT_EQ(ModeOf(tree_.Path("Work/descript.ion")), 0604u);
-  EXPECT_FALSE(tree_.Exists("Work/" + tempName));
-  // The temporary name is spent: discarding it now removes nothing, not even
-  // a file whose name differs from it only in case.
-  tree_.File("Work/" + HostLowerCase(tempName), "keep");
-  dos_->Discard(temp);
-  EXPECT_EQ(tree_.Read("Work/" + HostLowerCase(tempName)), "keep");
-  EXPECT_EQ(tree_.Read("Work/descript.ion"), "new text\r\n");
+  EXPECT_EQ(Search(*dos_, "*.*", kAllMask).size(), 3u);  // ".", ".." and descript.ion
 }
 
-TEST_F(PosixDosTest, NoTemporaryFileBesideADirectoryPath) {
-  tree_.Dir("Work/Sub");
-  TempFile temp;
-  for (const char* dosPath : {"d:\\work\\", "d:\\", "d:", "sub\\..", "."}) {
-    EXPECT_EQ(dos_->CreateTempBeside(dosPath, temp), EISDIR) << dosPath;
-  }
-  EXPECT_EQ(temp.handle, -1);
-}
-
-TEST_F(PosixDosTest, NewFileGetsTheUsualModeAndDiscardLeavesNothing) {
+TEST_F(PosixDosTest, ANewFileGetsTheUsualMode) {
   const mode_t mask = umask(022);
-  TempFile temp;
-  ASSERT_EQ(dos_->CreateTempBeside("DESCRIPT.ION", temp), 0);
+  const ReplaceOutcome done = dos_->ReplaceFile("DESCRIPT.ION", "x", FileImage{});
   umask(mask);
-  const std::string tempName = temp.dosPath;
-  EXPECT_EQ(ModeOf(tree_.Path("Work/" + tempName)), 0644u);
-  TempFile second;
-  ASSERT_EQ(dos_->CreateTempBeside("DESCRIPT.ION", second), 0);
-  EXPECT_NE(second.dosPath, temp.dosPath);
-
-  dos_->Discard(temp);
-  dos_->Discard(second);
-  EXPECT_EQ(temp.handle, -1);
-  EXPECT_FALSE(tree_.Exists("Work/" + tempName));
-  EXPECT_FALSE(tree_.Exists("Work/DESCRIPT.ION"));
-  EXPECT_EQ(Search(*dos_, "*.*", kAllMask).size(), 2u);  // "." and ".." alone
+  ASSERT_EQ(done.err, 0);
+  EXPECT_EQ(ModeOf(tree_.Path("Work/DESCRIPT.ION")), 0644u);
+  EXPECT_EQ(Search(*dos_, "*.*", kAllMask).size(), 3u);
 }
 
-TEST_F(PosixDosTest, SaveDoesNotReplaceALinkOrDirectory) {
+TEST_F(PosixDosTest, AFileChangedSinceItWasReadIsNotReplaced) {
+  tree_.File("Work/DESCRIPT.ION", "old");
+  FileImage image;
+  ASSERT_EQ(dos_->ReadWholeFile("DESCRIPT.ION", image), 0);
+  tree_.File("Work/DESCRIPT.ION", "another program's");
+  EXPECT_EQ(dos_->ReplaceFile("DESCRIPT.ION", "mine", image).err, kFileChangedMeanwhile);
+  EXPECT_EQ(tree_.Read("Work/DESCRIPT.ION"), "another program's");
+
+  // Nor a link or a directory that took the name meanwhile.
+  ASSERT_EQ(unlink(tree_.Path("Work/DESCRIPT.ION").c_str()), 0);
   tree_.File("Work/target", "keep");
   ASSERT_EQ(symlink("target", tree_.Path("Work/DESCRIPT.ION").c_str()), 0);
-  TempFile temp;
-  ASSERT_EQ(dos_->CreateTempBeside("DESCRIPT.ION", temp), 0);
-  ASSERT_EQ(dos_->Write(temp, "x"), 0);
-  ASSERT_EQ(dos_->Close(temp), 0);
-  EXPECT_EQ(dos_->RenameOver(temp, "DESCRIPT.ION"), ELOOP);
-  dos_->Discard(temp);
-  char target[16] = {};
-  EXPECT_EQ(readlink(tree_.Path("Work/DESCRIPT.ION").c_str(), target, sizeof target - 1), 6);
+  EXPECT_EQ(dos_->ReplaceFile("DESCRIPT.ION", "mine", FileImage{}).err, kFileChangedMeanwhile);
   EXPECT_EQ(tree_.Read("Work/target"), "keep");
-
   tree_.Dir("Work/Dir");
-  ASSERT_EQ(dos_->CreateTempBeside("DIR", temp), 0);
-  ASSERT_EQ(dos_->Close(temp), 0);
-  EXPECT_EQ(dos_->RenameOver(temp, "DIR"), EISDIR);
-  dos_->Discard(temp);
+  EXPECT_EQ(dos_->ReplaceFile("DIR", "mine", FileImage{}).err, kFileChangedMeanwhile);
+  EXPECT_EQ(Search(*dos_, "*.*", kAllMask).size(), 5u);  // ".", "..", the link, target, Dir
+}
+
+TEST_F(PosixDosTest, ReadingAWholeFileNeverFollowsOrBlocks) {
+  FileImage image;
+  EXPECT_EQ(dos_->ReadWholeFile("DESCRIPT.ION", image), 0);
+  EXPECT_EQ(image.kind, FileKind::kMissing);
+  ASSERT_EQ(mkfifo(tree_.Path("Work/DESCRIPT.ION").c_str(), 0644), 0);
+  EXPECT_EQ(dos_->ReadWholeFile("DESCRIPT.ION", image), 0);
+  EXPECT_EQ(image.kind, FileKind::kOther);
 }
 
 TEST_F(PosixDosTest, ReportsDosVersionFiveAndTheChosenCountry) {

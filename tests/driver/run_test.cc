@@ -28,13 +28,14 @@ class RunTest : public testing::Test, public DosFixture {
     Keyboard keyboard(source);
     screen.AllowDrawing(true);
     Outcome outcome{-1, "", false};
-    Facilities facilities{through,
-                          screen,
-                          &keyboard,
-                          true,
-                          {},
-                          [&](std::string_view report) { outcome.report = report; },
-                          [&] { outcome.cleanedUp = true; }};
+    Facilities facilities{
+        through,
+        screen,
+        &keyboard,
+        true,
+        {},
+        [&](std::string_view line) { outcome.report += std::string(line) + "\n"; },
+        [&] { outcome.cleanedUp = true; }};
     outcome.exitCode = RunNotix(args, facilities);
     return outcome;
   }
@@ -89,21 +90,26 @@ TEST_F(RunTest, WriteProtectedAndFullDisksWhileSaving) {
   tree.File("WORK/DESCRIPT.ION", "a.txt old\r\n");
   {
     DosDouble readOnly(*dos);
-    readOnly.FailCall(DosOp::kCreateTempBeside, 1, EROFS);
+    readOnly.FailCall(DosOp::kReplaceFile, 1, EROFS);
+    readOnly.FailReplaceAt(ReplaceStep::kCreating);
     Outcome outcome = Run(readOnly, {Char('n'), kKeyF10});
     EXPECT_EQ(outcome.exitCode, 150);
-    EXPECT_EQ(outcome.report, "");  // the message stands alone
+    // The message stands alone; what was typed follows it on standard error.
+    EXPECT_EQ(outcome.report,
+              "NOTIX: the descriptions you changed were not saved; here they are:\n"
+              "a.txt nold\n");
     EXPECT_EQ(Row(1).substr(0, 27), "NOTIX: Disk write-protected");
     EXPECT_EQ(Row(2), std::string(80, ' '));
   }
   {
     DosDouble full(*dos);
-    full.FailCall(DosOp::kWrite, 1, ENOSPC);
+    full.FailCall(DosOp::kReplaceFile, 1, ENOSPC);
     Outcome outcome = Run(full, {Char('n'), kKeyF10});
     EXPECT_EQ(outcome.exitCode, 101);
     EXPECT_EQ(
         outcome.report.rfind("NOTIX: failure 101 (No space left on device) while writing ", 0), 0u)
         << outcome.report;
+    EXPECT_NE(outcome.report.find("\na.txt nold\n"), std::string::npos) << outcome.report;
     EXPECT_EQ(screen.At(1, 1).ch, 201);  // the banner, then the report
   }
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "a.txt old\r\n");

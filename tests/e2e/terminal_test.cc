@@ -78,9 +78,10 @@ TEST_F(E2eTerminalTest, TypingMovingAndF10WriteTheExactFile) {
   session->Type("new ");
   session->Keys("F10");
   EXPECT_EQ(session->WaitForExit(), 0);
+  // Only the new records are written; the other lines stay as they were.
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"),
-            "b.txt old b\r\n"
-            "zz.txt not listed\r\n"
+            "B.TXT old b\r\n"
+            "zz.txt not listed\n"
             "a.txt first\r\n"
             "c.txt new\r\n");
   // The banner stands at the top of the cleared screen, the prompt below it.
@@ -122,11 +123,10 @@ TEST_F(E2eTerminalTest, CopyAndPasteWithControlAndShiftedKeys) {
   session->Keys("S-IC");  // Shift-Ins pastes it over b.txt
   session->Keys("M-F4");  // Alt-F4 saves
   EXPECT_EQ(session->WaitForExit(), 0);
+  // b.txt and d.txt end as empty as they began: no record for them.
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"),
             "a.txt alpha words\r\n"
-            "c.txt gamma\r\n"
-            "b.txt \r\n"
-            "d.txt \r\n");
+            "c.txt gamma\r\n");
 }
 
 TEST_F(E2eTerminalTest, ScrollingAHundredEntries) {
