@@ -9,8 +9,6 @@
 namespace notix {
 namespace {
 
-constexpr std::size_t kArgumentMax = 80;
-constexpr std::size_t kPathMax = 79;
 constexpr std::string_view kSwitchChars = "-/";
 constexpr std::string_view kSeparatorChars = ";+";
 
@@ -27,25 +25,27 @@ void ApplySwitch(const std::string& arg, DateTimeSettings& settings) {
   // Any other switch is ignored.
 }
 
-// The include list from the arguments; "*.*" when there is none.
+// The include list from the arguments, in the case they were typed in (it
+// is lowered with the whole path); "*.*" when there is none. Nothing is
+// cut: a cut path names another file.
 std::string AssembleIncludeList(const std::vector<std::string>& args, DateTimeSettings& settings) {
   std::string includeList = "*.*";
   int specArgCount = 0;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string arg = Cut(LowerCaseMap(args[i]), kArgumentMax);
+    const std::string& arg = args[i];
     if (StartsWithOneOf(arg, kSwitchChars)) {
-      ApplySwitch(arg, settings);
+      ApplySwitch(LowerCaseMap(arg), settings);
       continue;
     }
     ++specArgCount;
     if (specArgCount == 1) {
-      includeList = Cut(arg, kPathMax);
+      includeList = arg;
     } else if (StartsWithOneOf(arg, kSeparatorChars)) {
-      includeList = Cut(includeList + arg, kPathMax);
+      includeList += arg;
       // A separator standing alone joins the next argument, whatever it is.
       if (arg.size() == 1) {
         if (i + 1 >= args.size()) EndRun(kEndUsage);
-        includeList = Cut(includeList + Cut(args[++i], kArgumentMax), kPathMax);
+        includeList += args[++i];
       }
     } else {
       EndRun(kEndUsage);  // a second pattern not joined by a separator
@@ -88,7 +88,7 @@ std::vector<std::string> SplitCommandTail(std::string_view tail) {
   return args;
 }
 
-std::string ExpandPath(Dos& dos, std::string_view path) {
+std::string ExpandPathAsWritten(Dos& dos, std::string_view path) {
   std::string text(path);
   // "/" separates components like "\\" in the first item, which alone may
   // carry a path; in a later item it is pattern text ("*.pas;/24").
@@ -130,7 +130,11 @@ std::string ExpandPath(Dos& dos, std::string_view path) {
     full += parts[i];
   }
   if (trailing && !parts.empty()) full += '\\';
-  return Cut(LowerCaseMap(full), kPathMax);
+  return full;
+}
+
+std::string ExpandPath(Dos& dos, std::string_view path) {
+  return LowerCaseMap(ExpandPathAsWritten(dos, path));
 }
 
 bool IsDirectory(Dos& dos, const std::string& path) {
@@ -148,18 +152,25 @@ bool IsDirectory(Dos& dos, const std::string& path) {
 
 CommandLine ReadCommandLine(Dos& dos, std::string_view tail, DateTimeSettings& settings) {
   std::string includeList = AssembleIncludeList(SplitCommandTail(tail), settings);
-  std::string full = ExpandPath(dos, includeList);
-  if (IsDirectory(dos, full) && full.back() != '\\') full = Cut(full + '\\', kPathMax);
+  // The path as written keeps the host's spelling of the current directory,
+  // so that the directory opened is the one listed even beside a sibling
+  // that differs from it only in case.
+  std::string written = ExpandPathAsWritten(dos, includeList);
+  if (IsDirectory(dos, written) && written.back() != '\\') written += '\\';
 
   CommandLine line;
-  std::size_t lastBackslash = full.rfind('\\');
+  const std::string full = LowerCaseMap(written);
+  const std::size_t lastBackslash = full.rfind('\\');
   line.ListDir = full.substr(0, lastBackslash + 1);
   line.PatternList = full.substr(lastBackslash + 1);
   if (line.PatternList.empty()) line.PatternList = "*.*";
-  line.ScanPath = Cut(line.ListDir + "*.*", kPathMax);
-  line.DescFilePath = Cut(line.ListDir + "DESCRIPT.ION", kPathMax);
-  line.FullSpec = Cut(line.ListDir + line.PatternList, kPathMax);
+  line.ScanPath = line.ListDir + "*.*";
+  line.DescFilePath = line.ListDir + "DESCRIPT.ION";
+  line.FullSpec = line.ListDir + line.PatternList;
   BuildTimeMask(dos, settings);
+  // The list directory is held from here to the end of the run; a directory
+  // that cannot be opened is reported by the search.
+  dos.HoldDirectory(line.ListDir, written.substr(0, lastBackslash + 1));
   return line;
 }
 

@@ -27,13 +27,17 @@ std::string MakeCommandTail(Dos& dos, const std::vector<std::string>& args);
 std::vector<std::string> SplitCommandTail(std::string_view tail);
 
 // Reads the switches and the include list from `tail`, sets TimeChoice and
-// builds the paths, then settles the time picture. Ends the run with code 5
+// builds the paths (whole, however long), settles the time picture, and
+// holds the list directory open for the rest of the run. Ends the run with code 5
 // for a help request or a malformed command line.
 CommandLine ReadCommandLine(Dos& dos, std::string_view tail, DateTimeSettings& settings);
 
 // `path` as a full path against the current drive and its directory, with
 // "." and ".." components resolved (never above the root), in lower case.
 std::string ExpandPath(Dos& dos, std::string_view path);
+// The same, spelled as written: the current directory as the host spells
+// it, the rest as given.
+std::string ExpandPathAsWritten(Dos& dos, std::string_view path);
 
 // True when `path` names an existing directory. Leaves the current drive and
 // the drives' current directories as it found them.

@@ -8,6 +8,8 @@
 namespace notix {
 namespace {
 
+constexpr std::size_t kFullSpecShown = 79;
+
 constexpr int kListTop = 3;
 // A blank, the up and down arrows of the PC character set, then the keys.
 constexpr std::string_view kKeyHelp =
@@ -62,7 +64,8 @@ ListOutcome ListSession::ShowListScreen(const std::string& fullSpec) {
   screen_.SetTextAttr(startAttr_);
   screen_.ClearWindow();
   screen_.WriteAt(1, 1, PadRight(kKeyHelp, Screen::kColumns), reverseAttr_);
-  screen_.WriteAt(2, 1, fullSpec, startAttr_);
+  // The path is kept whole; row 2 shows as much of it as DOS held.
+  screen_.WriteAt(2, 1, Cut(fullSpec, kFullSpecShown), startAttr_);
   // Home reaches the editor as its first key: the run starts with the first
   // row's description open. A full buffer drops it.
   keyboard_.QueueKey(kKeyHome);

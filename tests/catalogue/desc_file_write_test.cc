@@ -142,12 +142,13 @@ TEST_F(WriteDescFileTest, AnEditChangesOneLineAndLeavesEveryOtherByte) {
   for (const char* name : {"a.txt", "notes.txt", "readme.txt", "abcdefghijkl", "multi.txt"})
     tree.File(std::string("WORK/") + name);
   tree.File("WORK/DESCRIPT.ION", kSharedFile);
-  auto catalogue = Load("*.*");
-  // Rows: ., .., a.txt, abcdefghijkl, multi.txt, notes.txt, readme.txt.
-  EXPECT_EQ(catalogue->entries[4].Line.substr(39), "") << "a 13-character name is no row's";
-  EXPECT_EQ(catalogue->entries[6].Line.substr(39), "A description of sixty characters and mo");
-  Edit(*catalogue, 6, "Shorter now");
-  Edit(*catalogue, 4, "twelve");
+  auto catalogue = Load("*.txt;abcdefghijkl");
+  ASSERT_EQ(Names(*catalogue), (std::vector<std::string>{"a.txt", "abcdefghijkl", "multi.txt",
+                                                         "notes.txt", "readme.txt"}));
+  EXPECT_EQ(catalogue->entries[2].Line.substr(39), "") << "a 13-character name is no row's";
+  EXPECT_EQ(catalogue->entries[4].Line.substr(39), "A description of sixty characters and mo");
+  Edit(*catalogue, 4, "Shorter now");
+  Edit(*catalogue, 2, "twelve");
   ASSERT_EQ(Save(*dos, *catalogue), -1);
   std::string expected = kSharedFile;
   expected.replace(

@@ -114,11 +114,38 @@ TEST_F(CommandLineTest, ClockSwitchesLaterOneWins) {
   }
 }
 
-TEST_F(CommandLineTest, LongIncludeListsAreCutTo79) {
-  std::string tail = std::string(100, 'a');
-  CommandLine line = std::get<CommandLine>(Read(tail));
-  EXPECT_EQ(line.FullSpec.size(), 79u);
-  EXPECT_EQ(line.ListDir, "c:\\work\\");
+TEST_F(CommandLineTest, PathsAreNeverCut) {
+  tree.Dir("c/WORK/a-directory-name-long-enough/and-another-one-below-it/x");
+  tree.File("c/WORK/a-directory-name-long-enough/and-another-one-below-it/x/DESCRIPT.ION", "x");
+  tree.File("c/WORK/a-directory-name-long-enough/and-another-one-below-it/x/D", "not this");
+  const std::string dir = "c:\\work\\a-directory-name-long-enough\\and-another-one-below-it\\x\\";
+  const std::string pattern = std::string(100, 'p');
+  CommandLine line = std::get<CommandLine>(
+      Read("a-directory-name-long-enough/and-another-one-below-it/x/" + pattern));
+  EXPECT_EQ(line.ListDir, dir);
+  EXPECT_EQ(line.FullSpec, dir + pattern);
+  EXPECT_EQ(line.DescFilePath, dir + "DESCRIPT.ION");
+  FileImage image;
+  ASSERT_EQ(dos->ReadWholeFile(line.DescFilePath, image), 0);
+  EXPECT_EQ(image.bytes, "x");
+}
+
+TEST_F(CommandLineTest, TheDirectoryStartedInIsTheOneHeldBesideASiblingOfAnotherCase) {
+  tree.Dir("c/Case/Work");
+  tree.Dir("c/Case/work");
+  tree.File("c/Case/Work/DESCRIPT.ION", "upper");
+  tree.File("c/Case/work/DESCRIPT.ION", "lower");
+  for (const char* start : {"Work", "work"}) {
+    const std::string drives = "C=" + tree.Path("c");
+    PosixDosSetup setup =
+        SetUpPosixDos(drives.c_str(), "001", tree.Path(std::string("c/Case/") + start));
+    ASSERT_EQ(setup.error, "");
+    CommandLine line = ReadCommandLine(*setup.dos, "", settings);
+    EXPECT_EQ(line.ListDir, "c:\\case\\work\\");
+    FileImage image;
+    ASSERT_EQ(setup.dos->ReadWholeFile(line.DescFilePath, image), 0);
+    EXPECT_EQ(image.bytes, start[0] == 'W' ? "upper" : "lower") << start;
+  }
 }
 
 TEST_F(CommandLineTest, HostPathArgumentsBecomeDriveForm) {
