@@ -5,6 +5,7 @@
 
 #include "codepage/cp437.h"
 #include "dos/dos_posix.h"
+#include "dos/run_ending.h"
 #include "driver/run.h"
 #include "kit/screen.h"
 #include "term/host_console.h"
@@ -29,7 +30,12 @@ int RunWithoutTerminal(const std::vector<std::string>& args, notix::Dos& dos) {
   });
   notix::Facilities facilities{dos, screen, nullptr, utf8, {}, {}, {}};
   facilities.writeListing = [](std::string_view row) {
-    notix::WriteStandardOutput(std::string(row) + "\n");
+    // A listing that cannot be written (a full device, a closed output)
+    // ends the run with a report, as ls does.
+    if (const int err = notix::WriteStandardOutput(std::string(row) + "\n")) {
+      notix::FailHost(err, notix::IoDirection::kWriting, "writing the listing to",
+                      "standard output");
+    }
   };
   facilities.writeReport = WriteReportLine;
   return notix::RunNotix(args, facilities);

@@ -102,7 +102,11 @@ int RunNotix(const std::vector<std::string>& args, Facilities& facilities) {
       ending, TerminationContext{facilities.screen, run.StartAttr, run.commandLine.FullSpec,
                                  facilities.keyboard != nullptr});
   if (facilities.cleanUp) facilities.cleanUp();
-  if (ending.location && facilities.writeReport) facilities.writeReport(FailureReport(ending));
+  if (ending.location && facilities.writeReport) {
+    // A path may hold control characters: they are shown as the list shows
+    // them, never sent to the terminal as they are.
+    facilities.writeReport(Cp437ToDisplay(FailureReport(ending), facilities.utf8));
+  }
   if (run.saving) WriteUnsavedChanges(run, facilities);
   return exitCode;
 }

@@ -11,15 +11,16 @@
 namespace notix {
 namespace {
 
-void WriteAll(int fd, std::string_view bytes) {
+int WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t written = write(fd, bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) continue;
-      return;  // nowhere left to report to
+      return errno;
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
+  return 0;
 }
 
 }  // namespace
@@ -37,7 +38,9 @@ bool LocaleIsUtf8() {
   return utf8;
 }
 
-void WriteStandardOutput(std::string_view bytes) { WriteAll(STDOUT_FILENO, bytes); }
-void WriteStandardError(std::string_view bytes) { WriteAll(STDERR_FILENO, bytes); }
+int WriteStandardOutput(std::string_view bytes) { return WriteAll(STDOUT_FILENO, bytes); }
+void WriteStandardError(std::string_view bytes) {
+  WriteAll(STDERR_FILENO, bytes);  // nowhere left to report a failure to
+}
 
 }  // namespace notix

@@ -115,6 +115,21 @@ TEST_F(RunTest, WriteProtectedAndFullDisksWhileSaving) {
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "a.txt old\r\n");
 }
 
+TEST_F(RunTest, AFailureReportShowsControlCharactersAsTheListDoes) {
+  tree.Dir("WORK/esc\x1b[31m");
+  tree.File("WORK/esc\x1b[31m/a.txt");
+  DriveTable drives;
+  drives.MapDrives("C=" + tree.Root());
+  drives.StartIn(tree.Path("WORK/esc\x1b[31m"));
+  PosixDos inEsc(std::move(drives), CountrySource{std::nullopt, "C"});
+  DosDouble full(inEsc);
+  full.FailCall(DosOp::kReplaceFile, 1, ENOSPC);
+  Outcome outcome = Run(full, {Char('n'), kKeyF10});
+  EXPECT_EQ(outcome.exitCode, 101);
+  EXPECT_EQ(outcome.report.find('\x1b'), std::string::npos) << outcome.report;
+  EXPECT_NE(outcome.report.find("esc\u2190[31m"), std::string::npos) << outcome.report;
+}
+
 TEST_F(RunTest, MessagesBeforeTheListAreOrdinaryLines) {
   std::string plain;
   screen.SetPlainSink([&](std::string_view text) { plain += text; });

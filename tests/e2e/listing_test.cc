@@ -145,5 +145,29 @@ TEST_F(E2eListingTest, StartUpFailuresNameTheirCause) {
   EXPECT_EQ(badDrives.out, "");
 }
 
+TEST_F(E2eListingTest, AListingThatCannotBeWrittenFailsLoudly) {
+  tree.File("WORK/a.txt");
+  const std::string command = std::string(NOTIX_BINARY) + " > /dev/full";
+  ProgramResult full = RunProgram("/bin/sh", {"-c", command}, tree.Path("WORK"),
+                                  {{"NOTIX_DRIVES", "C=" + tree.Root()}});
+  EXPECT_NE(full.exitCode, 0);
+  EXPECT_NE(full.err.find("No space left on device"), std::string::npos) << full.err;
+  ProgramResult closed = RunProgram("/bin/sh", {"-c", std::string(NOTIX_BINARY) + " >&-"},
+                                    tree.Path("WORK"), {{"NOTIX_DRIVES", "C=" + tree.Root()}});
+  EXPECT_NE(closed.exitCode, 0);
+  EXPECT_NE(closed.err.find("standard output"), std::string::npos) << closed.err;
+}
+
+TEST_F(E2eListingTest, ControlCharactersInPathsNeverReachTheTerminal) {
+  tree.Dir("WORK/esc\x1b]0;owned\x07");
+  ProgramResult result =
+      RunProgram(NOTIX_BINARY, {"nothing.*"}, tree.Path("WORK/esc\x1b]0;owned\x07"),
+                 {{"NOTIX_DRIVES", "C=" + tree.Root()}});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out.find('\x1b'), std::string::npos) << result.out;
+  EXPECT_EQ(result.err.find('\x1b'), std::string::npos) << result.err;
+  EXPECT_NE(result.out.find("File(s) not found"), std::string::npos) << result.out;
+}
+
 }  // namespace
 }  // namespace notix
