@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   try {
     while (file.Peek() != 26 && file.Peek() != -1) {
       std::string line = notix::ReadLongLine(file);
-      if (line.size() > notix::kLineTextMax || line.find('\0') != std::string::npos) std::abort();
+      if (line.size() > notix::kLineBytesMax || line.find('\0') != std::string::npos) std::abort();
       if (!line.empty()) {
         notix::ParseDescLine(line, table.Count() + 1, table);
       }

@@ -1,7 +1,11 @@
 // NOTIX: the facilities are set up here, then the run takes over.
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "codepage/encoding.h"
 
 #include "codepage/cp437.h"
 #include "dos/dos_posix.h"
@@ -21,14 +25,28 @@ void WriteReportLine(std::string_view report) {
   notix::WriteStandardError(std::string(report) + "\n");
 }
 
-int RunWithoutTerminal(const std::vector<std::string>& args, notix::Dos& dos) {
+// NOTIX_CODEPAGE: the description file's encoding, when the user sets it.
+struct CodePageSetting {
+  std::optional<notix::Encoding> encoding;
+  std::string error;  // a one-line message for a value that names no encoding
+};
+
+CodePageSetting ReadCodePageSetting() {
+  const char* value = std::getenv("NOTIX_CODEPAGE");
+  if (value == nullptr || *value == '\0') return {};
+  if (std::optional<notix::Encoding> encoding = notix::EncodingNamed(value)) return {encoding, ""};
+  return {std::nullopt, "NOTIX_CODEPAGE: \"" + std::string(value) + "\" is not 437 or UTF-8"};
+}
+
+int RunWithoutTerminal(const std::vector<std::string>& args, notix::Dos& dos,
+                       std::optional<notix::Encoding> codePage) {
   bool utf8 = notix::LocaleIsUtf8();
   notix::Screen screen(kPlainRows, kStartAttr);
   screen.SetPlainSink([utf8](std::string_view text) {
     notix::WriteStandardOutput(text == "\n" ? std::string(text)
                                             : notix::Cp437ToDisplay(text, utf8));
   });
-  notix::Facilities facilities{dos, screen, nullptr, utf8, {}, {}, {}};
+  notix::Facilities facilities{dos, screen, nullptr, utf8, {}, {}, {}, codePage};
   facilities.writeListing = [](std::string_view row) {
     // A listing that cannot be written (a full device, a closed output)
     // ends the run with a report, as ls does.
@@ -41,8 +59,8 @@ int RunWithoutTerminal(const std::vector<std::string>& args, notix::Dos& dos) {
   return notix::RunNotix(args, facilities);
 }
 
-int RunOnTerminal(const std::vector<std::string>& args, notix::Dos& dos,
-                  notix::Terminal& terminal) {
+int RunOnTerminal(const std::vector<std::string>& args, notix::Dos& dos, notix::Terminal& terminal,
+                  std::optional<notix::Encoding> codePage) {
   notix::Screen screen(terminal.Rows(), kStartAttr);
   screen.AllowDrawing(true);
   screen.SetPlainSink(terminal.PlainSink());
@@ -50,10 +68,17 @@ int RunOnTerminal(const std::vector<std::string>& args, notix::Dos& dos,
   // The screen is shown whenever the program waits for a key.
   keyboard.SetBeforeWait([&] { terminal.Present(screen); });
   terminal.SetRedrawHook([&] { terminal.Present(screen); });
-  notix::Facilities facilities{dos, screen, &keyboard, terminal.Utf8(), {}, WriteReportLine, [&] {
+  notix::Facilities facilities{dos,
+                               screen,
+                               &keyboard,
+                               terminal.Utf8(),
+                               {},
+                               WriteReportLine,
+                               [&] {
                                  terminal.Present(screen);
                                  terminal.Restore();
-                               }};
+                               },
+                               codePage};
   return notix::RunNotix(args, facilities);
 }
 
@@ -65,16 +90,21 @@ int main(int argc, char** argv) {
     notix::WriteStandardError("NOTIX: " + setup.error + "\n");
     return kStartUpFailure;
   }
+  const CodePageSetting codePage = ReadCodePageSetting();
+  if (!codePage.error.empty()) {
+    notix::WriteStandardError("NOTIX: " + codePage.error + "\n");
+    return kStartUpFailure;
+  }
   std::vector<std::string> args(argv + 1, argv + argc);
   notix::Terminal::OpenResult opened = notix::Terminal::Open();
   switch (opened.status) {
     case notix::Terminal::OpenStatus::kNotATerminal:
-      return RunWithoutTerminal(args, *setup.dos);
+      return RunWithoutTerminal(args, *setup.dos, codePage.encoding);
     case notix::Terminal::OpenStatus::kRefused:
       notix::WriteStandardError("NOTIX: " + opened.message + "\n");
       return kStartUpFailure;
     case notix::Terminal::OpenStatus::kOpened:
       break;
   }
-  return RunOnTerminal(args, *setup.dos, *opened.terminal);
+  return RunOnTerminal(args, *setup.dos, *opened.terminal, codePage.encoding);
 }

@@ -86,6 +86,7 @@ void AttachDescriptions(const DescTable& descs, EntryTable& rows) {
     if (std::optional<int> row = FindRow(rows, descs[pos].Name)) {
       ListEntry& entry = rows[*row];
       entry.Line = Cut(entry.Line + descs[pos].Desc, kLineMax);
+      if (!descs[pos].Lossless) entry.Editable = false;
     }
   }
   for (int i = 1; i <= rows.Count(); ++i) {
@@ -156,7 +157,8 @@ void BuildCatalogue(Dos& dos, const std::string& scanPath, const std::string& pa
   }
   if (catalogue.entries.Count() == 0) EndRun(kEndNoFiles);
   SortRows(catalogue.entries);
-  ReadDescFile(dos, descFilePath, catalogue.descs, catalogue.listingOnly);
+  catalogue.descEncoding = ReadDescFile(dos, descFilePath, catalogue.descs,
+                                        catalogue.encodingChoice, catalogue.listingOnly);
   AttachDescriptions(catalogue.descs, catalogue.entries);
 }
 

@@ -19,6 +19,10 @@ struct Catalogue {
   // Set before the build when the run only lists: the description file's
   // attributes are then left as they are.
   bool listingOnly = false;
+  // Set before the build: how the description file's encoding is chosen.
+  EncodingChoice encodingChoice;
+  // The description file's encoding, as the build decided it.
+  Encoding descEncoding = Encoding::kCp437;
 };
 
 // Scans `scanPath` once per item of `patternList`, sorts the rows, reads

@@ -14,40 +14,66 @@
 #include <vector>
 
 #include "catalogue/records.h"
+#include "codepage/encoding.h"
 #include "dos/dos.h"
 
 namespace notix {
 
 inline constexpr std::size_t kLineBufferSize = 1024;
-inline constexpr std::size_t kLineTextMax = 255;
+inline constexpr std::size_t kLineTextMax = 255;  // characters
+// Bytes of a line kept for its text: 255 characters of up to four bytes.
+inline constexpr std::size_t kLineBytesMax = 4 * kLineTextMax;
+
+// How the description file's encoding is chosen.
+struct EncodingChoice {
+  std::optional<Encoding> forced;  // NOTIX_CODEPAGE
+  bool utf8Locale = false;         // for a file of ASCII alone, or none
+};
+
+// The encoding of a file, decided once when it is read: the forced one;
+// else UTF-8 for a file that starts with a byte-order mark or whose bytes
+// above 0x7F all form valid UTF-8; else code page 437 for a file with
+// other bytes above 0x7F; else (ASCII alone, empty, or no file) UTF-8 in a
+// UTF-8 locale and code page 437 in any other.
+Encoding DecideEncoding(const EncodingChoice& choice, bool startsWithMark, bool sawHighBytes,
+                        bool validUtf8);
+
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Fills `table` from the file at `descFilePath`; a missing or unopenable
 // file gives an empty table. A file that was opened is set to the archive
 // attribute alone and, once closed, hidden with the archive bit, unless
 // `keepAttributes` (a run that only lists touches nothing); a file that
-// could not be opened is left exactly as it is.
-void ReadDescFile(Dos& dos, const std::string& descFilePath, DescTable& table,
-                  bool keepAttributes = false);
+// could not be opened is left exactly as it is. Returns the file's
+// encoding, which its lines were decoded from and a save writes in.
+Encoding ReadDescFile(Dos& dos, const std::string& descFilePath, DescTable& table,
+                      const EncodingChoice& choice = {}, bool keepAttributes = false);
 
-// The next line of `file` (up to its first NUL, at most 255 characters);
-// the file is left at the start of the line after it.
-std::string ReadLongLine(ByteReader& file);
+// The next line of `file`, as bytes, up to its first NUL and at most
+// kLineBytesMax of them; the file is left at the start of the line after
+// it. Every byte read, the dropped ones and the line end included, is fed
+// to `checker` when there is one.
+std::string ReadLongLine(ByteReader& file, Utf8Checker* checker = nullptr);
 
 // Creates the record at `pos` (the table's count + 1) from the text of a
-// line of the file: the name before the first blank, the description after it.
-void ParseDescLine(std::string_view text, int pos, DescTable& table);
+// line of the file (code page 437 characters): the name before the first
+// blank, the description after it. `lossless`: the line's characters all
+// came through its decoding.
+void ParseDescLine(std::string_view text, int pos, DescTable& table, bool lossless = true);
 
 // What a save writes for one row whose description the user changed.
 struct DescChange {
-  std::string key;       // the row's name in lower case: a record's name must equal it
-  std::string hostName;  // the name as the host spells it, for a new record
-  std::string desc;      // the new description
+  std::string key;        // the row's name in lower case: a record's name must equal it
+  std::string nameBytes;  // the name as the host spells it, in the file's encoding
+  std::string descBytes;  // the new description, in the file's encoding
 };
 
 // The rows whose description differs from the one they had when the list
-// began, in list order. Moving through the list, copying, or typing and
-// then putting the old text back changes nothing.
-std::vector<DescChange> ChangedDescriptions(const EntryTable& rows);
+// began, in list order, for a file in `fileEncoding`; host names are in
+// `hostEncoding`. Moving through the list, copying, or typing and then
+// putting the old text back changes nothing.
+std::vector<DescChange> ChangedDescriptions(const EntryTable& rows, Encoding fileEncoding,
+                                            Encoding hostEncoding);
 
 // Each change as a line of the file: the name, a blank, the description.
 std::vector<std::string> ChangeLines(const std::vector<DescChange>& changes);
@@ -59,12 +85,15 @@ std::vector<std::string> ChangeLines(const std::vector<DescChange>& changes);
 // other byte stays as it was. Rewritten and new lines end in CR LF, or in
 // LF when every line of the file ended in LF. Nothing when nothing changes.
 // More than 1024 records end the run (code 199).
+// Record names are read in `encoding`.
 std::optional<std::string> MergeDescriptions(std::string_view current,
-                                             const std::vector<DescChange>& changes);
+                                             const std::vector<DescChange>& changes,
+                                             Encoding encoding = Encoding::kCp437);
 
-// Merges the changed rows into the description file as it is on the disk
-// now (what another program wrote meanwhile is kept) and replaces it; any
+// Merges `changes` into the description file as it is on the disk now
+// (what another program wrote meanwhile is kept) and replaces it; any
 // failure leaves the old file as it was and ends the run.
-void WriteDescFile(Dos& dos, const std::string& descFilePath, const EntryTable& rows);
+void WriteDescFile(Dos& dos, const std::string& descFilePath,
+                   const std::vector<DescChange>& changes, Encoding encoding);
 
 }  // namespace notix

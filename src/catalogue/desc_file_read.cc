@@ -1,6 +1,7 @@
 #include "catalogue/desc_file.h"
 #include "catalogue/desc_line_ends.h"
 #include "catalogue/text.h"
+#include "driver/end_run.h"
 
 namespace notix {
 namespace {
@@ -16,21 +17,35 @@ bool IsListableName(std::string_view name) {
   return name.size() <= kNameMax && (name.empty() || name.front() != '"');
 }
 
-}  // namespace
-
-std::string ReadLongLine(ByteReader& file) {
-  std::string buffer;
-  for (int c = file.Get(); c != kEndOfFile && !IsLineEnd(c); c = file.Get()) {
-    // Characters beyond the buffer are read and dropped.
-    if (buffer.size() < kLineBufferSize) buffer.push_back(static_cast<char>(c));
-  }
-  // A second terminator right after the first belongs to the same line end.
-  if (IsLineEnd(file.Peek())) file.Get();
-  std::size_t nul = buffer.find('\0');
-  return Cut(std::string_view(buffer).substr(0, nul), kLineTextMax);
+int Take(ByteReader& file, Utf8Checker* checker) {
+  const int c = file.Get();
+  if (checker != nullptr && c != kEndOfFile) checker->Feed(static_cast<uint8_t>(c));
+  return c;
 }
 
-void ParseDescLine(std::string_view text, int pos, DescTable& table) {
+}  // namespace
+
+Encoding DecideEncoding(const EncodingChoice& choice, bool startsWithMark, bool sawHighBytes,
+                        bool validUtf8) {
+  if (choice.forced) return *choice.forced;
+  if (startsWithMark || (sawHighBytes && validUtf8)) return Encoding::kUtf8;
+  if (sawHighBytes) return Encoding::kCp437;
+  return choice.utf8Locale ? Encoding::kUtf8 : Encoding::kCp437;
+}
+
+std::string ReadLongLine(ByteReader& file, Utf8Checker* checker) {
+  std::string buffer;
+  for (int c = Take(file, checker); c != kEndOfFile && !IsLineEnd(c); c = Take(file, checker)) {
+    // Characters beyond the buffer are read and dropped.
+    if (buffer.size() < kLineBufferSize * 4) buffer.push_back(static_cast<char>(c));
+  }
+  // A second terminator right after the first belongs to the same line end.
+  if (IsLineEnd(file.Peek())) Take(file, checker);
+  std::size_t nul = buffer.find('\0');
+  return Cut(std::string_view(buffer).substr(0, nul), kLineBytesMax);
+}
+
+void ParseDescLine(std::string_view text, int pos, DescTable& table, bool lossless) {
   const std::size_t blank = text.find(' ');
   std::string name;
   std::string desc;
@@ -43,24 +58,49 @@ void ParseDescLine(std::string_view text, int pos, DescTable& table) {
     listable = IsListableName(written);
     desc = Cut(text.substr(blank + 1), kDescMax);
   }
-  table.AddAt(pos, std::move(name), std::move(desc), listable);
+  table.AddAt(pos, std::move(name), std::move(desc), listable).Lossless = lossless;
 }
 
-void ReadDescFile(Dos& dos, const std::string& descFilePath, DescTable& table,
-                  bool keepAttributes) {
+Encoding ReadDescFile(Dos& dos, const std::string& descFilePath, DescTable& table,
+                      const EncodingChoice& choice, bool keepAttributes) {
+  const Encoding noFile = DecideEncoding(choice, false, false, true);
   // Only a regular file itself is touched: a link, FIFO, device or
   // directory under the name counts as a file that cannot be opened.
-  if (dos.Inspect(descFilePath) != FileKind::kRegular) return;
+  if (dos.Inspect(descFilePath) != FileKind::kRegular) return noFile;
   // The open comes first: a file that cannot be opened keeps its attributes.
   std::unique_ptr<ByteReader> file;
-  if (dos.OpenForReading(descFilePath, file) != 0) return;
+  if (dos.OpenForReading(descFilePath, file) != 0) return noFile;
   if (!keepAttributes) dos.SetAttributes(descFilePath, kArchiveOnly);  // a failure is of no concern
+
+  // The encoding is known only once every byte has been seen: the lines are
+  // kept as bytes until then.
+  Utf8Checker checker;
+  std::vector<std::string> lines;
+  bool startsWithMark = false;
+  bool first = true;
   while (file->Peek() != kCtrlZ && file->Peek() != kEndOfFile) {
-    std::string line = ReadLongLine(*file);
-    if (!line.empty()) ParseDescLine(line, table.Count() + 1, table);
+    std::string line = ReadLongLine(*file, &checker);
+    if (first) startsWithMark = line.starts_with(kByteOrderMark);
+    first = false;
+    if (line.empty()) continue;
+    if (lines.size() == static_cast<std::size_t>(MaxEntries)) EndRun(kEndTooMany);
+    lines.push_back(std::move(line));
   }
   file.reset();
   if (!keepAttributes) dos.SetAttributes(descFilePath, kHiddenArchive);
+
+  const Encoding encoding =
+      DecideEncoding(choice, startsWithMark, checker.SawHighBytes(), checker.Valid());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string_view bytes = lines[i];
+    if (i == 0 && startsWithMark && encoding == Encoding::kUtf8) {
+      bytes.remove_prefix(kByteOrderMark.size());
+    }
+    const Cp437Text text = DecodeText(bytes, encoding);
+    const std::string cut = Cut(text.text, kLineTextMax);
+    if (!cut.empty()) ParseDescLine(cut, table.Count() + 1, table, text.lossless);
+  }
+  return encoding;
 }
 
 }  // namespace notix

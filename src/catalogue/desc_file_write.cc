@@ -61,20 +61,22 @@ FileLines SplitLines(std::string_view bytes) {
   return out;
 }
 
-// The text of a line as the reader takes it: up to its first NUL, at most
-// 255 characters.
+// The bytes of a line's text as the reader takes them: up to its first
+// NUL, at most what 255 characters can take.
 std::string_view LineText(std::string_view bytes, const LineSpan& line) {
   std::string_view text = bytes.substr(line.start, line.textEnd - line.start);
   text = text.substr(0, text.find('\0'));
-  return text.substr(0, kLineTextMax);
+  return text.substr(0, kLineBytesMax);
 }
 
-// The name of a record as written, when a row could have it.
-std::optional<std::string_view> ListableName(std::string_view text) {
+// The name of a record (in code page 437), when a row could have it: at
+// most 12 characters, not quoted, every character decoded.
+std::optional<std::string> ListableName(std::string_view text, Encoding encoding) {
   const std::size_t blank = text.find(' ');
-  if (blank == std::string_view::npos || blank == 0 || blank > kNameMax) return std::nullopt;
-  if (text.front() == '"') return std::nullopt;
-  return text.substr(0, blank);
+  if (blank == std::string_view::npos || blank == 0 || text.front() == '"') return std::nullopt;
+  Cp437Text name = DecodeText(text.substr(0, blank), encoding);
+  if (!name.lossless || name.text.size() > kNameMax) return std::nullopt;
+  return std::move(name.text);
 }
 
 // Where a rewritten line's own end stops: CR LF, or its first line-end
@@ -87,26 +89,36 @@ std::size_t RewrittenEnd(std::string_view bytes, const LineSpan& line) {
 
 }  // namespace
 
-std::vector<DescChange> ChangedDescriptions(const EntryTable& rows) {
+std::vector<DescChange> ChangedDescriptions(const EntryTable& rows, Encoding fileEncoding,
+                                            Encoding hostEncoding) {
   std::vector<DescChange> changes;
   for (int i = 1; i <= rows.Count(); ++i) {
     const ListEntry& row = rows[i];
     if (!row.Changed || RowDesc(row) == row.StartDesc) continue;
     std::string key = RowKey(row);
-    std::string hostName = row.HostName.empty() ? key : row.HostName;
-    changes.push_back(DescChange{std::move(key), std::move(hostName), RowDesc(row)});
+    // A new record names the file as the host spells it: its very bytes
+    // when the file and the host agree on the encoding.
+    std::string nameBytes =
+        row.HostName.empty() ? EncodeText(key, fileEncoding)
+        : fileEncoding == hostEncoding
+            ? row.HostName
+            : EncodeText(DecodeText(row.HostName, hostEncoding).text, fileEncoding);
+    changes.push_back(
+        DescChange{std::move(key), std::move(nameBytes), EncodeText(RowDesc(row), fileEncoding)});
   }
   return changes;
 }
 
 std::vector<std::string> ChangeLines(const std::vector<DescChange>& changes) {
   std::vector<std::string> lines;
-  for (const DescChange& change : changes) lines.push_back(change.hostName + ' ' + change.desc);
+  for (const DescChange& change : changes)
+    lines.push_back(change.nameBytes + ' ' + change.descBytes);
   return lines;
 }
 
 std::optional<std::string> MergeDescriptions(std::string_view current,
-                                             const std::vector<DescChange>& changes) {
+                                             const std::vector<DescChange>& changes,
+                                             Encoding encoding) {
   if (changes.empty()) return std::nullopt;
   const FileLines file = SplitLines(current);
   const std::string lineEnd = file.lfOnly ? "\n" : "\r\n";
@@ -117,10 +129,13 @@ std::optional<std::string> MergeDescriptions(std::string_view current,
   std::map<std::size_t, std::size_t> rewrites;  // line -> change
   int records = 0;
   for (std::size_t i = 0; i < file.lines.size(); ++i) {
-    const std::string_view text = LineText(current, file.lines[i]);
+    std::string_view text = LineText(current, file.lines[i]);
+    if (i == 0 && encoding == Encoding::kUtf8 && text.starts_with(kByteOrderMark)) {
+      text.remove_prefix(kByteOrderMark.size());
+    }
     if (text.empty()) continue;
     if (++records > MaxEntries) EndRun(kEndTooMany);
-    const std::optional<std::string_view> name = ListableName(text);
+    const std::optional<std::string> name = ListableName(text, encoding);
     if (!name) continue;
     const auto found = pending.find(LowerCaseMap(*name));
     if (found == pending.end()) continue;
@@ -138,7 +153,7 @@ std::optional<std::string> MergeDescriptions(std::string_view current,
     const std::string_view text = LineText(current, line);
     out.append(text.substr(0, text.find(' ')));
     out += ' ';
-    out += changes[change].desc;
+    out += changes[change].descBytes;
     out += lineEnd;
     copied = RewrittenEnd(current, line);
   }
@@ -148,7 +163,7 @@ std::optional<std::string> MergeDescriptions(std::string_view current,
     if (!file.lines.empty() && file.lines.back().textEnd == file.lines.back().end) out += lineEnd;
     for (const DescChange& change : changes) {
       if (pending.count(change.key) == 0) continue;
-      out += change.hostName + ' ' + change.desc + lineEnd;
+      out += change.nameBytes + ' ' + change.descBytes + lineEnd;
     }
   }
   out.append(current.substr(file.stop));
@@ -203,15 +218,15 @@ const char* ActionOf(ReplaceStep step) {
 
 }  // namespace
 
-void WriteDescFile(Dos& dos, const std::string& descFilePath, const EntryTable& rows) {
-  const std::vector<DescChange> changes = ChangedDescriptions(rows);
+void WriteDescFile(Dos& dos, const std::string& descFilePath,
+                   const std::vector<DescChange>& changes, Encoding encoding) {
   ReplaceOutcome outcome{kFileChangedMeanwhile, ReplaceStep::kNone};
   for (int attempt = 0; attempt < kMergeAttempts && outcome.err == kFileChangedMeanwhile;
        ++attempt) {
     FileImage image;
     if (const int err = dos.ReadWholeFile(descFilePath, image)) FailReading(err, descFilePath);
     if (image.kind == FileKind::kOther) FailNotRegular(descFilePath);
-    const std::optional<std::string> merged = MergeDescriptions(image.bytes, changes);
+    const std::optional<std::string> merged = MergeDescriptions(image.bytes, changes, encoding);
     if (!merged) {
       // Nothing to change: the bytes stay as they are.
       if (image.kind == FileKind::kRegular) dos.SetAttributes(descFilePath, kHiddenArchive);

@@ -15,13 +15,21 @@ Record& RecordTable<Record>::Append(Record record) {
 }
 
 ListEntry& EntryTable::Add(std::string_view line, bool isDir, std::string hostName) {
-  return Append(ListEntry{Cut(line, kLineMax), isDir, false, std::move(hostName), {}});
+  ListEntry entry;
+  entry.Line = Cut(line, kLineMax);
+  entry.IsDir = isDir;
+  entry.HostName = std::move(hostName);
+  return Append(std::move(entry));
 }
 
 DescRecord& DescTable::AddAt(int pos, std::string name, std::string desc, bool listable) {
   if (pos > MaxEntries) EndRun(kEndTooMany);
   assert(pos == Count() + 1);
-  return Append(DescRecord{Cut(name, kNameMax), Cut(desc, kDescMax), listable});
+  DescRecord record;
+  record.Name = Cut(name, kNameMax);
+  record.Desc = Cut(desc, kDescMax);
+  record.Listable = listable;
+  return Append(std::move(record));
 }
 
 template class RecordTable<ListEntry>;

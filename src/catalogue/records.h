@@ -24,6 +24,9 @@ struct ListEntry {
   bool Changed = false;
   std::string HostName;   // the entry's name as the host spells it, byte for byte
   std::string StartDesc;  // the description the row had when the list began
+  // False when the row shows a stand-in for a character its description
+  // holds and code page 437 lacks: editing it would lose that character.
+  bool Editable = true;
 };
 
 struct DescRecord {
@@ -33,6 +36,9 @@ struct DescRecord {
   // in quotes. Any other record (a long or quoted name another program
   // wrote) belongs to no row.
   bool Listable = true;
+  // Every character of the line came through its decoding; otherwise the
+  // description shows stand-ins.
+  bool Lossless = true;
 };
 
 // A 1-based table of references to heap records, at most MaxEntries of them.

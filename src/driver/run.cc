@@ -41,6 +41,13 @@ void WriteListing(RunState& run) {
   }
 }
 
+// The rows the user changed, for a file in the encoding it was read in;
+// host names are UTF-8 in a UTF-8 locale.
+std::vector<DescChange> Changes(const RunState& run) {
+  return ChangedDescriptions(run.catalogue.entries, run.catalogue.descEncoding,
+                             run.facilities.utf8 ? Encoding::kUtf8 : Encoding::kCp437);
+}
+
 [[noreturn]] void MainSequence(const std::vector<std::string>& args, RunState& run) {
   Facilities& f = run.facilities;
   std::optional<ListSession> list;
@@ -52,6 +59,7 @@ void WriteListing(RunState& run) {
   run.commandLine = ReadCommandLine(f.dos, MakeCommandTail(f.dos, args), run.settings);
   const CommandLine& paths = run.commandLine;
   run.catalogue.listingOnly = !list.has_value();
+  run.catalogue.encodingChoice = EncodingChoice{f.forcedEncoding, f.utf8};
   BuildCatalogue(f.dos, paths.ScanPath, paths.PatternList, paths.DescFilePath, run.settings,
                  run.catalogue);
   if (!list) {
@@ -60,7 +68,7 @@ void WriteListing(RunState& run) {
   }
   if (list->ShowListScreen(paths.FullSpec) == ListOutcome::Save) {
     run.saving = true;
-    WriteDescFile(f.dos, paths.DescFilePath, run.catalogue.entries);
+    WriteDescFile(f.dos, paths.DescFilePath, Changes(run), run.catalogue.descEncoding);
     run.saving = false;
   }
   f.screen.SetWindow(1, 1, Screen::kColumns, f.screen.Rows());
@@ -72,7 +80,7 @@ void WriteListing(RunState& run) {
 // A save that failed must not lose what was typed: the changed
 // descriptions go to standard error, one line each in the file's own form.
 void WriteUnsavedChanges(const RunState& run, Facilities& facilities) {
-  const std::vector<std::string> lines = ChangeLines(ChangedDescriptions(run.catalogue.entries));
+  const std::vector<std::string> lines = ChangeLines(Changes(run));
   if (lines.empty() || !facilities.writeReport) return;
   facilities.writeReport("NOTIX: the descriptions you changed were not saved; here they are:");
   for (const std::string& line : lines) facilities.writeReport(line);

@@ -2,10 +2,12 @@
 // The main sequence of a run and its single way out.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "codepage/encoding.h"
 #include "dos/dos.h"
 #include "kit/keyboard.h"
 #include "kit/screen.h"
@@ -21,6 +23,7 @@ struct Facilities {
   std::function<void(std::string_view)> writeListing;  // one listed row, without line end
   std::function<void(std::string_view)> writeReport;   // the failure report line
   std::function<void()> cleanUp;                       // the facilities' own clean-up
+  std::optional<Encoding> forcedEncoding;  // NOTIX_CODEPAGE: the description file's encoding
 };
 
 // Runs NOTIX with the program's arguments and returns the process exit code.

@@ -14,6 +14,11 @@
 namespace notix {
 namespace {
 
+// The changed rows of a catalogue read in the C locale.
+std::vector<DescChange> ChangesOf(const Catalogue& catalogue) {
+  return ChangedDescriptions(catalogue.entries, catalogue.descEncoding, Encoding::kCp437);
+}
+
 const std::string kDescPath = "c:\\work\\DESCRIPT.ION";
 
 DescChange Change(const std::string& name, const std::string& desc) {
@@ -102,7 +107,7 @@ class WriteDescFileTest : public testing::Test, public DosFixture {
   // Saves through `dos`; the termination code, or -1 when the save went through.
   int Save(Dos& through, Catalogue& catalogue) {
     try {
-      WriteDescFile(through, kDescPath, catalogue.entries);
+      WriteDescFile(through, kDescPath, ChangesOf(catalogue), catalogue.descEncoding);
     } catch (const RunEnding& ending) {
       return ending.code;
     }
@@ -247,7 +252,7 @@ TEST_F(WriteDescFileTest, AFailedReplacementLeavesTheOldFileAndNoTemporaryFile) 
     faulty.FailCall(DosOp::kReplaceFile, 1, c.err);
     faulty.FailReplaceAt(c.step);
     try {
-      WriteDescFile(faulty, kDescPath, catalogue->entries);
+      WriteDescFile(faulty, kDescPath, ChangesOf(*catalogue), catalogue->descEncoding);
       ADD_FAILURE() << "no failure at " << c.action;
     } catch (const RunEnding& ending) {
       EXPECT_EQ(ending.code, c.code) << c.action;
@@ -272,7 +277,7 @@ TEST_F(WriteDescFileTest, AFailureAfterTheReplacementSaysTheFileWasReplaced) {
   faulty.FailCall(DosOp::kReplaceFile, 1, EIO);
   faulty.FailReplaceAt(ReplaceStep::kFlushingDirectory);
   try {
-    WriteDescFile(faulty, kDescPath, catalogue->entries);
+    WriteDescFile(faulty, kDescPath, ChangesOf(*catalogue), catalogue->descEncoding);
     ADD_FAILURE() << "no failure";
   } catch (const RunEnding& ending) {
     ASSERT_TRUE(ending.location);
@@ -299,7 +304,7 @@ TEST_F(WriteDescFileTest, AFileThatCannotBeReadIsNeverReplaced) {
   EXPECT_EQ(catalogue->descs.Count(), 0);  // the link is not followed
   Edit(*catalogue, 1, "new");
   try {
-    WriteDescFile(*dos, kDescPath, catalogue->entries);
+    WriteDescFile(*dos, kDescPath, ChangesOf(*catalogue), catalogue->descEncoding);
     ADD_FAILURE() << "the link was replaced";
   } catch (const RunEnding& ending) {
     ASSERT_TRUE(ending.location);

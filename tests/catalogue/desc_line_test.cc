@@ -56,7 +56,7 @@ TEST(ReadLongLineTest, LongLinesAreCutAndTheirRestDropped) {
   std::string longLine(5000, 'x');
   Lines lines = LinesOf(longLine + "\r\nnext line\r\n");
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], std::string(255, 'x'));
+  EXPECT_EQ(lines[0], std::string(kLineBytesMax, 'x'));  // 255 characters of up to four bytes
   EXPECT_EQ(lines[1], "next line");
 }
 

@@ -14,6 +14,11 @@
 namespace notix {
 namespace {
 
+// The changed rows of a catalogue read in the C locale.
+std::vector<DescChange> ChangesOf(const Catalogue& catalogue) {
+  return ChangedDescriptions(catalogue.entries, catalogue.descEncoding, Encoding::kCp437);
+}
+
 namespace fs = std::filesystem;
 
 class HostileFilesTest : public testing::Test, public DosFixture {
@@ -28,7 +33,7 @@ class HostileFilesTest : public testing::Test, public DosFixture {
   }
   int Save(Catalogue& catalogue) {
     try {
-      WriteDescFile(*dos, paths.DescFilePath, catalogue.entries);
+      WriteDescFile(*dos, paths.DescFilePath, ChangesOf(catalogue), catalogue.descEncoding);
     } catch (const RunEnding& ending) {
       return ending.code;
     }

@@ -35,7 +35,8 @@ class RunTest : public testing::Test, public DosFixture {
         true,
         {},
         [&](std::string_view line) { outcome.report += std::string(line) + "\n"; },
-        [&] { outcome.cleanedUp = true; }};
+        [&] { outcome.cleanedUp = true; },
+        {}};
     outcome.exitCode = RunNotix(args, facilities);
     return outcome;
   }

@@ -25,8 +25,10 @@ class DosFixture {
   }
 
   // The catalogue for a command tail, or the code the run ended with.
-  std::variant<int, std::shared_ptr<Catalogue>> Build(const std::string& tail) {
+  std::variant<int, std::shared_ptr<Catalogue>> Build(const std::string& tail,
+                                                      const EncodingChoice& choice = {}) {
     auto catalogue = std::make_shared<Catalogue>();
+    catalogue->encodingChoice = choice;
     try {
       settings = DateTimeSettings{};
       paths = ReadCommandLine(*dos, tail, settings);

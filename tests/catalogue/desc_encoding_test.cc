@@ -1,0 +1,123 @@
+// The description file's encoding: decided once when it is read, used for
+// what the list shows, and kept when the file is written.
+
+#include <gtest/gtest.h>
+
+#include "catalogue/desc_file.h"
+#include "catalogue/text.h"
+#include "support/dos_fixture.h"
+
+namespace notix {
+namespace {
+
+TEST(DecideEncodingTest, ForcedThenMarkThenValidUtf8ThenCodePageThenLocale) {
+  const EncodingChoice utf8Locale{std::nullopt, true};
+  const EncodingChoice cLocale{std::nullopt, false};
+  const EncodingChoice forced437{Encoding::kCp437, true};
+  const struct {
+    EncodingChoice choice;
+    bool mark, high, valid;
+    Encoding expected;
+  } cases[] = {
+      {forced437, true, true, true, Encoding::kCp437},
+      {EncodingChoice{Encoding::kUtf8, false}, false, true, false, Encoding::kUtf8},
+      {cLocale, true, false, true, Encoding::kUtf8},   // a byte-order mark
+      {cLocale, false, true, true, Encoding::kUtf8},   // valid UTF-8 above 0x7F
+      {utf8Locale, false, true, false, Encoding::kCp437},
+      {utf8Locale, false, false, true, Encoding::kUtf8},  // ASCII alone, or no file
+      {cLocale, false, false, true, Encoding::kCp437},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DecideEncoding(c.choice, c.mark, c.high, c.valid), c.expected)
+        << c.mark << c.high << c.valid;
+  }
+}
+
+class DescEncodingTest : public testing::Test, public DosFixture {
+ protected:
+  std::shared_ptr<Catalogue> Load(const EncodingChoice& choice) {
+    auto result = Build("*.txt", choice);
+    EXPECT_TRUE(std::holds_alternative<std::shared_ptr<Catalogue>>(result));
+    return std::get<std::shared_ptr<Catalogue>>(result);
+  }
+
+  // Types `desc` over row `row` and saves, names read as in a UTF-8 locale.
+  void EditAndSave(Catalogue& catalogue, int row, const std::string& desc) {
+    ListEntry& entry = catalogue.entries[row];
+    entry.Line = Cut(entry.Line.substr(0, 39) + desc, 80);
+    entry.Changed = true;
+    WriteDescFile(*dos, paths.DescFilePath,
+                  ChangedDescriptions(catalogue.entries, catalogue.descEncoding, Encoding::kUtf8),
+                  catalogue.descEncoding);
+  }
+
+  static std::string Desc(const Catalogue& catalogue, int row) {
+    return catalogue.entries[row].Line.substr(39);
+  }
+
+  const EncodingChoice utf8Locale{std::nullopt, true};
+};
+
+TEST_F(DescEncodingTest, AUtf8FileShowsItsAccentsAndIsWrittenInUtf8) {
+  for (const std::string mark : {"", "\xEF\xBB\xBF"}) {
+    tree.File("WORK/a.txt");
+    tree.File("WORK/b.txt");
+    const std::string old = mark + "a.txt R\xC3\xA9sum\xC3\xA9 f\xC3\xBCr M\xC3\xBCller\r\n";
+    tree.File("WORK/DESCRIPT.ION", old);
+    auto catalogue = Load(EncodingChoice{std::nullopt, false});
+    EXPECT_EQ(catalogue->descEncoding, Encoding::kUtf8);
+    EXPECT_EQ(Desc(*catalogue, 1), "R\x82sum\x82 f\x81r M\x81ller");
+    EditAndSave(*catalogue, 2, "caf\x82");
+    EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), old + "b.txt caf\xC3\xA9\r\n");
+  }
+}
+
+TEST_F(DescEncodingTest, ACodePage437FileStaysCodePage437) {
+  tree.File("WORK/a.txt");
+  tree.File("WORK/b.txt");
+  tree.File("WORK/DESCRIPT.ION", "a.txt caf\x82 f\x81r\r\n");
+  auto catalogue = Load(utf8Locale);
+  EXPECT_EQ(catalogue->descEncoding, Encoding::kCp437);
+  EXPECT_EQ(Desc(*catalogue, 1), "caf\x82 f\x81r");
+  EditAndSave(*catalogue, 2, "\x82t\x82");
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "a.txt caf\x82 f\x81r\r\nb.txt \x82t\x82\r\n");
+}
+
+TEST_F(DescEncodingTest, WithoutAFileTheLocaleOrTheSettingDecides) {
+  tree.File("WORK/a.txt");
+  auto inUtf8 = Load(utf8Locale);
+  EditAndSave(*inUtf8, 1, "\x82");
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "a.txt \xC3\xA9\r\n");
+
+  std::filesystem::remove(tree.Path("WORK/DESCRIPT.ION"));
+  auto forced = Load(EncodingChoice{Encoding::kCp437, true});
+  EditAndSave(*forced, 1, "\x82");
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "a.txt \x82\r\n");
+}
+
+TEST_F(DescEncodingTest, ADescriptionTheCodePageLacksShowsStandInsAndCannotBeEdited) {
+  tree.File("WORK/a.txt");
+  tree.File("WORK/b.txt");
+  const std::string old = "A.TXT \xE6\x97\xA5\xE6\x9C\xAC\r\nb.txt plain\r\n";
+  tree.File("WORK/DESCRIPT.ION", old);
+  auto catalogue = Load(utf8Locale);
+  EXPECT_EQ(Desc(*catalogue, 1), "??");
+  EXPECT_FALSE(catalogue->entries[1].Editable);
+  EXPECT_TRUE(catalogue->entries[2].Editable);
+  EditAndSave(*catalogue, 2, "changed");
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "A.TXT \xE6\x97\xA5\xE6\x9C\xAC\r\nb.txt changed\r\n");
+}
+
+TEST_F(DescEncodingTest, LimitsCountCharactersNotBytes) {
+  tree.File("WORK/a.txt");
+  // 40 accented characters are 80 bytes; a name of 12 characters may be
+  // longer in bytes.
+  std::string forty;
+  for (int i = 0; i < 41; ++i) forty += "\xC3\xA9";
+  tree.File("WORK/DESCRIPT.ION", "A.TXT " + forty + "\r\n");
+  auto catalogue = Load(utf8Locale);
+  EXPECT_EQ(catalogue->descs[1].Desc, std::string(40, '\x82'));
+}
+
+}  // namespace
+}  // namespace notix
