@@ -1,8 +1,8 @@
 #include "codepage/encoding.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <array>
-#include <strings.h>
 
 #include "codepage/cp437.h"
 

@@ -21,8 +21,8 @@ TEST(DecideEncodingTest, ForcedThenMarkThenValidUtf8ThenCodePageThenLocale) {
   } cases[] = {
       {forced437, true, true, true, Encoding::kCp437},
       {EncodingChoice{Encoding::kUtf8, false}, false, true, false, Encoding::kUtf8},
-      {cLocale, true, false, true, Encoding::kUtf8},   // a byte-order mark
-      {cLocale, false, true, true, Encoding::kUtf8},   // valid UTF-8 above 0x7F
+      {cLocale, true, false, true, Encoding::kUtf8},  // a byte-order mark
+      {cLocale, false, true, true, Encoding::kUtf8},  // valid UTF-8 above 0x7F
       {utf8Locale, false, true, false, Encoding::kCp437},
       {utf8Locale, false, false, true, Encoding::kUtf8},  // ASCII alone, or no file
       {cLocale, false, false, true, Encoding::kCp437},

@@ -44,9 +44,9 @@ TEST(Utf8CheckerTest, ChecksAStreamWhateverItsPieces) {
   } cases[] = {
       {"plain ASCII\r\n", true, false},
       {"caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC", true, true},
-      {"caf\x82", false, true},            // code page 437
+      {"caf\x82", false, true},  // code page 437
       {"ends inside \xE6\x97", false, true},
-      {"\x04\xC2\r\n", false, true},       // a marker byte alone
+      {"\x04\xC2\r\n", false, true},  // a marker byte alone
   };
   for (const auto& c : cases) {
     Utf8Checker checker;
@@ -73,7 +73,8 @@ TEST(TextEncodingTest, UTF8TextInCodePage437) {
   EXPECT_EQ(EncodeText("caf\x82", Encoding::kUtf8), "caf\xC3\xA9");
   EXPECT_EQ(EncodeText("\x01", Encoding::kUtf8), "\x01") << "a control character stays one";
   // What the code page lacks, and bytes that are no character, stand out.
-  const Cp437Text lacking = DecodeText("\xE6\x97\xA5\xE6\x9C\xAC.txt \xE2\x82\xAC", Encoding::kUtf8);
+  const Cp437Text lacking =
+      DecodeText("\xE6\x97\xA5\xE6\x9C\xAC.txt \xE2\x82\xAC", Encoding::kUtf8);
   EXPECT_EQ(lacking.text, "??.txt ?");
   EXPECT_FALSE(lacking.lossless);
   const Cp437Text broken = DecodeText("caf\x82", Encoding::kUtf8);

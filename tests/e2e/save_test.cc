@@ -1,0 +1,123 @@
+// Whole runs that save: the real program in tmux over real files, the
+// description file compared byte for byte before and after.
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "support/temp_tree.h"
+#include "support/tmux_session.h"
+
+namespace notix {
+namespace {
+
+class E2eSaveTest : public testing::Test {
+ protected:
+  E2eSaveTest() {
+    tree.Dir("WORK");
+    tree.Dir("state");
+  }
+
+  std::unique_ptr<TmuxSession> Start(const std::vector<std::string>& args,
+                                     std::map<std::string, std::string> env = {}) {
+    env.emplace("NOTIX_DRIVES", "C=" + tree.Root());
+    env.emplace("NOTIX_COUNTRY", "001");
+    auto session = std::make_unique<TmuxSession>(NOTIX_BINARY, args, tree.Path("WORK"), env,
+                                                 tree.Path("state"), 80, 25);
+    EXPECT_TRUE(session->WaitFor("F10 saves")) << session->Capture();
+    return session;
+  }
+
+  void Files(std::initializer_list<const char*> names) {
+    for (const char* name : names) tree.File(std::string("WORK/") + name, "x");
+  }
+
+  ino_t Inode(const std::string& relative) const {
+    struct stat st {};
+    stat(tree.Path(relative).c_str(), &st);
+    return st.st_ino;
+  }
+
+  TempTree tree;
+};
+
+// A description file as two-panel file managers and file-area tools write it.
+const std::string kSharedFile =
+    "\xEF\xBB\xBF"
+    "\"Meeting notes 2026.txt\" Minutes of the March meeting, with the figures of every branch\r\n"
+    "README.TXT Read me first\r\n"
+    "readme.debian Debian-specific notes for the bash package, kept by another tool\r\n"
+    "Notes.txt A description of sixty characters and more, well past forty, for sure\r\n"
+    "multi.txt first line\\nsecond line\x04\xC2\r\n"
+    "inputrc.arrows Sample inputrc \xE2\x80\x93 arrow key bindings\r\n";
+
+TEST_F(E2eSaveTest, AnEditRewritesOneLineAndEveryOtherByteStays) {
+  Files({"multi.txt", "notes.txt", "readme.txt"});
+  tree.File("WORK/DESCRIPT.ION", kSharedFile);
+  auto session = Start({"*.txt"});
+  // Rows: multi.txt, notes.txt, readme.txt.
+  session->Keys("Down");
+  session->Keys("C-y");  // delete the whole description
+  session->Type("Shorter now");
+  session->Keys("F10");
+  EXPECT_EQ(session->WaitForExit(), 0);
+  std::string expected = kSharedFile;
+  const std::string old =
+      "Notes.txt A description of sixty characters and more, well past forty, for sure";
+  expected.replace(expected.find(old), old.size(), "Notes.txt Shorter now");
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), expected);
+}
+
+TEST_F(E2eSaveTest, SavingWithoutARealChangeLeavesTheFileAlone) {
+  Files({"a.txt", "b.txt", "c.txt"});
+  const std::string old = "A.TXT " + std::string(60, 'a') + "\r\nweird\x01line\n\r\n\x1A" + "tail";
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, bool>> keys;  // key, typed as text
+  } cases[] = {
+      {"moving only", {{"Down", false}, {"Down", false}, {"Up", false}}},
+      {"copying", {{"C-c", false}, {"Down", false}, {"C-c", false}}},
+      {"typing, then Ctrl-R", {{"new words", true}, {"C-r", false}, {"Down", false}}},
+      {"pasting the same text", {{"C-c", false}, {"C-p", false}}},
+  };
+  for (const auto& c : cases) {
+    tree.File("WORK/DESCRIPT.ION", old);
+    const ino_t before = Inode("WORK/DESCRIPT.ION");
+    auto session = Start({"*.txt"});
+    for (const auto& [key, text] : c.keys) text ? session->Type(key) : session->Keys(key);
+    session->Keys("F10");
+    EXPECT_EQ(session->WaitForExit(), 0) << c.what;
+    EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), old) << c.what;
+    EXPECT_EQ(Inode("WORK/DESCRIPT.ION"), before) << c.what << ": the file was rewritten";
+  }
+}
+
+TEST_F(E2eSaveTest, ARecordForALongerNameIsNotTheRowsOwn) {
+  Files({"abcdefghijkl"});
+  tree.File("WORK/DESCRIPT.ION", "abcdefghijklm.txt Something\n");
+  auto session = Start({});
+  EXPECT_EQ(session->Capture().find("Something"), std::string::npos) << session->Capture();
+  session->Keys("Down");
+  session->Keys("Down");  // ., .., abcdefghijkl
+  session->Type("mine");
+  session->Keys("F10");
+  EXPECT_EQ(session->WaitForExit(), 0);
+  // An LF-only file keeps LF.
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "abcdefghijklm.txt Something\nabcdefghijkl mine\n");
+}
+
+TEST_F(E2eSaveTest, AUtf8FileShowsItsAccentsAndATypedAccentIsSavedInUtf8) {
+  Files({"a.txt", "b.txt"});
+  tree.File("WORK/DESCRIPT.ION", "a.txt R\xC3\xA9sum\xC3\xA9 f\xC3\xBCr M\xC3\xBCller\r\n");
+  auto session = Start({"*.txt"});
+  EXPECT_TRUE(session->WaitFor("R\xC3\xA9sum\xC3\xA9 f\xC3\xBCr M\xC3\xBCller")) << session->Capture();
+  session->Keys("Down");
+  session->Type("Caf\xC3\xA9");
+  session->Keys("F10");
+  EXPECT_EQ(session->WaitForExit(), 0);
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"),
+            "a.txt R\xC3\xA9sum\xC3\xA9 f\xC3\xBCr M\xC3\xBCller\r\nb.txt Caf\xC3\xA9\r\n");
+}
+
+}  // namespace
+}  // namespace notix
