@@ -8,11 +8,13 @@
 // names, long descriptions and bytes of their own: a save changes only the
 // records of the rows the user changed, and every other byte stays.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "catalogue/desc_lines.h"
 #include "catalogue/records.h"
 #include "codepage/encoding.h"
 #include "dos/dos.h"
@@ -61,10 +63,10 @@ std::string ReadLongLine(ByteReader& file, Utf8Checker* checker = nullptr);
 // came through its decoding.
 void ParseDescLine(std::string_view text, int pos, DescTable& table, bool lossless = true);
 
-// What a save writes for one row whose description the user changed.
+// A description to write for one file.
 struct DescChange {
-  std::string key;        // the row's name in lower case: a record's name must equal it
-  std::string nameBytes;  // the name as the host spells it, in the file's encoding
+  DescKey key;            // the records that are the file's
+  std::string nameBytes;  // the name for a new record, as written (quoted where needed)
   std::string descBytes;  // the new description, in the file's encoding
 };
 
@@ -79,20 +81,38 @@ std::vector<DescChange> ChangedDescriptions(const EntryTable& rows, Encoding fil
 std::vector<std::string> ChangeLines(const std::vector<DescChange>& changes);
 
 // The description file `current` with `changes` merged in: the first record
-// named like a change (a name a row could have, compared in lower case)
-// keeps its name as written and gets the new description; a change without
-// such a record becomes a new record after the last one, in order. Every
-// other byte stays as it was. Rewritten and new lines end in CR LF, or in
-// LF when every line of the file ended in LF. Nothing when nothing changes.
-// More than 1024 records end the run (code 199).
+// of each change's file keeps its name as written and gets the new
+// description; a change without one becomes a new record after the last
+// one, in order. Every other byte stays as it was. Rewritten and new lines
+// end in CR LF, or in LF when every line of the file ended in LF. Nothing
+// when nothing changes. More than 1024 records end the run (code 199).
 // Record names are read in `encoding`.
 std::optional<std::string> MergeDescriptions(std::string_view current,
                                              const std::vector<DescChange>& changes,
                                              Encoding encoding = Encoding::kCp437);
 
-// Merges `changes` into the description file as it is on the disk now
-// (what another program wrote meanwhile is kept) and replaces it; any
-// failure leaves the old file as it was and ends the run.
+// `current` without the records of `keys`' files (every line of each);
+// nothing when there is none.
+std::optional<std::string> RemoveDescriptions(std::string_view current,
+                                              const std::vector<DescKey>& keys, Encoding encoding);
+
+// The description of the first record of `key`'s file, as bytes: all of
+// it, up to the line end (or a NUL); nothing when there is no record.
+std::optional<std::string> FindDescription(std::string_view current, const DescKey& key,
+                                           Encoding encoding);
+
+// The encoding of a description file's bytes (see DecideEncoding).
+Encoding EncodingOf(std::string_view bytes, const EncodingChoice& choice);
+
+// Changes the description file as it is on the disk now (what another
+// program wrote meanwhile is kept) with `change`, which gives the new bytes
+// or nothing when there is nothing to change, and replaces it: the one
+// save of the program. Any failure leaves the old file as it was and ends
+// the run. The file's attributes end hidden with the archive bit.
+using DescFileChange = std::function<std::optional<std::string>(std::string_view current)>;
+void SaveDescFile(Dos& dos, const std::string& descFilePath, const DescFileChange& change);
+
+// Saves the changed rows: MergeDescriptions through SaveDescFile.
 void WriteDescFile(Dos& dos, const std::string& descFilePath,
                    const std::vector<DescChange>& changes, Encoding encoding);
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <map>
 
 #include "catalogue/desc_file.h"
@@ -11,80 +12,36 @@ namespace {
 
 constexpr uint8_t kHiddenArchive = kAttrHidden | kAttrArchive;
 // Another program may rewrite the file between our reading and our
-// replacing it; the merge is done again on what it wrote, a few times.
-constexpr int kMergeAttempts = 5;
+// replacing it; the change is made again on what it wrote, a few times.
+constexpr int kSaveAttempts = 5;
 
 // A row's name in lower case, without the blanks that fill it to 12.
-std::string RowKey(const ListEntry& row) {
-  std::string key = LowerCaseMap(Cut(row.Line, kNameMax));
-  while (!key.empty() && static_cast<unsigned char>(key.back()) <= ' ') key.pop_back();
-  return key;
+std::string RowName(const ListEntry& row) {
+  std::string name = Cut(row.Line, kNameMax);
+  while (!name.empty() && static_cast<unsigned char>(name.back()) <= ' ') name.pop_back();
+  return name;
 }
 
 std::string RowDesc(const ListEntry& row) { return SubText(row.Line, kDescColumn, kDescMax); }
 
-// One line of a description file as bytes: its text, then its line end.
-struct LineSpan {
-  std::size_t start = 0;
-  std::size_t textEnd = 0;  // where the line end begins
-  std::size_t end = 0;      // after the line end
-};
-
-// The lines of a description file, read by the same rules as the reader.
-struct FileLines {
-  std::vector<LineSpan> lines;
-  std::size_t stop = 0;  // where reading stopped: the end, or a Ctrl-Z at a line start
-  bool lfOnly = false;   // every line end is LF (there is at least one)
-};
-
-FileLines SplitLines(std::string_view bytes) {
-  FileLines out;
-  bool sawLf = false;
-  bool sawOther = false;
-  std::size_t pos = 0;
-  while (pos < bytes.size() && bytes[pos] != kCtrlZ) {
-    LineSpan line;
-    line.start = pos;
-    while (pos < bytes.size() && !IsLineEnd(static_cast<unsigned char>(bytes[pos]))) ++pos;
-    line.textEnd = pos;
-    for (int taken = 0; taken < 2 && pos < bytes.size(); ++taken) {
-      const char c = bytes[pos];
-      if (!IsLineEnd(static_cast<unsigned char>(c))) break;
-      (c == '\n' ? sawLf : sawOther) = true;
-      ++pos;
-    }
-    line.end = pos;
-    out.lines.push_back(line);
-  }
-  out.stop = pos;
-  out.lfOnly = sawLf && !sawOther;
-  return out;
-}
-
-// The bytes of a line's text as the reader takes them: up to its first
-// NUL, at most what 255 characters can take.
-std::string_view LineText(std::string_view bytes, const LineSpan& line) {
-  std::string_view text = bytes.substr(line.start, line.textEnd - line.start);
-  text = text.substr(0, text.find('\0'));
-  return text.substr(0, kLineBytesMax);
-}
-
-// The name of a record (in code page 437), when a row could have it: at
-// most 12 characters, not quoted, every character decoded.
-std::optional<std::string> ListableName(std::string_view text, Encoding encoding) {
-  const std::size_t blank = text.find(' ');
-  if (blank == std::string_view::npos || blank == 0 || text.front() == '"') return std::nullopt;
-  Cp437Text name = DecodeText(text.substr(0, blank), encoding);
-  if (!name.lossless || name.text.size() > kNameMax) return std::nullopt;
-  return std::move(name.text);
-}
-
-// Where a rewritten line's own end stops: CR LF, or its first line-end
-// character. What follows belongs to the empty lines after it.
-std::size_t RewrittenEnd(std::string_view bytes, const LineSpan& line) {
+// Where a rewritten or removed line's own end stops: CR LF, or its first
+// line-end character. What follows belongs to the empty lines after it.
+std::size_t OwnEnd(std::string_view bytes, const LineSpan& line) {
   if (line.textEnd == line.end) return line.end;
   if (bytes.substr(line.textEnd, 2) == "\r\n") return line.textEnd + 2;
   return line.textEnd + 1;
+}
+
+// The non-empty lines (records) of a file; more than 1024 end the run.
+std::vector<std::size_t> RecordLines(std::string_view bytes, const FileLines& file,
+                                     Encoding encoding) {
+  std::vector<std::size_t> records;
+  for (std::size_t i = 0; i < file.lines.size(); ++i) {
+    if (LineText(bytes, file, i, encoding).empty()) continue;
+    if (records.size() == static_cast<std::size_t>(MaxEntries)) EndRun(kEndTooMany);
+    records.push_back(i);
+  }
+  return records;
 }
 
 }  // namespace
@@ -95,16 +52,16 @@ std::vector<DescChange> ChangedDescriptions(const EntryTable& rows, Encoding fil
   for (int i = 1; i <= rows.Count(); ++i) {
     const ListEntry& row = rows[i];
     if (!row.Changed || RowDesc(row) == row.StartDesc) continue;
-    std::string key = RowKey(row);
+    const std::string name = RowName(row);
     // A new record names the file as the host spells it: its very bytes
     // when the file and the host agree on the encoding.
-    std::string nameBytes =
-        row.HostName.empty() ? EncodeText(key, fileEncoding)
-        : fileEncoding == hostEncoding
-            ? row.HostName
-            : EncodeText(DecodeText(row.HostName, hostEncoding).text, fileEncoding);
-    changes.push_back(
-        DescChange{std::move(key), std::move(nameBytes), EncodeText(RowDesc(row), fileEncoding)});
+    const std::string hostName = row.HostName.empty() ? name : row.HostName;
+    std::string nameBytes = fileEncoding == hostEncoding
+                                ? hostName
+                                : EncodeText(DecodeText(hostName, hostEncoding).text, fileEncoding);
+    DescKey key = KeyForName(name, hostName, hostEncoding, fileEncoding);
+    changes.push_back(DescChange{std::move(key), NameForNewRecord(nameBytes, true),
+                                 EncodeText(RowDesc(row), fileEncoding)});
   }
   return changes;
 }
@@ -121,54 +78,100 @@ std::optional<std::string> MergeDescriptions(std::string_view current,
                                              Encoding encoding) {
   if (changes.empty()) return std::nullopt;
   const FileLines file = SplitLines(current);
-  const std::string lineEnd = file.lfOnly ? "\n" : "\r\n";
+  const std::vector<std::size_t> records = RecordLines(current, file, encoding);
 
-  // The first record of each change's name, and how many records there are.
-  std::map<std::string, std::size_t> pending;  // key -> change
-  for (std::size_t i = 0; i < changes.size(); ++i) pending.emplace(changes[i].key, i);
+  // The first record of each change's file.
   std::map<std::size_t, std::size_t> rewrites;  // line -> change
-  int records = 0;
-  for (std::size_t i = 0; i < file.lines.size(); ++i) {
-    std::string_view text = LineText(current, file.lines[i]);
-    if (i == 0 && encoding == Encoding::kUtf8 && text.starts_with(kByteOrderMark)) {
-      text.remove_prefix(kByteOrderMark.size());
+  std::vector<bool> found(changes.size(), false);
+  for (std::size_t line : records) {
+    const std::string_view text = LineText(current, file, line, encoding);
+    for (std::size_t c = 0; c < changes.size(); ++c) {
+      if (found[c] || !RecordMatches(text, changes[c].key, encoding)) continue;
+      found[c] = true;
+      rewrites.emplace(line, c);
+      break;
     }
-    if (text.empty()) continue;
-    if (++records > MaxEntries) EndRun(kEndTooMany);
-    const std::optional<std::string> name = ListableName(text, encoding);
-    if (!name) continue;
-    const auto found = pending.find(LowerCaseMap(*name));
-    if (found == pending.end()) continue;
-    rewrites.emplace(i, found->second);
-    pending.erase(found);
   }
-  if (records + static_cast<int>(pending.size()) > MaxEntries) EndRun(kEndTooMany);
+  const auto added = static_cast<std::size_t>(std::count(found.begin(), found.end(), false));
+  if (records.size() + added > static_cast<std::size_t>(MaxEntries)) EndRun(kEndTooMany);
 
+  const std::string_view lineEnd = file.NewLineEnd();
   std::string out;
   out.reserve(current.size() + changes.size() * (kNameMax + kDescMax + 4));
   std::size_t copied = 0;
   for (const auto& [index, change] : rewrites) {
     const LineSpan& line = file.lines[index];
+    const std::string_view text = current.substr(line.start, line.textEnd - line.start);
+    // The name stays as the file spells it (and a byte-order mark before it).
+    const std::string_view written = LineText(current, file, index, encoding);
+    const std::size_t nameEnd =
+        static_cast<std::size_t>(written.data() - text.data()) + NameOf(written)->written.size();
     out.append(current.substr(copied, line.start - copied));
-    const std::string_view text = LineText(current, line);
-    out.append(text.substr(0, text.find(' ')));
+    out.append(text.substr(0, nameEnd));
     out += ' ';
     out += changes[change].descBytes;
     out += lineEnd;
-    copied = RewrittenEnd(current, line);
+    copied = OwnEnd(current, line);
   }
   out.append(current.substr(copied, file.stop - copied));
-  if (!pending.empty()) {
+  if (added > 0) {
     // New records follow the last line, which may still need its end.
     if (!file.lines.empty() && file.lines.back().textEnd == file.lines.back().end) out += lineEnd;
-    for (const DescChange& change : changes) {
-      if (pending.count(change.key) == 0) continue;
-      out += change.nameBytes + ' ' + change.descBytes + lineEnd;
+    for (std::size_t c = 0; c < changes.size(); ++c) {
+      if (found[c]) continue;
+      out += changes[c].nameBytes + ' ' + changes[c].descBytes;
+      out += lineEnd;
     }
   }
   out.append(current.substr(file.stop));
   if (out == current) return std::nullopt;
   return out;
+}
+
+std::optional<std::string> RemoveDescriptions(std::string_view current,
+                                              const std::vector<DescKey>& keys, Encoding encoding) {
+  const FileLines file = SplitLines(current);
+  std::string out;
+  std::size_t copied = 0;
+  for (std::size_t line : RecordLines(current, file, encoding)) {
+    const std::string_view text = LineText(current, file, line, encoding);
+    const bool matches = std::any_of(keys.begin(), keys.end(), [&](const DescKey& key) {
+      return RecordMatches(text, key, encoding);
+    });
+    if (!matches) continue;
+    const LineSpan& span = file.lines[line];
+    // A byte-order mark before the first record stays.
+    const std::size_t from =
+        span.start + static_cast<std::size_t>(text.data() - current.substr(span.start).data());
+    out.append(current.substr(copied, from - copied));
+    copied = OwnEnd(current, span);
+  }
+  if (copied == 0) return std::nullopt;
+  out.append(current.substr(copied));
+  return out;
+}
+
+std::optional<std::string> FindDescription(std::string_view current, const DescKey& key,
+                                           Encoding encoding) {
+  const FileLines file = SplitLines(current);
+  for (std::size_t line : RecordLines(current, file, encoding)) {
+    const std::string_view text = LineText(current, file, line, encoding);
+    if (!RecordMatches(text, key, encoding)) continue;
+    // The whole description, however long, up to a NUL.
+    const LineSpan& span = file.lines[line];
+    std::string_view whole = current.substr(span.start, span.textEnd - span.start);
+    whole = whole.substr(static_cast<std::size_t>(text.data() - whole.data()));
+    whole = whole.substr(0, whole.find('\0'));
+    return std::string(whole.substr(std::min(NameOf(text)->descStart, whole.size())));
+  }
+  return std::nullopt;
+}
+
+Encoding EncodingOf(std::string_view bytes, const EncodingChoice& choice) {
+  Utf8Checker checker;
+  for (char c : bytes) checker.Feed(static_cast<uint8_t>(c));
+  return DecideEncoding(choice, bytes.starts_with(kByteOrderMark), checker.SawHighBytes(),
+                        checker.Valid());
 }
 
 namespace {
@@ -218,24 +221,32 @@ const char* ActionOf(ReplaceStep step) {
 
 }  // namespace
 
-void WriteDescFile(Dos& dos, const std::string& descFilePath,
-                   const std::vector<DescChange>& changes, Encoding encoding) {
+void SaveDescFile(Dos& dos, const std::string& descFilePath, const DescFileChange& change) {
   ReplaceOutcome outcome{kFileChangedMeanwhile, ReplaceStep::kNone};
-  for (int attempt = 0; attempt < kMergeAttempts && outcome.err == kFileChangedMeanwhile;
+  for (int attempt = 0; attempt < kSaveAttempts && outcome.err == kFileChangedMeanwhile;
        ++attempt) {
     FileImage image;
     if (const int err = dos.ReadWholeFile(descFilePath, image)) FailReading(err, descFilePath);
     if (image.kind == FileKind::kOther) FailNotRegular(descFilePath);
-    const std::optional<std::string> merged = MergeDescriptions(image.bytes, changes, encoding);
-    if (!merged) {
+    const std::optional<std::string> changed = change(image.bytes);
+    if (!changed) {
       // Nothing to change: the bytes stay as they are.
       if (image.kind == FileKind::kRegular) dos.SetAttributes(descFilePath, kHiddenArchive);
       return;
     }
-    outcome = dos.ReplaceFile(descFilePath, *merged, image);
+    outcome = dos.ReplaceFile(descFilePath, *changed, image);
   }
   if (outcome.err != 0) FailReplacing(outcome, descFilePath);
   dos.SetAttributes(descFilePath, kHiddenArchive);  // a failure is of no concern
+}
+
+void WriteDescFile(Dos& dos, const std::string& descFilePath,
+                   const std::vector<DescChange>& changes, Encoding encoding) {
+  // Nothing changed: the file was hidden when it was read, and stays as it is.
+  if (changes.empty()) return;
+  SaveDescFile(dos, descFilePath, [&](std::string_view current) {
+    return MergeDescriptions(current, changes, encoding);
+  });
 }
 
 }  // namespace notix

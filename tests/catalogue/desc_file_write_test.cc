@@ -22,7 +22,7 @@ std::vector<DescChange> ChangesOf(const Catalogue& catalogue) {
 const std::string kDescPath = "c:\\work\\DESCRIPT.ION";
 
 DescChange Change(const std::string& name, const std::string& desc) {
-  return DescChange{LowerCaseMap(name), name, desc};
+  return DescChange{DescKey{true, LowerCaseMap(name)}, name, desc};
 }
 
 struct MergeCase {
@@ -88,6 +88,66 @@ TEST(MergeDescriptionsTest, TooManyRecordsEndTheRun) {
   } catch (const RunEnding& ending) {
     EXPECT_EQ(ending.code, kEndTooMany);
   }
+}
+
+DescKey LongKey(const std::string& name) { return DescKey{false, name}; }
+
+TEST(DescriptionsByNameTest, QuotedAndLongNamesAreFoundWhole) {
+  const std::string file =
+      "\xEF\xBB\xBF\"Meeting notes 2026.txt\" Minutes\r\n"
+      "readme.debian Debian notes\r\n"
+      "A.TXT first\r\n"
+      "a.txt second\r\n"
+      "\"a.txt\" quoted short name\r\n";
+  const struct {
+    DescKey key;
+    std::optional<std::string> found;
+  } cases[] = {
+      {LongKey("meeting notes 2026.txt"), "Minutes"},
+      {LongKey("readme.debian"), "Debian notes"},
+      {DescKey{true, "a.txt"}, "first"},
+      {DescKey{true, "readme.debia"}, std::nullopt},  // 12 characters are not the whole name
+      {LongKey("meeting"), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FindDescription(file, c.key, Encoding::kUtf8), c.found) << c.key.name;
+  }
+  EXPECT_EQ(
+      MergeDescriptions(
+          file,
+          {DescChange{LongKey("meeting notes 2026.txt"), "\"Meeting notes 2026.txt\"", "Figures"}},
+          Encoding::kUtf8),
+      "\xEF\xBB\xBF\"Meeting notes 2026.txt\" Figures\r\n" + file.substr(file.find("readme")));
+  EXPECT_EQ(MergeDescriptions(
+                "x y\n", {DescChange{LongKey("a long name.txt"), "\"a long name.txt\"", "text"}},
+                Encoding::kUtf8),
+            "x y\n\"a long name.txt\" text\n");
+}
+
+TEST(DescriptionsByNameTest, RemovingTakesEveryLineOfTheFileAndNothingElse) {
+  const std::string file =
+      "\xEF\xBB\xBF"
+      "a.txt one\r\nb.txt keep\n\nA.TXT two\r\n\x1A"
+      "a.txt after";
+  EXPECT_EQ(RemoveDescriptions(file, {DescKey{true, "a.txt"}}, Encoding::kUtf8),
+            "\xEF\xBB\xBF"
+            "b.txt keep\n\n\x1A"
+            "a.txt after");
+  EXPECT_EQ(RemoveDescriptions(file, {DescKey{true, "c.txt"}}, Encoding::kUtf8), std::nullopt);
+}
+
+TEST(DescriptionsByNameTest, KeysFollowTheNameTheListCouldShow) {
+  const DescKey listable =
+      KeyForName("R\x90sum\x82.TXT", "R\xC3\x89sum\xC3\xA9.TXT", Encoding::kUtf8, Encoding::kUtf8);
+  EXPECT_TRUE(listable.listable);
+  EXPECT_EQ(listable.name, "r\x82sum\x82.txt");
+  const DescKey blank =
+      KeyForName("My Notes.txt", "My Notes.txt", Encoding::kUtf8, Encoding::kUtf8);
+  EXPECT_FALSE(blank.listable);
+  EXPECT_EQ(blank.name, "my notes.txt");
+  const DescKey converted = KeyForName("Meeting notes caf\x82.txt", "Meeting notes caf\xC3\xA9.txt",
+                                       Encoding::kUtf8, Encoding::kCp437);
+  EXPECT_EQ(converted.name, "meeting notes caf\x82.txt");
 }
 
 class WriteDescFileTest : public testing::Test, public DosFixture {

@@ -110,7 +110,8 @@ TEST_F(E2eSaveTest, AUtf8FileShowsItsAccentsAndATypedAccentIsSavedInUtf8) {
   Files({"a.txt", "b.txt"});
   tree.File("WORK/DESCRIPT.ION", "a.txt R\xC3\xA9sum\xC3\xA9 f\xC3\xBCr M\xC3\xBCller\r\n");
   auto session = Start({"*.txt"});
-  EXPECT_TRUE(session->WaitFor("R\xC3\xA9sum\xC3\xA9 f\xC3\xBCr M\xC3\xBCller")) << session->Capture();
+  EXPECT_TRUE(session->WaitFor("R\xC3\xA9sum\xC3\xA9 f\xC3\xBCr M\xC3\xBCller"))
+      << session->Capture();
   session->Keys("Down");
   session->Type("Caf\xC3\xA9");
   session->Keys("F10");
