@@ -1,0 +1,201 @@
+#include "driver/describe.h"
+
+#include "catalogue/desc_file.h"
+#include "catalogue/text.h"
+#include "codepage/cp437.h"
+#include "driver/command_line.h"
+#include "driver/termination.h"
+
+namespace notix {
+namespace {
+
+constexpr int kFileProblem = 1;
+constexpr int kMalformed = 2;
+constexpr std::string_view kUsage =
+    "usage: notix --get FILE...  |  notix --set FILE TEXT  |  notix --remove FILE...";
+
+// One file as the commands address it: its directory held, its name.
+struct Target {
+  std::string descFilePath;  // the directory's DESCRIPT.ION, in DOS form
+  std::string dosPath;       // the file, in DOS form
+  std::string dosName;       // its name in code page 437
+  std::string hostName;      // its name as given, in the locale's encoding
+};
+
+Encoding HostEncoding(const DescribeFacilities& f) {
+  return f.utf8 ? Encoding::kUtf8 : Encoding::kCp437;
+}
+
+// The DOS form of `file` (a host path, relative or absolute); nothing when
+// its name holds a character code page 437 lacks.
+std::optional<Target> TargetOf(const std::string& file, DescribeFacilities& f) {
+  const Cp437Text decoded = DecodeText(file, HostEncoding(f));
+  if (!decoded.lossless || decoded.text.empty() || decoded.text.back() == '/') return std::nullopt;
+  std::string dosForm = f.dos.RewriteHostPathArgument(decoded.text);
+  const std::string full = ExpandPathAsWritten(f.dos, dosForm);
+  const std::size_t slash = full.rfind('\\');
+  Target target;
+  const std::string dir = full.substr(0, slash + 1);
+  target.dosName = full.substr(slash + 1);
+  target.dosPath = full;
+  target.descFilePath = dir + "DESCRIPT.ION";
+  const std::size_t hostSlash = file.rfind('/');
+  target.hostName = hostSlash == std::string::npos ? file : file.substr(hostSlash + 1);
+  f.dos.HoldDirectory(dir, dir);
+  return target;
+}
+
+// A description's bytes as the terminal shows text: the file's characters,
+// control characters as the list shows them.
+std::string Displayed(std::string_view bytes, Encoding encoding, bool utf8) {
+  if (encoding != Encoding::kUtf8 || !utf8) {
+    return Cp437ToDisplay(DecodeText(bytes, encoding).text, utf8);
+  }
+  std::string out;
+  while (!bytes.empty()) {
+    const std::optional<Utf8Char> c = DecodeUtf8Char(bytes);
+    if (!c) {
+      AppendUtf8(out, U'\uFFFD');
+      bytes.remove_prefix(1);
+      continue;
+    }
+    if (c->codePoint < 0x20 || c->codePoint == 0x7F) {
+      out += Cp437ToDisplay(std::string(1, static_cast<char>(c->codePoint)), true);
+    } else {
+      out.append(bytes.substr(0, c->length));
+    }
+    bytes.remove_prefix(c->length);
+  }
+  return out;
+}
+
+DescKey KeyOf(const Target& target, const DescribeFacilities& f, Encoding fileEncoding) {
+  return KeyForName(target.dosName, target.hostName, HostEncoding(f), fileEncoding);
+}
+
+bool Exists(const Target& target, DescribeFacilities& f) {
+  return f.dos.Inspect(target.dosPath) != FileKind::kMissing;
+}
+
+void ReportMissing(const std::string& file, DescribeFacilities& f) {
+  f.err("NOTIX: " + Cp437ToDisplay(DecodeText(file, HostEncoding(f)).text, f.utf8) +
+        ": no such file");
+}
+
+int Get(const std::vector<std::string>& files, DescribeFacilities& f) {
+  int exitCode = 0;
+  for (const std::string& file : files) {
+    const std::optional<Target> target = TargetOf(file, f);
+    if (!target || !Exists(*target, f)) {
+      ReportMissing(file, f);
+      exitCode = kFileProblem;
+      continue;
+    }
+    FileImage image;
+    if (const int err = f.dos.ReadWholeFile(target->descFilePath, image)) {
+      FailHost(err, IoDirection::kReading, "reading", target->descFilePath);
+    }
+    const Encoding encoding = EncodingOf(image.bytes, EncodingChoice{f.forcedEncoding, f.utf8});
+    const std::optional<std::string> desc =
+        FindDescription(image.bytes, KeyOf(*target, f, encoding), encoding);
+    f.out(file + "\t" + Displayed(desc.value_or(""), encoding, f.utf8));
+  }
+  return exitCode;
+}
+
+// `text` (in the locale's encoding) in `encoding`; nothing when it holds a
+// character the encoding cannot hold, or one that would end the line.
+std::optional<std::string> TextIn(std::string_view text, Encoding encoding,
+                                  const DescribeFacilities& f) {
+  if (text.find_first_of(std::string_view("\r\n\x1A\0", 4)) != std::string_view::npos) {
+    return std::nullopt;
+  }
+  const Encoding host = HostEncoding(f);
+  if (host == encoding) {
+    Utf8Checker checker;
+    for (char c : text) checker.Feed(static_cast<uint8_t>(c));
+    if (host == Encoding::kUtf8 && !checker.Valid()) return std::nullopt;
+    return std::string(text);
+  }
+  const Cp437Text decoded = DecodeText(text, host);
+  if (!decoded.lossless) return std::nullopt;
+  return EncodeText(decoded.text, encoding);
+}
+
+int Set(const std::string& file, const std::string& text, DescribeFacilities& f) {
+  const std::optional<Target> target = TargetOf(file, f);
+  if (!target || !Exists(*target, f)) {
+    ReportMissing(file, f);
+    return kFileProblem;
+  }
+  bool unwritable = false;
+  SaveDescFile(f.dos, target->descFilePath, [&](std::string_view current) {
+    const Encoding encoding = EncodingOf(current, EncodingChoice{f.forcedEncoding, f.utf8});
+    const std::optional<std::string> desc = TextIn(text, encoding, f);
+    if (!desc) {
+      unwritable = true;
+      return std::optional<std::string>();
+    }
+    const DescKey key = KeyOf(*target, f, encoding);
+    const std::string nameBytes = HostEncoding(f) == encoding
+                                      ? target->hostName
+                                      : EncodeText(target->dosName, encoding);
+    return MergeDescriptions(current, {DescChange{key, NameForNewRecord(nameBytes, key.listable),
+                                                  *desc}},
+                             encoding);
+  });
+  if (unwritable) {
+    f.err("NOTIX: the text holds a character the description file cannot hold; nothing written");
+    return kFileProblem;
+  }
+  return 0;
+}
+
+int Remove(const std::vector<std::string>& files, DescribeFacilities& f) {
+  int exitCode = 0;
+  for (const std::string& file : files) {
+    // A file that is gone is exactly the one whose line is to go.
+    const std::optional<Target> target = TargetOf(file, f);
+    if (!target) {
+      ReportMissing(file, f);
+      exitCode = kFileProblem;
+      continue;
+    }
+    SaveDescFile(f.dos, target->descFilePath, [&](std::string_view current) {
+      const Encoding encoding = EncodingOf(current, EncodingChoice{f.forcedEncoding, f.utf8});
+      return RemoveDescriptions(current, {KeyOf(*target, f, encoding)}, encoding);
+    });
+  }
+  return exitCode;
+}
+
+int Dispatch(const std::vector<std::string>& args, DescribeFacilities& f) {
+  const std::string& command = args.front();
+  const std::vector<std::string> rest(args.begin() + 1, args.end());
+  if (command == "--get" && !rest.empty()) return Get(rest, f);
+  if (command == "--set" && rest.size() == 2) return Set(rest[0], rest[1], f);
+  if (command == "--remove" && !rest.empty()) return Remove(rest, f);
+  f.err("NOTIX: " + std::string(kUsage));
+  return kMalformed;
+}
+
+}  // namespace
+
+bool IsDescribeCommand(const std::vector<std::string>& args) {
+  return !args.empty() && (args[0] == "--get" || args[0] == "--set" || args[0] == "--remove");
+}
+
+int RunDescribeCommand(const std::vector<std::string>& args, DescribeFacilities& facilities) {
+  try {
+    return Dispatch(args, facilities);
+  } catch (const RunEnding& ending) {
+    if (ending.location) {
+      facilities.err(Cp437ToDisplay(FailureReport(ending), facilities.utf8));
+    } else {
+      facilities.err("NOTIX: failure " + std::to_string(ending.code));
+    }
+    return ending.code == 0 ? kFileProblem : ending.code;
+  }
+}
+
+}  // namespace notix
