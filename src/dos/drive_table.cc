@@ -79,7 +79,11 @@ std::optional<std::string> FindHostSpelling(const std::string& dir, const std::s
   return best;
 }
 
-DriveTable::DriveTable() { drives_[DriveNumber('C') - 1].root = "/"; }
+DriveTable::DriveTable() {
+  // Moved in whole: assigning the literal itself trips GCC 12's -Wrestrict
+  // with optimisation on, a false alarm inside std::string.
+  drives_[DriveNumber('C') - 1].root = std::string("/");
+}
 
 std::optional<std::string> DriveTable::MapDrives(std::string_view mappings) {
   std::size_t start = 0;
