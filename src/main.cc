@@ -5,6 +5,7 @@
 
 #include "codepage/cp437.h"
 #include "dos/dos_posix.h"
+#include "driver/command_line.h"
 #include "driver/run.h"
 #include "kit/screen.h"
 #include "term/host_console.h"
@@ -51,24 +52,35 @@ int RunOnTerminal(const std::vector<std::string>& args, notix::Dos& dos,
   return notix::RunNotix(args, facilities);
 }
 
+// A failure before the run starts: one line on standard error, whatever the
+// terminal, since nothing has been drawn yet.
+int StartUpFailure(std::string message) {
+  // A path in the message may hold control characters; none reaches the terminal.
+  for (char& c : message) {
+    if (static_cast<unsigned char>(c) < ' ' || c == '\x7F') c = '?';
+  }
+  notix::WriteStandardError("NOTIX: " + message + "\n");
+  return kStartUpFailure;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::vector<std::string> programArgs(argv + 1, argv + argc);
   notix::PosixDosSetup setup = notix::SetUpPosixDosFromEnvironment();
-  if (!setup.dos) {
-    notix::WriteStandardError("NOTIX: " + setup.error + "\n");
-    return kStartUpFailure;
+  if (!setup.dos) return StartUpFailure(setup.error);
+  notix::CommandArguments args = notix::ReadProgramArguments(*setup.dos, programArgs);
+  if (args.pathOnNoDrive) {
+    return StartUpFailure("the host path " + *args.pathOnNoDrive + " lies on no mapped drive");
   }
-  std::vector<std::string> args(argv + 1, argv + argc);
   notix::Terminal::OpenResult opened = notix::Terminal::Open();
   switch (opened.status) {
     case notix::Terminal::OpenStatus::kNotATerminal:
-      return RunWithoutTerminal(args, *setup.dos);
+      return RunWithoutTerminal(args.items, *setup.dos);
     case notix::Terminal::OpenStatus::kRefused:
-      notix::WriteStandardError("NOTIX: " + opened.message + "\n");
-      return kStartUpFailure;
+      return StartUpFailure(opened.message);
     case notix::Terminal::OpenStatus::kOpened:
       break;
   }
-  return RunOnTerminal(args, *setup.dos, *opened.terminal);
+  return RunOnTerminal(args.items, *setup.dos, *opened.terminal);
 }

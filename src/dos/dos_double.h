@@ -53,8 +53,8 @@ class DosDouble : public Dos {
   bool SelectDrive(int drive) override;
   std::string CurrentDirectory(int drive) override { return inner_.CurrentDirectory(drive); }
   int ChangeDirectory(const std::string& dosPath) override;
-  std::string RewriteHostPathArgument(std::string_view arg) override {
-    return inner_.RewriteHostPathArgument(arg);
+  ProgramArgument ReadProgramArgument(std::string_view arg) override {
+    return inner_.ReadProgramArgument(arg);
   }
 
   int FindFirst(const std::string& dosPattern, uint8_t mask, FindState& state,

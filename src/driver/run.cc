@@ -48,7 +48,7 @@ void WriteListing(RunState& run) {
     list->SetUpListColors();
     list->SetUpEditor();
   }
-  run.commandLine = ReadCommandLine(f.dos, MakeCommandTail(f.dos, args), run.settings);
+  run.commandLine = ReadCommandLine(f.dos, args, run.settings);
   const CommandLine& paths = run.commandLine;
   run.catalogue.listingOnly = !list.has_value();
   BuildCatalogue(f.dos, paths.ScanPath, paths.PatternList, paths.DescFilePath, run.settings,
