@@ -1,11 +1,13 @@
 // NOTIX: the facilities are set up here, then the run takes over.
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "codepage/cp437.h"
 #include "dos/dos_posix.h"
 #include "driver/command_line.h"
+#include "driver/long_options.h"
 #include "driver/run.h"
 #include "kit/screen.h"
 #include "term/host_console.h"
@@ -67,6 +69,10 @@ int StartUpFailure(std::string message) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> programArgs(argv + 1, argv + argc);
+  if (std::optional<std::string> answer = notix::LongOptionAnswer(programArgs)) {
+    notix::WriteStandardOutput(*answer);
+    return 0;
+  }
   notix::PosixDosSetup setup = notix::SetUpPosixDosFromEnvironment();
   if (!setup.dos) return StartUpFailure(setup.error);
   notix::CommandArguments args = notix::ReadProgramArguments(*setup.dos, programArgs);
