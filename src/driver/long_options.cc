@@ -28,8 +28,9 @@ struct HelpEntry {
 };
 
 constexpr HelpEntry kEnvironment[] = {
-    {"NOTIX_DRIVES", "drive letters mapped to host directories, as in\n"
-                     "'C=/srv/dos;D=/mnt/floppy' (C: is / unless mapped)"},
+    {"NOTIX_DRIVES",
+     "drive letters mapped to host directories, as in\n"
+     "'C=/srv/dos;D=/mnt/floppy' (C: is / unless mapped)"},
     {"NOTIX_COUNTRY", "a DOS country code (049) for the date and time formats"},
     {"NOTIX_CODEPAGE", "437 or UTF-8: the encoding of the description file"},
     {"LC_TIME", "the date and time formats when NOTIX_COUNTRY is unset"},

@@ -70,8 +70,7 @@ TEST_F(E2eProgramArgumentsTest, HelpAndVersionAnswerOnStandardOutputWithoutScann
 
 TEST_F(E2eProgramArgumentsTest, HelpOnATerminalIsPlainTextAndLeavesTheModes) {
   tree.Dir("state");
-  TmuxSession session(NOTIX_BINARY, {"--help"}, tree.Path("WORK"), {}, tree.Path("state"), 80,
-                      50);
+  TmuxSession session(NOTIX_BINARY, {"--help"}, tree.Path("WORK"), {}, tree.Path("state"), 80, 50);
   EXPECT_EQ(session.WaitForExit(), 0);
   std::vector<std::string> rows = session.Rows();
   ASSERT_GT(rows.size(), 30u);
@@ -81,51 +80,49 @@ TEST_F(E2eProgramArgumentsTest, HelpOnATerminalIsPlainTextAndLeavesTheModes) {
   EXPECT_EQ(session.SttyAfter(), session.SttyBefore());
 }
 
-TEST_F(E2eProgramArgumentsTest, HostPathsListTheirDirectoryOrFailClearly) {
+TEST_F(E2eProgramArgumentsTest, HostPathsListTheirDirectory) {
+  const std::string documents = tree.Path("My Documents");
+  const struct {
+    std::vector<std::string> args;
+    std::string names;
+  } cases[] = {
+      {{documents}, ".\n..\na.txt\nb.doc\n"},  // one argument, blank and all
+      {{"/24", documents + "/*.txt", ";", "*.doc"}, "a.txt\nb.doc\n"},
+      {{tree.Path("WORK/../My Documents/./*.doc")}, "b.doc\n"},
+      {{"/x", documents + "/*.doc"}, "b.doc\n"},  // an unknown switch is still ignored
+  };
+  for (const auto& c : cases) {
+    ProgramResult result = Run(c.args);
+    EXPECT_EQ(result.exitCode, 0) << c.args.back();
+    EXPECT_EQ(result.err, "") << c.args.back();
+    EXPECT_EQ(Names(result.out), c.names) << c.args.back();
+  }
+}
+
+TEST_F(E2eProgramArgumentsTest, HostPathsThatNameNothingFailClearly) {
+  const std::string hostPath = "NOTIX: the host path ";
+  const std::string onNoDrive = " lies on no mapped drive\n";
   const std::string hostRoot = "C=/";
   const struct {
     std::vector<std::string> args;
     std::string drives;
-    std::string names;  // of the listing on standard output
-    std::string out;    // when there is no listing
+    std::string out;
     std::string err;
     int exitCode;
   } cases[] = {
-      {{tree.Path("My Documents")}, "", ".\n..\na.txt\nb.doc\n", "", "", 0},
-      {{"/24", tree.Path("My Documents") + "/*.txt", ";", "*.doc"}, "", "a.txt\nb.doc\n", "", "", 0},
-      {{tree.Path("WORK/../My Documents/../My Documents/*.doc")}, "", "b.doc\n", "", "", 0},
-      {{"/x", tree.Path("My Documents/*.doc")}, "", "b.doc\n", "", "", 0},
-      {{tree.Path("WORK/*.xyz")}, "", "", "NOTIX: File(s) not found - c:\\work\\*.xyz\n", "", 0},
-      {{"/no/such/dir"}, hostRoot, "", "NOTIX: Directory not found - c:\\no\\such\\dir\n", "", 3},
-      {{"/no/such/dir/*.txt"},
-       hostRoot,
-       "",
-       "NOTIX: Directory not found - c:\\no\\such\\dir\\*.txt\n",
-       "",
-       3},
-      {{"/etc/default"}, "", "", "", "NOTIX: the host path /etc/default lies on no mapped drive\n",
-       1},
-      {{"*.txt", ";", "/hom/ann/docs"},
-       "",
-       "",
-       "",
-       "NOTIX: the host path /hom/ann/docs lies on no mapped drive\n",
-       1},
-      {{tree.Path("WORK/../..")}, "", "", "",
-       "NOTIX: the host path " + tree.Path("WORK/../..") + " lies on no mapped drive\n", 1},
-      {{"/etc/\x1b[2J\x07"}, "", "", "",
-       "NOTIX: the host path /etc/?[2J? lies on no mapped drive\n", 1},
+      {{tree.Path("WORK/*.xyz")}, "", "NOTIX: File(s) not found - c:\\work\\*.xyz\n", "", 0},
+      {{"/no/such/dir"}, hostRoot, "NOTIX: Directory not found - c:\\no\\such\\dir\n", "", 3},
+      {{"/no/dir/*.txt"}, hostRoot, "NOTIX: Directory not found - c:\\no\\dir\\*.txt\n", "", 3},
+      {{"/etc/default"}, "", "", hostPath + "/etc/default" + onNoDrive, 1},
+      {{"*.txt", ";", "/hom/ann/docs"}, "", "", hostPath + "/hom/ann/docs" + onNoDrive, 1},
+      {{tree.Path("WORK/../..")}, "", "", hostPath + tree.Path("WORK/../..") + onNoDrive, 1},
+      {{"/etc/\x1b[2J\x07"}, "", "", hostPath + "/etc/?[2J?" + onNoDrive, 1},
   };
   for (const auto& c : cases) {
     ProgramResult result = Run(c.args, c.drives);
-    const std::string& arg = c.args.back();
-    EXPECT_EQ(result.exitCode, c.exitCode) << arg;
-    EXPECT_EQ(result.err, c.err) << arg;
-    if (c.names.empty()) {
-      EXPECT_EQ(result.out, c.out) << arg;
-    } else {
-      EXPECT_EQ(Names(result.out), c.names) << arg;
-    }
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.args.back();
+    EXPECT_EQ(result.out, c.out) << c.args.back();
+    EXPECT_EQ(result.err, c.err) << c.args.back();
   }
 }
 
