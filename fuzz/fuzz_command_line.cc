@@ -51,9 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::string before = dos.CurrentDirectory(0);
   int drive = dos.CurrentDrive();
   notix::DateTimeSettings settings;
+  notix::CommandArguments arguments = notix::ReadProgramArguments(dos, args);
+  if (arguments.pathOnNoDrive) return 0;
   try {
-    notix::CommandLine line =
-        notix::ReadCommandLine(dos, notix::MakeCommandTail(dos, args), settings);
+    notix::CommandLine line = notix::ReadCommandLine(dos, arguments.items, settings);
     if (line.FullSpec.size() > 79 || line.ListDir.empty() || line.ListDir.back() != '\\' ||
         line.PatternList.empty()) {
       std::abort();

@@ -10,6 +10,9 @@
 #include "codepage/cp437.h"
 #include "dos/dos_posix.h"
 #include "dos/run_ending.h"
+#include "driver/command_line.h"
+#include "driver/describe.h"
+#include "driver/long_options.h"
 #include "driver/run.h"
 #include "kit/screen.h"
 #include "term/host_console.h"
@@ -59,6 +62,22 @@ int RunWithoutTerminal(const std::vector<std::string>& args, notix::Dos& dos,
   return notix::RunNotix(args, facilities);
 }
 
+// The one-file commands: plain lines on standard output and error, with or
+// without a terminal.
+int RunDescribeCommand(const std::vector<std::string>& args, notix::Dos& dos,
+                       std::optional<notix::Encoding> codePage) {
+  notix::DescribeFacilities facilities{
+      dos,
+      [](std::string_view line) {
+        if (const int err = notix::WriteStandardOutput(std::string(line) + "\n")) {
+          notix::FailHost(err, notix::IoDirection::kWriting, "writing to", "standard output");
+        }
+      },
+      [](std::string_view line) { notix::WriteStandardError(std::string(line) + "\n"); },
+      notix::LocaleIsUtf8(), codePage};
+  return notix::RunDescribeCommand(args, facilities);
+}
+
 int RunOnTerminal(const std::vector<std::string>& args, notix::Dos& dos, notix::Terminal& terminal,
                   std::optional<notix::Encoding> codePage) {
   notix::Screen screen(terminal.Rows(), kStartAttr);
@@ -82,29 +101,44 @@ int RunOnTerminal(const std::vector<std::string>& args, notix::Dos& dos, notix::
   return notix::RunNotix(args, facilities);
 }
 
+// A failure before the run starts: one line on standard error, whatever the
+// terminal, since nothing has been drawn yet.
+int StartUpFailure(std::string message) {
+  // A path in the message may hold control characters; none reaches the terminal.
+  for (char& c : message) {
+    if (static_cast<unsigned char>(c) < ' ' || c == '\x7F') c = '?';
+  }
+  notix::WriteStandardError("NOTIX: " + message + "\n");
+  return kStartUpFailure;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::vector<std::string> programArgs(argv + 1, argv + argc);
+  if (std::optional<std::string> answer = notix::LongOptionAnswer(programArgs)) {
+    notix::WriteStandardOutput(*answer);
+    return 0;
+  }
   notix::PosixDosSetup setup = notix::SetUpPosixDosFromEnvironment();
-  if (!setup.dos) {
-    notix::WriteStandardError("NOTIX: " + setup.error + "\n");
-    return kStartUpFailure;
-  }
+  if (!setup.dos) return StartUpFailure(setup.error);
   const CodePageSetting codePage = ReadCodePageSetting();
-  if (!codePage.error.empty()) {
-    notix::WriteStandardError("NOTIX: " + codePage.error + "\n");
-    return kStartUpFailure;
+  if (!codePage.error.empty()) return StartUpFailure(codePage.error);
+  if (notix::IsDescribeCommand(programArgs)) {
+    return RunDescribeCommand(programArgs, *setup.dos, codePage.encoding);
   }
-  std::vector<std::string> args(argv + 1, argv + argc);
+  notix::CommandArguments args = notix::ReadProgramArguments(*setup.dos, programArgs);
+  if (args.pathOnNoDrive) {
+    return StartUpFailure("the host path " + *args.pathOnNoDrive + " lies on no mapped drive");
+  }
   notix::Terminal::OpenResult opened = notix::Terminal::Open();
   switch (opened.status) {
     case notix::Terminal::OpenStatus::kNotATerminal:
-      return RunWithoutTerminal(args, *setup.dos, codePage.encoding);
+      return RunWithoutTerminal(args.items, *setup.dos, codePage.encoding);
     case notix::Terminal::OpenStatus::kRefused:
-      notix::WriteStandardError("NOTIX: " + opened.message + "\n");
-      return kStartUpFailure;
+      return StartUpFailure(opened.message);
     case notix::Terminal::OpenStatus::kOpened:
       break;
   }
-  return RunOnTerminal(args, *setup.dos, *opened.terminal, codePage.encoding);
+  return RunOnTerminal(args.items, *setup.dos, *opened.terminal, codePage.encoding);
 }

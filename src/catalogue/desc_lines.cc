@@ -56,8 +56,7 @@ std::string_view LineText(std::string_view bytes, const FileLines& file, std::si
 std::optional<WrittenName> NameOf(std::string_view text) {
   if (text.starts_with('"')) {
     const std::size_t close = text.find('"', 1);
-    if (close != std::string_view::npos &&
-        (close + 1 == text.size() || text[close + 1] == ' ')) {
+    if (close != std::string_view::npos && (close + 1 == text.size() || text[close + 1] == ' ')) {
       WrittenName name;
       name.written = text.substr(0, close + 1);
       name.name = text.substr(1, close - 1);
@@ -77,8 +76,8 @@ std::optional<WrittenName> NameOf(std::string_view text) {
 DescKey KeyForName(std::string_view dosName, std::string_view hostBytes, Encoding hostEncoding,
                    Encoding fileEncoding) {
   DescKey key;
-  key.listable = dosName.size() <= kNameMax && dosName.find(' ') == std::string_view::npos &&
-                 !dosName.empty();
+  key.listable =
+      dosName.size() <= kNameMax && dosName.find(' ') == std::string_view::npos && !dosName.empty();
   if (key.listable) {
     key.name = LowerCaseMap(dosName);
   } else {

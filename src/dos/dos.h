@@ -112,6 +112,17 @@ struct ReplaceOutcome {
   ReplaceStep step = ReplaceStep::kNone;
 };
 
+// A program argument as the command line takes it.
+struct ProgramArgument {
+  enum class Kind {
+    kText,              // a switch, a pattern, a DOS path: taken as DOS would
+    kHostPath,          // a host path, in drive form in `text`
+    kHostPathOnNoDrive  // a host path that no mapped drive holds
+  };
+  Kind kind = Kind::kText;
+  std::string text;  // the drive form of a host path held by a drive; else the argument
+};
+
 class Dos {
  public:
   virtual ~Dos() = default;
@@ -127,10 +138,12 @@ class Dos {
   // Makes `dosPath` the current directory of its drive and, when it names a
   // drive, that drive current too. 0, or 3 (path not found) / 15 (no drive).
   virtual int ChangeDirectory(const std::string& dosPath) = 0;
-  // The program argument `arg` in drive form when it begins with "/" and its
-  // first component names an entry of the host root ("/tmp/x" -> "c:/tmp/x");
-  // otherwise `arg` unchanged (it is a switch).
-  virtual std::string RewriteHostPathArgument(std::string_view arg) = 0;
+  // The program argument `arg` as the command line takes it. One that begins
+  // with "/" and holds a second "/" ("/hom/ann/docs"), or whose first
+  // component names an entry of the host root ("/tmp"), is a host path, in
+  // drive form when a mapped drive holds it ("/tmp/x" -> "c:/tmp/x"). Every
+  // other argument is text, the switches among them ("/12", "/?", "/x").
+  virtual ProgramArgument ReadProgramArgument(std::string_view arg) = 0;
 
   // --- The list directory ------------------------------------------------
   // Opens the directory `spelledAs` (a DOS path, resolved as the host spells

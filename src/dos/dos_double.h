@@ -53,8 +53,8 @@ class DosDouble : public Dos {
   int HoldDirectory(const std::string& dosDir, const std::string& spelledAs) override {
     return inner_.HoldDirectory(dosDir, spelledAs);
   }
-  std::string RewriteHostPathArgument(std::string_view arg) override {
-    return inner_.RewriteHostPathArgument(arg);
+  ProgramArgument ReadProgramArgument(std::string_view arg) override {
+    return inner_.ReadProgramArgument(arg);
   }
 
   int FindFirst(const std::string& dosPattern, uint8_t mask, FindState& state,

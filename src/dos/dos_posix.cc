@@ -21,6 +21,15 @@ bool IsHostDirectory(const std::string& hostPath) {
   return stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// No switch holds a second "/"; and "/tmp" names that entry of the host
+// root, whatever switch it might otherwise be.
+bool IsHostPathArgument(std::string_view arg) {
+  if (arg.size() < 2 || arg[0] != '/') return false;
+  if (arg.find('/', 1) != std::string_view::npos) return true;
+  struct stat st;
+  return lstat(std::string(arg).c_str(), &st) == 0;
+}
+
 }  // namespace
 
 PosixDos::PosixDos(DriveTable drives, CountrySource country)
@@ -81,14 +90,12 @@ int PosixDos::ChangeDirectory(const std::string& dosPath) {
   return 0;
 }
 
-std::string PosixDos::RewriteHostPathArgument(std::string_view arg) {
-  if (arg.size() < 2 || arg[0] != '/') return std::string(arg);
-  const std::size_t firstEnd = arg.find('/', 1);
-  const std::string first(
-      arg.substr(1, firstEnd == std::string_view::npos ? firstEnd : firstEnd - 1));
-  struct stat st;
-  if (first.empty() || lstat(("/" + first).c_str(), &st) != 0) return std::string(arg);
-  return drives_.DriveFormOf(arg).value_or(std::string(arg));
+ProgramArgument PosixDos::ReadProgramArgument(std::string_view arg) {
+  if (!IsHostPathArgument(arg)) return {ProgramArgument::Kind::kText, std::string(arg)};
+  if (std::optional<std::string> driveForm = drives_.DriveFormOf(arg)) {
+    return {ProgramArgument::Kind::kHostPath, std::move(*driveForm)};
+  }
+  return {ProgramArgument::Kind::kHostPathOnNoDrive, std::string(arg)};
 }
 
 // --- Directory search ------------------------------------------------------
@@ -228,7 +235,7 @@ PosixDosSetup SetUpPosixDos(const char* driveMappings, const char* countryCode,
 PosixDosSetup SetUpPosixDosFromEnvironment() {
   char* cwd = getcwd(nullptr, 0);
   if (cwd == nullptr) {
-    return {nullptr, "NOTIX: the working directory cannot be read"};
+    return {nullptr, "the working directory cannot be read"};
   }
   const std::string hostCwd = cwd;
   std::free(cwd);

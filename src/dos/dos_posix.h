@@ -35,7 +35,7 @@ class PosixDos : public Dos {
   bool SelectDrive(int drive) override;
   std::string CurrentDirectory(int drive) override;
   int ChangeDirectory(const std::string& dosPath) override;
-  std::string RewriteHostPathArgument(std::string_view arg) override;
+  ProgramArgument ReadProgramArgument(std::string_view arg) override;
 
   int HoldDirectory(const std::string& dosDir, const std::string& spelledAs) override;
 
@@ -84,7 +84,7 @@ class PosixDos : public Dos {
 // A PosixDos set up from the environment, or why there is none.
 struct PosixDosSetup {
   std::unique_ptr<PosixDos> dos;
-  std::string error;  // a one-line message when `dos` is empty
+  std::string error;  // a one-line message, without the program name, when `dos` is empty
 };
 
 // From NOTIX_DRIVES (nullptr: unset), NOTIX_COUNTRY (nullptr or empty: use

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace notix {
@@ -39,6 +40,52 @@ bool RootHolds(std::string_view root, std::string_view path) {
 std::string JoinHost(const std::string& dir, const std::string& name) {
   if (!dir.empty() && dir.back() == '/') return dir + name;
   return dir + "/" + name;
+}
+
+// The length of a host path argument's first include item: a later item is
+// pattern text, whatever "/" it holds.
+std::size_t FirstItemLength(std::string_view path) {
+  return std::min(path.find_first_of(";+"), path.size());
+}
+
+// The absolute host path `path` with "." and empty components dropped and
+// each ".." taking away the component before it (never above "/"), in its
+// first include item; a trailing "/" and the later items stay.
+std::string WithDotsResolved(std::string_view path) {
+  const std::string_view first = path.substr(0, FirstItemLength(path));
+  std::vector<std::string> kept;
+  for (std::string& component : SplitHostPath(first)) {
+    if (component == "..") {
+      if (!kept.empty()) kept.pop_back();
+    } else if (component != ".") {
+      kept.push_back(std::move(component));
+    }
+  }
+  std::string out;
+  for (const std::string& component : kept) out += "/" + component;
+  if (out.empty() || (first.size() > 1 && first.back() == '/')) out += '/';
+  return out + std::string(path.substr(first.size()));
+}
+
+// The absolute host path `path` with its longest leading part that is an
+// existing directory in canonical form (links followed); the rest as
+// written. Nothing when even "/" cannot be resolved.
+std::optional<std::string> WithLinksFollowed(std::string_view path) {
+  std::size_t end = FirstItemLength(path);
+  while (true) {
+    const std::string lead = end == 0 ? std::string("/") : std::string(path.substr(0, end));
+    struct stat st;
+    char resolved[PATH_MAX];
+    if (stat(lead.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+        realpath(lead.c_str(), resolved) != nullptr) {
+      const std::string_view rest = path.substr(end);
+      const std::string canonical = resolved;
+      return canonical == "/" && !rest.empty() ? std::string(rest) : canonical + std::string(rest);
+    }
+    const std::size_t previous = end == 0 ? std::string_view::npos : path.rfind('/', end - 1);
+    if (previous == std::string_view::npos) return std::nullopt;
+    end = previous;
+  }
 }
 
 struct DirCloser {
@@ -79,7 +126,11 @@ std::optional<std::string> FindHostSpelling(const std::string& dir, const std::s
   return best;
 }
 
-DriveTable::DriveTable() { drives_[DriveNumber('C') - 1].root = "/"; }
+DriveTable::DriveTable() {
+  // Moved in whole: assigning the literal itself trips GCC 12's -Wrestrict
+  // with optimisation on, a false alarm inside std::string.
+  drives_[DriveNumber('C') - 1].root = std::string("/");
+}
 
 std::optional<std::string> DriveTable::MapDrives(std::string_view mappings) {
   std::size_t start = 0;
@@ -119,7 +170,7 @@ int DriveTable::DriveHolding(std::string_view hostPath) const {
 std::optional<std::string> DriveTable::StartIn(std::string_view hostCwd) {
   const int drive = DriveHolding(hostCwd);
   if (drive == 0) {
-    return "NOTIX: the working directory " + std::string(hostCwd) + " lies on no mapped drive";
+    return "the working directory " + std::string(hostCwd) + " lies on no mapped drive";
   }
   for (Drive& each : drives_) each.current.clear();
   const std::string& root = drives_[drive - 1].root;
@@ -190,6 +241,14 @@ int DriveTable::Resolve(std::string_view dosPath, ResolvedPath& out) const {
 }
 
 std::optional<std::string> DriveTable::DriveFormOf(std::string_view path) const {
+  const std::string byName = WithDotsResolved(path);
+  if (std::optional<std::string> form = DriveFormAsWritten(byName)) return form;
+  const std::optional<std::string> throughLinks = WithLinksFollowed(byName);
+  if (!throughLinks) return std::nullopt;
+  return DriveFormAsWritten(*throughLinks);
+}
+
+std::optional<std::string> DriveTable::DriveFormAsWritten(std::string_view path) const {
   const int drive = DriveHolding(path);
   if (drive == 0) return std::nullopt;
   const std::string& root = Root(drive);

@@ -88,7 +88,10 @@ class DriveTable {
   // The host path `path` of a mapped drive in drive form: "/tmp/x" gives
   // "c:/tmp/x" when C: is "/". The drive is the one whose root is the
   // longest prefix; the rest of `path` is kept as given (patterns may follow).
-  // Nothing when no mapped drive holds it.
+  // "." and ".." in the path's first include item count by name first
+  // ("/srv/dos/../etc" is "/srv/etc"); when no drive holds that, its leading
+  // directories are followed through the host's links, as the roots are
+  // canonical. Nothing when no mapped drive holds it either way.
   std::optional<std::string> DriveFormOf(std::string_view path) const;
 
   // The host path of `components` below drive's root.
@@ -103,6 +106,8 @@ class DriveTable {
   // The mapped drive whose root is the longest prefix of `hostPath`
   // (component by component), or 0.
   int DriveHolding(std::string_view hostPath) const;
+  // DriveFormOf for a path taken exactly as written.
+  std::optional<std::string> DriveFormAsWritten(std::string_view path) const;
 
   std::array<Drive, kDriveCount> drives_;
   int current_ = 3;

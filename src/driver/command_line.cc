@@ -64,13 +64,25 @@ bool HasDrive(std::string_view path) { return path.size() >= 2 && path[1] == ':'
 
 }  // namespace
 
-std::string MakeCommandTail(Dos& dos, const std::vector<std::string>& args) {
-  std::string tail;
+CommandArguments ReadProgramArguments(Dos& dos, const std::vector<std::string>& args) {
+  CommandArguments arguments;
   for (const std::string& arg : args) {
-    if (!tail.empty()) tail += ' ';
-    tail += dos.RewriteHostPathArgument(arg);
+    ProgramArgument taken = dos.ReadProgramArgument(arg);
+    switch (taken.kind) {
+      case ProgramArgument::Kind::kHostPath:
+        arguments.items.push_back(std::move(taken.text));
+        break;
+      case ProgramArgument::Kind::kHostPathOnNoDrive:
+        arguments.pathOnNoDrive = std::move(taken.text);
+        return arguments;
+      case ProgramArgument::Kind::kText:
+        for (std::string& item : SplitCommandTail(taken.text)) {
+          arguments.items.push_back(std::move(item));
+        }
+        break;
+    }
   }
-  return tail;
+  return arguments;
 }
 
 std::vector<std::string> SplitCommandTail(std::string_view tail) {
@@ -151,7 +163,12 @@ bool IsDirectory(Dos& dos, const std::string& path) {
 }
 
 CommandLine ReadCommandLine(Dos& dos, std::string_view tail, DateTimeSettings& settings) {
-  std::string includeList = AssembleIncludeList(SplitCommandTail(tail), settings);
+  return ReadCommandLine(dos, SplitCommandTail(tail), settings);
+}
+
+CommandLine ReadCommandLine(Dos& dos, const std::vector<std::string>& arguments,
+                            DateTimeSettings& settings) {
+  std::string includeList = AssembleIncludeList(arguments, settings);
   // The path as written keeps the host's spelling of the current directory,
   // so that the directory opened is the one listed even beside a sibling
   // that differs from it only in case.

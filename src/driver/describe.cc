@@ -31,8 +31,9 @@ Encoding HostEncoding(const DescribeFacilities& f) {
 std::optional<Target> TargetOf(const std::string& file, DescribeFacilities& f) {
   const Cp437Text decoded = DecodeText(file, HostEncoding(f));
   if (!decoded.lossless || decoded.text.empty() || decoded.text.back() == '/') return std::nullopt;
-  std::string dosForm = f.dos.RewriteHostPathArgument(decoded.text);
-  const std::string full = ExpandPathAsWritten(f.dos, dosForm);
+  const ProgramArgument argument = f.dos.ReadProgramArgument(decoded.text);
+  if (argument.kind == ProgramArgument::Kind::kHostPathOnNoDrive) return std::nullopt;
+  const std::string full = ExpandPathAsWritten(f.dos, argument.text);
   const std::size_t slash = full.rfind('\\');
   Target target;
   const std::string dir = full.substr(0, slash + 1);
@@ -137,12 +138,10 @@ int Set(const std::string& file, const std::string& text, DescribeFacilities& f)
       return std::optional<std::string>();
     }
     const DescKey key = KeyOf(*target, f, encoding);
-    const std::string nameBytes = HostEncoding(f) == encoding
-                                      ? target->hostName
-                                      : EncodeText(target->dosName, encoding);
-    return MergeDescriptions(current, {DescChange{key, NameForNewRecord(nameBytes, key.listable),
-                                                  *desc}},
-                             encoding);
+    const std::string nameBytes =
+        HostEncoding(f) == encoding ? target->hostName : EncodeText(target->dosName, encoding);
+    return MergeDescriptions(
+        current, {DescChange{key, NameForNewRecord(nameBytes, key.listable), *desc}}, encoding);
   });
   if (unwritable) {
     f.err("NOTIX: the text holds a character the description file cannot hold; nothing written");

@@ -61,6 +61,8 @@ void DrawFrame(Screen& screen, int top, int bottom, const Frame& frame) {
 
 }  // namespace
 
+std::span<const std::string_view> UsageText() { return kUsageText; }
+
 void UsageScreen(Screen& screen) {
   screen.ClearWindow();
   for (std::string_view line : kUsageText) screen.WriteLine(line);

@@ -3,6 +3,7 @@
 // or a malformed command line) and the exit banner (every other ending that
 // has no message of its own, the ordinary end above all).
 
+#include <span>
 #include <string_view>
 
 #include "kit/screen.h"
@@ -10,6 +11,9 @@
 namespace notix {
 
 inline constexpr std::string_view kTitle = " NOTIX Ver 1.08 ";
+
+// The fourteen lines of the usage text.
+std::span<const std::string_view> UsageText();
 
 // Clears the current window and writes the usage text.
 void UsageScreen(Screen& screen);

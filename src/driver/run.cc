@@ -56,7 +56,7 @@ std::vector<DescChange> Changes(const RunState& run) {
     list->SetUpListColors();
     list->SetUpEditor();
   }
-  run.commandLine = ReadCommandLine(f.dos, MakeCommandTail(f.dos, args), run.settings);
+  run.commandLine = ReadCommandLine(f.dos, args, run.settings);
   const CommandLine& paths = run.commandLine;
   run.catalogue.listingOnly = !list.has_value();
   run.catalogue.encodingChoice = EncodingChoice{f.forcedEncoding, f.utf8};

@@ -26,7 +26,8 @@ struct Facilities {
   std::optional<Encoding> forcedEncoding;  // NOTIX_CODEPAGE: the description file's encoding
 };
 
-// Runs NOTIX with the program's arguments and returns the process exit code.
+// Runs NOTIX with the command line's arguments (ReadProgramArguments makes
+// them from the program's) and returns the process exit code.
 int RunNotix(const std::vector<std::string>& args, Facilities& facilities);
 
 }  // namespace notix

@@ -107,24 +107,46 @@ TEST_F(PosixDosTest, EachDriveKeepsItsOwnDirectoryWithoutTouchingTheProcess) {
   EXPECT_STREQ(before, after);
 }
 
-TEST_F(PosixDosTest, RewritesOnlyArgumentsThatNameHostPaths) {
+TEST_F(PosixDosTest, HostPathsAreTakenInDriveFormAndEverythingElseAsText) {
+  using Kind = ProgramArgument::Kind;
+  tree_.Dir("Other");
+  DriveTable onlyOther;  // C: is one directory; the rest of the host is on no drive
+  ASSERT_EQ(onlyOther.MapDrives("C=" + tree_.Path("Other")), std::nullopt);
+  ASSERT_EQ(onlyOther.StartIn(tree_.Path("Other")), std::nullopt);
+  PosixDos elsewhere(std::move(onlyOther));
   const struct {
+    Dos& dos;
     std::string arg;
-    std::string expected;
+    Kind kind;
+    std::string text;
   } cases[] = {
-      {"/tmp/*.txt", "c:/tmp/*.txt"},
-      {"/tmp", "c:/tmp"},
-      {tree_.Path("Work"), "d:/Work"},
-      {tree_.Root(), "d:/"},
-      {"/12", "/12"},
-      {"/24", "/24"},
-      {"/?", "/?"},
-      {"/x", "/x"},
-      {"/", "/"},
-      {"-?", "-?"},
-      {"*.txt", "*.txt"},
+      {*dos_, "/tmp/*.txt", Kind::kHostPath, "c:/tmp/*.txt"},
+      {*dos_, "/tmp", Kind::kHostPath, "c:/tmp"},  // names an entry of the host root
+      {*dos_, "/no-such-notix-dir/x", Kind::kHostPath, "c:/no-such-notix-dir/x"},
+      {*dos_, tree_.Path("Work"), Kind::kHostPath, "d:/Work"},
+      {*dos_, tree_.Root(), Kind::kHostPath, "d:/"},
+      {*dos_, tree_.Path("My Documents/*.txt"), Kind::kHostPath, "d:/My Documents/*.txt"},
+      {*dos_, "//", Kind::kHostPath, "c:/"},
+      {*dos_, "/12", Kind::kText, "/12"},
+      {*dos_, "/24", Kind::kText, "/24"},
+      {*dos_, "/?", Kind::kText, "/?"},
+      {*dos_, "/x", Kind::kText, "/x"},
+      {*dos_, "/", Kind::kText, "/"},
+      {*dos_, "-?", Kind::kText, "-?"},
+      {*dos_, "*.txt *.doc", Kind::kText, "*.txt *.doc"},
+      {*dos_, "c:\\x", Kind::kText, "c:\\x"},
+      {elsewhere, tree_.Path("Other/*.txt"), Kind::kHostPath, "c:/*.txt"},
+      {elsewhere, "/etc/default", Kind::kHostPathOnNoDrive, "/etc/default"},
+      {elsewhere, "/tmp", Kind::kHostPathOnNoDrive, "/tmp"},
+      {elsewhere, "/no-such-notix-dir/x", Kind::kHostPathOnNoDrive, "/no-such-notix-dir/x"},
+      {elsewhere, tree_.Path("Work"), Kind::kHostPathOnNoDrive, tree_.Path("Work")},
+      {elsewhere, "/24", Kind::kText, "/24"},
   };
-  for (const auto& c : cases) EXPECT_EQ(dos_->RewriteHostPathArgument(c.arg), c.expected) << c.arg;
+  for (const auto& c : cases) {
+    ProgramArgument taken = c.dos.ReadProgramArgument(c.arg);
+    EXPECT_EQ(taken.kind, c.kind) << c.arg;
+    EXPECT_EQ(taken.text, c.text) << c.arg;
+  }
 }
 
 TEST_F(PosixDosTest, SearchShowsWhatADosProgramCouldSee) {

@@ -1,5 +1,7 @@
 #include "dos/drive_table.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "support/temp_tree.h"
@@ -141,6 +143,37 @@ TEST_F(ResolveTest, DriveFormKeepsTheRestAsGiven) {
   EXPECT_EQ(table_.DriveFormOf(tree_.Path("Work")), "e:/");
   EXPECT_EQ(table_.DriveFormOf(tree_.Path("Work/Sub")), "e:/Sub");
   EXPECT_EQ(table_.DriveFormOf(tree_.Path("Workshop")), "d:/Workshop");
+}
+
+// C: and D: are two parts of the tree; the rest of the host lies on no drive.
+TEST(DriveFormTest, DotsCountByNameAndLinksLeadOntoTheDrives) {
+  TempTree tree;
+  tree.Dir("c/Work");
+  tree.Dir("d");
+  tree.Dir("outside");
+  ASSERT_EQ(symlink(tree.Path("c/Work").c_str(), tree.Path("outside/to-work").c_str()), 0);
+  ASSERT_EQ(symlink(tree.Path("outside").c_str(), tree.Path("c/Work/to-outside").c_str()), 0);
+  DriveTable table;
+  ASSERT_EQ(table.MapDrives("C=" + tree.Path("c") + ";D=" + tree.Path("d")), std::nullopt);
+  const struct {
+    std::string path;
+    std::optional<std::string> driveForm;
+  } cases[] = {
+      {tree.Path("c/Work/*.txt;*.doc"), "c:/Work/*.txt;*.doc"},
+      {tree.Path("c/Work/"), "c:/Work/"},
+      {tree.Path("c/./Work//Sub/../*.txt"), "c:/Work/*.txt"},
+      {tree.Path("c/../d/x"), "d:/x"},
+      {tree.Path("c/../outside"), std::nullopt},  // ".." leaves the drive
+      {tree.Path("c/Work/../../../.."), std::nullopt},
+      {tree.Path("c/Work/*.txt;../../x"), "c:/Work/*.txt;../../x"},  // later items stay
+      {tree.Path("outside/to-work/*.txt"), "c:/Work/*.txt"},         // a link onto C:
+      {tree.Path("outside/to-work/New/x"), "c:/Work/New/x"},         // then what is not there
+      {tree.Path("c/Work/to-outside"), "c:/Work/to-outside"},        // a link below a root stays
+      {tree.Path("outside"), std::nullopt},
+      {tree.Path("nowhere/at/all"), std::nullopt},
+      {"/", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(table.DriveFormOf(c.path), c.driveForm) << c.path;
 }
 
 TEST(SplitLastComponentTest, CutsAfterTheLastSeparatorOrTheDrive) {

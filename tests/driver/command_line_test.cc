@@ -26,8 +26,10 @@ class CommandLineTest : public testing::Test {
     dos = std::move(setup.dos);
   }
 
-  // The command line read from `tail`, or the termination code it ended with.
-  std::variant<CommandLine, int> Read(const std::string& tail) {
+  // The command line read from `tail` (a DOS command tail or the command
+  // line's arguments), or the termination code it ended with.
+  template <typename Tail>
+  std::variant<CommandLine, int> Read(const Tail& tail) {
     try {
       return ReadCommandLine(*dos, tail, settings);
     } catch (const RunEnding& ending) {
@@ -148,12 +150,42 @@ TEST_F(CommandLineTest, TheDirectoryStartedInIsTheOneHeldBesideASiblingOfAnother
   }
 }
 
-TEST_F(CommandLineTest, HostPathArgumentsBecomeDriveForm) {
-  std::string tail = MakeCommandTail(*dos, {tree.Path("c/DOCS") + "/*.txt", "/24"});
-  auto result = Read(tail);
-  ASSERT_TRUE(std::holds_alternative<CommandLine>(result)) << tail;
-  EXPECT_EQ(std::get<CommandLine>(result).FullSpec, "c:\\docs\\*.txt");
-  EXPECT_EQ(settings.TimeChoice, kTime24Hour);
+TEST_F(CommandLineTest, HostPathsStayWholeAndEverythingElseIsSplitAtBlanks) {
+  using Items = std::vector<std::string>;
+  tree.Dir("c/My Documents");
+  const struct {
+    std::vector<std::string> args;
+    Items items;
+    const char* fullSpec;  // nullptr: the usage screen
+  } cases[] = {
+      {{tree.Path("c/DOCS") + "/*.txt", "/24"}, {"c:/DOCS/*.txt", "/24"}, "c:\\docs\\*.txt"},
+      {{tree.Path("c/My Documents")}, {"c:/My Documents"}, "c:\\my documents\\*.*"},
+      {{tree.Path("c/My Documents") + "/*.txt", "; *.doc"},
+       {"c:/My Documents/*.txt", ";", "*.doc"},
+       "c:\\my documents\\*.txt;*.doc"},
+      {{"*.txt *.doc"}, {"*.txt", "*.doc"}, nullptr},
+      {{"/24 *.txt", "-x"}, {"/24", "*.txt", "-x"}, "c:\\work\\*.txt"},
+      {{tree.Path("c/DOCS"), tree.Path("c/WORK")}, {"c:/DOCS", "c:/WORK"}, nullptr},
+  };
+  for (const auto& c : cases) {
+    CommandArguments arguments = ReadProgramArguments(*dos, c.args);
+    EXPECT_EQ(arguments.items, c.items) << c.args[0];
+    EXPECT_EQ(arguments.pathOnNoDrive, std::nullopt) << c.args[0];
+    auto read = Read(arguments.items);
+    if (c.fullSpec == nullptr) {
+      ASSERT_TRUE(std::holds_alternative<int>(read)) << c.args[0];
+      EXPECT_EQ(std::get<int>(read), kEndUsage) << c.args[0];
+    } else {
+      ASSERT_TRUE(std::holds_alternative<CommandLine>(read)) << c.args[0];
+      EXPECT_EQ(std::get<CommandLine>(read).FullSpec, c.fullSpec) << c.args[0];
+    }
+  }
+}
+
+TEST_F(CommandLineTest, AHostPathOnNoDriveIsNamed) {
+  CommandArguments arguments =
+      ReadProgramArguments(*dos, {"*.txt", "/etc/default", tree.Path("nowhere")});
+  EXPECT_EQ(arguments.pathOnNoDrive, "/etc/default");
 }
 
 TEST(SplitCommandTailTest, RunsAboveTheBlankWithoutQuoting) {

@@ -1,0 +1,96 @@
+#include "driver/long_options.h"
+
+#include <algorithm>
+#include <span>
+
+#include "driver/end_screens.h"
+
+namespace notix {
+namespace {
+
+std::string VersionText() { return "notix " + std::string(kVersion) + "\n"; }
+
+struct LongOption {
+  std::string_view name;
+  std::string_view summary;  // its line in the help text
+  std::string (*answer)();
+};
+
+constexpr LongOption kLongOptions[] = {
+    {"--help", "show this text and exit", HelpText},
+    {"--version", "show the version and exit", VersionText},
+};
+
+// A name and what it does; a "\n" in `text` continues it on the next line.
+struct HelpEntry {
+  std::string_view name;
+  std::string_view text;
+};
+
+constexpr HelpEntry kEnvironment[] = {
+    {"NOTIX_DRIVES",
+     "drive letters mapped to host directories, as in\n"
+     "'C=/srv/dos;D=/mnt/floppy' (C: is / unless mapped)"},
+    {"NOTIX_COUNTRY", "a DOS country code (049) for the date and time formats"},
+    {"NOTIX_CODEPAGE", "437 or UTF-8: the encoding of the description file"},
+    {"LC_TIME", "the date and time formats when NOTIX_COUNTRY is unset"},
+    {"ESCDELAY", "milliseconds a lone Esc waits for the rest of a key\n(about 100 by default)"},
+};
+
+constexpr std::string_view kOnLinux =
+    "On Linux:\n"
+    "  Quote the include list so that the shell leaves its patterns alone:\n"
+    "  notix '*.txt;*.doc'. A host path names that directory, blanks and all:\n"
+    "  notix \"/home/ann/My Documents\".\n";
+
+constexpr std::string_view kManual = "The manual: man notix\n";
+
+constexpr std::size_t kNameColumn = 2;
+constexpr std::size_t kTextColumn = 18;
+
+// `entry` as lines: the name, then its text from kTextColumn on.
+std::string EntryLines(const HelpEntry& entry) {
+  std::string lines;
+  std::string_view name = entry.name;
+  std::string_view text = entry.text;
+  while (true) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    std::string line = std::string(kNameColumn, ' ') + std::string(name);
+    line.resize(std::max(line.size() + 1, kTextColumn), ' ');
+    lines += line + std::string(text.substr(0, end)) + "\n";
+    if (end == text.size()) return lines;
+    name = "";
+    text.remove_prefix(end + 1);
+  }
+}
+
+std::string Section(std::string_view title, std::span<const HelpEntry> entries) {
+  std::string section = std::string(title) + ":\n";
+  for (const HelpEntry& entry : entries) section += EntryLines(entry);
+  return section;
+}
+
+}  // namespace
+
+std::string HelpText() {
+  std::string text;
+  for (std::string_view line : UsageText()) text += std::string(line) + "\n";
+  std::vector<HelpEntry> options;
+  for (const LongOption& option : kLongOptions) options.push_back({option.name, option.summary});
+  text += std::string(kOnLinux) + "\n";
+  text += Section("Options", options) + "\n";
+  text += Section("Environment", kEnvironment) + "\n";
+  text += kManual;
+  return text;
+}
+
+std::optional<std::string> LongOptionAnswer(const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    for (const LongOption& option : kLongOptions) {
+      if (arg == option.name) return option.answer();
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace notix

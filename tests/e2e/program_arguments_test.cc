@@ -1,0 +1,153 @@
+// The program's arguments as a Linux user gives them, in whole runs: the
+// long options, host paths, and the messages that end a run before it starts.
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "support/run_program.h"
+#include "support/temp_tree.h"
+#include "support/tmux_session.h"
+
+namespace notix {
+namespace {
+
+class E2eProgramArgumentsTest : public testing::Test {
+ protected:
+  E2eProgramArgumentsTest() {
+    tree.Dir("WORK");
+    tree.Dir("My Documents");
+    tree.File("My Documents/a.txt");
+    tree.File("My Documents/b.doc");
+  }
+
+  // A run in WORK with C: the tree, or with `drives` instead.
+  ProgramResult Run(const std::vector<std::string>& args, const std::string& drives = "") {
+    return RunProgram(NOTIX_BINARY, args, tree.Path("WORK"),
+                      {{"NOTIX_DRIVES", drives.empty() ? "C=" + tree.Root() : drives}});
+  }
+
+  // The names the listing shows, one per line.
+  static std::string Names(const std::string& listing) {
+    std::string names;
+    for (std::size_t pos = 0; pos < listing.size(); pos = listing.find('\n', pos) + 1) {
+      names += listing.substr(pos, listing.find(' ', pos) - pos) + "\n";
+    }
+    return names;
+  }
+
+  TempTree tree;
+};
+
+TEST_F(E2eProgramArgumentsTest, HelpAndVersionAnswerOnStandardOutputWithoutScanning) {
+  const std::string usage = Run({"/?"}).out;
+  ASSERT_EQ(usage.substr(0, 19), "NOTIX Version 1.08\n");
+  // Broken drives would end any run that set itself up: these do not.
+  for (const std::string& drives : {std::string(), std::string("C=relative")}) {
+    ProgramResult help = Run({"--help"}, drives);
+    EXPECT_EQ(help.exitCode, 0) << drives;
+    EXPECT_EQ(help.err, "") << drives;
+    EXPECT_EQ(help.out.substr(0, usage.size()), usage) << drives;
+    for (const char* mention : {"NOTIX_DRIVES", "NOTIX_COUNTRY", "NOTIX_CODEPAGE", "LC_TIME",
+                                "ESCDELAY", "'*.txt;*.doc'", "man notix", "--version"}) {
+      EXPECT_NE(help.out.find(mention, usage.size()), std::string::npos) << mention;
+    }
+    ProgramResult version = Run({"--version"}, drives);
+    EXPECT_EQ(version.exitCode, 0) << drives;
+    EXPECT_EQ(version.out, "notix 1.08\n") << drives;
+    EXPECT_EQ(version.err, "") << drives;
+  }
+  // Among other arguments too; the first long option answers.
+  EXPECT_EQ(Run({"*.txt", "--version", "--help"}).out, "notix 1.08\n");
+  EXPECT_EQ(Run({"/12", "--help"}).out.substr(0, usage.size()), usage);
+  // The DOS help switches keep the usage screen and its code.
+  for (const char* helpSwitch : {"/?", "-?"}) {
+    ProgramResult result = Run({helpSwitch});
+    EXPECT_EQ(result.out, usage) << helpSwitch;
+    EXPECT_EQ(result.exitCode, 5) << helpSwitch;
+  }
+}
+
+TEST_F(E2eProgramArgumentsTest, HelpOnATerminalIsPlainTextAndLeavesTheModes) {
+  tree.Dir("state");
+  TmuxSession session(NOTIX_BINARY, {"--help"}, tree.Path("WORK"), {}, tree.Path("state"), 80, 50);
+  EXPECT_EQ(session.WaitForExit(), 0);
+  std::vector<std::string> rows = session.Rows();
+  ASSERT_GT(rows.size(), 30u);
+  EXPECT_EQ(rows[0], "NOTIX Version 1.08");
+  EXPECT_NE(session.Capture().find("The manual: man notix"), std::string::npos)
+      << session.Capture();
+  EXPECT_EQ(session.SttyAfter(), session.SttyBefore());
+}
+
+TEST_F(E2eProgramArgumentsTest, HostPathsListTheirDirectory) {
+  const std::string documents = tree.Path("My Documents");
+  const struct {
+    std::vector<std::string> args;
+    std::string names;
+  } cases[] = {
+      {{documents}, ".\n..\na.txt\nb.doc\n"},  // one argument, blank and all
+      {{"/24", documents + "/*.txt", ";", "*.doc"}, "a.txt\nb.doc\n"},
+      {{tree.Path("WORK/../My Documents/./*.doc")}, "b.doc\n"},
+      {{"/x", documents + "/*.doc"}, "b.doc\n"},  // an unknown switch is still ignored
+  };
+  for (const auto& c : cases) {
+    ProgramResult result = Run(c.args);
+    EXPECT_EQ(result.exitCode, 0) << c.args.back();
+    EXPECT_EQ(result.err, "") << c.args.back();
+    EXPECT_EQ(Names(result.out), c.names) << c.args.back();
+  }
+}
+
+TEST_F(E2eProgramArgumentsTest, HostPathsThatNameNothingFailClearly) {
+  const std::string hostPath = "NOTIX: the host path ";
+  const std::string onNoDrive = " lies on no mapped drive\n";
+  const std::string hostRoot = "C=/";
+  const struct {
+    std::vector<std::string> args;
+    std::string drives;
+    std::string out;
+    std::string err;
+    int exitCode;
+  } cases[] = {
+      {{tree.Path("WORK/*.xyz")}, "", "NOTIX: File(s) not found - c:\\work\\*.xyz\n", "", 0},
+      {{"/no/such/dir"}, hostRoot, "NOTIX: Directory not found - c:\\no\\such\\dir\n", "", 3},
+      {{"/no/dir/*.txt"}, hostRoot, "NOTIX: Directory not found - c:\\no\\dir\\*.txt\n", "", 3},
+      {{"/etc/default"}, "", "", hostPath + "/etc/default" + onNoDrive, 1},
+      {{"*.txt", ";", "/hom/ann/docs"}, "", "", hostPath + "/hom/ann/docs" + onNoDrive, 1},
+      {{tree.Path("WORK/../..")}, "", "", hostPath + tree.Path("WORK/../..") + onNoDrive, 1},
+      {{"/etc/\x1b[2J\x07"}, "", "", hostPath + "/etc/?[2J?" + onNoDrive, 1},
+  };
+  for (const auto& c : cases) {
+    ProgramResult result = Run(c.args, c.drives);
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.args.back();
+    EXPECT_EQ(result.out, c.out) << c.args.back();
+    EXPECT_EQ(result.err, c.err) << c.args.back();
+  }
+}
+
+TEST_F(E2eProgramArgumentsTest, StartUpMessagesCarryTheProgramNameOnce) {
+  tree.Dir("ELSEWHERE");
+  tree.Dir("gone");
+  const std::string sh = "/bin/sh";
+  const struct {
+    ProgramResult result;
+    std::string cause;
+  } cases[] = {
+      {Run({}, "C=relative/path"), "NOTIX_DRIVES: malformed entry \"C=relative/path\""},
+      {Run({}, "C=" + tree.Path("ELSEWHERE")),
+       "the working directory " + tree.Path("WORK") + " lies on no mapped drive"},
+      {RunProgram(sh, {"-c", "cd gone && rmdir ../gone && exec " NOTIX_BINARY}, tree.Root()),
+       "the working directory cannot be read"},
+      {Run({"/etc/default"}), "the host path /etc/default lies on no mapped drive"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.result.exitCode, 1) << c.cause;
+    EXPECT_EQ(c.result.out, "") << c.cause;
+    EXPECT_EQ(c.result.err.substr(0, 7 + c.cause.size()), "NOTIX: " + c.cause) << c.result.err;
+    EXPECT_EQ(std::count(c.result.err.begin(), c.result.err.end(), '\n'), 1) << c.result.err;
+  }
+}
+
+}  // namespace
+}  // namespace notix
