@@ -116,7 +116,10 @@ int StartUpFailure(std::string message) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> programArgs(argv + 1, argv + argc);
-  if (std::optional<std::string> answer = notix::LongOptionAnswer(programArgs)) {
+  // A description given to --set may well read "--help".
+  if (std::optional<std::string> answer = notix::IsDescribeCommand(programArgs)
+                                              ? std::nullopt
+                                              : notix::LongOptionAnswer(programArgs)) {
     notix::WriteStandardOutput(*answer);
     return 0;
   }

@@ -43,10 +43,19 @@ constexpr std::string_view kOnLinux =
     "  notix '*.txt;*.doc'. A host path names that directory, blanks and all:\n"
     "  notix \"/home/ann/My Documents\".\n";
 
+constexpr HelpEntry kDescribeCommands[] = {
+    {"--get FILE...", "write each FILE's description: its name, a tab, the text"},
+    {"--set FILE TEXT", "give FILE the description TEXT, kept whole"},
+    {"--remove FILE...", "remove the descriptions of the FILEs"},
+};
+
+constexpr std::string_view kDescribeExample =
+    "  for f in *.txt; do notix --set \"$f\" \"$(head -n 1 \"$f\")\"; done\n";
+
 constexpr std::string_view kManual = "The manual: man notix\n";
 
 constexpr std::size_t kNameColumn = 2;
-constexpr std::size_t kTextColumn = 18;
+constexpr std::size_t kTextColumn = 20;
 
 // `entry` as lines: the name, then its text from kTextColumn on.
 std::string EntryLines(const HelpEntry& entry) {
@@ -79,6 +88,8 @@ std::string HelpText() {
   for (const LongOption& option : kLongOptions) options.push_back({option.name, option.summary});
   text += std::string(kOnLinux) + "\n";
   text += Section("Options", options) + "\n";
+  text += Section("One file at a time, without the list", kDescribeCommands);
+  text += std::string(kDescribeExample) + "\n";
   text += Section("Environment", kEnvironment) + "\n";
   text += kManual;
   return text;

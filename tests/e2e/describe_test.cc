@@ -1,0 +1,119 @@
+// Descriptions from scripts: --get, --set and --remove, the real program
+// without a terminal over real files.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/run_program.h"
+#include "support/temp_tree.h"
+
+namespace notix {
+namespace {
+
+class E2eDescribeTest : public testing::Test {
+ protected:
+  E2eDescribeTest() { tree.Dir("WORK"); }
+
+  ProgramResult Run(const std::vector<std::string>& args, const std::string& dir = "WORK",
+                    const std::string& program = NOTIX_BINARY) {
+    return RunProgram(program, args, tree.Path(dir),
+                      {{"NOTIX_DRIVES", "C=" + tree.Root()}, {"LC_ALL", "C.UTF-8"}});
+  }
+
+  TempTree tree;
+};
+
+TEST_F(E2eDescribeTest, SetThenGetAndTheOtherLinesStay) {
+  tree.File("WORK/a.txt");
+  tree.File("WORK/b.txt");
+  const std::string others = "\"Meeting notes 2026.txt\" Minutes\r\nZ.TXT " + std::string(70, 'z');
+  tree.File("WORK/DESCRIPT.ION", "A.TXT old\r\n" + others + "\r\n");
+  const std::string text(120, 't');
+  EXPECT_EQ(Run({"--set", "a.txt", text}).exitCode, 0);
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "A.TXT " + text + "\r\n" + others + "\r\n");
+  ProgramResult got = Run({"--get", "a.txt", "b.txt"});
+  EXPECT_EQ(got.exitCode, 0);
+  EXPECT_EQ(got.out, "a.txt\t" + text + "\nb.txt\t\n");
+  // The list shows the first 40 characters.
+  ProgramResult listed = Run({"a.txt"});
+  EXPECT_EQ(listed.out.substr(39), std::string(40, 't') + "\n");
+}
+
+TEST_F(E2eDescribeTest, ALongNameIsWrittenInQuotesAndFoundSo) {
+  tree.File("WORK/a long name.txt");
+  EXPECT_EQ(Run({"--set", "a long name.txt", "text"}).exitCode, 0);
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "\"a long name.txt\" text\r\n");
+  EXPECT_EQ(Run({"--get", "a long name.txt"}).out, "a long name.txt\ttext\n");
+  EXPECT_EQ(Run({"--set", "a long name.txt", "other"}).exitCode, 0);
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "\"a long name.txt\" other\r\n");
+}
+
+TEST_F(E2eDescribeTest, RemoveTakesExactlyThatFilesLines) {
+  const std::string file = "a.txt one\nab.txt keep\nA.TXT two\n\"a.txt b\" keep too\n";
+  tree.File("WORK/DESCRIPT.ION", file);
+  EXPECT_EQ(Run({"--remove", "a.txt"}).exitCode, 0);  // gone already: its lines go all the same
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "ab.txt keep\n\"a.txt b\" keep too\n");
+}
+
+TEST_F(E2eDescribeTest, AMissingFileIsReportedAndTheOthersAreStillWritten) {
+  tree.File("WORK/a.txt");
+  tree.File("WORK/DESCRIPT.ION", "a.txt here\r\n");
+  ProgramResult got = Run({"--get", "nothing.txt", "a.txt"});
+  EXPECT_EQ(got.exitCode, 1);
+  EXPECT_EQ(got.out, "a.txt\there\n");
+  EXPECT_NE(got.err.find("nothing.txt"), std::string::npos) << got.err;
+  EXPECT_EQ(Run({"--set", "nothing.txt", "x"}).exitCode, 1);
+  EXPECT_EQ(Run({"--set", "a.txt"}).exitCode, 2);
+}
+
+TEST_F(E2eDescribeTest, AFileInADeepDirectoryIsDescribedThereAndNowhereElse) {
+  const std::string deep = "WORK/a-directory-name-long-enough-to/reach-seventy-five-chars";
+  tree.Dir(deep);
+  tree.File(deep + "/f.txt");
+  tree.File(deep + "/desc", "a read-only file");
+  chmod(tree.Path(deep + "/desc").c_str(), 0444);
+  const std::string path = tree.Path(deep) + "/f.txt";
+  ASSERT_GE(tree.Path(deep).size(), 60u);
+  EXPECT_EQ(Run({"--set", path, "deep"}).exitCode, 0);
+  EXPECT_EQ(tree.Read(deep + "/DESCRIPT.ION"), "f.txt deep\r\n");
+  EXPECT_EQ(tree.Read(deep + "/desc"), "a read-only file");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(tree.Path(deep))) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"DESCRIPT.ION", "desc", "f.txt"}));
+}
+
+TEST_F(E2eDescribeTest, AReadOnlyDirectoryAndFileFailAndChangeNothing) {
+  tree.File("WORK/a.txt");
+  const std::string old = "a.txt old\r\n";
+  tree.File("WORK/DESCRIPT.ION", old);
+  chmod(tree.Path("WORK/DESCRIPT.ION").c_str(), 0444);
+  std::string program = NOTIX_BINARY;
+  std::vector<std::string> args = {"--set", "a.txt", "new"};
+  if (geteuid() == 0) {
+    // Root may write anywhere: run as nobody, from a copy nobody may run.
+    chmod(tree.Root().c_str(), 0755);
+    program = tree.Path("notix");
+    std::filesystem::copy_file(NOTIX_BINARY, program);
+    chmod(program.c_str(), 0755);
+    args.insert(args.begin(), program);
+    for (const char* id : {"--clear-groups", "--regid=65534", "--reuid=65534"}) {
+      args.insert(args.begin(), id);
+    }
+    program = "/usr/bin/setpriv";
+  }
+  chmod(tree.Path("WORK").c_str(), 0555);
+  ProgramResult result = Run(args, "WORK", program);
+  EXPECT_NE(result.exitCode, 0);
+  EXPECT_NE(result.err.find("NOTIX: failure"), std::string::npos) << result.err;
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), old);
+}
+
+}  // namespace
+}  // namespace notix
