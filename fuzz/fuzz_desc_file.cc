@@ -23,6 +23,24 @@ class BytesReader : public notix::ByteReader {
   std::size_t pos_ = 0;
 };
 
+// A merged description is found again, and merging it once more changes
+// nothing, in either encoding.
+void CheckMerge(std::string_view bytes) {
+  for (notix::Encoding encoding : {notix::Encoding::kCp437, notix::Encoding::kUtf8}) {
+    const notix::DescKey key{true, "k.txt"};
+    const std::vector<notix::DescChange> changes = {notix::DescChange{key, "K.txt", "new"}};
+    try {
+      if (notix::MergeDescriptions(bytes, {}, encoding)) std::abort();
+      const std::optional<std::string> merged = notix::MergeDescriptions(bytes, changes, encoding);
+      const std::string after = merged ? *merged : std::string(bytes);
+      if (notix::FindDescription(after, key, encoding) != "new") std::abort();
+      if (notix::MergeDescriptions(after, changes, encoding)) std::abort();
+    } catch (const notix::RunEnding& ending) {
+      if (ending.code != 199) std::abort();
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -45,5 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       std::abort();
     }
   }
+  CheckMerge(std::string_view(reinterpret_cast<const char*>(data), size));
   return 0;
 }
