@@ -161,22 +161,25 @@ void Screen::BeginEnding() {
   endingText_.clear();
 }
 
+void Screen::TrimBlanks(std::vector<Cell>& cells) const {
+  // Trailing blanks in the start attribute look like nothing at all.
+  while (!cells.empty() && (cells.back().ch == ' ' || cells.back().ch == 0) &&
+         cells.back().attr == startAttr_) {
+    cells.pop_back();
+  }
+}
+
 std::vector<Cell> Screen::TrimmedRow(int row) const {
   std::vector<Cell> cells(cells_.begin() + static_cast<std::ptrdiff_t>(row - 1) * kColumns,
                           cells_.begin() + static_cast<std::ptrdiff_t>(row) * kColumns);
-  auto blank = [this](const Cell& c) { return (c.ch == ' ' || c.ch == 0) && c.attr == startAttr_; };
-  while (!cells.empty() && blank(cells.back())) cells.pop_back();
+  TrimBlanks(cells);
   return cells;
 }
 
 std::vector<std::vector<Cell>> Screen::EndingLines() const {
   if (!endingPage_) {
     std::vector<std::vector<Cell>> lines = endingText_;
-    for (std::vector<Cell>& line : lines) {
-      while (!line.empty() && line.back().ch == ' ' && line.back().attr == startAttr_) {
-        line.pop_back();
-      }
-    }
+    for (std::vector<Cell>& line : lines) TrimBlanks(line);
     return lines;
   }
   // Down to the last row that holds anything, and to the cursor's row unless

@@ -132,6 +132,7 @@ class Screen {
   // Text goes to the cells (else to the plain sink).
   bool ShowsCells() const { return drawing_ || endingPage_; }
   bool WindowIsWholeScreen() const;
+  void TrimBlanks(std::vector<Cell>& cells) const;
   std::vector<Cell> TrimmedRow(int row) const;
 
   int rows_;
