@@ -25,16 +25,18 @@ constexpr std::string_view kUsersCursor = "\x1b[0 q";
 struct Ending {
   std::string name;
   std::function<void(PtyProgram&)> act;
-  int exitCode;
-  bool banner;  // the exit banner is left at the cursor
+  int exitCode;  // kAnyFailure: the host's error code, whatever it is
+  bool banner;   // the exit banner is left at the cursor
 };
+
+constexpr int kAnyFailure = -2;
 
 TEST(E2eEndingBytesTest, EveryEndingGivesTheUserTheirScreenBack) {
   const std::vector<Ending> endings = {
       {"Esc Esc", [](PtyProgram& p) { p.Type("\x1b"); }, 0, true},
       {"F10", [](PtyProgram& p) { p.Type("\x1b[21~"); }, 0, true},
       {"SIGTERM", [](PtyProgram& p) { kill(p.Pid(), SIGTERM); }, 128 + SIGTERM, false},
-      {"a failure while saving", [](PtyProgram& p) { p.Type("\x1b[21~"); }, 101, true},
+      {"a failure while saving", [](PtyProgram& p) { p.Type("\x1b[21~"); }, kAnyFailure, true},
   };
   for (const Ending& ending : endings) {
     SCOPED_TRACE(ending.name);
@@ -42,15 +44,22 @@ TEST(E2eEndingBytesTest, EveryEndingGivesTheUserTheirScreenBack) {
     tree.Dir("WORK");
     tree.File("WORK/a.txt", "x");
     // A directory where the description file should be cannot be replaced.
-    if (ending.exitCode == 101) tree.Dir("WORK/DESCRIPT.ION");
+    if (ending.exitCode == kAnyFailure) tree.Dir("WORK/DESCRIPT.ION");
     PtyProgram program(NOTIX_BINARY, {"*.txt"}, tree.Path("WORK"),
                        {{"NOTIX_DRIVES", "C=" + tree.Root()}, {"ESCDELAY", "50"}});
     ASSERT_TRUE(program.WaitForOutput("F10 saves"));
     if (ending.name == "Esc Esc") program.Type("\x1b");  // the first closes the description
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     ending.act(program);
-    EXPECT_EQ(program.WaitForExit(), ending.exitCode);
+    const int exitCode = program.WaitForExit();
     const std::string out = program.Output();
+    if (ending.exitCode == kAnyFailure) {
+      EXPECT_GT(exitCode, 5);
+      ASSERT_NE(out.find("NOTIX: failure"), std::string::npos);
+      EXPECT_LT(out.find("NOTIX Ver 1.08"), out.find("NOTIX: failure")) << "the report follows";
+    } else {
+      EXPECT_EQ(exitCode, ending.exitCode);
+    }
 
     // At start: the alternate screen and bracketed paste, before anything
     // is drawn.
