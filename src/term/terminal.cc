@@ -40,6 +40,7 @@ constexpr std::string_view kPasteOff = "\x1b[?2004l";
 // user's.
 constexpr std::string_view kUsersCursorShape = "\x1b[0 q";
 
+// Why a terminal is too small, at start and while the list runs.
 constexpr std::string_view kSizeNotice = "The terminal must have at least 80 columns and 12 rows.";
 
 // ESCDELAY, as curses programs read it: milliseconds.
@@ -173,7 +174,7 @@ Terminal::OpenResult Terminal::Open(int inFd, int outFd, const char* termName) {
   int rows = 0;
   int cols = 0;
   if (!QuerySize(outFd, rows, cols) || rows < kMinRows || cols < kMinColumns) {
-    return Refused("The terminal must have at least 80 columns and 12 rows.");
+    return Refused(std::string(kSizeNotice));
   }
   termios saved{};
   if (tcgetattr(inFd, &saved) != 0) return Refused("The terminal's modes cannot be read.");
