@@ -97,7 +97,7 @@ std::optional<KeyEvent> TerminalKeys::TakeKey() {
     if (r.status != DecodeStatus::kComplete) continue;
     if (r.event.code == kKeyCtrlZ && hooks_.suspend) {
       hooks_.suspend();
-      // Continued: the redraw that asks for comes before any further key.
+      // Continued: the redraw it asks for comes before any further key.
       CheckSignals();
       if (std::optional<KeyEvent> resize = TakeResize()) return resize;
       continue;
