@@ -1,5 +1,5 @@
 // The command line on arbitrary argument vectors (split at NUL bytes) over
-// a fixed drive table: it either builds paths within their limits or ends
+// a fixed drive table: it either builds whole, consistent paths or ends
 // the run, and always leaves the drives as it found them.
 
 #include <unistd.h>
@@ -55,8 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (arguments.pathOnNoDrive) return 0;
   try {
     notix::CommandLine line = notix::ReadCommandLine(dos, arguments.items, settings);
-    if (line.FullSpec.size() > 79 || line.ListDir.empty() || line.ListDir.back() != '\\' ||
-        line.PatternList.empty()) {
+    // Paths are kept whole, however long.
+    if (line.ListDir.empty() || line.ListDir.back() != '\\' || line.PatternList.empty() ||
+        line.FullSpec != line.ListDir + line.PatternList ||
+        line.DescFilePath != line.ListDir + "DESCRIPT.ION") {
       std::abort();
     }
   } catch (const notix::RunEnding& ending) {

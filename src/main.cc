@@ -86,17 +86,18 @@ int RunOnTerminal(const std::vector<std::string>& args, notix::Dos& dos, notix::
   notix::Keyboard keyboard(terminal.Keys());
   // The screen is shown whenever the program waits for a key.
   keyboard.SetBeforeWait([&] { terminal.Present(screen); });
-  terminal.SetRedrawHook([&] { terminal.Present(screen); });
+  // The screen follows the terminal's size, never below the least the
+  // program needs; the list learns of it from the keys.
+  terminal.SetResizeHook([&](int rows, int) {
+    if (rows >= notix::Terminal::kMinRows) screen.Resize(rows);
+  });
   notix::Facilities facilities{dos,
                                screen,
                                &keyboard,
                                terminal.Utf8(),
                                {},
                                WriteReportLine,
-                               [&] {
-                                 terminal.Present(screen);
-                                 terminal.Restore();
-                               },
+                               [&] { terminal.End(screen); },
                                codePage};
   return notix::RunNotix(args, facilities);
 }

@@ -22,6 +22,9 @@ void WriteMessage(Screen& screen, std::string_view message) {
 
 int TerminationHandler(RunEnding& ending, const TerminationContext& context) {
   Screen& screen = context.screen;
+  // What follows is left for the user's own screen, below the shell's
+  // history: "clearing the screen" clears the list's screen only.
+  screen.BeginEnding();
   int exitCode = ending.code;
   switch (ending.code) {
     case kEndNoEditorRoom:

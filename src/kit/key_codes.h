@@ -163,6 +163,17 @@ inline constexpr KeyCode kKeyAltMinus = 0x8200;
 inline constexpr KeyCode kKeyAltEquals = 0x8300;
 inline constexpr KeyCode kKeyAltX = 0x2D00;
 
+// Events that come through the keyboard as key codes the PC keyboard never
+// produces (scan codes above every real key's), with no character, so that
+// no key table binds them by accident.
+// A paste from the terminal; its text comes with it (Keyboard::TakenPaste).
+inline constexpr KeyCode kKeyPaste = 0xFE00;
+// The screen changed its size (Screen::Resize has already been called).
+inline constexpr KeyCode kKeyResize = 0xFD00;
+// A typed character that code page 437 lacks (a euro sign, say): it cannot
+// be typed, only refused.
+inline constexpr KeyCode kKeyForeignChar = 0xFC00;
+
 inline constexpr KeyCode MakeKeyCode(uint8_t scan, uint8_t ch) {
   return static_cast<KeyCode>((scan << 8) | ch);
 }

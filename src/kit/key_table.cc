@@ -53,7 +53,8 @@ KeyLookup KeyTable::Read(const std::function<KeyCode()>& readKey,
   if (!StartsTwoKey(lookup.key)) return lookup;
 
   if (beforeEachKey) beforeEachKey();
-  uint8_t second = AsControlChar(readKey());
+  lookup.second = readKey();
+  uint8_t second = AsControlChar(lookup.second);
   lookup.twoKey = true;
   for (const KeyBinding& binding : bindings_) {
     if (binding.then && SameKey(binding.key, lookup.key) && *binding.then == second) {

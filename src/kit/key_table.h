@@ -35,6 +35,7 @@ struct KeyLookup {
   int command = 0;      // 0 when nothing is bound
   KeyCode key = 0;      // the first key read
   bool twoKey = false;  // a second key was read after a prefix key
+  KeyCode second = 0;   // that second key
 };
 
 class KeyTable {

@@ -5,7 +5,12 @@ namespace notix {
 void Keyboard::Push(const KeyEvent& event) {
   ring_[(head_ + count_) % kCapacity] = event.code;
   ++count_;
-  numLock_ = event.numLock;
+  // A paste and a resize say nothing of the lock keys.
+  if (event.code == kKeyPaste) {
+    pastes_.push_back(event.paste);
+  } else if (event.code != kKeyResize) {
+    numLock_ = event.numLock;
+  }
 }
 
 void Keyboard::Fill() {
@@ -38,6 +43,10 @@ KeyCode Keyboard::ReadKey() {
   KeyCode code = ring_[head_];
   head_ = (head_ + 1) % kCapacity;
   --count_;
+  if (code == kKeyPaste && !pastes_.empty()) {
+    takenPaste_ = std::move(pastes_.front());
+    pastes_.pop_front();
+  }
   return code;
 }
 

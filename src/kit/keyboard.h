@@ -2,20 +2,41 @@
 // The keyboard as the PC BIOS offers it: a type-ahead buffer of 15 key
 // codes with peek, take and queue-at-end, and the NumLock state. Keys move
 // from a KeySource (the terminal, or a script in tests) into the buffer only
-// while it has room, so nothing typed ahead is lost.
+// while it has room, so nothing typed ahead is lost. A paste takes one
+// place, however long its text.
 
 #include <array>
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "kit/key_codes.h"
 
 namespace notix {
 
+// What the user pasted through the terminal: code page 437 characters,
+// line breaks and tabs already turned into blanks.
+struct PastedText {
+  std::string text;
+  // Some pasted characters had no place in `text`: characters code page 437
+  // lacks, control characters.
+  bool lost = false;
+};
+
 struct KeyEvent {
+  KeyEvent() = default;
+  KeyEvent(KeyCode code, bool numLock) : code(code), numLock(numLock) {}
+  static KeyEvent Pasted(PastedText text) {
+    KeyEvent event(kKeyPaste, false);
+    event.paste = std::move(text);
+    return event;
+  }
+
   KeyCode code = 0;
   bool numLock = false;  // the NumLock state when the key was pressed
+  PastedText paste;      // with kKeyPaste
 };
 
 class KeySource {
@@ -46,6 +67,9 @@ class Keyboard {
   bool QueueKey(KeyCode code);
   // NumLock as of the latest key taken from the source.
   bool NumLockOn() const { return numLock_; }
+  // The text of the latest kKeyPaste that ReadKey took. The program never
+  // queues kKeyPaste itself.
+  const PastedText& TakenPaste() const { return takenPaste_; }
 
  private:
   void Fill();
@@ -58,6 +82,8 @@ class Keyboard {
   std::size_t head_ = 0;
   std::size_t count_ = 0;
   bool numLock_ = false;
+  std::deque<PastedText> pastes_;  // the texts of the pastes in the buffer, in order
+  PastedText takenPaste_;
 };
 
 }  // namespace notix

@@ -47,6 +47,7 @@ KeyTable DefaultEditKeys() {
           Bind(kKeyCtrlY, LineCommand::kDeleteLine),
           Bind(kKeyCtrlR, LineCommand::kRestore),
           BindCtrlQ(kCtrlL, LineCommand::kRestore),
+          Bind(kKeyCtrlL, LineCommand::kRedraw),
           Bind(kKeyIns, LineCommand::kToggleInsert),
           Bind(kKeyF1, LineCommand::kHelp),
           Bind(kKeyCtrlP, LineCommand::kInsertLiteral),
@@ -84,12 +85,13 @@ class Field {
 
   // Insert mode: only while the text is shorter than maxLen. Overwrite
   // mode: only while the cursor is on or just after the text within maxLen.
-  void Type(char ch, bool insert) {
+  // False when there is no room.
+  bool Type(char ch, bool insert) {
     if (insert) {
-      if (Length() >= maxLen_) return;
+      if (Length() >= maxLen_) return false;
       text_.insert(Index(), 1, ch);
     } else {
-      if (pos_ > maxLen_) return;
+      if (pos_ > maxLen_) return false;
       if (pos_ <= Length()) {
         text_[Index()] = ch;
       } else {
@@ -97,6 +99,7 @@ class Field {
       }
     }
     ++pos_;
+    return true;
   }
 
   void WordLeft() {
@@ -169,6 +172,30 @@ void DrawField(Screen& screen, int row, int fieldCol, int maxLen, uint8_t textAt
 
 char Upper(char ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch; }
 
+// Typing into the field as the editor's options and filter say.
+struct Typist {
+  const LineEditorOptions& options;
+  const bool& insertMode;
+  const std::function<bool(uint8_t)>& accepts;
+
+  bool Accepts(char ch) const { return !accepts || accepts(static_cast<uint8_t>(ch)); }
+
+  // False when the character is refused.
+  bool Type(Field& field, char ch, bool firstKey) const {
+    if (!Accepts(ch)) return false;
+    if (firstKey && options.clearOnFirstChar) field.Clear();
+    return field.Type(options.forceUpper ? Upper(ch) : ch, insertMode);
+  }
+
+  // Types what it can of a paste; false when anything was refused.
+  bool Paste(Field& field, const PastedText& paste, bool firstKey) const {
+    if (firstKey && options.clearOnFirstChar) field.Clear();
+    bool whole = !paste.lost;
+    for (char ch : paste.text) whole = Type(field, ch, false) && whole;
+    return whole;
+  }
+};
+
 bool EndsEditing(int command) {
   return command >= kFirstAddedCommand || command == static_cast<int>(LineCommand::kAccept) ||
          command == static_cast<int>(LineCommand::kEscape);
@@ -229,6 +256,7 @@ void ApplyCommand(LineCommand command, Field& field, bool& insertMode) {
 
 LineEditor::LineEditor(Keyboard& keyboard, bool& insertMode)
     : readKey_([&keyboard] { return keyboard.ReadKey(); }),
+      keyboard_(keyboard),
       insertMode_(insertMode),
       keys_(DefaultEditKeys()) {}
 
@@ -243,7 +271,32 @@ EditResult LineEditor::Edit(Screen& screen, int row, int col, int maxLen, uint8_
   auto draw = [&] {
     DrawField(screen, row, fieldCol, maxLen, textAttr, ctrlAttr, field, insertMode_);
   };
-  auto type = [&](char ch) { field.Type(options_.forceUpper ? Upper(ch) : ch, insertMode_); };
+  const Typist typist{options_, insertMode_, accepts_};
+
+  // A key the table binds to nothing, or the second key of an unknown
+  // two-key command.
+  auto unbound = [&](const KeyLookup& lookup, bool firstKey) {
+    switch (lookup.twoKey ? lookup.second : lookup.key) {
+      case kKeyPaste:
+        if (!typist.Paste(field, keyboard_.TakenPaste(), firstKey)) screen.Bell();
+        return;
+      case kKeyForeignChar:
+        screen.Bell();
+        return;
+      case kKeyResize:
+        if (resizeHook_) row = resizeHook_();
+        screen.WriteAt(row, col, prompt, promptAttr);
+        return;
+      default:
+        break;
+    }
+    // A character when it gives one (not DEL); the rest, and an unknown
+    // two-key sequence, are ignored.
+    if (!lookup.twoKey && IsCharacter(lookup.key) &&
+        !typist.Type(field, static_cast<char>(CharCode(lookup.key)), firstKey)) {
+      screen.Bell();
+    }
+  };
 
   draw();
   EditResult result;
@@ -259,14 +312,11 @@ EditResult LineEditor::Edit(Screen& screen, int row, int col, int maxLen, uint8_
       break;
     }
     if (command == LineCommand::kNone) {
-      // An unbound key is a character when it gives one (not DEL); the
-      // rest, and an unknown two-key sequence, are ignored.
-      if (!lookup.twoKey && IsCharacter(lookup.key)) {
-        if (firstKey && options_.clearOnFirstChar) field.Clear();
-        type(static_cast<char>(CharCode(lookup.key)));
-      }
+      unbound(lookup, firstKey);
     } else if (command == LineCommand::kInsertLiteral) {
-      type(static_cast<char>(CharCode(readKey_())));
+      if (!typist.Type(field, static_cast<char>(CharCode(readKey_())), false)) screen.Bell();
+    } else if (command == LineCommand::kRedraw) {
+      screen.RequestRedraw();
     } else {
       ApplyCommand(command, field, insertMode_);
     }

@@ -4,6 +4,11 @@
 // replaceable key reader and are looked up in the editor's key table, to
 // which the program adds its own commands (numbered from 20); any of those
 // ends the editor like accept and is reported as the ending command.
+//
+// A character the editor refuses (the field is full, the character filter
+// says no, the keyboard could not give it) rings the bell. A paste goes in
+// as typed characters, with one bell at most however much of it is
+// refused; it never ends the editor.
 
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +45,7 @@ enum class LineCommand : int {
   kInsertLiteral,  // the next key goes in as a character, whatever it is
   kAccept,
   kEscape,
+  kRedraw,  // the whole screen is drawn again (Ctrl-L)
 };
 
 inline constexpr int kFirstAddedCommand = 20;
@@ -70,6 +76,13 @@ class LineEditor {
 
   void SetKeyReader(std::function<KeyCode()> reader) { readKey_ = std::move(reader); }
   LineEditorOptions& Options() { return options_; }
+  // Says whether a typed or pasted character may go into the text; by
+  // default every character may.
+  void SetCharFilter(std::function<bool(uint8_t)> accepts) { accepts_ = std::move(accepts); }
+  // Called when the screen changed its size while editing: the owner lays
+  // out and draws what lies around the field and answers the field's row
+  // now. Without it the field stays on its row.
+  void SetResizeHook(std::function<int()> hook) { resizeHook_ = std::move(hook); }
 
   // Binds `key` to `command`, re-binding a key the table already binds.
   // False when the table is full.
@@ -80,16 +93,20 @@ class LineEditor {
   // last cell only ever holds the cursor after a full-length text. It is
   // drawn before the first key and after every key, with the cursor on the
   // field's column p (1 .. maxLen + 1) in the insert-mode shape when
-  // insert mode is on.
+  // insert mode is on. The row may change when the screen is resized (see
+  // SetResizeHook).
   EditResult Edit(Screen& screen, int row, int col, int maxLen, uint8_t promptAttr,
                   uint8_t textAttr, uint8_t ctrlAttr, std::string_view prompt,
                   std::string_view startText);
 
  private:
   std::function<KeyCode()> readKey_;
+  Keyboard& keyboard_;
   bool& insertMode_;
   LineEditorOptions options_;
   KeyTable keys_;
+  std::function<bool(uint8_t)> accepts_;
+  std::function<int()> resizeHook_;
 };
 
 }  // namespace notix

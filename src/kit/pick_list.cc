@@ -151,27 +151,40 @@ void PickList::Redraw(Position before, Position after) {
   }
 }
 
-PickCommand PickList::Run(int& current, int& first) {
+PickList::Position PickList::InView(int current, int first) const {
   Position at;
   at.current = std::clamp(current, 1, itemCount_);
   at.first = std::clamp(first, std::max(1, at.current - VisibleRows() + 1),
                         std::min(at.current, MaxFirst()));
-  screen_.SetWindow(1, top_, Screen::kColumns, bottom_);
-  DrawAll(at);
+  return at;
+}
 
-  auto beforeKey = [this, &at] {
-    if (beforeKey_) beforeKey_(at.current, at.first);
+void PickList::SetBottom(int bottom) {
+  bottom_ = std::max(top_, bottom);
+  at_ = InView(at_.current, at_.first);
+  screen_.SetWindow(1, top_, Screen::kColumns, bottom_);
+  DrawAll(at_);
+}
+
+PickCommand PickList::Run(int& current, int& first) {
+  at_ = InView(current, first);
+  screen_.SetWindow(1, top_, Screen::kColumns, bottom_);
+  DrawAll(at_);
+
+  auto beforeKey = [this] {
+    if (beforeKey_) beforeKey_(at_.current, at_.first);
   };
   for (;;) {
     auto command = static_cast<PickCommand>(keys_.Read(readKey_, beforeKey).command);
     if (command == PickCommand::kSelect || command == PickCommand::kExit) {
-      current = at.current;
-      first = at.first;
+      current = at_.current;
+      first = at_.first;
       return command;
     }
-    Position after = Move(command, at);
-    Redraw(at, after);
-    at = after;
+    // Read after the key: the key reader may have moved the window.
+    Position after = Move(command, at_);
+    Redraw(at_, after);
+    at_ = after;
   }
 }
 

@@ -68,6 +68,13 @@ class PickList {
   // highlighted.
   PickCommand Run(int& current, int& first);
 
+  // The window now ends on screen row `bottom` (the screen changed its
+  // size): the current item stays and is kept in view, and every row is
+  // drawn again. May be called while the list runs (from its key reader).
+  void SetBottom(int bottom);
+  int CurrentItem() const { return at_.current; }
+  int FirstItem() const { return at_.first; }
+
   // The largest first visible item.
   int MaxFirst() const;
   // Whether every item fits in the window; only then does movement wrap
@@ -87,6 +94,9 @@ class PickList {
   Position MoveDown(Position at) const;
   Position MovePageUp(Position at) const;
   Position MovePageDown(Position at) const;
+  // `current` in range, and the first visible item closest to `first` that
+  // shows it.
+  Position InView(int current, int first) const;
   void DrawRow(int windowRow, Position at);
   void DrawAll(Position at);
   void Redraw(Position before, Position after);
@@ -100,6 +110,7 @@ class PickList {
   KeyReader readKey_;
   std::function<void(int, int)> beforeKey_;
   KeyTable keys_;
+  Position at_{1, 1};
 };
 
 }  // namespace notix

@@ -7,9 +7,21 @@ namespace notix {
 
 Screen::Screen(int rows, uint8_t startAttr)
     : rows_(rows),
+      startAttr_(startAttr),
       cells_(static_cast<std::size_t>(rows) * kColumns, Cell{' ', startAttr}),
       window_{1, 1, kColumns, rows},
       textAttr_(startAttr) {}
+
+void Screen::Resize(int rows) {
+  rows = std::max(rows, 1);
+  // A window that reached the bottom of the screen still does.
+  const bool windowAtBottom = window_.bottom == rows_;
+  rows_ = rows;
+  cells_.resize(static_cast<std::size_t>(rows) * kColumns, Cell{' ', startAttr_});
+  window_.top = std::min(window_.top, rows);
+  window_.bottom = windowAtBottom ? rows : std::clamp(window_.bottom, window_.top, rows);
+  cursorRow_ = std::min(cursorRow_, rows);
+}
 
 Cell& Screen::CellAt(int row, int col) {
   assert(row >= 1 && row <= rows_ && col >= 1 && col <= kColumns);
@@ -48,8 +60,22 @@ void Screen::SetWindow(int left, int top, int right, int bottom) {
   cursorCol_ = left;
 }
 
+bool Screen::WindowIsWholeScreen() const {
+  return window_.left == 1 && window_.top == 1 && window_.right == kColumns &&
+         window_.bottom == rows_;
+}
+
 void Screen::ClearWindow() {
-  if (drawingAllowed_) drawing_ = true;
+  if (ending_) {
+    // The ending never takes the terminal over: it starts a page of its own.
+    if (drawingAllowed_ && WindowIsWholeScreen()) {
+      endingPage_ = true;
+      endingScrolledOff_.clear();
+      endingText_.clear();
+    }
+  } else if (drawingAllowed_) {
+    drawing_ = true;
+  }
   for (int row = window_.top; row <= window_.bottom; ++row) {
     FillAt(row, window_.left, window_.right - window_.left + 1, ' ', textAttr_);
   }
@@ -58,6 +84,11 @@ void Screen::ClearWindow() {
 }
 
 void Screen::ScrollWindowUp() {
+  // The ending's page is printed as ordinary output, which keeps what
+  // scrolls off the top.
+  if (endingPage_ && window_.top == 1 && window_.left == 1 && window_.right == kColumns) {
+    endingScrolledOff_.push_back(TrimmedRow(1));
+  }
   for (int row = window_.top; row < window_.bottom; ++row) {
     for (int col = window_.left; col <= window_.right; ++col)
       CellAt(row, col) = CellAt(row + 1, col);
@@ -75,9 +106,14 @@ void Screen::AdvanceRow() {
 }
 
 void Screen::Write(std::string_view text) {
-  if (!drawing_) {
+  if (!ShowsCells()) {
     if (plainSink_) plainSink_(text);
     return;
+  }
+  if (ending_ && !endingPage_) {
+    if (!endingLineOpen_) endingText_.emplace_back();
+    endingLineOpen_ = true;
+    for (char c : text) endingText_.back().push_back(Cell{static_cast<uint8_t>(c), textAttr_});
   }
   for (char c : text) {
     CellAt(cursorRow_, cursorCol_) = Cell{static_cast<uint8_t>(c), textAttr_};
@@ -90,9 +126,13 @@ void Screen::Write(std::string_view text) {
 }
 
 void Screen::LineEnd() {
-  if (!drawing_) {
+  if (!ShowsCells()) {
     if (plainSink_) plainSink_("\n");
     return;
+  }
+  if (ending_ && !endingPage_) {
+    if (!endingLineOpen_) endingText_.emplace_back();
+    endingLineOpen_ = false;
   }
   AdvanceRow();
 }
@@ -111,6 +151,49 @@ void Screen::GotoXYAbs(int x, int y) {
   if (x < 1 || x > kColumns || y < 1 || y > rows_) return;
   cursorCol_ = x;
   cursorRow_ = y;
+}
+
+void Screen::BeginEnding() {
+  ending_ = true;
+  endingPage_ = false;
+  endingLineOpen_ = false;
+  endingScrolledOff_.clear();
+  endingText_.clear();
+}
+
+void Screen::TrimBlanks(std::vector<Cell>& cells) const {
+  // Trailing blanks in the start attribute look like nothing at all.
+  while (!cells.empty() && (cells.back().ch == ' ' || cells.back().ch == 0) &&
+         cells.back().attr == startAttr_) {
+    cells.pop_back();
+  }
+}
+
+std::vector<Cell> Screen::TrimmedRow(int row) const {
+  std::vector<Cell> cells(cells_.begin() + static_cast<std::ptrdiff_t>(row - 1) * kColumns,
+                          cells_.begin() + static_cast<std::ptrdiff_t>(row) * kColumns);
+  TrimBlanks(cells);
+  return cells;
+}
+
+std::vector<std::vector<Cell>> Screen::EndingLines() const {
+  if (!endingPage_) {
+    std::vector<std::vector<Cell>> lines = endingText_;
+    for (std::vector<Cell>& line : lines) TrimBlanks(line);
+    return lines;
+  }
+  // Down to the last row that holds anything, and to the cursor's row unless
+  // a line end has just left the cursor at the start of its row.
+  int lowest = cursorCol_ == window_.left ? cursorRow_ - 1 : cursorRow_;
+  for (int row = rows_; row > lowest; --row) {
+    if (!TrimmedRow(row).empty()) {
+      lowest = row;
+      break;
+    }
+  }
+  std::vector<std::vector<Cell>> lines = endingScrolledOff_;
+  for (int row = 1; row <= lowest; ++row) lines.push_back(TrimmedRow(row));
+  return lines;
 }
 
 }  // namespace notix

@@ -10,6 +10,10 @@
 //
 // Before the program first clears the screen on a terminal, nothing is
 // drawn: text output goes to the plain sink as ordinary lines.
+//
+// What the program shows at its end (messages, the usage text, the exit
+// banner) is kept apart from the screen the user worked on, so that the
+// terminal can leave that screen and print the ending as ordinary output.
 
 #include <cstdint>
 #include <functional>
@@ -38,6 +42,12 @@ class Screen {
   Screen(int rows, uint8_t startAttr);
 
   int Rows() const { return rows_; }
+  // The attribute the screen started with, in which new cells are blank.
+  uint8_t StartAttr() const { return startAttr_; }
+  // The screen takes `rows` rows (at least 1): the rows it keeps keep their
+  // cells, new rows are blank in the start attribute. The window is cut to
+  // the new size; the cursor stays where it is, within the screen.
+  void Resize(int rows);
 
   // --- Cells ---------------------------------------------------------------
   const Cell& At(int row, int col) const;
@@ -83,6 +93,31 @@ class Screen {
   void SetBlinking(bool on) { blinking_ = on; }
   bool Blinking() const { return blinking_; }
 
+  // --- Requests to whoever shows the screen ---------------------------------
+  // Rings the terminal's bell (at the next showing of the screen).
+  void Bell() { ++bells_; }
+  // Asks for the whole screen to be drawn again, whatever the terminal is
+  // believed to show.
+  void RequestRedraw() { ++redraws_; }
+  // How many of each were asked for so far; the presenter acts on the
+  // increase.
+  unsigned Bells() const { return bells_; }
+  unsigned RedrawRequests() const { return redraws_; }
+
+  // --- The ending -------------------------------------------------------------
+  // What follows is the ending. From here on, clearing the whole screen starts
+  // a fresh page for the ending instead of taking over the terminal, and
+  // text written onto a drawn screen is also kept as lines.
+  void BeginEnding();
+  // What the ending showed, to be printed at the terminal's cursor: the rows
+  // of the page when it cleared the screen (those that scrolled off its top
+  // first, down to the last row holding anything), else the lines it wrote
+  // onto the drawn screen. Trailing blanks in the start attribute are left
+  // out. Empty when everything went to the plain sink.
+  std::vector<std::vector<Cell>> EndingLines() const;
+  // The ending cleared the screen and draws on a page of its own.
+  bool EndingPage() const { return endingPage_; }
+
   // --- Plain output before drawing ----------------------------------------
   // Receives text (code page 437) and "\n" for line ends while nothing is drawn.
   void SetPlainSink(std::function<void(std::string_view)> sink) { plainSink_ = std::move(sink); }
@@ -94,8 +129,14 @@ class Screen {
   void ScrollWindowUp();
   void AdvanceRow();
   Cell& CellAt(int row, int col);
+  // Text goes to the cells (else to the plain sink).
+  bool ShowsCells() const { return drawing_ || endingPage_; }
+  bool WindowIsWholeScreen() const;
+  void TrimBlanks(std::vector<Cell>& cells) const;
+  std::vector<Cell> TrimmedRow(int row) const;
 
   int rows_;
+  uint8_t startAttr_;
   std::vector<Cell> cells_;
   Window window_;
   uint8_t textAttr_;
@@ -106,6 +147,13 @@ class Screen {
   bool drawingAllowed_ = false;
   bool drawing_ = false;
   std::function<void(std::string_view)> plainSink_;
+  unsigned bells_ = 0;
+  unsigned redraws_ = 0;
+  bool ending_ = false;
+  bool endingPage_ = false;
+  bool endingLineOpen_ = false;
+  std::vector<std::vector<Cell>> endingScrolledOff_;  // page rows gone over the top
+  std::vector<std::vector<Cell>> endingText_;         // lines written onto the drawn screen
 };
 
 }  // namespace notix

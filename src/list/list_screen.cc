@@ -41,13 +41,27 @@ void ListSession::PlaceCursor(int current, int first) {
   screen_.SetCursorShape(insertMode_ ? CursorShape::kInsert : CursorShape::kNormal);
 }
 
+int ListSession::ListBottom(int count) const { return std::min(screen_.Rows(), count + 2); }
+
+void ListSession::Relayout() {
+  if (list_ == nullptr) return;
+  list_->SetBottom(ListBottom(rows_.Count()));
+  current_ = list_->CurrentItem();
+  first_ = list_->FirstItem();
+  screen_.RequestRedraw();
+}
+
 ListOutcome ListSession::RunList(const PickColors& colors, int count) {
-  // The window is never taller than the list.
-  int bottom = std::min(screen_.Rows(), count + 2);
   listTop_ = kListTop;
   PickList list(
-      screen_, kListTop, bottom, colors, [this](int item) { return ItemText(item); }, count,
-      keyboard_);
+      screen_, kListTop, ListBottom(count), colors, [this](int item) { return ItemText(item); },
+      count, keyboard_);
+  // The list is reachable for a resize while it runs, and only then.
+  struct InUse {
+    PickList*& slot;
+    ~InUse() { slot = nullptr; }
+  } inUse{list_};
+  list_ = &list;
   list.SetKeyReader([this] { return ReadListKey(); });
   list.SetBeforeKey([this](int current, int first) { PlaceCursor(current, first); });
   current_ = 1;

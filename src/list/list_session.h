@@ -5,6 +5,7 @@
 // key reader).
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "catalogue/records.h"
@@ -41,6 +42,13 @@ class ListSession {
   // Editor options, an empty clipboard and the nine added commands; a
   // refused addition ends the run with code 1.
   void SetUpEditor();
+  // Says whether a code page 437 character may go into a description (the
+  // description file's encoding may not hold every one). Typed and pasted
+  // characters it refuses ring the bell and are not inserted. By default
+  // every character may.
+  void SetDescriptionCharFilter(std::function<bool(uint8_t)> mayHold) {
+    mayHold_ = std::move(mayHold);
+  }
 
   // Draws the two header rows, queues Home so that the run starts with the
   // first row's description open, and runs the list.
@@ -66,6 +74,16 @@ class ListSession {
 
  private:
   void PlaceCursor(int current, int first);
+  // The list's bottom row for `count` items: the window is never taller
+  // than the list, nor than the screen.
+  int ListBottom(int count) const;
+  // The screen changed its size: the list's window follows it, keeping the
+  // current item in view, and everything is drawn again.
+  void Relayout();
+  // Keys that the list session acts on itself, with the editor closed:
+  // Ctrl-L, a resize, and characters that cannot go into a description.
+  // True when `key` was one of them.
+  bool ActOnOwnKey(KeyCode key);
 
   Screen& screen_;
   Keyboard& keyboard_;
@@ -79,6 +97,8 @@ class ListSession {
   int current_ = 1;
   int first_ = 1;
   int listTop_ = 3;
+  PickList* list_ = nullptr;  // while the list runs
+  std::function<bool(uint8_t)> mayHold_ = [](uint8_t) { return true; };
 };
 
 // The translation of the editor's keys by the NumLock state.

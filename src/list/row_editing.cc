@@ -67,6 +67,12 @@ constexpr Translation kEditKeyTranslations[] = {
     {kKeyDel, kKeyDel, kKeyCtrlEnd},     {kKeyAltF4, kKeyF10, kKeyF10},
 };
 
+// A key the editor types as a character.
+bool IsTypedCharacter(KeyCode key) {
+  const uint8_t ch = CharCode(key);
+  return ch >= 32 && ch != 127;
+}
+
 std::string WithDescription(const std::string& line, std::string_view desc) {
   return Cut(SubText(line, 1, kDescColumn - 1) + std::string(desc), kLineMax);
 }
@@ -87,6 +93,11 @@ void ListSession::SetUpEditor() {
   options.forceUpper = false;
   options.trimBlanks = true;
   editor_.SetKeyReader([this] { return ReadEditKey(); });
+  editor_.SetCharFilter([this](uint8_t ch) { return mayHold_(ch); });
+  editor_.SetResizeHook([this] {
+    Relayout();
+    return listTop_ + current_ - first_;
+  });
   clipText_.clear();
   for (const AddedCommand& added : kAddedCommands) {
     if (!editor_.AddCommand(added.command, added.key)) EndRun(kEndNoEditorRoom);
@@ -100,6 +111,29 @@ KeyCode ListSession::ReadEditKey() {
   return translated;
 }
 
+bool ListSession::ActOnOwnKey(KeyCode key) {
+  switch (key) {
+    case kKeyCtrlL:
+      screen_.RequestRedraw();
+      return true;
+    case kKeyResize:
+      Relayout();
+      return true;
+    case kKeyForeignChar:
+      screen_.Bell();
+      return true;
+    default:
+      break;
+  }
+  // A character the description cannot hold does not open the editor.
+  KeyCode typed = TranslateEditKey(key, keyboard_.NumLockOn());
+  if (IsTypedCharacter(typed) && !mayHold_(CharCode(typed))) {
+    screen_.Bell();
+    return true;
+  }
+  return false;
+}
+
 KeyCode ListSession::ReadListKey() {
   KeyCode key = keyboard_.PeekKey();
   for (const ListKey& listKey : kListKeys) {
@@ -107,6 +141,10 @@ KeyCode ListSession::ReadListKey() {
       keyboard_.ReadKey();
       return listKey.listKey;
     }
+  }
+  if (ActOnOwnKey(key)) {
+    keyboard_.ReadKey();
+    return kNoListCommand;
   }
   // Right opens the editor with the cursor on the first character instead
   // of moving it to the second.

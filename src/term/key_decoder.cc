@@ -63,7 +63,72 @@ unsigned ModsFromParam(unsigned param) { return param > 1 ? param - 1 : 0; }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// CSI 200 ~ starts a bracketed paste.
+constexpr unsigned kPasteStartNumber = 200;
+
+// The length of the UTF-8 sequence that `lead` begins and the bits it
+// carries; 0 for a byte that begins none.
+std::size_t Utf8Length(uint8_t lead, char32_t& bits) {
+  if (lead < 0x80) {
+    bits = lead;
+    return 1;
+  }
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    bits = lead & 0x1F;
+    return 2;
+  }
+  if (lead >= 0xE0 && lead <= 0xEF) {
+    bits = lead & 0x0F;
+    return 3;
+  }
+  if (lead >= 0xF0 && lead <= 0xF4) {
+    bits = lead & 0x07;
+    return 4;
+  }
+  return 0;
+}
+
+// The code point at the start of `bytes` and its length in bytes; a broken
+// sequence is one byte standing for nothing (code point -1).
+std::pair<long, std::size_t> NextUtf8(std::string_view bytes) {
+  char32_t cp = 0;
+  const std::size_t length = Utf8Length(static_cast<uint8_t>(bytes[0]), cp);
+  if (length == 0 || bytes.size() < length) return {-1, 1};
+  for (std::size_t k = 1; k < length; ++k) {
+    const auto b = static_cast<uint8_t>(bytes[k]);
+    if ((b & 0xC0) != 0x80) return {-1, k};
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  const bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
+  if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {-1, length};
+  return {static_cast<long>(cp), length};
+}
+
 }  // namespace
+
+PastedText DecodePaste(std::string_view bytes, bool utf8) {
+  PastedText paste;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto [cp, length] = utf8
+                                  ? NextUtf8(bytes.substr(i))
+                                  : std::pair<long, std::size_t>{static_cast<uint8_t>(bytes[i]), 1};
+    const bool lineBreak = cp == '\r' || cp == '\n';
+    i += length;
+    // CR LF is one line break.
+    if (cp == '\r' && i < bytes.size() && bytes[i] == '\n') ++i;
+    if (lineBreak || cp == '\t') {
+      paste.text.push_back(' ');
+      continue;
+    }
+    const int c = cp < 0x20 || cp == 0x7F ? -1 : UnicodeToCp437(static_cast<char32_t>(cp));
+    if (c < 0) {
+      paste.lost = true;
+    } else {
+      paste.text.push_back(static_cast<char>(c));
+    }
+  }
+  return paste;
+}
 
 KeyDecoder::KeyDecoder() {
   const std::string esc(1, kEscByte);
@@ -255,6 +320,11 @@ DecodeResult KeyDecoder::DecodeCsi(std::string_view bytes, bool noMoreBytes,
       return SequenceKey(CharKey(NumberOr(fields[2], 0), mods, length));
     }
     if (first >= kKittyPrivateKeys) return SequenceKey(DecodeKittyKey(params, length, extraMods));
+    if (first == kPasteStartNumber && fields.size() == 1) {
+      DecodeResult start = NotAKey(length);
+      start.pasteStart = true;
+      return start;
+    }
   }
   return NotAKey(length);
 }
@@ -354,7 +424,7 @@ DecodeResult KeyDecoder::CharKey(char32_t ch, unsigned mods, std::size_t length)
   if (ch >= 0x80) {
     // Not on the US keyboard: the character alone, whatever the modifiers.
     int c = UnicodeToCp437(ch);
-    if (c < 0) return NotAKey(length);
+    if (c < 0) return Complete(kKeyForeignChar, length);
     return Complete(MakeKeyCode(0, static_cast<uint8_t>(c)), length);
   }
   auto ascii = static_cast<char>(ch);

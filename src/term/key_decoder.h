@@ -36,7 +36,19 @@ struct DecodeResult {
   bool locksReported = false;
   // The terminal's answer to the keyboard protocol query (CSI ? flags u).
   std::optional<int> keyboardFlagsReply;
+  // The start of a bracketed paste (CSI 200 ~): the bytes up to its end
+  // (CSI 201 ~) are pasted text, not keys.
+  bool pasteStart = false;
 };
+
+// The end of a bracketed paste.
+inline constexpr std::string_view kPasteEnd = "\x1b[201~";
+
+// The bytes of a bracketed paste as the keyboard takes them: code page 437
+// characters, each line break (CR LF, CR or LF) and tab a blank. Other
+// control characters and characters code page 437 lacks are left out and
+// make the paste lost in part. `utf8` as in DecoderSettings.
+PastedText DecodePaste(std::string_view bytes, bool utf8);
 
 // The keys a terminal names in its escape sequences. Keypad keys are named
 // by the physical key: the kitty protocol reports both meanings of each.
@@ -86,7 +98,8 @@ class KeyDecoder {
   const DecoderSettings& Settings() const { return settings_; }
 
   // Decodes the key at the start of `bytes`. `noMoreBytes` says that no
-  // further bytes are coming for now (the lone-Esc pause has passed).
+  // further bytes are coming for now (the lone-Esc pause has passed). A
+  // typed character code page 437 lacks is kKeyForeignChar.
   // Given any bytes, it never answers kNeedMore when noMoreBytes is set,
   // and it consumes at least one byte whenever it answers something else.
   DecodeResult Decode(std::string_view bytes, bool noMoreBytes) const;

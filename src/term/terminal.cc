@@ -18,6 +18,7 @@
 
 #include "codepage/cp437.h"
 #include "dos/run_ending.h"
+#include "term/inline_text.h"
 
 namespace notix {
 namespace {
@@ -28,6 +29,38 @@ namespace {
 constexpr std::string_view kKeyboardQuery = "\x1b[?u";
 constexpr std::string_view kKeyboardPush = "\x1b[>1u";
 constexpr std::string_view kKeyboardPop = "\x1b[<u";
+
+// Bracketed paste, where terminfo does not name it (BE, BD): xterm's
+// private mode, which terminals without it ignore.
+constexpr std::string_view kPasteOn = "\x1b[?2004h";
+constexpr std::string_view kPasteOff = "\x1b[?2004l";
+
+// The cursor shape the user configured: DECSCUSR 0. terminfo's Se is the
+// terminal's own default (a steady block for xterm), which is seldom the
+// user's.
+constexpr std::string_view kUsersCursorShape = "\x1b[0 q";
+
+// Why a terminal is too small, at start and while the list runs.
+constexpr std::string_view kSizeNotice = "The terminal must have at least 80 columns and 12 rows.";
+
+// ESCDELAY, as curses programs read it: milliseconds.
+std::chrono::milliseconds EscPauseFromEnvironment() {
+  constexpr long kLongest = 10000;
+  const char* value = getenv("ESCDELAY");
+  if (value == nullptr || *value == '\0') return TerminalKeys::kDefaultEscPause;
+  char* end = nullptr;
+  errno = 0;
+  const long ms = strtol(value, &end, 10);
+  if (*end != '\0' || errno != 0 || ms < 0 || ms > kLongest) {
+    return TerminalKeys::kDefaultEscPause;
+  }
+  return std::chrono::milliseconds(ms);
+}
+
+std::string StringOr(const char* name, std::string_view fallback) {
+  std::string value = TerminfoString(name);
+  return value.empty() ? std::string(fallback) : value;
+}
 
 // --- What the signal handlers may touch ----------------------------------------
 
@@ -94,7 +127,7 @@ struct HandledSignal {
 constexpr HandledSignal kHandledSignals[] = {
     {SIGTERM, OnEndingSignal}, {SIGHUP, OnEndingSignal}, {SIGQUIT, OnEndingSignal},
     {SIGINT, OnEndingSignal},  // only from another process: Ctrl-C is a key
-    {SIGTSTP, OnSuspend},      // likewise: Ctrl-Z is a key
+    {SIGTSTP, OnSuspend},      // likewise: Ctrl-Z comes as a key and stops the program
     {SIGWINCH, OnResize},      {SIGSEGV, OnCrash},       {SIGBUS, OnCrash},
     {SIGFPE, OnCrash},         {SIGILL, OnCrash},        {SIGABRT, OnCrash},
 };
@@ -141,7 +174,7 @@ Terminal::OpenResult Terminal::Open(int inFd, int outFd, const char* termName) {
   int rows = 0;
   int cols = 0;
   if (!QuerySize(outFd, rows, cols) || rows < kMinRows || cols < kMinColumns) {
-    return Refused("The terminal must have at least 80 columns and 12 rows.");
+    return Refused(std::string(kSizeNotice));
   }
   termios saved{};
   if (tcgetattr(inFd, &saved) != 0) return Refused("The terminal's modes cannot be read.");
@@ -163,9 +196,17 @@ Terminal::Terminal(int inFd, int outFd, const termios& saved, int rows, int cols
       startRows_(rows),
       rows_(rows),
       cols_(cols),
-      utf8_(utf8) {
+      utf8_(utf8),
+      escPause_(EscPauseFromEnvironment()) {
   gOpen = true;
   caps_ = LoadTerminalCaps();
+  if (!caps_.ss.empty()) caps_.se = kUsersCursorShape;
+  smcup_ = TerminfoString("smcup");
+  rmcup_ = TerminfoString("rmcup");
+  if (smcup_.empty() || rmcup_.empty()) smcup_ = rmcup_ = "";
+  pasteOn_ = StringOr("BE", kPasteOn);
+  pasteOff_ = StringOr("BD", kPasteOff);
+  bell_ = StringOr("bel", "\a");
   presenter_ = std::make_unique<Presenter>(
       caps_, utf8_, [this](std::string_view bytes) { Write(bytes); }, rows, cols);
 
@@ -174,9 +215,11 @@ Terminal::Terminal(int inFd, int outFd, const termios& saved, int rows, int cols
   decoder.AddTerminfoKeys([](const char* name) { return TerminfoString(name); });
   decoder.Settings().utf8 = utf8_;
   TerminalKeys::Hooks hooks;
-  hooks.checkSignals = [this] { CheckSignals(); };
+  hooks.checkSignals = [this] { return CheckSignals(); };
   hooks.keyboardProtocolReply = [this](int flags) { return OnKeyboardProtocolReply(flags); };
-  keys_ = std::make_unique<TerminalKeys>(inFd_, wakePipe_[0], std::move(decoder), std::move(hooks));
+  hooks.suspend = [this] { Suspend(); };
+  keys_ = std::make_unique<TerminalKeys>(inFd_, wakePipe_[0], std::move(decoder), std::move(hooks),
+                                         escPause_);
 
   gCrash.saved = saved_;
   gCrash.inFd = inFd_;
@@ -244,15 +287,44 @@ std::function<void(std::string_view)> Terminal::PlainSink() {
   };
 }
 
+std::string Terminal::TakeScreenBytes() const { return smcup_ + pasteOn_; }
+
 void Terminal::Present(const Screen& screen) {
-  if (restored_) return;
-  presenter_->Present(screen);
+  if (restored_ || !screen.Drawing()) return;
+  if (!onScreen_) {
+    // The user's screen, history and scrollback stay as they are.
+    onScreen_ = true;
+    Write(TakeScreenBytes());
+  }
+  if (screen.Bells() != bellsRung_) {
+    bellsRung_ = screen.Bells();
+    Write(bell_);
+  }
+  if (screen.RedrawRequests() != redrawsDone_) {
+    redrawsDone_ = screen.RedrawRequests();
+    presenter_->Invalidate();
+  }
+  if (TooSmall()) {
+    ShowSizeNotice();
+  } else {
+    presenter_->Present(screen);
+  }
   if (presenter_->Drawn() && !keyboardQueried_) {
     // Asked only once the program draws: the answer comes with the keys.
     Write(kKeyboardQuery);
     keyboardQueried_ = true;
   }
   UpdateCrashRestore();
+}
+
+void Terminal::ShowSizeNotice() {
+  if (noticeShown_) return;
+  noticeShown_ = true;
+  // Whatever the terminal showed is gone from the presenter's record: the
+  // next frame draws everything.
+  presenter_->Invalidate();
+  Write(caps_.sgr0 + caps_.clear +
+        std::string(kSizeNotice.substr(0, static_cast<std::size_t>(std::max(cols_ - 1, 0)))));
 }
 
 bool Terminal::OnKeyboardProtocolReply(int) {
@@ -265,7 +337,7 @@ bool Terminal::OnKeyboardProtocolReply(int) {
   return true;
 }
 
-void Terminal::CheckSignals() {
+bool Terminal::CheckSignals() {
   if (const int sig = gEndingSignal) {
     gEndingSignal = 0;
     RunEnding ending(128 + sig);
@@ -276,17 +348,18 @@ void Terminal::CheckSignals() {
     gSuspended = 0;
     Suspend();
   }
-  if (gResized) {
-    gResized = 0;
-    int rows = 0;
-    int cols = 0;
-    if (QuerySize(outFd_, rows, cols)) {
-      rows_ = rows;
-      cols_ = cols;
-    }
-    presenter_->Resize(rows_, cols_);
-    if (redrawHook_) redrawHook_();
+  if (!gResized) return false;
+  gResized = 0;
+  int rows = 0;
+  int cols = 0;
+  if (QuerySize(outFd_, rows, cols)) {
+    rows_ = rows;
+    cols_ = cols;
   }
+  presenter_->Resize(rows_, cols_);
+  noticeShown_ = false;
+  if (resizeHook_) resizeHook_(rows_, cols_);
+  return true;
 }
 
 void Terminal::Suspend() {
@@ -306,6 +379,7 @@ void Terminal::Suspend() {
   tcsetattr(inFd_, TCSADRAIN, &raw);
   Write(caps_.smkx);
   if (kittyPushed_) Write(kKeyboardPush);
+  if (onScreen_) Write(TakeScreenBytes());
   gResized = 1;  // the size may have changed too: settled with the redraw
 }
 
@@ -313,7 +387,9 @@ std::string Terminal::RestoreBytes() const {
   std::string out;
   if (kittyPushed_) out += kKeyboardPop;
   out += caps_.rmkx;
+  if (onScreen_) out += pasteOff_;
   out += presenter_->EndingBytes();
+  if (onScreen_) out += rmcup_;
   return out;
 }
 
@@ -340,6 +416,18 @@ void Terminal::Restore() {
     fd = -1;
   }
   gOpen = false;
+}
+
+void Terminal::End(const Screen& screen) {
+  if (restored_) return;
+  if (onScreen_ && rmcup_.empty()) {
+    // Drawn on the user's own screen: what the ending drew there stays.
+    Present(screen);
+    Restore();
+    return;
+  }
+  Restore();
+  Write(InlineText(screen.EndingLines(), caps_, utf8_, screen.Blinking(), screen.StartAttr()));
 }
 
 }  // namespace notix

@@ -1,12 +1,15 @@
 #pragma once
 // The terminal NOTIX runs on: raw mode, the presenter that shows the
-// virtual screen on the terminal's main screen, the keys, the signals that
-// end the run or resize the terminal, and the restoring of everything at
-// the end. One terminal is open at a time.
+// virtual screen on the terminal's alternate screen (with bracketed paste
+// on), the keys, the signals that end the run, resize the terminal or stop
+// the program, and the restoring of everything at the end, after which
+// what the program leaves is written on the user's own screen. One
+// terminal is open at a time.
 
 #include <termios.h>
 
 #include <signal.h>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -36,9 +39,11 @@ class Terminal {
   };
 
   // Takes the terminal over when `inFd` and `outFd` are both terminals:
-  // raw mode (every key a key: no echo, no signals, no flow control),
-  // keypad transmit mode, and handlers for SIGTERM, SIGHUP, SIGQUIT, SIGINT,
+  // raw mode (every key a key: no echo, no signals, no flow control; Ctrl-Z
+  // stops the program as the shell's suspend character would), keypad
+  // transmit mode, and handlers for SIGTERM, SIGHUP, SIGQUIT, SIGINT,
   // SIGTSTP, SIGWINCH and the crash signals. `termName` stands in for $TERM.
+  // ESCDELAY (milliseconds) sets how long a lone Esc waits.
   static OpenResult Open(int inFd = 0, int outFd = 1, const char* termName = nullptr);
 
   ~Terminal();
@@ -53,7 +58,10 @@ class Terminal {
   // Code page 437 is shown as UTF-8 (else as ASCII stand-ins).
   bool Utf8() const { return utf8_; }
 
-  // Shows `screen` (nothing until the program first cleared it).
+  // Shows `screen` (nothing until the program first cleared it; then the
+  // terminal switches to its alternate screen), rings the bell and redraws
+  // everything when the screen asks for it. A terminal smaller than 80 x 12
+  // shows a one-line notice instead, until it is large enough again.
   void Present(const Screen& screen);
   // For Screen::SetPlainSink: text before the drawing starts, as ordinary
   // lines at the terminal's cursor.
@@ -61,19 +69,37 @@ class Terminal {
   // The keys. WaitKey ends the run with 128 + the signal number (and
   // RunEnding::signal set) after SIGTERM, SIGHUP, SIGQUIT or SIGINT.
   KeySource& Keys() { return *keys_; }
-  // Called when a resize was noticed, to show the screen again at once.
-  void SetRedrawHook(std::function<void()> hook) { redrawHook_ = std::move(hook); }
+  // Called with the terminal's new rows and columns when a resize was
+  // noticed, before the keys report kKeyResize.
+  void SetResizeHook(std::function<void(int rows, int cols)> hook) {
+    resizeHook_ = std::move(hook);
+  }
   const Presenter& ScreenPresenter() const { return *presenter_; }
+  // How long a lone Esc waits for the rest of a sequence.
+  std::chrono::milliseconds EscPause() const { return escPause_; }
 
-  // Puts the terminal back as it was: keyboard modes, colours, cursor shape
-  // and visibility, termios, signal handlers; the cursor goes to the start
-  // of the row below everything drawn. Safe to call more than once.
+  // Puts the terminal back as it was: keyboard modes, bracketed paste,
+  // colours, the cursor shape the user configured, cursor visibility, the
+  // user's own screen, termios, signal handlers. Where there is no
+  // alternate screen, the cursor goes to the start of the row below
+  // everything drawn. Safe to call more than once.
   void Restore();
+  // The end of the run: restores the terminal and writes what the ending
+  // of `screen` shows (Screen::EndingLines) at the cursor of the user's
+  // screen. Where the list was drawn on the user's screen itself (the
+  // terminal has no alternate screen), that screen is shown as it ends
+  // instead.
+  void End(const Screen& screen);
 
  private:
   Terminal(int inFd, int outFd, const termios& saved, int rows, int cols, bool utf8);
   void Write(std::string_view bytes) const;
-  void CheckSignals();
+  // True when the terminal changed its size.
+  bool CheckSignals();
+  bool TooSmall() const { return rows_ < kMinRows || cols_ < kMinColumns; }
+  void ShowSizeNotice();
+  // The alternate screen and bracketed paste, once the program draws.
+  std::string TakeScreenBytes() const;
   // Stopped from outside (SIGTSTP): gives the terminal back, stops, and
   // takes it again when continued.
   void Suspend();
@@ -94,7 +120,15 @@ class Terminal {
   TerminalCaps caps_;
   std::unique_ptr<Presenter> presenter_;
   std::unique_ptr<TerminalKeys> keys_;
-  std::function<void()> redrawHook_;
+  std::function<void(int, int)> resizeHook_;
+  std::chrono::milliseconds escPause_;
+  std::string smcup_, rmcup_;       // the alternate screen; empty: there is none
+  std::string pasteOn_, pasteOff_;  // bracketed paste
+  std::string bell_;
+  bool onScreen_ = false;     // drawing began: the alternate screen is in use
+  bool noticeShown_ = false;  // the size notice stands since the latest resize
+  unsigned bellsRung_ = 0;    // Screen::Bells() acted on
+  unsigned redrawsDone_ = 0;  // Screen::RedrawRequests() acted on
   int wakePipe_[2] = {-1, -1};
   bool keyboardQueried_ = false;
   bool kittyPushed_ = false;

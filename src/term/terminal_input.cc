@@ -11,17 +11,26 @@
 
 namespace notix {
 
-TerminalKeys::TerminalKeys(int inFd, int wakeFd, KeyDecoder decoder, Hooks hooks)
-    : inFd_(inFd), wakeFd_(wakeFd), decoder_(std::move(decoder)), hooks_(std::move(hooks)) {}
+TerminalKeys::TerminalKeys(int inFd, int wakeFd, KeyDecoder decoder, Hooks hooks,
+                           std::chrono::milliseconds escPause)
+    : inFd_(inFd),
+      wakeFd_(wakeFd),
+      decoder_(std::move(decoder)),
+      hooks_(std::move(hooks)),
+      escPause_(escPause) {}
 
 bool TerminalKeys::EscPauseOver() const {
-  return !pending_.empty() && std::chrono::steady_clock::now() - lastInput_ >= kEscPause;
+  return !pending_.empty() && std::chrono::steady_clock::now() - lastInput_ >= escPause_;
 }
 
 int TerminalKeys::EscPauseLeftMs() const {
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-      kEscPause - (std::chrono::steady_clock::now() - lastInput_));
+      escPause_ - (std::chrono::steady_clock::now() - lastInput_));
   return std::max(0, static_cast<int>(left.count()) + 1);
+}
+
+void TerminalKeys::CheckSignals() {
+  if (hooks_.checkSignals && hooks_.checkSignals()) resized_ = true;
 }
 
 void TerminalKeys::ReadInput(int timeoutMs) {
@@ -48,10 +57,35 @@ void TerminalKeys::ReadInput(int timeoutMs) {
   }
 }
 
+std::optional<KeyEvent> TerminalKeys::TakePaste() {
+  const std::size_t end = pending_.find(kPasteEnd);
+  if (end == std::string::npos) {
+    // Keep what may be the start of the end marker with the unread bytes.
+    const std::size_t keep = std::min(pending_.size(), kPasteEnd.size() - 1);
+    pasteBytes_.append(pending_, 0, pending_.size() - keep);
+    pending_.erase(0, pending_.size() - keep);
+    return std::nullopt;
+  }
+  pasteBytes_.append(pending_, 0, end);
+  pending_.erase(0, end + kPasteEnd.size());
+  inPaste_ = false;
+  KeyEvent paste = KeyEvent::Pasted(DecodePaste(pasteBytes_, decoder_.Settings().utf8));
+  pasteBytes_.clear();
+  return paste;
+}
+
+std::optional<KeyEvent> TerminalKeys::TakeResize() {
+  if (!resized_) return std::nullopt;
+  resized_ = false;
+  return KeyEvent(kKeyResize, numLock_);
+}
+
 std::optional<KeyEvent> TerminalKeys::TakeKey() {
-  const bool noMoreBytes = EscPauseOver();
-  while (!pending_.empty()) {
-    DecodeResult r = decoder_.Decode(pending_, noMoreBytes);
+  if (std::optional<KeyEvent> resize = TakeResize()) return resize;
+  for (;;) {
+    if (inPaste_) return TakePaste();
+    if (pending_.empty()) return std::nullopt;
+    DecodeResult r = decoder_.Decode(pending_, EscPauseOver());
     if (r.status == DecodeStatus::kNeedMore) return std::nullopt;
     pending_.erase(0, r.bytesConsumed);
     if (r.keyboardFlagsReply && hooks_.keyboardProtocolReply &&
@@ -59,7 +93,15 @@ std::optional<KeyEvent> TerminalKeys::TakeKey() {
       kittyOn_ = true;
       decoder_.Settings().keypadReported = true;
     }
+    if (r.pasteStart) inPaste_ = true;
     if (r.status != DecodeStatus::kComplete) continue;
+    if (r.event.code == kKeyCtrlZ && hooks_.suspend) {
+      hooks_.suspend();
+      // Continued: the redraw it asks for comes before any further key.
+      CheckSignals();
+      if (std::optional<KeyEvent> resize = TakeResize()) return resize;
+      continue;
+    }
     // Only the kitty protocol tells the NumLock state, and only with keys
     // that come as sequences; other keys take the state it told last.
     if (r.locksReported && kittyOn_) {
@@ -69,20 +111,20 @@ std::optional<KeyEvent> TerminalKeys::TakeKey() {
     }
     return r.event;
   }
-  return std::nullopt;
 }
 
 std::optional<KeyEvent> TerminalKeys::PollKey() {
-  if (hooks_.checkSignals) hooks_.checkSignals();
+  CheckSignals();
   ReadInput(0);
   return TakeKey();
 }
 
 KeyEvent TerminalKeys::WaitKey() {
   for (;;) {
-    if (hooks_.checkSignals) hooks_.checkSignals();
+    CheckSignals();
     if (std::optional<KeyEvent> key = TakeKey()) return *key;
-    ReadInput(pending_.empty() ? -1 : EscPauseLeftMs());
+    // A paste has no pause: it waits for its end.
+    ReadInput(pending_.empty() || inPaste_ ? -1 : EscPauseLeftMs());
   }
 }
 

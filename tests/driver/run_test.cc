@@ -42,6 +42,16 @@ class RunTest : public testing::Test, public DosFixture {
   }
 
   std::string Row(int row) const { return screen.RowText(row); }
+  // What the ending leaves on the user's screen, line by line.
+  std::vector<std::string> Ending() const {
+    std::vector<std::string> lines;
+    for (const std::vector<Cell>& line : screen.EndingLines()) {
+      std::string text;
+      for (const Cell& cell : line) text.push_back(static_cast<char>(cell.ch));
+      lines.push_back(text);
+    }
+    return lines;
+  }
 
   Screen screen{25, 0x07};
 };
@@ -58,6 +68,12 @@ TEST_F(RunTest, EscQuitsWithoutWritingAndEndsWithTheBanner) {
   EXPECT_EQ(screen.At(1, 1).ch, 201);
   EXPECT_EQ(Row(1).substr(7, 16), " NOTIX Ver 1.08 ");
   EXPECT_EQ(Row(10), std::string(80, ' '));
+  // The banner's eight rows are what the user's screen gets, in colour.
+  std::vector<std::string> ending = Ending();
+  ASSERT_EQ(ending.size(), 8u);
+  EXPECT_EQ(ending[0].substr(7, 16), " NOTIX Ver 1.08 ");
+  EXPECT_EQ(ending[7].size(), 31u);
+  EXPECT_EQ(screen.EndingLines()[1][1], (Cell{' ', 0x11}));
 }
 
 TEST_F(RunTest, F10SavesTheEditedRows) {
@@ -84,6 +100,8 @@ TEST_F(RunTest, TooManyRecordsWhileSavingLandOnTheListScreen) {
   EXPECT_EQ(Row(3).substr(0, 5), "a.txt");
   EXPECT_EQ(Row(3).substr(39), "nNOTIX: Cannot accept more than 1024 file");
   EXPECT_EQ(Row(4).substr(0, 5), "s.txt");  // "s." over the start of b.txt
+  // The user's screen gets the message alone, in one line.
+  EXPECT_EQ(Ending(), (std::vector<std::string>{"NOTIX: Cannot accept more than 1024 files."}));
 }
 
 TEST_F(RunTest, WriteProtectedAndFullDisksWhileSaving) {
@@ -101,6 +119,7 @@ TEST_F(RunTest, WriteProtectedAndFullDisksWhileSaving) {
               "a.txt nold\n");
     EXPECT_EQ(Row(1).substr(0, 27), "NOTIX: Disk write-protected");
     EXPECT_EQ(Row(2), std::string(80, ' '));
+    EXPECT_EQ(Ending(), (std::vector<std::string>{"NOTIX: Disk write-protected"}));
   }
   {
     DosDouble full(*dos);
@@ -138,6 +157,20 @@ TEST_F(RunTest, MessagesBeforeTheListAreOrdinaryLines) {
   EXPECT_EQ(outcome.exitCode, 0);
   EXPECT_EQ(plain, "NOTIX: File(s) not found - c:\\work\\*.xyz\n");
   EXPECT_FALSE(screen.Drawing());
+}
+
+TEST_F(RunTest, TheUsageTextNeverTakesTheTerminalOver) {
+  std::string plain;
+  screen.SetPlainSink([&](std::string_view text) { plain += text; });
+  Outcome outcome = Run(*dos, {}, {"/?"});
+  EXPECT_EQ(outcome.exitCode, 5);
+  EXPECT_FALSE(screen.Drawing());
+  std::vector<std::string> ending = Ending();
+  ASSERT_EQ(ending.size(), 14u);
+  EXPECT_EQ(ending[0], "NOTIX Version 1.08");
+  EXPECT_EQ(ending[12], "     /12  Use 12 hour time (e.g., 10:35p)");
+  EXPECT_EQ(ending[13], "");
+  EXPECT_EQ(plain, "");
 }
 
 }  // namespace

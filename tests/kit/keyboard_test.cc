@@ -86,5 +86,30 @@ TEST(KeyboardTest, NumLockFollowsTheLatestKeyFromTheSource) {
   EXPECT_FALSE(keyboard.NumLockOn());
 }
 
+TEST(KeyboardTest, APasteTakesOnePlaceAndItsTextComesWithTheKeyTaken) {
+  // Thirteen keys typed with NumLock on, then two pastes.
+  std::vector<KeyEvent> typed;
+  for (int i = 0; i < 13; ++i) typed.push_back(KeyEvent{static_cast<KeyCode>(0x1E61 + i), true});
+  typed.push_back(KeyEvent::Pasted(PastedText{"one", false}));
+  typed.push_back(KeyEvent::Pasted(PastedText{"two", true}));
+  typed.push_back(KeyEvent{kKeyEnter, false});
+  ScriptedKeys source(typed);
+  Keyboard keyboard(source);
+  EXPECT_TRUE(keyboard.KeyPressed());
+  EXPECT_EQ(source.Consumed(), Keyboard::kCapacity);  // a place for each paste
+  EXPECT_TRUE(keyboard.NumLockOn()) << "a paste says nothing of NumLock";
+
+  for (int i = 0; i < 13; ++i) keyboard.ReadKey();
+  EXPECT_EQ(keyboard.PeekKey(), kKeyPaste);
+  EXPECT_EQ(keyboard.TakenPaste().text, "") << "not taken by a peek";
+  EXPECT_EQ(keyboard.ReadKey(), kKeyPaste);
+  EXPECT_EQ(keyboard.TakenPaste().text, "one");
+  EXPECT_EQ(keyboard.ReadKey(), kKeyPaste);
+  EXPECT_EQ(keyboard.TakenPaste().text, "two");
+  EXPECT_TRUE(keyboard.TakenPaste().lost);
+  EXPECT_EQ(keyboard.ReadKey(), kKeyEnter);
+  EXPECT_EQ(keyboard.TakenPaste().text, "two") << "the latest paste taken";
+}
+
 }  // namespace
 }  // namespace notix

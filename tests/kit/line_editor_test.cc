@@ -35,7 +35,9 @@ std::vector<KeyEvent> Typed(const std::vector<KeyCode>& codes) {
 // asks for the kit's defaults.
 struct EditorFixture {
   explicit EditorFixture(std::vector<KeyCode> keys, bool kitDefaults = false)
-      : screen(25, 0x07), source(Typed(keys)), keyboard(source), editor(keyboard, insertMode) {
+      : EditorFixture(Typed(keys), kitDefaults) {}
+  EditorFixture(std::vector<KeyEvent> keys, bool kitDefaults)
+      : screen(25, 0x07), source(std::move(keys)), keyboard(source), editor(keyboard, insertMode) {
     if (!kitDefaults) {
       editor.Options().cursorAtStart = true;
       editor.Options().clearOnFirstChar = false;
@@ -315,6 +317,78 @@ TEST(LineEditorTest, FieldFollowsThePrompt) {
   EXPECT_EQ(fixture.screen.At(2, 17).attr, kTextAttr);  // the 11th cell of a 10-char field
   EXPECT_EQ(fixture.screen.At(2, 18).attr, 0x07);
   EXPECT_EQ(fixture.screen.CursorColumn(), 7);
+}
+
+KeyEvent Paste(std::string text, bool lost = false) {
+  return KeyEvent::Pasted(PastedText{std::move(text), lost});
+}
+
+// Refusing never changes the text; every refused typed character rings the
+// bell once, a paste at most once.
+TEST(LineEditorTest, RefusedCharactersRingTheBell) {
+  const struct {
+    std::string name;
+    std::string start;
+    std::vector<KeyEvent> keys;  // Enter follows
+    bool insert;
+    std::string want;
+    unsigned bells;
+  } cases[] = {
+      {"typing with room", "ab", Typed({Ch('x'), Ch('y')}), true, "xyab", 0},
+      {"insert at 40 chars", k40, Typed({Ch('x'), kKeyEnd, Ch('y')}), true, k40, 2},
+      {"overwrite after 40", k40, Typed({kKeyEnd, Ch('x')}), false, k40, 1},
+      {"a character the filter refuses", "ab", Typed({Ch('~'), Ch('x')}), true, "xab", 1},
+      {"a character the keyboard could not give", "ab", Typed({kKeyForeignChar}), true, "ab", 1},
+      {"a paste that fits", "ab", {Paste("one two ")}, true, "one two ab", 0},
+      {"a paste that overwrites", "abcdef", {Paste("XY")}, false, "XYcdef", 0},
+      {"a paste too long for the field", k39, {Paste("xyz"), Paste("more")}, true, "x" + k39, 2},
+      {"a paste in part refused by the filter", "", {Paste("a~b~c")}, true, "abc", 1},
+      {"a paste the terminal could not give whole", "", {Paste("ab", true)}, true, "ab", 1},
+      {"a paste after Ctrl-Q still goes in",
+       "",
+       {KeyEvent(kKeyCtrlQ, false), Paste("ab")},
+       true,
+       "ab",
+       0},
+  };
+  for (const auto& c : cases) {
+    std::vector<KeyEvent> keys = c.keys;
+    keys.emplace_back(kKeyEnter, false);
+    EditorFixture fixture(keys, false);
+    fixture.insertMode = c.insert;
+    fixture.editor.SetCharFilter([](uint8_t ch) { return ch != '~'; });
+    EditResult result = fixture.Edit(c.start);
+    EXPECT_EQ(result.text, c.want) << c.name;
+    EXPECT_EQ(result.command, kAccept) << c.name << ": a paste never ends the editor";
+    EXPECT_EQ(fixture.screen.Bells(), c.bells) << c.name;
+    EXPECT_EQ(fixture.source.Remaining(), 0u) << c.name;
+  }
+}
+
+TEST(LineEditorTest, CtrlLAsksForARedrawAndKeepsEditing) {
+  EditorFixture fixture({Ch('x'), kKeyCtrlL, Ch('y'), kKeyCtrlQ, kKeyCtrlL, kKeyEnter});
+  std::vector<unsigned> redraws;
+  fixture.editor.SetKeyReader([&] {
+    redraws.push_back(fixture.screen.RedrawRequests());
+    return fixture.keyboard.ReadKey();
+  });
+  EXPECT_EQ(fixture.Edit("abc").text, "abc");  // Ctrl-Q Ctrl-L still restores
+  EXPECT_EQ(redraws, (std::vector<unsigned>{0, 0, 1, 1, 1, 1}));
+}
+
+TEST(LineEditorTest, AResizeMovesTheFieldWhereTheOwnerSaysWithTheEditKept) {
+  EditorFixture fixture({Ch('x'), kKeyResize, Ch('y'), kKeyEnter});
+  int hooks = 0;
+  fixture.editor.SetResizeHook([&] {
+    ++hooks;
+    return kRow + 3;
+  });
+  EditResult result = fixture.Edit("abc");
+  EXPECT_EQ(hooks, 1);
+  EXPECT_EQ(result.text, "xyabc");
+  EXPECT_EQ(fixture.screen.RowText(kRow + 3).substr(kCol - 1, 6), "xyabc ");
+  EXPECT_EQ(fixture.screen.CursorRow(), kRow + 3);
+  EXPECT_EQ(fixture.CursorPos(), 3);
 }
 
 }  // namespace

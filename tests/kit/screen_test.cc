@@ -122,5 +122,98 @@ TEST(ScreenTest, WriteAtCutsAtColumn80AndLeavesTheCursor) {
   EXPECT_EQ(screen.CursorColumn(), 40);
 }
 
+TEST(ScreenTest, ResizingKeepsTheRowsThatStayAndTheWindowAtTheBottom) {
+  Screen screen = DrawingScreen(25);
+  screen.WriteAt(2, 1, "header", 0x70);
+  screen.WriteAt(25, 1, "last", 0x70);
+  screen.SetWindow(1, 3, 80, 25);
+  screen.GotoXYAbs(40, 25);
+
+  screen.Resize(12);
+  EXPECT_EQ(screen.Rows(), 12);
+  EXPECT_EQ(Cells(screen, 2, 1, 6), "header");
+  EXPECT_EQ(screen.CurrentWindow().bottom, 12);
+  EXPECT_EQ(screen.CursorRow(), 12);
+
+  screen.Resize(40);
+  EXPECT_EQ(Cells(screen, 25, 1, 4), "    ");  // gone for good, blank again
+  EXPECT_EQ(screen.At(40, 80), (Cell{' ', 0x07}));
+  EXPECT_EQ(screen.CurrentWindow().bottom, 40);
+
+  screen.SetWindow(1, 3, 80, 20);
+  screen.Resize(30);
+  EXPECT_EQ(screen.CurrentWindow().bottom, 20) << "a window above the bottom stays";
+}
+
+// The ending's lines as text, each cell's character.
+std::vector<std::string> EndingText(const Screen& screen) {
+  std::vector<std::string> lines;
+  for (const std::vector<Cell>& line : screen.EndingLines()) {
+    std::string text;
+    for (const Cell& cell : line) text.push_back(static_cast<char>(cell.ch));
+    lines.push_back(text);
+  }
+  return lines;
+}
+
+TEST(ScreenTest, AnEndingThatClearsTheScreenIsAPageOfItsOwn) {
+  Screen screen = DrawingScreen();
+  screen.WriteAt(5, 1, "the list", 0x07);
+  screen.BeginEnding();
+  screen.ClearWindow();
+  EXPECT_TRUE(screen.EndingPage());
+  screen.FillAt(1, 1, 3, 0xCD, 0x13);  // coloured cells count, trailing blanks do not
+  screen.SetWindow(2, 2, 30, 8);
+  screen.WriteLine("body");
+  screen.WriteLine("");
+  std::vector<std::vector<Cell>> lines = screen.EndingLines();
+  ASSERT_EQ(lines.size(), 3u);  // down to the last row written, not the cursor's
+  EXPECT_EQ(lines[0], (std::vector<Cell>(3, Cell{0xCD, 0x13})));
+  EXPECT_EQ(EndingText(screen), (std::vector<std::string>{"\xCD\xCD\xCD", " body", ""}));
+}
+
+TEST(ScreenTest, AnEndingPageKeepsWhatScrollsOffItsTop) {
+  // Fourteen lines on a twelve-row screen, the last one empty, as the usage
+  // text is; nothing was drawn before, and nothing goes to the plain sink.
+  Screen screen(12, 0x07);
+  std::string sunk;
+  screen.SetPlainSink([&](std::string_view text) { sunk += text; });
+  screen.AllowDrawing(true);
+  screen.BeginEnding();
+  screen.ClearWindow();
+  EXPECT_FALSE(screen.Drawing()) << "the terminal is never taken over";
+  std::vector<std::string> want;
+  for (int i = 1; i <= 13; ++i) want.push_back("line " + std::to_string(i));
+  want.push_back("");
+  for (const std::string& line : want) screen.WriteLine(line);
+  EXPECT_EQ(EndingText(screen), want);
+  EXPECT_EQ(sunk, "");
+}
+
+TEST(ScreenTest, AnEndingWithoutAClearKeepsTheLinesWrittenOntoTheDrawnScreen) {
+  Screen screen = DrawingScreen();
+  screen.SetWindow(1, 3, 80, 25);
+  screen.GotoXYAbs(41, 3);
+  screen.BeginEnding();
+  screen.Write("NOTIX");
+  screen.WriteLine(": Cannot accept more than 1024 files.");  // wraps on the screen
+  EXPECT_EQ(Cells(screen, 3, 41, 5), "NOTIX");
+  EXPECT_EQ(Cells(screen, 4, 1, 2), "s.");
+  EXPECT_EQ(EndingText(screen),
+            (std::vector<std::string>{"NOTIX: Cannot accept more than 1024 files."}));
+}
+
+TEST(ScreenTest, AnEndingBeforeAnyDrawingGoesToThePlainSink) {
+  Screen screen(25, 0x07);
+  std::string sunk;
+  screen.SetPlainSink([&](std::string_view text) { sunk += text; });
+  screen.AllowDrawing(true);
+  screen.BeginEnding();
+  screen.WriteLine("NOTIX: File(s) not found - c:\\work\\*.xyz");
+  EXPECT_EQ(sunk, "NOTIX: File(s) not found - c:\\work\\*.xyz\n");
+  EXPECT_TRUE(screen.EndingLines().empty());
+  EXPECT_FALSE(screen.Drawing());
+}
+
 }  // namespace
 }  // namespace notix

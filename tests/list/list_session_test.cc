@@ -31,6 +31,28 @@ std::vector<KeyEvent> operator+(std::vector<KeyEvent> a, const std::vector<KeyEv
   return a;
 }
 
+// The terminal's part in a resize, as the program joins them: the screen
+// takes its new size just before the keys report kKeyResize.
+class ResizingKeys : public KeySource {
+ public:
+  ResizingKeys(KeySource& keys, Screen& screen, std::vector<int> sizes)
+      : keys_(keys), screen_(screen), sizes_(std::move(sizes)) {}
+  std::optional<KeyEvent> PollKey() override { return Resized(keys_.PollKey()); }
+  KeyEvent WaitKey() override { return *Resized(keys_.WaitKey()); }
+
+ private:
+  std::optional<KeyEvent> Resized(std::optional<KeyEvent> event) {
+    if (event && event->code == kKeyResize) screen_.Resize(sizes_.at(next_++));
+    return event;
+  }
+  KeySource& keys_;
+  Screen& screen_;
+  std::vector<int> sizes_;
+  std::size_t next_ = 0;
+};
+
+KeyEvent Pasted(std::string text) { return KeyEvent::Pasted(PastedText{std::move(text), false}); }
+
 // A list of `count` files, file01 .. fileNN, each with the description
 // "desc NN" unless given.
 class ListRun {
@@ -51,10 +73,12 @@ class ListRun {
   ListOutcome Run(std::vector<KeyEvent> script,
                   ScriptedKeys::Pace pace = ScriptedKeys::Pace::kOneByOne) {
     keys = std::make_unique<ScriptedKeys>(std::move(script), pace);
-    keyboard = std::make_unique<Keyboard>(*keys);
+    resizing = std::make_unique<ResizingKeys>(*keys, screen, sizes);
+    keyboard = std::make_unique<Keyboard>(*resizing);
     session = std::make_unique<ListSession>(screen, *keyboard, entries, screen.TextAttr());
     session->SetUpListColors();
     session->SetUpEditor();
+    if (mayHold) session->SetDescriptionCharFilter(mayHold);
     ListOutcome outcome = session->ShowListScreen("c:\\work\\*.*");
     EXPECT_EQ(keys->Remaining(), 0u) << "keys left over";
     return outcome;
@@ -65,7 +89,10 @@ class ListRun {
 
   Screen screen;
   EntryTable entries;
+  std::vector<int> sizes;  // the screen's rows at each kKeyResize
+  std::function<bool(uint8_t)> mayHold;
   std::unique_ptr<ScriptedKeys> keys;
+  std::unique_ptr<ResizingKeys> resizing;
   std::unique_ptr<Keyboard> keyboard;
   std::unique_ptr<ListSession> session;
 };
@@ -223,6 +250,96 @@ TEST(RowEditingTest, MovesWhileEditingKeepTheEdit) {
   EXPECT_EQ(top.Desc(1), "ydesc 1");
   EXPECT_TRUE(top.Changed(1));
   EXPECT_EQ(top.session->CurrentItem(), 1);
+}
+
+TEST(ListResizeTest, TheWindowFollowsTheScreenWithTheCurrentItemInView) {
+  ListRun run(100);
+  run.sizes = {40, 12, 25};
+  // PgDn makes item 24 current on the bottom row, item 2 at the top.
+  EXPECT_EQ(run.Run(Keys({kKeyEsc, kKeyPgDn, kKeyResize, kKeyResize, kKeyEsc})), ListOutcome::Quit);
+  EXPECT_EQ(run.session->CurrentItem(), 24);
+  // At 12 rows the window of ten rows shows items 15 to 24.
+  EXPECT_EQ(run.session->FirstItem(), 15);
+  EXPECT_EQ(run.screen.Rows(), 12);
+  EXPECT_EQ(run.screen.RowText(3).substr(0, 6), "file15");
+  EXPECT_EQ(run.screen.RowText(12).substr(0, 6), "file24");
+  EXPECT_EQ(run.screen.At(12, 1).attr, 0x70);
+  EXPECT_EQ(run.screen.RowText(1).substr(0, 4), " \x18,\x19") << "the header stays";
+  EXPECT_GE(run.screen.RedrawRequests(), 2u);
+  for (int i = 1; i <= 100; ++i) EXPECT_FALSE(run.Changed(i)) << i;
+}
+
+TEST(ListResizeTest, AShortListTakesNoMoreRowsThanItHas) {
+  ListRun run(30);
+  run.sizes = {40, 25};
+  EXPECT_EQ(run.Run(Keys({kKeyEsc, kKeyCtrlPgDn, kKeyResize, kKeyUp, kKeyResize, kKeyEsc})),
+            ListOutcome::Quit);
+  // At 40 rows all thirty fit (rows 3 to 32) and movement wraps; back at 25,
+  // item 29 stays on the bottom row.
+  EXPECT_EQ(run.session->CurrentItem(), 29);
+  EXPECT_EQ(run.session->FirstItem(), 7);
+  EXPECT_EQ(run.screen.RowText(25).substr(0, 6), "file29");
+}
+
+TEST(ListResizeTest, ADescriptionBeingTypedSurvivesAndMovesWithItsRow) {
+  ListRun run(100, {"a1"});
+  run.sizes = {12};
+  // Item 24 is open on the bottom row (25) when the screen shrinks to 12:
+  // its field moves to row 12 with the edit in it, and typing goes on.
+  EXPECT_THROW(run.Run(Keys({kKeyEsc, kKeyPgDn}) + Typed("ab") + Keys({kKeyResize}) + Typed("c")),
+               ScriptExhausted);
+  EXPECT_EQ(run.screen.RowText(12).substr(0, 6), "file24");
+  EXPECT_EQ(run.screen.RowText(12).substr(39, 11), "abcdesc 24 ");
+  EXPECT_EQ(run.screen.At(12, 40).attr, 0x70);
+  EXPECT_EQ(run.screen.CursorRow(), 12);
+  EXPECT_EQ(run.screen.CursorColumn(), 43);
+
+  ListRun kept(100);
+  kept.sizes = {40};
+  kept.Run(Keys({kKeyEsc, kKeyPgDn}) + Typed("ab") + Keys({kKeyResize}) + Typed("c") +
+           Keys({kKeyEnter, kKeyEsc}));
+  EXPECT_EQ(kept.Desc(24), "abcdesc 24");
+  EXPECT_TRUE(kept.Changed(24));
+  EXPECT_EQ(kept.session->CurrentItem(), 25);
+}
+
+TEST(RowEditingTest, APasteGoesIntoTheCurrentDescriptionAsTypedText) {
+  ListRun run(5, {"", "", "", "keep"});
+  std::vector<KeyEvent> keys = Keys({kKeyEsc, kKeyDown, kKeyDown});
+  keys.push_back(Pasted("alpha beta gamma"));
+  keys.emplace_back(kKeyF10, false);
+  EXPECT_EQ(run.Run(keys), ListOutcome::Save);
+  EXPECT_EQ(run.Desc(3), "alpha beta gamma");
+  EXPECT_EQ(run.session->CurrentItem(), 3) << "a paste never moves to another row";
+  for (int i : {1, 2, 4, 5}) EXPECT_FALSE(run.Changed(i)) << i;
+  EXPECT_EQ(run.Desc(4), "keep");
+  EXPECT_EQ(run.screen.Bells(), 0u);
+}
+
+TEST(RowEditingTest, CtrlLRedrawsWithoutOpeningTheDescription) {
+  ListRun run(3);
+  EXPECT_EQ(run.Run(Keys({kKeyEsc, kKeyCtrlL, kKeyDown, kKeyEsc})), ListOutcome::Quit);
+  EXPECT_EQ(run.screen.RedrawRequests(), 1u);
+  EXPECT_FALSE(run.Changed(1));
+  EXPECT_EQ(run.session->CurrentItem(), 2);
+}
+
+TEST(RowEditingTest, CharactersADescriptionCannotHoldRingTheBellAndGoNowhere) {
+  // The filter stands for the description file's encoding: here it holds
+  // no box-drawing characters.
+  ListRun run(3, {"abc"});
+  run.mayHold = [](uint8_t ch) { return ch < 0xB0 || ch > 0xDF; };
+  std::vector<KeyEvent> keys = Keys({kKeyEsc, kKeyForeignChar, 0x00C4, kKeyDown, kKeyUp});
+  keys.push_back(Pasted("x\xC4y"));
+  keys.push_back(KeyEvent(0x00C4, false));
+  keys.push_back(KeyEvent(kKeyEnter, false));
+  keys.push_back(KeyEvent(kKeyEsc, false));
+  EXPECT_EQ(run.Run(keys), ListOutcome::Quit);
+  // With the description closed neither opened it; in it, the paste lost a
+  // character (one bell) and the typed one was refused (one bell).
+  EXPECT_FALSE(run.Changed(2));
+  EXPECT_EQ(run.Desc(1), "xyabc");
+  EXPECT_EQ(run.screen.Bells(), 4u);
 }
 
 TEST(KeyTranslationTest, KeypadKeysActAlikeWhateverTheNumLockState) {

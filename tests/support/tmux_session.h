@@ -1,9 +1,7 @@
 #pragma once
 // The built program in a real terminal: a private tmux server with one
 // window of a fixed size, keys sent with send-keys, the screen read back
-// with capture-pane. After the program ends, the window stays open with what
-// the program left on it, and its exit code and the terminal modes
-// (`stty -a`) are written to files beside it.
+// with capture-pane.
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,30 +40,28 @@ inline std::string CommandOutput(const std::string& command) {
   return out;
 }
 
-class TmuxSession {
+// What runs around the program in its shell.
+struct ShellAround {
+  std::string before;  // shell commands run first (seq 1 30)
+  std::string prompt;  // printed once the program has ended, as a shell's prompt is
+};
+
+// A private tmux server with one pane of a fixed size running sh with
+// `shellArgs`, in a UTF-8 locale on a tmux-256color terminal.
+class TmuxPane {
  public:
-  // Starts `program args` in `cwd` with `env`, in a window of cols x rows.
-  TmuxSession(const std::string& program, const std::vector<std::string>& args,
-              const std::string& cwd, const std::map<std::string, std::string>& env,
-              const std::string& stateDir, int cols = 80, int rows = 25)
-      : socket_("notix-test-" + std::to_string(getpid()) + "-" + std::to_string(Counter()++)),
-        stateDir_(stateDir) {
-    std::string command =
-        "cd " + ShellQuote(cwd) + " && stty -a > " + ShellQuote(StatePath("stty-before")) + "; ";
-    for (const auto& [key, value] : env) command += key + "=" + ShellQuote(value) + " ";
-    command += ShellQuote(program);
-    for (const std::string& arg : args) command += " " + ShellQuote(arg);
-    command += "; echo $? > " + ShellQuote(StatePath("exit")) + ".tmp; stty -a > " +
-               ShellQuote(StatePath("stty-after")) + "; mv " + ShellQuote(StatePath("exit")) +
-               ".tmp " + ShellQuote(StatePath("exit")) + "; sleep 600";
+  TmuxPane(const std::string& shellArgs, int cols, int rows)
+      : TmuxPane(NewSocket(), shellArgs, cols, rows) {}
+  TmuxPane(const std::string& socket, const std::string& shellArgs, int cols, int rows)
+      : socket_(socket) {
     Tmux("-f /dev/null new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) +
          " " +
-         ShellQuote("TERM=" + std::string("tmux-256color") + " LC_ALL=C.UTF-8 exec sh -c " +
-                    ShellQuote(command)));
+         ShellQuote("TERM=" + std::string("tmux-256color") + " LC_ALL=C.UTF-8 exec sh " +
+                    shellArgs));
   }
-  ~TmuxSession() { Tmux("kill-server"); }
-  TmuxSession(const TmuxSession&) = delete;
-  TmuxSession& operator=(const TmuxSession&) = delete;
+  ~TmuxPane() { Tmux("kill-server"); }
+  TmuxPane(const TmuxPane&) = delete;
+  TmuxPane& operator=(const TmuxPane&) = delete;
 
   // Sends tmux key names ("Escape", "Down", "F10", "C-p", "S-IC") or, with
   // literal, text as typed.
@@ -78,9 +74,40 @@ class TmuxSession {
   }
   void Type(const std::string& text) { Keys(ShellQuote(text), true); }
 
+  // Bytes as a terminal sends them, each piece given in hexadecimal
+  // ("1b 5b 42"), at once and with no pause after.
+  void SendBytes(const std::string& hex) { Tmux("send-keys -t 0 -H " + hex); }
+  // The terminal's own paste of `text` (a line end as the terminal sends
+  // it), bracketed when the program asked for that.
+  void Paste(const std::string& text) {
+    Tmux("set-buffer -b notix " + ShellQuote(text));
+    Tmux("paste-buffer -p -b notix -t 0");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  // The window takes a new size, as when the user resizes the terminal.
+  void Resize(int cols, int rows) {
+    Tmux("resize-window -t 0 -x " + std::to_string(cols) + " -y " + std::to_string(rows));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  }
+  // Writes `text` straight onto the pane's terminal, as another program
+  // would.
+  void WriteFromOutside(const std::string& text) {
+    std::string tty = Tmux("display-message -p -t 0 '#{pane_tty}'");
+    while (!tty.empty() && tty.back() == '\n') tty.pop_back();
+    std::ofstream(tty) << text;
+  }
+
   // The screen's text, one line per row; with escapes, the colours too.
   std::string Capture(bool escapes = false) {
     return Tmux(std::string("capture-pane -p -t 0") + (escapes ? " -e" : ""));
+  }
+  // The scrollback and the screen, one line per row.
+  std::vector<std::string> History() {
+    std::vector<std::string> rows;
+    std::istringstream in(Tmux("capture-pane -p -S - -t 0"));
+    for (std::string line; std::getline(in, line);) rows.push_back(line);
+    while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    return rows;
   }
   std::vector<std::string> Rows() {
     std::vector<std::string> rows;
@@ -104,17 +131,15 @@ class TmuxSession {
     }
     return false;
   }
-  // Waits for the program to end; its exit code, or -1 if it did not.
-  int WaitForExit() {
+  // Waits until the screen no longer shows `text`.
+  bool WaitForGone(const std::string& text) {
     for (int i = 0; i < 200; ++i) {
-      std::ifstream in(StatePath("exit"));
-      int code;
-      if (in >> code) return code;
+      if (Capture().find(text) == std::string::npos) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    return -1;
+    return false;
   }
-  // The process id of the program (the shell's child in the pane).
+  // The process id of the shell's first child in the pane.
   std::string ProgramPid() {
     std::string shell = Tmux("display-message -p -t 0 '#{pane_pid}'");
     while (!shell.empty() && (shell.back() == '\n')) shell.pop_back();
@@ -122,26 +147,82 @@ class TmuxSession {
     while (!child.empty() && child.back() == '\n') child.pop_back();
     return child;
   }
-  std::string SttyBefore() const { return ReadState("stty-before"); }
-  std::string SttyAfter() const { return ReadState("stty-after"); }
 
- private:
-  static int& Counter() {
+ protected:
+  static std::string NewSocket() {
     static int counter = 0;
-    return counter;
-  }
-  std::string StatePath(const std::string& name) const {
-    return stateDir_ + "/" + socket_ + "." + name;
-  }
-  std::string ReadState(const std::string& name) const {
-    std::ifstream in(StatePath(name));
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return "notix-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
   }
   std::string Tmux(const std::string& args) {
     return CommandOutput("tmux -L " + socket_ + " " + args + " 2>/dev/null");
   }
+  const std::string& Socket() const { return socket_; }
 
+ private:
   std::string socket_;
+};
+
+// The program in a pane: `program args` in `cwd` with `env` added. After it
+// ends, the pane stays open with what the program left on it, and its exit
+// code and the terminal modes (`stty -a`) are written to files beside it.
+class TmuxSession : public TmuxPane {
+ public:
+  TmuxSession(const std::string& program, const std::vector<std::string>& args,
+              const std::string& cwd, const std::map<std::string, std::string>& env,
+              const std::string& stateDir, int cols = 80, int rows = 25,
+              const ShellAround& around = {})
+      : TmuxSession(NewSocket(), program, args, cwd, env, stateDir, cols, rows, around) {}
+
+  // Waits for the program to end; its exit code, or -1 if it did not.
+  int WaitForExit() {
+    for (int i = 0; i < 200; ++i) {
+      std::ifstream in(StatePath(stateDir_, Socket(), "exit"));
+      int code;
+      if (in >> code) return code;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return -1;
+  }
+  std::string SttyBefore() const { return ReadState("stty-before"); }
+  std::string SttyAfter() const { return ReadState("stty-after"); }
+
+ private:
+  TmuxSession(const std::string& socket, const std::string& program,
+              const std::vector<std::string>& args, const std::string& cwd,
+              const std::map<std::string, std::string>& env, const std::string& stateDir, int cols,
+              int rows, const ShellAround& around)
+      : TmuxPane(socket,
+                 "-c " + ShellQuote(Command(socket, program, args, cwd, env, stateDir, around)),
+                 cols, rows),
+        stateDir_(stateDir) {}
+
+  static std::string StatePath(const std::string& stateDir, const std::string& socket,
+                               const std::string& name) {
+    return stateDir + "/" + socket + "." + name;
+  }
+  static std::string Command(const std::string& socket, const std::string& program,
+                             const std::vector<std::string>& args, const std::string& cwd,
+                             const std::map<std::string, std::string>& env,
+                             const std::string& stateDir, const ShellAround& around) {
+    auto state = [&](const std::string& name) {
+      return ShellQuote(StatePath(stateDir, socket, name));
+    };
+    std::string command = "cd " + ShellQuote(cwd) + " && stty -a > " + state("stty-before") + "; ";
+    if (!around.before.empty()) command += around.before + "; ";
+    for (const auto& [key, value] : env) command += key + "=" + ShellQuote(value) + " ";
+    command += ShellQuote(program);
+    for (const std::string& arg : args) command += " " + ShellQuote(arg);
+    command += "; status=$?; ";
+    if (!around.prompt.empty()) command += "printf '%s' " + ShellQuote(around.prompt) + "; ";
+    command += "echo $status > " + state("exit.tmp") + "; stty -a > " + state("stty-after") +
+               "; mv " + state("exit.tmp") + " " + state("exit") + "; sleep 600";
+    return command;
+  }
+  std::string ReadState(const std::string& name) const {
+    std::ifstream in(StatePath(stateDir_, Socket(), name));
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
   std::string stateDir_;
 };
 

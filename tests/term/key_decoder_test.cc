@@ -137,11 +137,12 @@ TEST(KeyDecoderTest, ControlAndTypedKeys) {
                                {".", {0x342E}},
                                {" ", {0x3920}},
                                {"~", {0x297E}},
-                               {"\xc3\xa9", {0x0082}},           // é
-                               {"\xc2\xbd", {0x00AB}},           // ½
-                               {"\xe2\x94\x80", {0x00C4}},       // ─
-                               {"\xe2\x82\xac", {}},             // € is not in code page 437
-                               {"\xf0\x9f\x98\x80x", {0x2D78}},  // an emoji is dropped, x is kept
+                               {"\xc3\xa9", {0x0082}},      // é
+                               {"\xc2\xbd", {0x00AB}},      // ½
+                               {"\xe2\x94\x80", {0x00C4}},  // ─
+                               // €, not in code page 437, can only be refused
+                               {"\xe2\x82\xac", {kKeyForeignChar}},
+                               {"\xf0\x9f\x98\x80x", {kKeyForeignChar, 0x2D78}},
                                // Alt as Esc before the key.
                                {"\x1bx", {kKeyAltX}},
                                {"\x1bX", {kKeyAltX}},
@@ -350,7 +351,45 @@ TEST(KeyDecoderTest, LatinOneInputWithoutUtf8) {
   KeyDecoder decoder;
   decoder.Settings().utf8 = false;
   // é is 0x82; ¤, Ã and © are not in code page 437.
-  ExpectKeys(decoder, {{"\xe9", {0x0082}}, {"\xa4", {}}, {"\xc3\xa9", {}}});
+  ExpectKeys(decoder, {{"\xe9", {0x0082}},
+                       {"\xa4", {kKeyForeignChar}},
+                       {"\xc3\xa9", {kKeyForeignChar, kKeyForeignChar}}});
+}
+
+}  // namespace
+}  // namespace notix
+
+namespace notix {
+namespace {
+
+TEST(KeyDecoderTest, BracketedPasteStartIsNoKey) {
+  DecodeResult r = KeyDecoder().Decode("\x1b[200~abc", false);
+  EXPECT_EQ(r.status, DecodeStatus::kNotAKey);
+  EXPECT_EQ(r.bytesConsumed, 6u);
+  EXPECT_TRUE(r.pasteStart);
+  EXPECT_FALSE(KeyDecoder().Decode("\x1b[201~", false).pasteStart);
+}
+
+TEST(KeyDecoderTest, PastedBytesBecomeCodePage437Text) {
+  const struct {
+    std::string bytes;
+    bool utf8;
+    std::string text;
+    bool lost;
+  } cases[] = {
+      {"alpha\rbeta\rgamma", true, "alpha beta gamma", false},  // as terminals send lines
+      {"a\r\nb\nc\td\r", true, "a b c d ", false},              // each line break one blank
+      {"caf\xc3\xa9 \xe2\x94\x80", true, "caf\x82 \xc4", false},
+      {"x\xe2\x82\xacy", true, "xy", true},  // € is not in code page 437
+      {"a\x1b[Ab\x7f", true, "a[Ab", true},  // control characters never go in
+      {"\xff\xc3", true, "", true},          // broken UTF-8
+      {"caf\xe9", false, "caf\x82", false},  // ISO 8859-1 without UTF-8
+  };
+  for (const auto& c : cases) {
+    PastedText paste = DecodePaste(c.bytes, c.utf8);
+    EXPECT_EQ(paste.text, c.text) << Printable(c.bytes);
+    EXPECT_EQ(paste.lost, c.lost) << Printable(c.bytes);
+  }
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 #pragma once
 // A small terminal for tests: it interprets the sequences the presenter
 // sends, as xterm does, into a grid of cells, so that a test can compare
-// what the terminal would show with the virtual screen. Anything it does
-// not know (or that must never be sent: the alternate screen, blinking)
-// is recorded as an error.
+// what the terminal would show with the virtual screen. It keeps a main and
+// an alternate screen (mode 1049). Anything it does not know (or that must
+// never be sent: blinking, the older alternate screen modes) is recorded
+// as an error.
 
 #include <algorithm>
 #include <string>
@@ -44,6 +45,8 @@ class ReplayTerminal {
   int CursorStyle() const { return cursorStyle_; }  // DECSCUSR, or 100 + console cursor size
   bool CursorVisible() const { return cursorVisible_; }
   int KeyboardFlagsPushed() const { return kittyPushes_; }
+  bool AlternateScreen() const { return alternate_; }
+  bool BracketedPaste() const { return bracketedPaste_; }
   const std::vector<std::string>& Errors() const { return errors_; }
 
  private:
@@ -224,12 +227,33 @@ class ReplayTerminal {
     }
     for (int mode : p) {
       if (mode == 25) cursorVisible_ = final == 'h';
-      if (mode == 47 || mode == 1047 || mode == 1049) Error("the alternate screen");
+      if (mode == 2004) bracketedPaste_ = final == 'h';
+      if (mode == 47 || mode == 1047) Error("an alternate screen that keeps no cursor");
+      if (mode == 1049) SwitchScreen(final == 'h');
     }
+  }
+
+  // Mode 1049: the cursor saved and the alternate screen cleared on the way
+  // in; the main screen and the cursor back on the way out.
+  void SwitchScreen(bool toAlternate) {
+    if (toAlternate == alternate_) return;
+    std::swap(grid_, otherGrid_);
+    if (toAlternate) {
+      savedRow_ = row_;
+      savedCol_ = col_;
+      grid_.assign(rows_ * cols_, Blank());
+    } else {
+      row_ = savedRow_;
+      col_ = savedCol_;
+    }
+    wrapPending_ = false;
+    alternate_ = toAlternate;
   }
 
   void Plain(const std::vector<int>& p, char final) {
     switch (final) {
+      case 't':  // window operations (xterm's title stack): nothing to show
+        break;
       case 'r': {  // scroll region; the cursor goes home
         top_ = Or(p, 0, 1);
         bottom_ = Or(p, 1, rows_);
@@ -335,6 +359,11 @@ class ReplayTerminal {
   int rows_;
   int cols_;
   std::vector<ReplayCell> grid_;
+  std::vector<ReplayCell> otherGrid_;  // the screen not shown
+  bool alternate_ = false;
+  bool bracketedPaste_ = false;
+  int savedRow_ = 1;
+  int savedCol_ = 1;
   std::string pending_;
   int top_ = 1;  // the scroll region
   int bottom_ = 0;

@@ -133,11 +133,10 @@ TEST(TerminalTest, DrawsReadsKeysAndRestores) {
   KeySource& keys = terminal->Keys();
   pty.Type("\x1b[A");
   EXPECT_EQ(keys.WaitKey().code, kKeyUp);
-  pty.Type("a\x1b[3;2~\x03\x1a");  // Ctrl-C and Ctrl-Z are keys
+  pty.Type("a\x1b[3;2~\x03");  // Ctrl-C is a key
   EXPECT_EQ(keys.WaitKey().code, 0x1E61);
   EXPECT_EQ(keys.WaitKey().code, kKeyShiftDel);
   EXPECT_EQ(keys.WaitKey().code, kKeyCtrlC);
-  EXPECT_EQ(keys.WaitKey().code, kKeyCtrlZ);
   pty.Type("\x1b");
   EXPECT_EQ(keys.WaitKey().code, kKeyEsc);
   EXPECT_FALSE(keys.PollKey().has_value());
@@ -162,13 +161,25 @@ TEST(TerminalTest, DrawsReadsKeysAndRestores) {
   EXPECT_TRUE(pty.WaitForOutput("\x1b[<u", before));
   EXPECT_TRUE(pty.WaitForOutput("\x1b[?1l", before));  // keypad transmit off
 
-  // Replayed, the output shows the drawing, and leaves the cursor below it.
+  // Replayed: the drawing went to the alternate screen, with bracketed
+  // paste on; at the end the user's screen is back as it was, the cursor
+  // below the plain line, and the modes are off again.
   replay::ReplayTerminal replay(25, 80);
-  replay.Feed(pty.Output());
+  const std::string out = pty.Output();
+  const std::size_t drawn = out.find("Hello");
+  ASSERT_NE(drawn, std::string::npos);
+  replay.Feed(out.substr(0, drawn));
+  EXPECT_TRUE(replay.AlternateScreen());
+  EXPECT_TRUE(replay.BracketedPaste());
+  replay.Feed(out.substr(drawn));
   EXPECT_TRUE(replay.Errors().empty()) << replay.Errors()[0];
-  EXPECT_EQ(replay.At(1, 1).ch, U'H');
+  EXPECT_FALSE(replay.AlternateScreen());
+  EXPECT_FALSE(replay.BracketedPaste());
+  EXPECT_EQ(replay.At(1, 1).ch, U'p');
+  EXPECT_EQ(replay.At(1, 10).ch, U'e');
   EXPECT_EQ(replay.CursorRow(), 2);
   EXPECT_EQ(replay.CursorCol(), 1);
+  EXPECT_EQ(replay.CursorStyle(), 0) << "the user's own cursor shape";
   EXPECT_EQ(replay.KeyboardFlagsPushed(), 0);
 }
 
@@ -195,7 +206,7 @@ TEST(TerminalTest, TerminationSignalsEndTheWait) {
   }
 }
 
-TEST(TerminalTest, ResizeRedrawsWhileWaiting) {
+TEST(TerminalTest, ResizeComesAsAKeyAndTheNextFrameRedrawsEverything) {
   Pty pty(25, 80);
   std::unique_ptr<Terminal> terminal = OpenOn(pty);
   ASSERT_TRUE(terminal);
@@ -203,23 +214,108 @@ TEST(TerminalTest, ResizeRedrawsWhileWaiting) {
   screen.ClearWindow();
   screen.WriteAt(3, 5, "list", 0x07);
   terminal->Present(screen);
-  int redraws = 0;
-  terminal->SetRedrawHook([&] {
-    ++redraws;
-    terminal->Present(screen);
-  });
+  std::vector<std::pair<int, int>> sizes;
+  terminal->SetResizeHook([&](int rows, int cols) { sizes.emplace_back(rows, cols); });
   const std::size_t before = pty.Output().size();
   winsize size{30, 100, 0, 0};
   ASSERT_EQ(ioctl(pty.Master(), TIOCSWINSZ, &size), 0);
   raise(SIGWINCH);
   pty.Type("z");
+  EXPECT_EQ(terminal->Keys().WaitKey().code, kKeyResize);
   EXPECT_EQ(terminal->Keys().WaitKey().code, 0x2C7A);
-  EXPECT_EQ(redraws, 1);
+  EXPECT_EQ(sizes, (std::vector<std::pair<int, int>>{{30, 100}}));
   EXPECT_EQ(terminal->CurrentRows(), 30);
   EXPECT_EQ(terminal->CurrentColumns(), 100);
-  EXPECT_EQ(terminal->Rows(), 25) << "the screen keeps its rows";
+  EXPECT_EQ(terminal->Rows(), 25) << "the row count at start";
+  terminal->Present(screen);
   EXPECT_TRUE(pty.WaitForOutput("\x1b[H\x1b[2J", before)) << "a full redraw";
   EXPECT_TRUE(pty.WaitForOutput("list", before));
+}
+
+TEST(TerminalTest, BelowEightyByTwelveANoticeStandsUntilTheTerminalGrows) {
+  Pty pty(25, 80);
+  std::unique_ptr<Terminal> terminal = OpenOn(pty);
+  ASSERT_TRUE(terminal);
+  Screen screen = DrawnScreen(*terminal);
+  screen.ClearWindow();
+  screen.WriteAt(3, 5, "list", 0x07);
+  terminal->Present(screen);
+  auto resize = [&](unsigned short rows, unsigned short cols) {
+    winsize size{rows, cols, 0, 0};
+    ASSERT_EQ(ioctl(pty.Master(), TIOCSWINSZ, &size), 0);
+    raise(SIGWINCH);
+    EXPECT_EQ(terminal->Keys().WaitKey().code, kKeyResize);
+    terminal->Present(screen);
+  };
+  std::size_t mark = pty.Output().size();
+  resize(10, 70);
+  EXPECT_TRUE(pty.WaitForOutput("The terminal must have at least 80 columns and 12 rows.", mark));
+  screen.WriteAt(4, 5, "typed", 0x07);  // the run goes on meanwhile
+  terminal->Present(screen);
+  mark = pty.Output().size();
+  resize(25, 80);
+  EXPECT_TRUE(pty.WaitForOutput("typed", mark));
+  replay::ReplayTerminal replay(25, 80);
+  replay.Feed(pty.Output().substr(mark));
+  EXPECT_EQ(replay.At(3, 5).ch, U'l') << "the whole screen again";
+  EXPECT_EQ(replay.At(4, 5).ch, U't');
+}
+
+TEST(TerminalTest, BellsAndRedrawRequestsOfTheScreenReachTheTerminal) {
+  Pty pty(25, 80);
+  std::unique_ptr<Terminal> terminal = OpenOn(pty);
+  ASSERT_TRUE(terminal);
+  Screen screen = DrawnScreen(*terminal);
+  screen.ClearWindow();
+  screen.WriteAt(3, 5, "list", 0x07);
+  terminal->Present(screen);
+  ASSERT_TRUE(pty.WaitForOutput("list"));
+  std::size_t mark = pty.Output().size();
+  screen.Bell();
+  terminal->Present(screen);
+  ASSERT_TRUE(pty.WaitForOutput("\a", mark));
+  terminal->Present(screen);  // rung once
+  screen.RequestRedraw();
+  terminal->Present(screen);
+  ASSERT_TRUE(pty.WaitForOutput("list", mark));
+  std::string out = pty.Output().substr(mark);
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\a'), 1) << out;
+  EXPECT_NE(out.find("\x1b[H\x1b[2J"), std::string::npos) << "the whole screen drawn again";
+}
+
+TEST(TerminalTest, EscDelaySetsTheLoneEscPause) {
+  const struct {
+    const char* value;
+    int ms;
+  } cases[] = {{nullptr, 100}, {"300", 300}, {"0", 0}, {"abc", 100}, {"-5", 100}, {"25ms", 100}};
+  for (const auto& c : cases) {
+    if (c.value) {
+      setenv("ESCDELAY", c.value, 1);
+    } else {
+      unsetenv("ESCDELAY");
+    }
+    Pty pty(25, 80);
+    std::unique_ptr<Terminal> terminal = OpenOn(pty);
+    ASSERT_TRUE(terminal);
+    EXPECT_EQ(terminal->EscPause().count(), c.ms) << (c.value ? c.value : "unset");
+  }
+  unsetenv("ESCDELAY");
+}
+
+TEST(TerminalTest, ADownSplitOverASlowLinkIsStillDown) {
+  setenv("ESCDELAY", "300", 1);
+  Pty pty(25, 80);
+  std::unique_ptr<Terminal> terminal = OpenOn(pty);
+  unsetenv("ESCDELAY");
+  ASSERT_TRUE(terminal);
+  std::thread slowLink([&] {
+    for (const char* piece : {"\x1b", "[", "B"}) {
+      pty.Type(piece);
+      std::this_thread::sleep_for(50ms);
+    }
+  });
+  EXPECT_EQ(terminal->Keys().WaitKey().code, kKeyDown);
+  slowLink.join();
 }
 
 TEST(TerminalTest, RefusesASmallTerminal) {
@@ -264,6 +360,27 @@ TEST(TerminalTest, ClosedInputEndsTheRunAsAHangUp) {
   close(fds[0]);
 }
 
+TEST(TerminalTest, APasteIsOneKeyWithItsTextWhateverTheReadsItComesIn) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  TerminalKeys keys(fds[0], -1, KeyDecoder(), {});
+  std::thread terminal([&] {
+    // The end marker split between two reads.
+    for (std::string_view piece : {"\x1b[200~alpha\rbe", "ta\rgam\x1b[20", "1~x"}) {
+      ASSERT_EQ(write(fds[1], piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+      std::this_thread::sleep_for(20ms);
+    }
+  });
+  KeyEvent paste = keys.WaitKey();
+  EXPECT_EQ(paste.code, kKeyPaste);
+  EXPECT_EQ(paste.paste.text, "alpha beta gam");
+  EXPECT_FALSE(paste.paste.lost);
+  EXPECT_EQ(keys.WaitKey().code, 0x2D78);  // typed after the paste: a key again
+  terminal.join();
+  close(fds[0]);
+  close(fds[1]);
+}
+
 TEST(TerminalTest, CrashRestoresTheTerminal) {
   Pty pty(25, 80);
   const pid_t child = fork();
@@ -288,7 +405,9 @@ TEST(TerminalTest, CrashRestoresTheTerminal) {
   ExpectSameModes(pty.InitialModes(), pty.Slave());
   ASSERT_TRUE(pty.WaitForOutput("crash"));
   const std::size_t drawn = pty.Output().find("crash");
-  EXPECT_TRUE(pty.WaitForOutput("\x1b[2 q", drawn)) << "cursor shape reset";
+  EXPECT_TRUE(pty.WaitForOutput("\x1b[0 q", drawn)) << "the user's cursor shape";
+  EXPECT_TRUE(pty.WaitForOutput("\x1b[?2004l", drawn)) << "bracketed paste off";
+  EXPECT_TRUE(pty.WaitForOutput("\x1b[?1049l", drawn)) << "the user's screen";
   EXPECT_TRUE(pty.WaitForOutput("\x1b[?25h", drawn)) << "cursor visible";
   EXPECT_TRUE(pty.WaitForOutput("\x1b[5;1H", drawn)) << "cursor below the drawing";
 }
@@ -299,60 +418,75 @@ TEST(TerminalTest, CrashRestoresTheTerminal) {
 namespace notix {
 namespace {
 
-TEST(TerminalTest, StoppedFromOutsideItGivesTheTerminalBackAndRedrawsWhenContinued) {
-  Pty pty(25, 80);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // A process group of its own, with its parent outside it in the same
-    // session: a group the kernel may stop (it leaves the stop signals of an
-    // orphaned group undelivered).
-    setpgid(0, 0);
-    Terminal::OpenResult result = Terminal::Open(pty.Slave(), pty.Slave(), "xterm-256color");
-    if (result.status != Terminal::OpenStatus::kOpened) _exit(3);
-    Terminal& terminal = *result.terminal;
-    Screen screen(25, 0x07);
-    screen.AllowDrawing(true);
-    screen.ClearWindow();
-    screen.WriteAt(4, 1, "standing", 0x1F);
-    terminal.SetRedrawHook([&] { terminal.Present(screen); });
-    terminal.Present(screen);
-    for (;;) {
-      if (CharCode(terminal.Keys().WaitKey().code) == 'q') {
-        terminal.Restore();
-        _exit(0);
+// Stopped by SIGTSTP from outside, or by Ctrl-Z typed: the terminal goes
+// back to the shell as it was, and the whole screen comes back when the
+// program is continued.
+TEST(TerminalTest, StoppedItGivesTheTerminalBackAndRedrawsWhenContinued) {
+  for (bool typed : {false, true}) {
+    SCOPED_TRACE(typed ? "Ctrl-Z typed" : "SIGTSTP from outside");
+    Pty pty(25, 80);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // A process group of its own, with its parent outside it in the same
+      // session: a group the kernel may stop (it leaves the stop signals of
+      // an orphaned group undelivered).
+      setpgid(0, 0);
+      Terminal::OpenResult result = Terminal::Open(pty.Slave(), pty.Slave(), "xterm-256color");
+      if (result.status != Terminal::OpenStatus::kOpened) _exit(3);
+      Terminal& terminal = *result.terminal;
+      Screen screen(25, 0x07);
+      screen.AllowDrawing(true);
+      screen.ClearWindow();
+      screen.WriteAt(4, 1, "standing", 0x1F);
+      terminal.Present(screen);
+      for (;;) {
+        const KeyCode key = terminal.Keys().WaitKey().code;
+        if (key == kKeyResize) terminal.Present(screen);  // continued: everything again
+        if (key == kKeyCtrlZ) _exit(4);                   // Ctrl-Z must not be a key
+        if (CharCode(key) == 'q') {
+          terminal.Restore();
+          _exit(0);
+        }
       }
     }
-  }
-  // Never waits for the child without a deadline: a child that does not
-  // stop or end is killed and the test fails.
-  auto waitFor = [child](int options, int& status) {
-    for (auto end = std::chrono::steady_clock::now() + 5s;
-         std::chrono::steady_clock::now() < end;) {
-      if (waitpid(child, &status, options | WNOHANG) == child) return true;
-      std::this_thread::sleep_for(5ms);
+    // Never waits for the child without a deadline: a child that does not
+    // stop or end is killed and the test fails.
+    auto waitFor = [child](int options, int& status) {
+      for (auto end = std::chrono::steady_clock::now() + 5s;
+           std::chrono::steady_clock::now() < end;) {
+        if (waitpid(child, &status, options | WNOHANG) == child) return true;
+        std::this_thread::sleep_for(5ms);
+      }
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      return false;
+    };
+    ASSERT_TRUE(pty.WaitForOutput("standing"));
+    const std::size_t drawn = pty.Output().size();
+    if (typed) {
+      pty.Type("\x1a");
+    } else {
+      ASSERT_EQ(kill(child, SIGTSTP), 0);
     }
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-    return false;
-  };
-  ASSERT_TRUE(pty.WaitForOutput("standing"));
-  ASSERT_EQ(kill(child, SIGTSTP), 0);
-  int status = 0;
-  ASSERT_TRUE(waitFor(WUNTRACED, status)) << "the child did not stop";
-  ASSERT_TRUE(WIFSTOPPED(status)) << "status " << status;
-  ExpectSameModes(pty.InitialModes(), pty.Slave());  // the shell gets its terminal back
+    int status = 0;
+    ASSERT_TRUE(waitFor(WUNTRACED, status)) << "the child did not stop";
+    ASSERT_TRUE(WIFSTOPPED(status)) << "status " << status;
+    ExpectSameModes(pty.InitialModes(), pty.Slave());  // the shell gets its terminal back
+    EXPECT_TRUE(pty.WaitForOutput("\x1b[?1049l", drawn)) << "the shell's own screen";
 
-  const std::size_t stopped = pty.Output().size();
-  ASSERT_EQ(kill(child, SIGCONT), 0);
-  EXPECT_TRUE(pty.WaitForOutput("standing", stopped)) << "the whole screen again";
-  termios raw{};
-  ASSERT_EQ(tcgetattr(pty.Slave(), &raw), 0);
-  EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG), 0u);
-  pty.Type("q");
-  ASSERT_TRUE(waitFor(0, status)) << "the child did not end";
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-  ExpectSameModes(pty.InitialModes(), pty.Slave());
+    const std::size_t stopped = pty.Output().size();
+    ASSERT_EQ(kill(child, SIGCONT), 0);
+    EXPECT_TRUE(pty.WaitForOutput("\x1b[?1049h", stopped));
+    EXPECT_TRUE(pty.WaitForOutput("standing", stopped)) << "the whole screen again";
+    termios raw{};
+    ASSERT_EQ(tcgetattr(pty.Slave(), &raw), 0);
+    EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    pty.Type("q");
+    ASSERT_TRUE(waitFor(0, status)) << "the child did not end";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    ExpectSameModes(pty.InitialModes(), pty.Slave());
+  }
 }
 
 }  // namespace

@@ -1,0 +1,27 @@
+#pragma once
+// What the program leaves at its end, written as ordinary output at the
+// terminal's cursor (after it has left the list's screen): lines of cells in
+// their colours, the start attribute in the terminal's own colours.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kit/screen.h"
+#include "term/terminal_presenter.h"
+
+namespace notix {
+
+// The ANSI colour number for PC colour `pc` (0-15) on a terminal of
+// `colors` colours: bright colours only where it has 16.
+int AnsiColorOfPc(uint8_t pc, int colors);
+
+// `lines` as bytes: each cell in the 16 ANSI colours of its attribute
+// (cells in `defaultAttr` in the terminal's default colours), each line
+// ended in the default colours by CR LF, so that nothing coloured spills
+// onto the next line. With `blinking`, bit 7 of an attribute blinks and is
+// not shown as a bright background; blinking itself is never sent.
+std::string InlineText(const std::vector<std::vector<Cell>>& lines, const TerminalCaps& caps,
+                       bool utf8, bool blinking, uint8_t defaultAttr);
+
+}  // namespace notix

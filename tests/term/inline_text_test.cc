@@ -1,0 +1,92 @@
+// What the ending leaves on the user's screen, replayed through the small
+// terminal: the colours as the user sees them, and nothing coloured left
+// behind for the shell.
+
+#include "term/inline_text.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "term/terminal_replay.h"
+
+namespace notix {
+namespace {
+
+using replay::ReplayTerminal;
+
+TerminalCaps CapsOf(const char* term) {
+  int fd = open("/dev/null", O_WRONLY);
+  EXPECT_TRUE(SetUpTerminfo(term, fd)) << term;
+  close(fd);
+  return LoadTerminalCaps();
+}
+
+std::vector<Cell> Cells(std::string_view text, uint8_t attr) {
+  std::vector<Cell> cells;
+  for (char c : text) cells.push_back(Cell{static_cast<uint8_t>(c), attr});
+  return cells;
+}
+
+std::vector<Cell> operator+(std::vector<Cell> a, const std::vector<Cell>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST(InlineTextTest, ColoursAsTheyAreAndTheStartAttributeInTheTerminalsOwn) {
+  // A banner's top row (frame, title, frame) with text after it in the start
+  // attribute, an empty line, and a message in the start attribute.
+  const std::vector<std::vector<Cell>> lines = {
+      Cells("\xC9\xCD", 0x13) + Cells(" NOTIX ", 0x3F) + Cells("\xBB", 0x13) + Cells(" x", 0x07),
+      {},
+      Cells("NOTIX: Disk write-protected", 0x07),
+  };
+  const struct {
+    const char* term;
+    int frameFg, frameBg, titleFg, titleBg;
+    bool titleBold;
+  } cases[] = {
+      {"xterm-256color", 6, 4, 15, 6, false},
+      {"xterm", 6, 4, 7, 6, true},  // eight colours: bright is bold
+      {"vt100", -1, -1, -1, -1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.term);
+    const TerminalCaps caps = CapsOf(c.term);
+    const std::string bytes = InlineText(lines, caps, true, false, 0x07);
+    ReplayTerminal replay(10, 80);
+    replay.Feed(bytes);
+    replay.Feed("$");  // the shell's prompt, after the ending
+    ASSERT_TRUE(replay.Errors().empty()) << replay.Errors()[0];
+
+    EXPECT_EQ(replay.At(1, 1).ch, U'\u2554');
+    EXPECT_EQ(replay.At(1, 1).fg, c.frameFg);
+    EXPECT_EQ(replay.At(1, 1).bg, c.frameBg);
+    EXPECT_EQ(replay.At(1, 4).ch, U'N');
+    EXPECT_EQ(replay.At(1, 4).fg, c.titleFg);
+    EXPECT_EQ(replay.At(1, 4).bg, c.titleBg);
+    EXPECT_EQ(replay.At(1, 4).bold, c.titleBold);
+    EXPECT_EQ(replay.At(1, 12).ch, U'x');
+    for (auto [row, col] : {std::pair{1, 12}, {3, 1}, {4, 1}}) {
+      EXPECT_EQ(replay.At(row, col).fg, -1) << row << "," << col;
+      EXPECT_EQ(replay.At(row, col).bg, -1) << row << "," << col;
+      EXPECT_FALSE(replay.At(row, col).bold) << row << "," << col;
+    }
+    EXPECT_EQ(replay.At(3, 6).ch, U':');
+    EXPECT_EQ(replay.At(4, 1).ch, U'$') << "the prompt on the line after the ending";
+    EXPECT_EQ(bytes.find("37;40"), std::string::npos);
+    EXPECT_EQ(bytes.find("\x1b[37m\x1b[40m"), std::string::npos);
+  }
+}
+
+TEST(InlineTextTest, AsciiStandInsWithoutUtf8) {
+  ReplayTerminal replay(3, 80);
+  replay.Feed(InlineText({Cells("\xC9\x82", 0x07)}, CapsOf("xterm-256color"), false, false, 0x07));
+  EXPECT_EQ(replay.At(1, 1).ch, U'+');
+  EXPECT_EQ(replay.At(1, 2).ch, U'e');
+  EXPECT_EQ(replay.CursorRow(), 2);
+  EXPECT_EQ(replay.CursorCol(), 1);
+}
+
+}  // namespace
+}  // namespace notix
