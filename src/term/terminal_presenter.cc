@@ -3,7 +3,6 @@
 #include <term.h>
 
 #include <algorithm>
-#include <map>
 #include <optional>
 
 #include "codepage/cp437.h"
@@ -20,6 +19,10 @@ constexpr int kBlinkingBlock = 1;
 constexpr int kBlinkingUnderline = 3;
 
 constexpr uint8_t kBlank = ' ';
+
+// The start attribute, light grey on black, drawn in the terminal's
+// default colours.
+constexpr uint8_t kDefaultColorsAttr = 0x07;
 
 // terminfo strings may carry padding ($<5>) that only tputs understands;
 // terminals that need padding are long gone.
@@ -169,17 +172,25 @@ Presenter::Look Presenter::LookOf(const Cell& cell, bool blinking) const {
   look.known = true;
   // 0x00 draws as a blank, like the PC's character generator draws it.
   look.ch = cell.ch == 0 ? kBlank : cell.ch;
+  uint8_t fg = cell.attr & 0x0F;
   uint8_t bg = cell.attr >> 4;
   // Blinking is never sent: with blinking on, bit 7 blinks instead of
   // brightening the background; 8-colour terminals have no bright ones.
   if (blinking || caps_.colors < 16) bg &= 7;
+  // What the program clears and leaves in its start colours takes the
+  // user's own colour scheme, dark or light.
+  if (fg == (kDefaultColorsAttr & 0x0F) && bg == kDefaultColorsAttr >> 4) fg = bg = kDefaultColor;
   look.bg = bg;
-  look.fg = look.ch == kBlank ? 0 : cell.attr & 0x0F;  // a blank's foreground does not show
+  look.fg = look.ch == kBlank ? 0 : fg;  // a blank's foreground does not show
   return look;
 }
 
 int Presenter::AnsiColor(uint8_t pc) const {
   return kPcToAnsi[pc & 7] + ((pc & 8) && caps_.colors >= 16 ? 8 : 0);
+}
+
+bool Presenter::Bold(uint8_t fg) const {
+  return caps_.colors < 16 && fg != kDefaultColor && (fg & 8) != 0;
 }
 
 bool Presenter::PenShows(const Look& look) const {
@@ -188,36 +199,45 @@ bool Presenter::PenShows(const Look& look) const {
 }
 
 void Presenter::SetPen(std::string& out, const Look& look) {
-  // A blank keeps whatever foreground the pen has.
-  const uint8_t fg = (look.ch == kBlank && pen_.known) ? pen_.fg : look.fg;
-  if (pen_.known && pen_.fg == fg && pen_.bg == look.bg) return;
+  if (PenShows(look)) return;
+  const bool blank = look.ch == kBlank;
   if (!Colored()) {
     // Monochrome: a coloured background shows as reverse video.
-    const bool wantReverse = (look.bg & 7) != 0;
-    if (!pen_.known || wantReverse != ((pen_.bg & 7) != 0)) {
+    auto reversed = [](uint8_t bg) { return bg != kDefaultColor && (bg & 7) != 0; };
+    const bool wantReverse = reversed(look.bg);
+    if (!pen_.known || wantReverse != reversed(pen_.bg)) {
       out += caps_.sgr0;
       if (wantReverse) out += caps_.rev;
     }
-    pen_ = Pen{fg, look.bg, true};
+    pen_ = Pen{blank ? pen_.fg : look.fg, look.bg, true};
     return;
   }
-  std::vector<std::string> parts;
-  if (caps_.colors < 16) {
-    // Bright foregrounds are bold; only sgr0 ends bold, and it resets the
-    // colours with it.
-    const bool wantBold = fg & 8;
-    const bool haveBold = pen_.known && (pen_.fg & 8);
-    if (!pen_.known || (haveBold && !wantBold)) {
-      out += caps_.sgr0;
-      pen_.known = false;
-    }
-    if (wantBold && !(pen_.known && haveBold)) parts.push_back(caps_.bold);
+  // The default colours come back only with a reset of both (op) or of
+  // everything (sgr0); bold, on terminals that brighten with it, only ends
+  // with sgr0.
+  const bool boldOn = pen_.known && Bold(pen_.fg);
+  const bool wantBold = !blank && Bold(look.fg);
+  const bool reset = !pen_.known || (look.bg == kDefaultColor && pen_.bg != kDefaultColor) ||
+                     (!blank && look.fg == kDefaultColor && pen_.fg != kDefaultColor) ||
+                     (boldOn && !blank && !wantBold);
+  if (reset) {
+    std::string resetBytes = caps_.sgr0;
+    if (!boldOn && !caps_.op.empty() && caps_.op.size() < resetBytes.size()) resetBytes = caps_.op;
+    out += resetBytes;
+    pen_ = Pen{kDefaultColor, kDefaultColor, true};
   }
-  if (!pen_.known || AnsiColor(pen_.fg) != AnsiColor(fg))
-    parts.push_back(caps_.setaf[AnsiColor(fg)]);
-  if (!pen_.known || pen_.bg != look.bg) parts.push_back(caps_.setab[AnsiColor(look.bg)]);
+  std::vector<std::string> parts;
+  if (wantBold && !Bold(pen_.fg)) parts.push_back(caps_.bold);
+  if (!blank && look.fg != kDefaultColor &&
+      (pen_.fg == kDefaultColor || AnsiColor(pen_.fg) != AnsiColor(look.fg))) {
+    parts.push_back(caps_.setaf[AnsiColor(look.fg)]);
+  }
+  if (look.bg != kDefaultColor && look.bg != pen_.bg) {
+    parts.push_back(caps_.setab[AnsiColor(look.bg)]);
+  }
   out += MergeSgr(parts);
-  pen_ = Pen{fg, look.bg, true};
+  if (!blank) pen_.fg = look.fg;
+  pen_.bg = look.bg;
 }
 
 std::optional<std::string> Presenter::VerticalMove(int fromRow, int toRow) const {
@@ -286,28 +306,24 @@ void Presenter::DrawCell(std::string& out, int row, int col, const Look& look) {
 }
 
 void Presenter::StartFullRedraw(std::string& out, const Screen& screen, int rows, int cols) {
+  // Cleared in the default colours, the terminal shows blanks of the start
+  // attribute everywhere, whatever it does with the background on clearing.
   out += caps_.sgr0;
-  pen_ = Pen{};
-  Look cleared;  // unknown unless clearing fills with a colour we chose
+  pen_ = Pen{kDefaultColor, kDefaultColor, true};
+  Look cleared{kBlank, 0, kDefaultColor, true};
   if (caps_.backColorErase && Colored()) {
     // Clear in the commonest background of the blanks, so that those need
     // not be sent.
-    std::map<uint8_t, int> count;
+    std::array<int, kDefaultColor + 1> count{};
     for (int r = 1; r <= rows; ++r) {
       for (int c = 1; c <= cols; ++c) {
         Look look = LookOf(screen.At(r, c), screen.Blinking());
         if (look.ch == kBlank) ++count[look.bg];
       }
     }
-    uint8_t bg = 0;
-    int most = -1;
-    for (auto [b, n] : count) {
-      if (n > most) {
-        bg = b;
-        most = n;
-      }
+    for (uint8_t bg = 0; bg < kDefaultColor; ++bg) {
+      if (count[bg] > count[cleared.bg]) cleared.bg = bg;
     }
-    cleared = Look{kBlank, 0, bg, true};
     SetPen(out, cleared);
   }
   out += caps_.clear;
@@ -464,7 +480,7 @@ std::string Presenter::EndingBytes() const {
     bool blank = true;
     for (int c = 1; c <= std::min(Screen::kColumns, termCols_) && blank; ++c) {
       const Look& look = Shown(r, c);
-      blank = !look.known || (look.ch == kBlank && look.bg == 0);
+      blank = !look.known || (look.ch == kBlank && look.bg == kDefaultColor);
     }
     if (!blank) {
       lowest = r;

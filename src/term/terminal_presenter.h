@@ -83,8 +83,12 @@ class Presenter {
   std::size_t LastFrameBytes() const { return lastFrameBytes_; }
 
  private:
+  // The terminal's own default colours, as a colour number beside the PC's
+  // sixteen: they stand for the start attribute's light grey on black.
+  static constexpr uint8_t kDefaultColor = 16;
+
   // A cell as the terminal shows it: glyph and effective colours (PC
-  // numbers); the foreground of a blank does not show.
+  // numbers, or kDefaultColor); the foreground of a blank does not show.
   struct Look {
     uint8_t ch = 0;
     uint8_t fg = 0;
@@ -107,6 +111,8 @@ class Presenter {
   }
   bool Colored() const;
   int AnsiColor(uint8_t pc) const;
+  // True when foreground `fg` is bright on a terminal that brightens with bold.
+  bool Bold(uint8_t fg) const;
   // True when writing `look` with the current pen shows it as it is.
   bool PenShows(const Look& look) const;
 

@@ -23,12 +23,12 @@ using replay::ReplayTerminal;
 // terminal of the given size.
 class PresenterRig {
  public:
-  PresenterRig(const char* term, int rows, int cols, bool utf8 = true)
-      : term_(term), utf8_(utf8), replay_(std::make_unique<ReplayTerminal>(rows, cols)) {
+  PresenterRig(const char* term, int rows, int cols, bool utf8 = true) : term_(term), utf8_(utf8) {
     int fd = open("/dev/null", O_WRONLY);
     EXPECT_TRUE(SetUpTerminfo(term, fd)) << term;
     close(fd);
     caps_ = LoadTerminalCaps();
+    replay_ = std::make_unique<ReplayTerminal>(rows, cols, caps_.backColorErase);
     presenter_ = std::make_unique<Presenter>(
         caps_, utf8,
         [this](std::string_view bytes) {
@@ -46,7 +46,7 @@ class PresenterRig {
   // The terminal changes size; what it shows is then anybody's guess.
   void Resize(int rows, int cols) {
     const int style = replay_->CursorStyle();
-    replay_ = std::make_unique<ReplayTerminal>(rows, cols);
+    replay_ = std::make_unique<ReplayTerminal>(rows, cols, caps_.backColorErase);
     // The cursor keeps its shape.
     if (style >= 0 && style < 100) replay_->Feed("\x1b[" + std::to_string(style) + " q");
     if (style >= 100) replay_->Feed("\x1b[?" + std::to_string(style - 100) + "c");
@@ -100,8 +100,10 @@ class PresenterRig {
     }
     if (blinking || caps_.colors < 16) bg &= 7;
     const bool sixteen = caps_.colors >= 16;
-    const int wantBg = kAnsi[bg & 7] + (bg & 8 ? 8 : 0);
-    const int wantFg = kAnsi[fg & 7] + (sixteen && (fg & 8) ? 8 : 0);
+    // Light grey on black, the start attribute, is the terminal's default pair.
+    const bool defaults = fg == 7 && bg == 0;
+    const int wantBg = defaults ? -1 : kAnsi[bg & 7] + (bg & 8 ? 8 : 0);
+    const int wantFg = defaults ? -1 : kAnsi[fg & 7] + (sixteen && (fg & 8) ? 8 : 0);
     const bool wantBold = !sixteen && (fg & 8);
     if (got.bg != wantBg)
       return "background " + std::to_string(got.bg) + " for " + std::to_string(wantBg);
@@ -232,6 +234,33 @@ INSTANTIATE_TEST_SUITE_P(Terminals, PresenterReplayTest,
                            }
                            return name;
                          });
+
+// The start attribute is the terminal's own pair of colours, whatever came
+// before it; black is black, and bright white keeps its black background.
+TEST(PresenterTest, StartAttributeTakesTheTerminalsDefaultColours) {
+  for (const char* term : {"xterm-256color", "xterm", "linux", "tmux-256color"}) {
+    PresenterRig rig(term, 25, 80);
+    Screen screen = DrawnScreen(25);
+    screen.WriteAt(3, 1, "start colours", 0x07);
+    rig.PresentAndCheck(screen, term);
+    EXPECT_EQ(rig.replay().At(3, 1).fg, -1) << term;
+    EXPECT_EQ(rig.replay().At(3, 1).bg, -1) << term;
+    EXPECT_EQ(rig.replay().At(20, 1).bg, -1) << term << ": cleared";
+    // Bright, bold on eight colours, then the start attribute: on blanks,
+    // right after it and in the middle of a row.
+    screen.WriteAt(3, 1, "bright", 0x1F);
+    screen.WriteAt(3, 7, "  plain  ", 0x07);
+    screen.WriteAt(3, 16, "white", 0x0F);
+    screen.WriteAt(3, 21, "  ", 0x00);
+    screen.WriteAt(3, 23, "grey", 0x07);
+    rig.PresentAndCheck(screen, term);
+    EXPECT_EQ(rig.replay().At(3, 16).bg, 0) << term << ": black stays black";
+    EXPECT_EQ(rig.replay().At(3, 21).bg, 0) << term;
+    EXPECT_FALSE(rig.replay().At(3, 23).bold) << term;
+    screen.ClearWindow();
+    rig.PresentAndCheck(screen, std::string(term) + " cleared");
+  }
+}
 
 TEST(PresenterTest, NothingIsDrawnBeforeTheFirstClear) {
   PresenterRig rig("xterm-256color", 25, 80);

@@ -12,6 +12,10 @@
 
 namespace notix::replay {
 
+// A background a terminal without back-colour erase may fill erased cells
+// with: the current colour or the default one, whichever it likes.
+inline constexpr int kEitherBackground = -2;
+
 struct ReplayCell {
   char32_t ch = U'?';  // never written
   int fg = -1;         // ANSI colour, -1 the default
@@ -22,8 +26,11 @@ struct ReplayCell {
 
 class ReplayTerminal {
  public:
-  ReplayTerminal(int rows, int cols)
-      : rows_(rows), cols_(cols), grid_(rows * cols), bottom_(rows) {}
+  // `backColorErase`: erasing fills with the current background (bce), as
+  // xterm does; without it, erased cells have no background to rely on
+  // unless the default one is current.
+  ReplayTerminal(int rows, int cols, bool backColorErase = true)
+      : rows_(rows), cols_(cols), grid_(rows * cols), bottom_(rows), bce_(backColorErase) {}
 
   void Feed(std::string_view bytes) {
     pending_ += bytes;
@@ -66,7 +73,7 @@ class ReplayTerminal {
   ReplayCell Blank() const {
     ReplayCell c;
     c.ch = U' ';
-    c.bg = bg_;  // erasing fills with the background (bce)
+    c.bg = bce_ || bg_ == -1 ? bg_ : kEitherBackground;
     return c;
   }
 
@@ -338,6 +345,7 @@ class ReplayTerminal {
   std::string pending_;
   int top_ = 1;  // the scroll region
   int bottom_ = 0;
+  bool bce_;
   int row_ = 1;
   int col_ = 1;
   bool wrapPending_ = false;
