@@ -3,9 +3,11 @@
 #include <term.h>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include "codepage/cp437.h"
+#include "term/row_shift.h"
 
 namespace notix {
 namespace {
@@ -19,6 +21,9 @@ constexpr int kBlinkingBlock = 1;
 constexpr int kBlinkingUnderline = 3;
 
 constexpr uint8_t kBlank = ' ';
+
+// Fewer moved rows are as cheap to write as to scroll.
+constexpr int kLeastRowsWorthScrolling = 3;
 
 // The start attribute, light grey on black, drawn in the terminal's
 // default colours.
@@ -141,6 +146,24 @@ TerminalCaps LoadTerminalCaps() {
   caps.rmkx = StringCap("rmkx");
   caps.smam = StringCap("smam");
   caps.rmam = StringCap("rmam");
+  caps.home = StringCap("home");
+  caps.cr = StringCap("cr");
+  caps.hpa = StringCap("hpa");
+  caps.vpa = StringCap("vpa");
+  caps.el = StringCap("el");
+  caps.ed = StringCap("ed");
+  caps.ech = StringCap("ech");
+  caps.rep = StringCap("rep");
+  caps.ich = StringCap("ich");
+  caps.dch = StringCap("dch");
+  caps.ich1 = StringCap("ich1");
+  caps.dch1 = StringCap("dch1");
+  caps.il = StringCap("il");
+  caps.dl = StringCap("dl");
+  caps.il1 = StringCap("il1");
+  caps.dl1 = StringCap("dl1");
+  caps.indn = StringCap("indn");
+  caps.rin = StringCap("rin");
   caps.autoMargins = FlagCap("am");
   caps.newlineGlitch = FlagCap("xenl");
   caps.backColorErase = FlagCap("bce");
@@ -157,6 +180,7 @@ Presenter::Presenter(TerminalCaps caps, bool utf8, Sink write, int termRows, int
     const std::string one(1, static_cast<char>(c));
     glyphs_[c] = Cp437ToDisplay(one, utf8_);
   }
+  if (caps_.cr.empty()) caps_.cr = "\r";
 }
 
 void Presenter::Resize(int termRows, int termCols) {
@@ -198,14 +222,19 @@ bool Presenter::PenShows(const Look& look) const {
   return pen_.bg == look.bg && (look.ch == kBlank || pen_.fg == look.fg);
 }
 
+namespace {
+
+// Monochrome terminals show a coloured background as reverse video.
+bool Reversed(uint8_t bg, uint8_t defaultColor) { return bg != defaultColor && (bg & 7) != 0; }
+
+}  // namespace
+
 void Presenter::SetPen(std::string& out, const Look& look) {
   if (PenShows(look)) return;
   const bool blank = look.ch == kBlank;
   if (!Colored()) {
-    // Monochrome: a coloured background shows as reverse video.
-    auto reversed = [](uint8_t bg) { return bg != kDefaultColor && (bg & 7) != 0; };
-    const bool wantReverse = reversed(look.bg);
-    if (!pen_.known || wantReverse != reversed(pen_.bg)) {
+    const bool wantReverse = Reversed(look.bg, kDefaultColor);
+    if (!pen_.known || wantReverse != Reversed(pen_.bg, kDefaultColor)) {
       out += caps_.sgr0;
       if (wantReverse) out += caps_.rev;
     }
@@ -240,100 +269,94 @@ void Presenter::SetPen(std::string& out, const Look& look) {
   pen_.bg = look.bg;
 }
 
-std::optional<std::string> Presenter::VerticalMove(int fromRow, int toRow) const {
+bool Presenter::Erases(const Look& look) const {
+  if (look.ch != kBlank) return false;
+  if (!Colored()) return !Reversed(look.bg, kDefaultColor);
+  return caps_.backColorErase || look.bg == kDefaultColor;
+}
+
+Presenter::Look Presenter::ErasedLook() const {
+  if (!pen_.known) return Look{};
+  const Look blank{kBlank, 0, pen_.bg, true};
+  return Erases(blank) ? blank : Look{};
+}
+
+// --- The cursor ----------------------------------------------------------------
+
+std::optional<std::string> Presenter::VerticalMove(int fromRow, int toRow,
+                                                   std::size_t limit) const {
   const int d = toRow - fromRow;
   if (d == 0) return std::string();
   std::optional<std::string> best;
   const std::string& one = d > 0 ? caps_.cud1 : caps_.cuu1;
   const std::string& many = d > 0 ? caps_.cud : caps_.cuu;
-  if (!one.empty()) best = Repeat(one, std::abs(d));
+  if (!one.empty() && one.size() * std::abs(d) < limit) best = Repeat(one, std::abs(d));
   if (!many.empty()) best = Shorter(best, ExpandCap(many, std::abs(d)));
   return best;
 }
 
-std::optional<std::string> Presenter::HorizontalMove(int row, int fromCol, int toCol) const {
+std::optional<std::string> Presenter::HorizontalMove(int row, int fromCol, int toCol,
+                                                     std::size_t limit) const {
   const int d = toCol - fromCol;
   if (d == 0) return std::string();
   std::optional<std::string> best;
   if (d > 0) {
-    if (!caps_.cuf1.empty()) best = Repeat(caps_.cuf1, d);
+    if (!caps_.cuf1.empty() && caps_.cuf1.size() * d < limit) best = Repeat(caps_.cuf1, d);
     if (!caps_.cuf.empty()) best = Shorter(best, ExpandCap(caps_.cuf, d));
     // Writing the cells in between again, when the pen shows them as they
     // are, is often shorter than any move.
     if (row <= shownRows_) {
+      const std::size_t bound = std::min(limit, best ? best->size() : limit);
       std::string rewrite;
       bool possible = true;
       for (int c = fromCol; c < toCol && possible; ++c) {
         const Look& look = Shown(row, c);
         possible = PenShows(look);
         rewrite += glyphs_[look.ch];
+        possible = possible && rewrite.size() < bound;
       }
       if (possible) best = Shorter(best, rewrite);
     }
   } else {
-    if (!caps_.cub1.empty()) best = Repeat(caps_.cub1, -d);
+    if (!caps_.cub1.empty() && caps_.cub1.size() * -d < limit) best = Repeat(caps_.cub1, -d);
     if (!caps_.cub.empty()) best = Shorter(best, ExpandCap(caps_.cub, -d));
   }
+  if (best && best->size() >= limit) return std::nullopt;
   return best;
 }
 
 void Presenter::MoveTo(std::string& out, int row, int col) {
   if (curKnown_ && curRow_ == row && curCol_ == col) return;
-  std::optional<std::string> best = ExpandCap(caps_.cup, row - 1, col - 1);
+  std::string best = row == 1 && col == 1 && !caps_.home.empty()
+                         ? caps_.home
+                         : ExpandCap(caps_.cup, row - 1, col - 1);
   if (curKnown_) {
-    if (std::optional<std::string> vertical = VerticalMove(curRow_, row)) {
-      if (auto horizontal = HorizontalMove(row, curCol_, col))
-        best = Shorter(best, *vertical + *horizontal);
-      if (auto fromStart = HorizontalMove(row, 1, col))
-        best = Shorter(best, *vertical + "\r" + *fromStart);
+    std::optional<std::string> verticals[2] = {VerticalMove(curRow_, row, best.size())};
+    if (row != curRow_ && !caps_.vpa.empty()) verticals[1] = ExpandCap(caps_.vpa, row - 1);
+    std::optional<std::string> horizontals[3] = {HorizontalMove(row, curCol_, col, best.size())};
+    if (col != curCol_ && !caps_.hpa.empty()) horizontals[1] = ExpandCap(caps_.hpa, col - 1);
+    if (col < curCol_) {
+      if (auto fromStart = HorizontalMove(row, 1, col, best.size())) {
+        horizontals[2] = caps_.cr + *fromStart;
+      }
+    }
+    for (const auto& vertical : verticals) {
+      for (const auto& horizontal : horizontals) {
+        if (vertical && horizontal && vertical->size() + horizontal->size() < best.size()) {
+          best = *vertical + *horizontal;
+        }
+      }
     }
   }
-  out += *best;
+  out += best;
   curRow_ = row;
   curCol_ = col;
   curKnown_ = true;
 }
 
-void Presenter::DrawCell(std::string& out, int row, int col, const Look& look) {
-  MoveTo(out, row, col);
-  SetPen(out, look);
-  out += glyphs_[look.ch];
-  Shown(row, col) = look;
-  curCol_ = col + 1;
-  // In the terminal's last column the cursor waits for the next character
-  // (or wraps at once): where it stands is uncertain.
-  if (col >= termCols_) curKnown_ = false;
-}
-
-void Presenter::StartFullRedraw(std::string& out, const Screen& screen, int rows, int cols) {
-  // Cleared in the default colours, the terminal shows blanks of the start
-  // attribute everywhere, whatever it does with the background on clearing.
-  out += caps_.sgr0;
-  pen_ = Pen{kDefaultColor, kDefaultColor, true};
-  Look cleared{kBlank, 0, kDefaultColor, true};
-  if (caps_.backColorErase && Colored()) {
-    // Clear in the commonest background of the blanks, so that those need
-    // not be sent.
-    std::array<int, kDefaultColor + 1> count{};
-    for (int r = 1; r <= rows; ++r) {
-      for (int c = 1; c <= cols; ++c) {
-        Look look = LookOf(screen.At(r, c), screen.Blinking());
-        if (look.ch == kBlank) ++count[look.bg];
-      }
-    }
-    for (uint8_t bg = 0; bg < kDefaultColor; ++bg) {
-      if (count[bg] > count[cleared.bg]) cleared.bg = bg;
-    }
-    SetPen(out, cleared);
-  }
-  out += caps_.clear;
-  std::fill(shown_.begin(), shown_.end(), Look{});
-  for (int r = 1; r <= rows; ++r) {
-    for (int c = 1; c <= cols; ++c) Shown(r, c) = cleared;
-  }
-  curRow_ = 1;
-  curCol_ = 1;
-  curKnown_ = true;
+void Presenter::AfterWriting(int lastCol) {
+  curCol_ = lastCol + 1;
+  if (lastCol >= termCols_) curKnown_ = false;
 }
 
 void Presenter::SetCursorShape(std::string& out, CursorShape shape) {
@@ -347,121 +370,434 @@ void Presenter::SetCursorShape(std::string& out, CursorShape shape) {
   shape_ = shape;
 }
 
-std::optional<Presenter::RowShift> Presenter::FindRowShift(const Screen& screen, int rows,
-                                                           int cols) const {
-  // A row of the new frame and a row the terminal shows, each as a string
-  // of looks, so that rows compare as wholes.
-  auto key = [cols](auto&& lookAt) {
-    std::string k;
-    k.reserve(static_cast<std::size_t>(cols) * 3);
-    for (int c = 1; c <= cols; ++c) {
-      Look look = lookAt(c);
-      if (!look.known) return std::string();
-      k += static_cast<char>(look.ch);
-      k += static_cast<char>(look.fg);
-      k += static_cast<char>(look.bg);
-    }
-    return k;
-  };
-  std::vector<std::string> wanted(static_cast<std::size_t>(rows) + 1), shown(wanted.size());
-  for (int r = 1; r <= rows; ++r) {
-    wanted[r] = key([&](int c) { return LookOf(screen.At(r, c), screen.Blinking()); });
-    shown[r] = key([&](int c) { return Shown(r, c); });
-  }
-  auto moved = [&](int r, int shift) {
-    int from = r + shift;
-    return from >= 1 && from <= rows && !shown[from].empty() && wanted[r] == shown[from];
-  };
-  std::optional<RowShift> best;
-  for (int shift = 1 - rows; shift < rows; ++shift) {
-    if (shift == 0) continue;
-    int start = 0;
-    for (int r = 1; r <= rows + 1; ++r) {
-      if (r <= rows && moved(r, shift)) {
-        if (start == 0) start = r;
-        continue;
-      }
-      if (start == 0) continue;
-      // Rows that already stand in place gain nothing from the scroll.
-      int gained = 0;
-      for (int q = start; q < r; ++q) gained += wanted[q] != shown[q] ? 1 : 0;
-      if (gained >= kLeastRowsWorthScrolling && (!best || gained > best->gained)) {
-        best = RowShift{shift, start, r - 1, gained};
-      }
-      start = 0;
-    }
-  }
-  return best;
+// --- Rows ------------------------------------------------------------------------
+
+void Presenter::WantedRow(const Screen& screen, int row, RowLooks& want) const {
+  const bool blinking = screen.Blinking();
+  const Cell* cells = screen.RowCells(row);
+  for (int c = 0; c < Screen::kColumns; ++c) want[c] = LookOf(cells[c], blinking);
 }
 
-void Presenter::ScrollMovedRows(std::string& out, const Screen& screen, int rows, int cols) {
-  if (caps_.csr.empty() || caps_.ind.empty() || caps_.ri.empty()) return;
-  std::optional<RowShift> shift = FindRowShift(screen, rows, cols);
-  if (!shift) return;
-  // Scroll the rows from `top` to `bottom` of the terminal by the shift:
-  // up (content moving up) for a positive shift, down for a negative one.
-  const int top = std::min(shift->first, shift->first + shift->shift);
-  const int bottom = std::max(shift->last, shift->last + shift->shift);
-  out += ExpandCap(caps_.csr, top - 1, bottom - 1);
-  if (shift->shift > 0) {
-    out += ExpandCap(caps_.cup, bottom - 1, 0);
-    for (int i = 0; i < shift->shift; ++i) out += caps_.ind;
-    for (int r = top; r <= bottom; ++r) {
-      for (int c = 1; c <= Screen::kColumns; ++c) {
-        Shown(r, c) = r + shift->shift <= bottom ? Shown(r + shift->shift, c) : Look{};
+bool Presenter::RowChanged(const Screen& screen, int row) const {
+  static_assert(sizeof(Cell) == 2, "cells compare as bytes");
+  if (!rowPresented_[row - 1]) return true;
+  const Cell* before = &presentedCells_[static_cast<std::size_t>(row - 1) * Screen::kColumns];
+  return std::memcmp(before, screen.RowCells(row), sizeof(Cell) * cols_) != 0;
+}
+
+void Presenter::DrawCell(std::string& out, int row, int col, const Look& look) {
+  // A terminal that scrolls when its bottom-right cell is written gets
+  // that cell only with automatic margins off, or not at all.
+  const bool corner = row == termRows_ && col == termCols_;
+  if (corner && caps_.autoMargins && !caps_.newlineGlitch) {
+    if (caps_.rmam.empty() || caps_.smam.empty()) return;
+    out += caps_.rmam;
+    MoveTo(out, row, col);
+    SetPen(out, look);
+    out += glyphs_[look.ch];
+    out += caps_.smam;
+  } else {
+    MoveTo(out, row, col);
+    SetPen(out, look);
+    out += glyphs_[look.ch];
+  }
+  Shown(row, col) = look;
+  AfterWriting(col);
+}
+
+void Presenter::WriteRowChanges(std::string& out, int row, const RowLooks& want) {
+  int last = cols_;
+  while (last >= 1 && Shown(row, last) == want[last - 1]) --last;
+  const bool cornerScrolls =
+      caps_.autoMargins && !caps_.newlineGlitch && row == termRows_ && cols_ == termCols_;
+  for (int c = 1; c <= last;) {
+    const Look& look = want[c - 1];
+    if (Shown(row, c) == look) {
+      ++c;
+      continue;
+    }
+    // The run of cells from here that look the same.
+    int run = 1;
+    while (c + run <= last && want[c + run - 1] == look) ++run;
+    if (Erases(look)) {
+      int rest = c;
+      while (rest <= cols_ && want[rest - 1] == look) ++rest;
+      if (rest > cols_ && cols_ == termCols_ && !caps_.el.empty() &&
+          caps_.el.size() < static_cast<std::size_t>(last - c + 1)) {
+        // From the cursor, when the cells up to here are the same blanks.
+        int from = c;
+        while (curKnown_ && curRow_ == row && from > curCol_ && want[from - 2] == look) --from;
+        MoveTo(out, row, from);
+        SetPen(out, look);
+        out += caps_.el;
+        for (int k = c; k <= cols_; ++k) Shown(row, k) = look;
+        return;
+      }
+      if (run > 1 && !caps_.ech.empty()) {
+        const std::string erase = ExpandCap(caps_.ech, run);
+        // Erasing leaves the cursor where it is, writing moves it on.
+        const std::size_t moveOn =
+            c + run <= last ? (caps_.cuf.empty() ? run : ExpandCap(caps_.cuf, run).size()) : 0;
+        if (erase.size() + moveOn < static_cast<std::size_t>(run)) {
+          MoveTo(out, row, c);
+          SetPen(out, look);
+          out += erase;
+          for (int k = c; k < c + run; ++k) Shown(row, k) = look;
+          c += run;
+          continue;
+        }
       }
     }
-  } else {
-    out += ExpandCap(caps_.cup, top - 1, 0);
-    for (int i = 0; i < -shift->shift; ++i) out += caps_.ri;
-    for (int r = bottom; r >= top; --r) {
-      for (int c = 1; c <= Screen::kColumns; ++c) {
-        Shown(r, c) = r + shift->shift >= top ? Shown(r + shift->shift, c) : Look{};
+    if (cornerScrolls && c + run - 1 == cols_) --run;  // the corner has its own way
+    if (run > 1 && !caps_.rep.empty() && glyphs_[look.ch].size() == 1) {
+      const std::string repeat =
+          ExpandCap(caps_.rep, static_cast<unsigned char>(glyphs_[look.ch][0]), run);
+      if (repeat.size() < static_cast<std::size_t>(run)) {
+        MoveTo(out, row, c);
+        SetPen(out, look);
+        out += repeat;
+        for (int k = c; k < c + run; ++k) Shown(row, k) = look;
+        AfterWriting(c + run - 1);
+        c += run;
+        continue;
       }
+    }
+    DrawCell(out, row, c, look);
+    ++c;
+  }
+}
+
+int Presenter::FindCellShift(int row, int col, const RowLooks& want) const {
+  // Enough cells to tell a shift from a coincidence.
+  constexpr int kCellsToMatch = 4;
+  constexpr int kLongestShift = 16;
+  for (int k = 1; k <= kLongestShift && col + k + kCellsToMatch <= cols_ + 1; ++k) {
+    for (int sign : {1, -1}) {
+      bool matches = true;
+      for (int i = 0; i < kCellsToMatch && matches; ++i) {
+        // Inserted: the shown cell at c stands at c + k; deleted: the other way.
+        const int c = col + k + i;
+        matches = sign > 0 ? Shown(row, c - k) == want[c - 1] : Shown(row, c) == want[c - k - 1];
+        matches = matches && Shown(row, c).known && Shown(row, c - k).known;
+      }
+      if (matches) return sign * k;
     }
   }
-  out += ExpandCap(caps_.csr, 0, termRows_ - 1);
-  curKnown_ = false;  // setting the region moves the cursor
+  return 0;
+}
+
+void Presenter::ShiftRowCells(std::string& out, int row, int col, int count, const RowLooks& want) {
+  MoveTo(out, row, col);
+  const int n = std::abs(count);
+  if (count > 0) {
+    out += n == 1 && !caps_.ich1.empty() ? caps_.ich1 : ExpandCap(caps_.ich, n);
+    for (int c = cols_; c >= col + n; --c) Shown(row, c) = Shown(row, c - n);
+    for (int c = col; c < col + n; ++c) Shown(row, c) = ErasedLook();
+  } else {
+    // The cells that come in at the end of the row take the pen's background.
+    if (Erases(want[cols_ - 1])) SetPen(out, want[cols_ - 1]);
+    out += n == 1 && !caps_.dch1.empty() ? caps_.dch1 : ExpandCap(caps_.dch, n);
+    for (int c = col; c <= cols_ - n; ++c) Shown(row, c) = Shown(row, c + n);
+    for (int c = cols_ - n + 1; c <= cols_; ++c) Shown(row, c) = ErasedLook();
+  }
+}
+
+Presenter::RowState Presenter::SaveRow(int row) const {
+  RowState state{{}, pen_, curRow_, curCol_, curKnown_};
+  for (int c = 1; c <= Screen::kColumns; ++c) state.shown[c - 1] = Shown(row, c);
+  return state;
+}
+
+void Presenter::RestoreRow(int row, const RowState& state) {
+  for (int c = 1; c <= Screen::kColumns; ++c) Shown(row, c) = state.shown[c - 1];
+  pen_ = state.pen;
+  curRow_ = state.curRow;
+  curCol_ = state.curCol;
+  curKnown_ = state.curKnown;
+}
+
+void Presenter::UpdateRow(std::string& out, int row, const RowLooks& want) {
+  int first = 1;
+  while (first <= cols_ && Shown(row, first) == want[first - 1]) ++first;
+  if (first > cols_) return;
+  // Cells inserted or deleted move the rest of the row, which reaches the
+  // terminal's right edge only when the screen is as wide.
+  const bool canShift = cols_ == termCols_ && !caps_.ich.empty() && !caps_.dch.empty();
+  const int shift = canShift ? FindCellShift(row, first, want) : 0;
+  if (shift == 0) {
+    WriteRowChanges(out, row, want);
+    return;
+  }
+  // Both ways are tried; the shorter is sent.
+  const RowState before = SaveRow(row);
+  std::string plain;
+  WriteRowChanges(plain, row, want);
+  const RowState afterPlain = SaveRow(row);
+  RestoreRow(row, before);
+  std::string shifted;
+  ShiftRowCells(shifted, row, first, shift, want);
+  WriteRowChanges(shifted, row, want);
+  if (shifted.size() < plain.size()) {
+    out += shifted;
+  } else {
+    RestoreRow(row, afterPlain);
+    out += plain;
+  }
+}
+
+namespace {
+
+uint64_t MixCell(uint64_t hash, uint32_t cell) {
+  hash ^= cell;
+  return hash * 0x100000001B3ull;
+}
+
+}  // namespace
+
+Presenter::RowSummary Presenter::Summarize(const Look* looks) const {
+  RowSummary summary;
+  summary.blankBg = looks[0].known && looks[0].ch == kBlank ? looks[0].bg : kNotBlank;
+  uint64_t hash = 0xCBF29CE484222325ull;  // FNV-1a over the drawn cells
+  bool known = true;
+  for (int c = 0; c < Screen::kColumns; ++c) {
+    const Look& look = looks[c];
+    if (look.known && !(look.ch == kBlank && look.bg == kDefaultColor)) summary.inked = true;
+    if (c >= cols_) continue;
+    known = known && look.known;
+    if (!look.known || look.ch != kBlank || look.bg != summary.blankBg) {
+      summary.blankBg = kNotBlank;
+    }
+    hash = MixCell(hash, look.ch | look.fg << 8 | look.bg << 16);
+  }
+  summary.hash = !known ? kUnknownRow : hash == kUnknownRow ? 1 : hash;
+  return summary;
+}
+
+void Presenter::NoteRow(int row) { rowSummary_[row - 1] = Summarize(&Shown(row, 1)); }
+
+// --- The whole screen --------------------------------------------------------------
+
+void Presenter::StartFullRedraw(std::string& out, const Screen& screen) {
+  // Cleared in the default colours, the terminal shows blanks of the start
+  // attribute everywhere, whatever it does with the background on clearing.
+  out += caps_.sgr0;
+  pen_ = Pen{kDefaultColor, kDefaultColor, true};
+  Look cleared{kBlank, 0, kDefaultColor, true};
+  if (caps_.backColorErase && Colored()) {
+    // Clear in the commonest background of the blanks, so that those need
+    // not be sent.
+    std::array<int, kDefaultColor + 1> count{};
+    for (int r = 1; r <= rows_; ++r) {
+      const Cell* cells = screen.RowCells(r);
+      for (int c = 0; c < cols_; ++c) {
+        const Look look = LookOf(cells[c], screen.Blinking());
+        if (look.ch == kBlank) ++count[look.bg];
+      }
+    }
+    for (uint8_t bg = 0; bg < kDefaultColor; ++bg) {
+      if (count[bg] > count[cleared.bg]) cleared.bg = bg;
+    }
+    SetPen(out, cleared);
+  }
+  out += caps_.clear;
+  std::fill(shown_.begin(), shown_.end(), Look{});
+  for (int r = 1; r <= rows_; ++r) std::fill_n(&Shown(r, 1), cols_, cleared);
+  // Every row drawn looks the same now, the others are unknown.
+  std::fill(rowSummary_.begin(), rowSummary_.end(), RowSummary{});
+  std::fill_n(rowSummary_.begin(), rows_, Summarize(&Shown(1, 1)));
+  std::fill(rowPresented_.begin(), rowPresented_.end(), 0);
+  curRow_ = 1;
+  curCol_ = 1;
+  curKnown_ = true;
+}
+
+void Presenter::MoveRowsInRecord(int top, int bottom, int shift, const Look& fill) {
+  auto copyRow = [this](int to, int from) {
+    if (from >= 1) {
+      std::copy_n(&Shown(from, 1), Screen::kColumns, &Shown(to, 1));
+    }
+  };
+  if (shift > 0) {
+    for (int r = top; r <= bottom - shift; ++r) copyRow(r, r + shift);
+    for (int r = std::max(top, bottom - shift + 1); r <= bottom; ++r) {
+      std::fill_n(&Shown(r, 1), Screen::kColumns, Look{});
+      std::fill_n(&Shown(r, 1), cols_, fill);
+    }
+  } else {
+    for (int r = bottom; r >= top - shift; --r) copyRow(r, r + shift);
+    for (int r = top; r <= std::min(bottom, top - shift - 1); ++r) {
+      std::fill_n(&Shown(r, 1), Screen::kColumns, Look{});
+      std::fill_n(&Shown(r, 1), cols_, fill);
+    }
+  }
+  for (int r = top; r <= bottom; ++r) {
+    NoteRow(r);
+    rowPresented_[r - 1] = 0;
+    dirty_[r - 1] = 1;
+  }
+}
+
+void Presenter::ScrollMovedRows(std::string& out, const Screen& screen) {
+  const bool regions = !caps_.csr.empty() && !caps_.ind.empty() && !caps_.ri.empty();
+  const bool rowCommands = ExactFit() && !caps_.il.empty() && !caps_.dl.empty();
+  if (!regions && !rowCommands) return;
+  if (std::count(dirty_.begin(), dirty_.begin() + rows_, 1) < kLeastRowsWorthScrolling) return;
+  std::vector<uint64_t> wanted(static_cast<std::size_t>(rows_));
+  std::vector<uint64_t> shown(wanted.size());
+  RowLooks want;
+  for (int r = 1; r <= rows_; ++r) {
+    shown[r - 1] = rowSummary_[r - 1].hash;
+    wanted[r - 1] = shown[r - 1];
+    if (dirty_[r - 1]) {
+      WantedRow(screen, r, want);
+      wanted[r - 1] = Summarize(want.data()).hash;
+    }
+  }
+  const std::optional<RowShift> found = FindRowShift(wanted, shown, kLeastRowsWorthScrolling);
+  if (!found) return;
+  // The terminal's rows from `top` to `bottom` move by `shift`: up (content
+  // moving up) for a positive shift, down for a negative one.
+  const int shift = found->shift;
+  const int top = std::min(found->first, found->first + shift) + 1;
+  const int bottom = std::max(found->last, found->last + shift) + 1;
+  const int n = std::abs(shift);
+  auto times = [](const std::string& one, const std::string& many, int count) {
+    if (!many.empty() && (count > 1 || one.empty())) {
+      std::string expanded = ExpandCap(many, count);
+      if (one.empty() || expanded.size() < one.size() * count) return expanded;
+    }
+    return Repeat(one, count);
+  };
+  std::string best;
+  if (regions) {
+    // Within a scroll region: scrolled at its bottom row (up) or top row (down).
+    // Within a scroll region: scrolled at its bottom row (up) or top row
+    // (down), or by a count wherever the cursor is.
+    std::string scroll = shift > 0 ? ExpandCap(caps_.cup, bottom - 1, 0) + Repeat(caps_.ind, n)
+                                   : ExpandCap(caps_.cup, top - 1, 0) + Repeat(caps_.ri, n);
+    const std::string& byCount = shift > 0 ? caps_.indn : caps_.rin;
+    if (!byCount.empty()) scroll = *Shorter(scroll, ExpandCap(byCount, n));
+    best =
+        ExpandCap(caps_.csr, top - 1, bottom - 1) + scroll + ExpandCap(caps_.csr, 0, termRows_ - 1);
+  }
+  const int curRow = curRow_, curCol = curCol_;
+  const bool curKnown = curKnown_;
+  const Pen pen = pen_;
+  bool byLines = false;
+  if (rowCommands) {
+    // Rows deleted above and inserted below the ones that move up (or the
+    // other way round); at the terminal's bottom the rows fall off or come
+    // in by themselves.
+    const int deleteAt = shift > 0 ? top : bottom - n + 1;
+    const int insertAt = shift > 0 ? bottom - n + 1 : top;
+    std::string viaLines;
+    if (bottom < termRows_ || shift > 0) {
+      MoveTo(viaLines, deleteAt, 1);
+      viaLines += times(caps_.dl1, caps_.dl, n);
+    }
+    if (bottom < termRows_ || shift < 0) {
+      MoveTo(viaLines, insertAt, 1);
+      viaLines += times(caps_.il1, caps_.il, n);
+    }
+    byLines = best.empty() || viaLines.size() < best.size();
+    if (byLines) {
+      best = viaLines;
+    } else {
+      curRow_ = curRow;
+      curCol_ = curCol;
+      curKnown_ = curKnown;
+      pen_ = pen;
+    }
+  }
+  if (!byLines) curKnown_ = false;  // setting the region moves the cursor
+  out += best;
+  MoveRowsInRecord(top, bottom, shift, ErasedLook());
+}
+
+void Presenter::ClearBottom(std::string& out, const Screen& screen) {
+  if (caps_.ed.empty() || !ExactFit()) return;
+  // The rows at the bottom that are blank in one background, and the first
+  // of them that the terminal does not show so already.
+  RowLooks want;
+  Look blank;
+  int from = 0;
+  for (int r = rows_; r >= 1; --r) {
+    Look rowBlank;
+    if (!dirty_[r - 1]) {
+      if (rowSummary_[r - 1].blankBg == kNotBlank) break;
+      rowBlank = Look{kBlank, 0, rowSummary_[r - 1].blankBg, true};
+    } else {
+      WantedRow(screen, r, want);
+      rowBlank = want[0];
+      if (!std::all_of(want.begin(), want.begin() + cols_,
+                       [&](const Look& look) { return look == rowBlank; })) {
+        break;
+      }
+    }
+    if (!Erases(rowBlank) || (blank.known && !(rowBlank == blank))) break;
+    blank = rowBlank;
+    if (dirty_[r - 1] && rowSummary_[r - 1].blankBg != blank.bg) from = r;
+  }
+  if (from == 0) return;
+  // Erasing pays when it spares writing more cells than its own bytes.
+  std::size_t spared = 0;
+  for (int r = from; r <= rows_ && spared <= caps_.ed.size(); ++r) {
+    if (!dirty_[r - 1]) continue;
+    for (int c = 1; c <= cols_; ++c) spared += Shown(r, c) == blank ? 0 : 1;
+  }
+  if (spared <= caps_.ed.size()) return;
+  MoveTo(out, from, 1);
+  SetPen(out, blank);
+  out += caps_.ed;
+  for (int r = from; r <= rows_; ++r) std::fill_n(&Shown(r, 1), cols_, blank);
+  std::fill(rowSummary_.begin() + from - 1, rowSummary_.begin() + rows_,
+            Summarize(&Shown(from, 1)));
 }
 
 void Presenter::Present(const Screen& screen) {
   if (!screen.Drawing()) return;
   if (shownRows_ != screen.Rows()) {
     shownRows_ = screen.Rows();
-    shown_.assign(static_cast<std::size_t>(shownRows_) * Screen::kColumns, Look{});
+    const auto rows = static_cast<std::size_t>(shownRows_);
+    shown_.assign(rows * Screen::kColumns, Look{});
+    rowSummary_.assign(rows, RowSummary{});
+    presentedCells_.assign(rows * Screen::kColumns, Cell{});
+    rowPresented_.assign(rows, 0);
+    dirty_.assign(rows, 0);
     fullRedraw_ = true;
   }
-  const int rows = std::min(screen.Rows(), termRows_);
-  const int cols = std::min(Screen::kColumns, termCols_);
+  rows_ = std::min(screen.Rows(), termRows_);
+  cols_ = std::min(Screen::kColumns, termCols_);
   std::string out;
-  if (fullRedraw_) {
-    StartFullRedraw(out, screen, rows, cols);
+  const bool full = fullRedraw_;
+  if (full) {
+    StartFullRedraw(out, screen);
     fullRedraw_ = false;
     drawn_ = true;
-  } else {
-    ScrollMovedRows(out, screen, rows, cols);
   }
-  const bool blinking = screen.Blinking();
-  // A terminal that scrolls when its bottom-right cell is written gets
-  // that cell only with automatic margins off, or not at all.
-  const bool cornerScrolls = caps_.autoMargins && !caps_.newlineGlitch;
-  for (int r = 1; r <= rows; ++r) {
-    for (int c = 1; c <= cols; ++c) {
-      const Look look = LookOf(screen.At(r, c), blinking);
-      if (Shown(r, c) == look) continue;
-      if (cornerScrolls && r == termRows_ && c == termCols_) {
-        if (caps_.rmam.empty() || caps_.smam.empty()) continue;
-        out += caps_.rmam;
-        DrawCell(out, r, c, look);
-        out += caps_.smam;
-        continue;
-      }
-      DrawCell(out, r, c, look);
-    }
+  if (screen.Blinking() != presentedBlinking_) {
+    std::fill(rowPresented_.begin(), rowPresented_.end(), 0);
+    presentedBlinking_ = screen.Blinking();
+  }
+  for (int r = 1; r <= rows_; ++r) dirty_[r - 1] = RowChanged(screen, r);
+  if (!full) ScrollMovedRows(out, screen);
+  ClearBottom(out, screen);
+  RowLooks want;
+  for (int r = 1; r <= rows_; ++r) {
+    if (!dirty_[r - 1]) continue;
+    WantedRow(screen, r, want);
+    UpdateRow(out, r, want);
+    NoteRow(r);
+    // The row is up to date unless a cell could not be drawn (the corner).
+    bool complete = true;
+    for (int c = 1; c <= cols_ && complete; ++c) complete = Shown(r, c) == want[c - 1];
+    rowPresented_[r - 1] = complete;
+    std::copy_n(screen.RowCells(r), Screen::kColumns,
+                &presentedCells_[static_cast<std::size_t>(r - 1) * Screen::kColumns]);
   }
   const int cursorRow = screen.CursorRow();
   const int cursorCol = screen.CursorColumn();
-  if (cursorRow <= rows && cursorCol <= cols) MoveTo(out, cursorRow, cursorCol);
+  if (cursorRow <= rows_ && cursorCol <= cols_) MoveTo(out, cursorRow, cursorCol);
   cursorRowShown_ = cursorRow;
   cursorColShown_ = cursorCol;
   SetCursorShape(out, screen.CursorShapeNow());
@@ -477,12 +813,7 @@ std::string Presenter::EndingBytes() const {
   // that row (after the usage text, say): then it goes on that row.
   int lowest = cursorColShown_ == 1 ? cursorRowShown_ - 1 : cursorRowShown_;
   for (int r = std::min(shownRows_, termRows_); r > lowest; --r) {
-    bool blank = true;
-    for (int c = 1; c <= std::min(Screen::kColumns, termCols_) && blank; ++c) {
-      const Look& look = Shown(r, c);
-      blank = !look.known || (look.ch == kBlank && look.bg == kDefaultColor);
-    }
-    if (!blank) {
+    if (rowSummary_[r - 1].inked) {
       lowest = r;
       break;
     }
