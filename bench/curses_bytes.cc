@@ -4,12 +4,15 @@
 // scripted keys on a virtual screen of 80 x 25, records every frame it
 // shows; the same frames then go through NOTIX's presenter and through
 // ncurses (newterm over a pipe, the same cells written with the wide-char
-// calls and colour pairs, one refresh per frame), both for xterm-256color.
+// calls and colour pairs, one refresh per frame), both for the terminfo
+// entry named by NOTIX_BENCH_TERM (xterm-256color by default) at 80 x 25.
 //
 //   notix_bench_curses [directory [notix arguments...]]
 //
 // Prints one line per frame of the sequence with both byte counts and their
-// ratio, then the worst ratio over every frame of the run.
+// ratio, then the worst ratio over every frame of the run. What either sends
+// to set the terminal up and to give it back (ncurses' newterm and endwin,
+// NOTIX's terminal) is not a frame and not counted.
 
 #include <curses.h>
 #include <fcntl.h>
@@ -17,6 +20,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -29,15 +33,17 @@
 #include "driver/run.h"
 #include "kit/key_codes.h"
 #include "kit/keyboard.h"
-#include "kit/scripted_keys.h"
 #include "kit/screen.h"
+#include "kit/scripted_keys.h"
 #include "term/terminal_presenter.h"
 
 namespace {
 
 using namespace notix;
 
-constexpr const char* kTerm = "xterm-256color";
+// The terminfo entry both use: NOTIX_BENCH_TERM, else xterm-256color.
+const char* const kTerm =
+    std::getenv("NOTIX_BENCH_TERM") ? std::getenv("NOTIX_BENCH_TERM") : "xterm-256color";
 constexpr int kRows = 25;
 constexpr int kListRows = kRows - 2;  // below the two header rows
 constexpr KeyCode kKeyLetterX = 0x2D78;
@@ -83,13 +89,13 @@ std::vector<Screen> RecordFrames(const std::vector<std::string>& args,
   Keyboard keyboard(keys);
   std::vector<Screen> frames;
   keyboard.SetBeforeWait([&] { frames.push_back(screen); });
-  Facilities facilities{*setup.dos, screen, &keyboard, true, {}, {}, [&] {
-                          frames.push_back(screen);
-                        }};
+  Facilities facilities{
+      *setup.dos, screen, &keyboard, true, {}, {}, [&] {
+                          frames.push_back(screen); }};
   const int code = RunNotix(args, facilities);
   if (code != 0 || keys.Remaining() != 0) {
-    std::fprintf(stderr, "notix_bench_curses: the run ended with code %d, %zu keys unused\n",
-                 code, keys.Remaining());
+    std::fprintf(stderr, "notix_bench_curses: the run ended with code %d, %zu keys unused\n", code,
+                 keys.Remaining());
     std::exit(1);
   }
   return frames;
@@ -129,6 +135,9 @@ class Curses {
     set_term(screen_);
     start_color();
     use_default_colors();
+    // ncurses sets the terminal up and clears it on its first refresh; that
+    // is not counted, though NOTIX's first frame pays for its own clearing.
+    refresh();
     setUpBytes_ = Drain();
   }
   ~Curses() {
@@ -147,10 +156,10 @@ class Curses {
     for (int row = 1; row <= kRows; ++row) {
       for (int col = 1; col <= Screen::kColumns; ++col) {
         const Cell& cell = frame.At(row, col);
-        const wchar_t glyph[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.ch ? cell.ch : ' ')),
-                                  0};
+        const wchar_t glyph[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.ch ? cell.ch : ' ')), 0};
         cchar_t cc;
-        setcchar(&cc, glyph, A_NORMAL, PairOf(cell.attr, frame.Blinking()), nullptr);
+        setcchar(&cc, glyph, AttributesOf(cell.attr, frame.Blinking()),
+                 PairOf(cell.attr, frame.Blinking()), nullptr);
         // The bottom-right cell is stored, though the cursor cannot move past it.
         mvadd_wch(row - 1, col - 1, &cc);
       }
@@ -166,15 +175,21 @@ class Curses {
     std::exit(1);
   }
 
+  // Without colours, NOTIX shows a coloured background in reverse video.
+  static attr_t AttributesOf(uint8_t attr, bool blinking) {
+    const int bg = blinking ? (attr >> 4) & 7 : attr >> 4;
+    return !has_colors() && (bg & 7) != 0 ? A_REVERSE : A_NORMAL;
+  }
+
   // The colour pair of a PC attribute, as NOTIX shows it: light grey on
   // black is the terminal's default pair, blinking is never sent.
   short PairOf(uint8_t attr, bool blinking) {
-    static constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,
-                                             COLOR_CYAN,  COLOR_RED,     COLOR_MAGENTA,
-                                             COLOR_YELLOW, COLOR_WHITE};
+    static constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                             COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
     const int fg = attr & 0x0F;
     const int bg = blinking ? (attr >> 4) & 7 : attr >> 4;
     if (fg == 7 && bg == 0) return 0;
+    if (!has_colors()) return 0;
     auto [it, added] = pairs_.try_emplace(std::pair{fg, bg}, static_cast<short>(pairs_.size() + 1));
     if (added) {
       init_pair(it->second, static_cast<short>(kPcToCurses[fg & 7] + (fg & 8)),
@@ -224,21 +239,25 @@ int main(int argc, char** argv) {
   }
   const std::vector<std::size_t> notix = NotixBytes(frames);
   std::vector<std::size_t> curses;
+  std::size_t cursesSetUp = 0;
   {
     Curses reference;
+    cursesSetUp = reference.SetUpBytes();
     for (const Screen& frame : frames) curses.push_back(reference.Show(frame));
   }
 
   auto ratio = [&](std::size_t i) {
-    return curses[i] ? static_cast<double>(notix[i]) / static_cast<double>(curses[i])
-                     : (notix[i] ? 99.0 : 1.0);
+    if (curses[i] == 0) return notix[i] == 0 ? 1.0 : HUGE_VAL;
+    return static_cast<double>(notix[i]) / static_cast<double>(curses[i]);
   };
+  std::printf("%s, 80 x 25; ncurses' set-up and first clearing (%zu bytes) not counted\n", kTerm,
+              cursesSetUp);
   for (const NamedFrame& frame : named) {
     std::printf("%-28s notix %5zu bytes, ncurses %5zu bytes, ratio %.2f\n", frame.name,
                 notix[frame.index], curses[frame.index], ratio(frame.index));
   }
   std::size_t worst = 0;
-  for (std::size_t i = 1; i < frames.size(); ++i) {
+  for (std::size_t i = 0; i < frames.size(); ++i) {
     if (ratio(i) > ratio(worst)) worst = i;
   }
   std::printf("%-28s ratio %.2f (frame %zu of %zu)\n", "worst frame of the run", ratio(worst),

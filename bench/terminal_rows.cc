@@ -156,10 +156,11 @@ int main(int argc, char** argv) {
   }
   double total = 0;
   for (double ms : downCpu) total += ms;
-  std::printf("rows %d, Downs %d: mean %.3f ms, highest %.3f ms of CPU per Down; end of the run "
-              "%.3f ms of CPU, %.3f ms wall; %zu bytes written\n",
-              rows, downs, total / downs, *std::max_element(downCpu.begin(), downCpu.end()),
-              endCpu, endWall, drain.Bytes());
+  std::printf(
+      "%d rows: one Down %.3f ms of CPU (highest of %d: %.3f ms); end of the run %.3f ms "
+      "of CPU, %.3f ms wall; %zu bytes written\n",
+      rows, total / downs, downs, *std::max_element(downCpu.begin(), downCpu.end()), endCpu,
+      endWall, drain.Bytes());
   opened.terminal.reset();
   close(slave);
   close(master);

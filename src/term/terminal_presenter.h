@@ -2,7 +2,12 @@
 // Shows the virtual screen on a terminal: a record of what the terminal
 // last showed, compared cell by cell with the screen at each present, so
 // that only the differences are sent, with the fewest cursor moves and
-// colour changes, in one write per frame.
+// colour changes and the terminal's own shortcuts (erasing, repeating,
+// inserting and deleting cells, scrolling rows that moved), in one write per
+// frame. The start attribute takes the terminal's default colours. A
+// frame's work grows linearly with the screen's cells: rows whose cells are
+// those of the previous frame are passed over after a byte comparison, and
+// the search for moved rows is linear.
 
 #include <array>
 #include <cstddef>
@@ -95,6 +100,7 @@ class Presenter {
   // The terminal's own default colours, as a colour number beside the PC's
   // sixteen: they stand for the start attribute's light grey on black.
   static constexpr uint8_t kDefaultColor = 16;
+  static constexpr uint8_t kBlank = ' ';
 
   // A cell as the terminal shows it: glyph and effective colours (PC
   // numbers, or kDefaultColor); the foreground of a blank does not show.
@@ -138,6 +144,10 @@ class Presenter {
   // What erasing with the current pen leaves; unknown when the terminal
   // may fill with another background.
   Look ErasedLook() const;
+
+  static std::string Repeat(const std::string& s, int n);
+  static std::optional<std::string> Shorter(std::optional<std::string> a,
+                                            std::optional<std::string> b);
 
   // --- The cursor ------------------------------------------------------------
   // Moves the cursor by the shortest of the ways the terminal offers.

@@ -78,10 +78,7 @@ TEST(RowShiftTest, FindsTheRunThatPutsMostRowsInPlace) {
        {1, U, U, U, U, 6},
        {U, U, U, U, 6, 6},
        std::nullopt},
-      {"rows in place gain nothing",
-       {7, 7, 7, 7, 1, 2, 3},
-       {7, 7, 7, 7, 2, 3, 4},
-       std::nullopt},
+      {"rows in place gain nothing", {7, 7, 7, 7, 1, 2, 3}, {7, 7, 7, 7, 2, 3, 4}, std::nullopt},
   };
   for (const Case& c : cases) {
     const std::optional<RowShift> found = FindRowShift(c.wanted, c.shown, 3);
