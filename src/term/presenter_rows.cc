@@ -75,7 +75,7 @@ void Presenter::WriteRowChanges(std::string& out, int row, const RowLooks& want)
         MoveTo(out, row, from);
         SetPen(out, look);
         out += caps_.el;
-        for (int k = c; k <= cols_; ++k) Shown(row, k) = look;
+        for (int k = from; k <= cols_; ++k) Shown(row, k) = look;
         return;
       }
       if (run > 1 && !caps_.ech.empty()) {
@@ -220,7 +220,6 @@ Presenter::RowSummary Presenter::Summarize(const Look* looks) const {
 
 void Presenter::NoteRow(int row) { rowSummary_[row - 1] = Summarize(&Shown(row, 1)); }
 
-
 // --- Whole rows ------------------------------------------------------------------
 
 void Presenter::MoveRowsInRecord(int top, int bottom, int shift, const Look& fill) {
@@ -282,7 +281,6 @@ void Presenter::ScrollMovedRows(std::string& out, const Screen& screen) {
   };
   std::string best;
   if (regions) {
-    // Within a scroll region: scrolled at its bottom row (up) or top row (down).
     // Within a scroll region: scrolled at its bottom row (up) or top row
     // (down), or by a count wherever the cursor is.
     std::string scroll = shift > 0 ? ExpandCap(caps_.cup, bottom - 1, 0) + Repeat(caps_.ind, n)
@@ -365,6 +363,5 @@ void Presenter::ClearBottom(std::string& out, const Screen& screen) {
   std::fill(rowSummary_.begin() + from - 1, rowSummary_.begin() + rows_,
             Summarize(&Shown(from, 1)));
 }
-
 
 }  // namespace notix
