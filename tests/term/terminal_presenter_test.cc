@@ -545,7 +545,7 @@ TEST(PresenterTest, ShortcutsOfTheTerminalShowTheSameScreen) {
        [](const Caps& c) { return std::vector{ExpandCap(c.rep, '=', 30)}; }},
       {"insert cells",
        {},
-       [](Screen& s) { s.WriteAt(5, 20, "XY" + Letters(59, 5).substr(19), 0x07); },
+       [](Screen& s) { s.WriteAt(5, 20, "XY" + Letters(80, 5).substr(19, 59), 0x07); },
        [](const Caps& c) { return std::vector{ExpandCap(c.ich, 2)}; }},
       {"delete a cell",
        {},
