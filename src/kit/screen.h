@@ -51,6 +51,8 @@ class Screen {
 
   // --- Cells ---------------------------------------------------------------
   const Cell& At(int row, int col) const;
+  // The row's 80 cells, one after another (for the presenter's comparisons).
+  const Cell* RowCells(int row) const { return &At(row, 1); }
   // The characters of a row, 80 of them (for tests and the presenter).
   std::string RowText(int row) const;
   // Writes `text` from (row, col) in `attr`, cut at column 80; a whole row

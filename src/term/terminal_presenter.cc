@@ -3,7 +3,6 @@
 #include <term.h>
 
 #include <algorithm>
-#include <map>
 #include <optional>
 
 #include "codepage/cp437.h"
@@ -19,7 +18,9 @@ constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr int kBlinkingBlock = 1;
 constexpr int kBlinkingUnderline = 3;
 
-constexpr uint8_t kBlank = ' ';
+// The start attribute, light grey on black, drawn in the terminal's
+// default colours.
+constexpr uint8_t kDefaultColorsAttr = 0x07;
 
 // terminfo strings may carry padding ($<5>) that only tputs understands;
 // terminals that need padding are long gone.
@@ -42,12 +43,6 @@ std::string StringCap(const char* name) { return TerminfoString(name); }
 
 bool FlagCap(const char* name) { return tigetflag(name) > 0; }
 
-std::string Repeat(const std::string& s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
-
 // SGR sequences (ESC [ digits m) merged into one; anything else as it is.
 std::string MergeSgr(const std::vector<std::string>& parts) {
   auto isPlainSgr = [](const std::string& s) {
@@ -67,12 +62,6 @@ std::string MergeSgr(const std::vector<std::string>& parts) {
   }
   for (const std::string& p : parts) out += p;
   return out;
-}
-
-std::optional<std::string> Shorter(std::optional<std::string> a, std::optional<std::string> b) {
-  if (!a) return b;
-  if (!b) return a;
-  return b->size() < a->size() ? b : a;
 }
 
 }  // namespace
@@ -138,6 +127,24 @@ TerminalCaps LoadTerminalCaps() {
   caps.rmkx = StringCap("rmkx");
   caps.smam = StringCap("smam");
   caps.rmam = StringCap("rmam");
+  caps.home = StringCap("home");
+  caps.cr = StringCap("cr");
+  caps.hpa = StringCap("hpa");
+  caps.vpa = StringCap("vpa");
+  caps.el = StringCap("el");
+  caps.ed = StringCap("ed");
+  caps.ech = StringCap("ech");
+  caps.rep = StringCap("rep");
+  caps.ich = StringCap("ich");
+  caps.dch = StringCap("dch");
+  caps.ich1 = StringCap("ich1");
+  caps.dch1 = StringCap("dch1");
+  caps.il = StringCap("il");
+  caps.dl = StringCap("dl");
+  caps.il1 = StringCap("il1");
+  caps.dl1 = StringCap("dl1");
+  caps.indn = StringCap("indn");
+  caps.rin = StringCap("rin");
   caps.autoMargins = FlagCap("am");
   caps.newlineGlitch = FlagCap("xenl");
   caps.backColorErase = FlagCap("bce");
@@ -154,6 +161,7 @@ Presenter::Presenter(TerminalCaps caps, bool utf8, Sink write, int termRows, int
     const std::string one(1, static_cast<char>(c));
     glyphs_[c] = Cp437ToDisplay(one, utf8_);
   }
+  if (caps_.cr.empty()) caps_.cr = "\r";
 }
 
 void Presenter::Resize(int termRows, int termCols) {
@@ -169,12 +177,16 @@ Presenter::Look Presenter::LookOf(const Cell& cell, bool blinking) const {
   look.known = true;
   // 0x00 draws as a blank, like the PC's character generator draws it.
   look.ch = cell.ch == 0 ? kBlank : cell.ch;
+  uint8_t fg = cell.attr & 0x0F;
   uint8_t bg = cell.attr >> 4;
   // Blinking is never sent: with blinking on, bit 7 blinks instead of
   // brightening the background; 8-colour terminals have no bright ones.
   if (blinking || caps_.colors < 16) bg &= 7;
+  // What the program clears and leaves in its start colours takes the
+  // user's own colour scheme, dark or light.
+  if (fg == (kDefaultColorsAttr & 0x0F) && bg == kDefaultColorsAttr >> 4) fg = bg = kDefaultColor;
   look.bg = bg;
-  look.fg = look.ch == kBlank ? 0 : cell.attr & 0x0F;  // a blank's foreground does not show
+  look.fg = look.ch == kBlank ? 0 : fg;  // a blank's foreground does not show
   return look;
 }
 
@@ -182,142 +194,150 @@ int Presenter::AnsiColor(uint8_t pc) const {
   return kPcToAnsi[pc & 7] + ((pc & 8) && caps_.colors >= 16 ? 8 : 0);
 }
 
+bool Presenter::Bold(uint8_t fg) const {
+  return caps_.colors < 16 && fg != kDefaultColor && (fg & 8) != 0;
+}
+
 bool Presenter::PenShows(const Look& look) const {
   if (!pen_.known || !look.known) return false;
   return pen_.bg == look.bg && (look.ch == kBlank || pen_.fg == look.fg);
 }
 
+namespace {
+
+// Monochrome terminals show a coloured background as reverse video.
+bool Reversed(uint8_t bg, uint8_t defaultColor) { return bg != defaultColor && (bg & 7) != 0; }
+
+}  // namespace
+
 void Presenter::SetPen(std::string& out, const Look& look) {
-  // A blank keeps whatever foreground the pen has.
-  const uint8_t fg = (look.ch == kBlank && pen_.known) ? pen_.fg : look.fg;
-  if (pen_.known && pen_.fg == fg && pen_.bg == look.bg) return;
+  if (PenShows(look)) return;
+  const bool blank = look.ch == kBlank;
   if (!Colored()) {
-    // Monochrome: a coloured background shows as reverse video.
-    const bool wantReverse = (look.bg & 7) != 0;
-    if (!pen_.known || wantReverse != ((pen_.bg & 7) != 0)) {
+    const bool wantReverse = Reversed(look.bg, kDefaultColor);
+    if (!pen_.known || wantReverse != Reversed(pen_.bg, kDefaultColor)) {
       out += caps_.sgr0;
       if (wantReverse) out += caps_.rev;
     }
-    pen_ = Pen{fg, look.bg, true};
+    pen_ = Pen{blank ? pen_.fg : look.fg, look.bg, true};
     return;
   }
-  std::vector<std::string> parts;
-  if (caps_.colors < 16) {
-    // Bright foregrounds are bold; only sgr0 ends bold, and it resets the
-    // colours with it.
-    const bool wantBold = fg & 8;
-    const bool haveBold = pen_.known && (pen_.fg & 8);
-    if (!pen_.known || (haveBold && !wantBold)) {
-      out += caps_.sgr0;
-      pen_.known = false;
-    }
-    if (wantBold && !(pen_.known && haveBold)) parts.push_back(caps_.bold);
+  // The default colours come back only with a reset of both (op) or of
+  // everything (sgr0); bold, on terminals that brighten with it, only ends
+  // with sgr0.
+  const bool boldOn = pen_.known && Bold(pen_.fg);
+  const bool wantBold = !blank && Bold(look.fg);
+  const bool reset = !pen_.known || (look.bg == kDefaultColor && pen_.bg != kDefaultColor) ||
+                     (!blank && look.fg == kDefaultColor && pen_.fg != kDefaultColor) ||
+                     (boldOn && !blank && !wantBold);
+  if (reset) {
+    std::string resetBytes = caps_.sgr0;
+    if (!boldOn && !caps_.op.empty() && caps_.op.size() < resetBytes.size()) resetBytes = caps_.op;
+    out += resetBytes;
+    pen_ = Pen{kDefaultColor, kDefaultColor, true};
   }
-  if (!pen_.known || AnsiColor(pen_.fg) != AnsiColor(fg))
-    parts.push_back(caps_.setaf[AnsiColor(fg)]);
-  if (!pen_.known || pen_.bg != look.bg) parts.push_back(caps_.setab[AnsiColor(look.bg)]);
+  std::vector<std::string> parts;
+  if (wantBold && !Bold(pen_.fg)) parts.push_back(caps_.bold);
+  if (!blank && look.fg != kDefaultColor &&
+      (pen_.fg == kDefaultColor || AnsiColor(pen_.fg) != AnsiColor(look.fg))) {
+    parts.push_back(caps_.setaf[AnsiColor(look.fg)]);
+  }
+  if (look.bg != kDefaultColor && look.bg != pen_.bg) {
+    parts.push_back(caps_.setab[AnsiColor(look.bg)]);
+  }
   out += MergeSgr(parts);
-  pen_ = Pen{fg, look.bg, true};
+  if (!blank) pen_.fg = look.fg;
+  pen_.bg = look.bg;
 }
 
-std::optional<std::string> Presenter::VerticalMove(int fromRow, int toRow) const {
+bool Presenter::Erases(const Look& look) const {
+  if (look.ch != kBlank) return false;
+  if (!Colored()) return !Reversed(look.bg, kDefaultColor);
+  return caps_.backColorErase || look.bg == kDefaultColor;
+}
+
+Presenter::Look Presenter::ErasedLook() const {
+  if (!pen_.known) return Look{};
+  const Look blank{kBlank, 0, pen_.bg, true};
+  return Erases(blank) ? blank : Look{};
+}
+
+// --- The cursor ----------------------------------------------------------------
+
+std::optional<std::string> Presenter::VerticalMove(int fromRow, int toRow,
+                                                   std::size_t limit) const {
   const int d = toRow - fromRow;
   if (d == 0) return std::string();
   std::optional<std::string> best;
   const std::string& one = d > 0 ? caps_.cud1 : caps_.cuu1;
   const std::string& many = d > 0 ? caps_.cud : caps_.cuu;
-  if (!one.empty()) best = Repeat(one, std::abs(d));
+  if (!one.empty() && one.size() * std::abs(d) < limit) best = Repeat(one, std::abs(d));
   if (!many.empty()) best = Shorter(best, ExpandCap(many, std::abs(d)));
   return best;
 }
 
-std::optional<std::string> Presenter::HorizontalMove(int row, int fromCol, int toCol) const {
+std::optional<std::string> Presenter::HorizontalMove(int row, int fromCol, int toCol,
+                                                     std::size_t limit) const {
   const int d = toCol - fromCol;
   if (d == 0) return std::string();
   std::optional<std::string> best;
   if (d > 0) {
-    if (!caps_.cuf1.empty()) best = Repeat(caps_.cuf1, d);
+    if (!caps_.cuf1.empty() && caps_.cuf1.size() * d < limit) best = Repeat(caps_.cuf1, d);
     if (!caps_.cuf.empty()) best = Shorter(best, ExpandCap(caps_.cuf, d));
     // Writing the cells in between again, when the pen shows them as they
     // are, is often shorter than any move.
     if (row <= shownRows_) {
+      const std::size_t bound = std::min(limit, best ? best->size() : limit);
       std::string rewrite;
       bool possible = true;
       for (int c = fromCol; c < toCol && possible; ++c) {
         const Look& look = Shown(row, c);
         possible = PenShows(look);
         rewrite += glyphs_[look.ch];
+        possible = possible && rewrite.size() < bound;
       }
       if (possible) best = Shorter(best, rewrite);
     }
   } else {
-    if (!caps_.cub1.empty()) best = Repeat(caps_.cub1, -d);
+    if (!caps_.cub1.empty() && caps_.cub1.size() * -d < limit) best = Repeat(caps_.cub1, -d);
     if (!caps_.cub.empty()) best = Shorter(best, ExpandCap(caps_.cub, -d));
   }
+  if (best && best->size() >= limit) return std::nullopt;
   return best;
 }
 
 void Presenter::MoveTo(std::string& out, int row, int col) {
   if (curKnown_ && curRow_ == row && curCol_ == col) return;
-  std::optional<std::string> best = ExpandCap(caps_.cup, row - 1, col - 1);
+  std::string best = row == 1 && col == 1 && !caps_.home.empty()
+                         ? caps_.home
+                         : ExpandCap(caps_.cup, row - 1, col - 1);
   if (curKnown_) {
-    if (std::optional<std::string> vertical = VerticalMove(curRow_, row)) {
-      if (auto horizontal = HorizontalMove(row, curCol_, col))
-        best = Shorter(best, *vertical + *horizontal);
-      if (auto fromStart = HorizontalMove(row, 1, col))
-        best = Shorter(best, *vertical + "\r" + *fromStart);
+    std::optional<std::string> verticals[2] = {VerticalMove(curRow_, row, best.size())};
+    if (row != curRow_ && !caps_.vpa.empty()) verticals[1] = ExpandCap(caps_.vpa, row - 1);
+    std::optional<std::string> horizontals[3] = {HorizontalMove(row, curCol_, col, best.size())};
+    if (col != curCol_ && !caps_.hpa.empty()) horizontals[1] = ExpandCap(caps_.hpa, col - 1);
+    if (col < curCol_) {
+      if (auto fromStart = HorizontalMove(row, 1, col, best.size())) {
+        horizontals[2] = caps_.cr + *fromStart;
+      }
+    }
+    for (const auto& vertical : verticals) {
+      for (const auto& horizontal : horizontals) {
+        if (vertical && horizontal && vertical->size() + horizontal->size() < best.size()) {
+          best = *vertical + *horizontal;
+        }
+      }
     }
   }
-  out += *best;
+  out += best;
   curRow_ = row;
   curCol_ = col;
   curKnown_ = true;
 }
 
-void Presenter::DrawCell(std::string& out, int row, int col, const Look& look) {
-  MoveTo(out, row, col);
-  SetPen(out, look);
-  out += glyphs_[look.ch];
-  Shown(row, col) = look;
-  curCol_ = col + 1;
-  // In the terminal's last column the cursor waits for the next character
-  // (or wraps at once): where it stands is uncertain.
-  if (col >= termCols_) curKnown_ = false;
-}
-
-void Presenter::StartFullRedraw(std::string& out, const Screen& screen, int rows, int cols) {
-  out += caps_.sgr0;
-  pen_ = Pen{};
-  Look cleared;  // unknown unless clearing fills with a colour we chose
-  if (caps_.backColorErase && Colored()) {
-    // Clear in the commonest background of the blanks, so that those need
-    // not be sent.
-    std::map<uint8_t, int> count;
-    for (int r = 1; r <= rows; ++r) {
-      for (int c = 1; c <= cols; ++c) {
-        Look look = LookOf(screen.At(r, c), screen.Blinking());
-        if (look.ch == kBlank) ++count[look.bg];
-      }
-    }
-    uint8_t bg = 0;
-    int most = -1;
-    for (auto [b, n] : count) {
-      if (n > most) {
-        bg = b;
-        most = n;
-      }
-    }
-    cleared = Look{kBlank, 0, bg, true};
-    SetPen(out, cleared);
-  }
-  out += caps_.clear;
-  std::fill(shown_.begin(), shown_.end(), Look{});
-  for (int r = 1; r <= rows; ++r) {
-    for (int c = 1; c <= cols; ++c) Shown(r, c) = cleared;
-  }
-  curRow_ = 1;
-  curCol_ = 1;
-  curKnown_ = true;
+void Presenter::AfterWriting(int lastCol) {
+  curCol_ = lastCol + 1;
+  if (lastCol >= termCols_) curKnown_ = false;
 }
 
 void Presenter::SetCursorShape(std::string& out, CursorShape shape) {
@@ -331,121 +351,99 @@ void Presenter::SetCursorShape(std::string& out, CursorShape shape) {
   shape_ = shape;
 }
 
-std::optional<Presenter::RowShift> Presenter::FindRowShift(const Screen& screen, int rows,
-                                                           int cols) const {
-  // A row of the new frame and a row the terminal shows, each as a string
-  // of looks, so that rows compare as wholes.
-  auto key = [cols](auto&& lookAt) {
-    std::string k;
-    k.reserve(static_cast<std::size_t>(cols) * 3);
-    for (int c = 1; c <= cols; ++c) {
-      Look look = lookAt(c);
-      if (!look.known) return std::string();
-      k += static_cast<char>(look.ch);
-      k += static_cast<char>(look.fg);
-      k += static_cast<char>(look.bg);
-    }
-    return k;
-  };
-  std::vector<std::string> wanted(static_cast<std::size_t>(rows) + 1), shown(wanted.size());
-  for (int r = 1; r <= rows; ++r) {
-    wanted[r] = key([&](int c) { return LookOf(screen.At(r, c), screen.Blinking()); });
-    shown[r] = key([&](int c) { return Shown(r, c); });
-  }
-  auto moved = [&](int r, int shift) {
-    int from = r + shift;
-    return from >= 1 && from <= rows && !shown[from].empty() && wanted[r] == shown[from];
-  };
-  std::optional<RowShift> best;
-  for (int shift = 1 - rows; shift < rows; ++shift) {
-    if (shift == 0) continue;
-    int start = 0;
-    for (int r = 1; r <= rows + 1; ++r) {
-      if (r <= rows && moved(r, shift)) {
-        if (start == 0) start = r;
-        continue;
-      }
-      if (start == 0) continue;
-      // Rows that already stand in place gain nothing from the scroll.
-      int gained = 0;
-      for (int q = start; q < r; ++q) gained += wanted[q] != shown[q] ? 1 : 0;
-      if (gained >= kLeastRowsWorthScrolling && (!best || gained > best->gained)) {
-        best = RowShift{shift, start, r - 1, gained};
-      }
-      start = 0;
-    }
-  }
-  return best;
+std::string Presenter::Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
 }
 
-void Presenter::ScrollMovedRows(std::string& out, const Screen& screen, int rows, int cols) {
-  if (caps_.csr.empty() || caps_.ind.empty() || caps_.ri.empty()) return;
-  std::optional<RowShift> shift = FindRowShift(screen, rows, cols);
-  if (!shift) return;
-  // Scroll the rows from `top` to `bottom` of the terminal by the shift:
-  // up (content moving up) for a positive shift, down for a negative one.
-  const int top = std::min(shift->first, shift->first + shift->shift);
-  const int bottom = std::max(shift->last, shift->last + shift->shift);
-  out += ExpandCap(caps_.csr, top - 1, bottom - 1);
-  if (shift->shift > 0) {
-    out += ExpandCap(caps_.cup, bottom - 1, 0);
-    for (int i = 0; i < shift->shift; ++i) out += caps_.ind;
-    for (int r = top; r <= bottom; ++r) {
-      for (int c = 1; c <= Screen::kColumns; ++c) {
-        Shown(r, c) = r + shift->shift <= bottom ? Shown(r + shift->shift, c) : Look{};
+std::optional<std::string> Presenter::Shorter(std::optional<std::string> a,
+                                              std::optional<std::string> b) {
+  if (!a) return b;
+  if (!b) return a;
+  return b->size() < a->size() ? b : a;
+}
+
+// --- The whole screen --------------------------------------------------------------
+
+void Presenter::StartFullRedraw(std::string& out, const Screen& screen) {
+  // Cleared in the default colours, the terminal shows blanks of the start
+  // attribute everywhere, whatever it does with the background on clearing.
+  out += caps_.sgr0;
+  pen_ = Pen{kDefaultColor, kDefaultColor, true};
+  Look cleared{kBlank, 0, kDefaultColor, true};
+  if (caps_.backColorErase && Colored()) {
+    // Clear in the commonest background of the blanks, so that those need
+    // not be sent.
+    std::array<int, kDefaultColor + 1> count{};
+    for (int r = 1; r <= rows_; ++r) {
+      const Cell* cells = screen.RowCells(r);
+      for (int c = 0; c < cols_; ++c) {
+        const Look look = LookOf(cells[c], screen.Blinking());
+        if (look.ch == kBlank) ++count[look.bg];
       }
     }
-  } else {
-    out += ExpandCap(caps_.cup, top - 1, 0);
-    for (int i = 0; i < -shift->shift; ++i) out += caps_.ri;
-    for (int r = bottom; r >= top; --r) {
-      for (int c = 1; c <= Screen::kColumns; ++c) {
-        Shown(r, c) = r + shift->shift >= top ? Shown(r + shift->shift, c) : Look{};
-      }
+    for (uint8_t bg = 0; bg < kDefaultColor; ++bg) {
+      if (count[bg] > count[cleared.bg]) cleared.bg = bg;
     }
+    SetPen(out, cleared);
   }
-  out += ExpandCap(caps_.csr, 0, termRows_ - 1);
-  curKnown_ = false;  // setting the region moves the cursor
+  out += caps_.clear;
+  std::fill(shown_.begin(), shown_.end(), Look{});
+  for (int r = 1; r <= rows_; ++r) std::fill_n(&Shown(r, 1), cols_, cleared);
+  // Every row drawn looks the same now, the others are unknown.
+  std::fill(rowSummary_.begin(), rowSummary_.end(), RowSummary{});
+  std::fill_n(rowSummary_.begin(), rows_, Summarize(&Shown(1, 1)));
+  std::fill(rowPresented_.begin(), rowPresented_.end(), 0);
+  curRow_ = 1;
+  curCol_ = 1;
+  curKnown_ = true;
 }
 
 void Presenter::Present(const Screen& screen) {
   if (!screen.Drawing()) return;
   if (shownRows_ != screen.Rows()) {
     shownRows_ = screen.Rows();
-    shown_.assign(static_cast<std::size_t>(shownRows_) * Screen::kColumns, Look{});
+    const auto rows = static_cast<std::size_t>(shownRows_);
+    shown_.assign(rows * Screen::kColumns, Look{});
+    rowSummary_.assign(rows, RowSummary{});
+    presentedCells_.assign(rows * Screen::kColumns, Cell{});
+    rowPresented_.assign(rows, 0);
+    dirty_.assign(rows, 0);
     fullRedraw_ = true;
   }
-  const int rows = std::min(screen.Rows(), termRows_);
-  const int cols = std::min(Screen::kColumns, termCols_);
+  rows_ = std::min(screen.Rows(), termRows_);
+  cols_ = std::min(Screen::kColumns, termCols_);
   std::string out;
-  if (fullRedraw_) {
-    StartFullRedraw(out, screen, rows, cols);
+  const bool full = fullRedraw_;
+  if (full) {
+    StartFullRedraw(out, screen);
     fullRedraw_ = false;
     drawn_ = true;
-  } else {
-    ScrollMovedRows(out, screen, rows, cols);
   }
-  const bool blinking = screen.Blinking();
-  // A terminal that scrolls when its bottom-right cell is written gets
-  // that cell only with automatic margins off, or not at all.
-  const bool cornerScrolls = caps_.autoMargins && !caps_.newlineGlitch;
-  for (int r = 1; r <= rows; ++r) {
-    for (int c = 1; c <= cols; ++c) {
-      const Look look = LookOf(screen.At(r, c), blinking);
-      if (Shown(r, c) == look) continue;
-      if (cornerScrolls && r == termRows_ && c == termCols_) {
-        if (caps_.rmam.empty() || caps_.smam.empty()) continue;
-        out += caps_.rmam;
-        DrawCell(out, r, c, look);
-        out += caps_.smam;
-        continue;
-      }
-      DrawCell(out, r, c, look);
-    }
+  if (screen.Blinking() != presentedBlinking_) {
+    std::fill(rowPresented_.begin(), rowPresented_.end(), 0);
+    presentedBlinking_ = screen.Blinking();
+  }
+  for (int r = 1; r <= rows_; ++r) dirty_[r - 1] = RowChanged(screen, r);
+  if (!full) ScrollMovedRows(out, screen);
+  ClearBottom(out, screen);
+  RowLooks want;
+  for (int r = 1; r <= rows_; ++r) {
+    if (!dirty_[r - 1]) continue;
+    WantedRow(screen, r, want);
+    UpdateRow(out, r, want);
+    NoteRow(r);
+    // The row is up to date unless a cell could not be drawn (the corner).
+    bool complete = true;
+    for (int c = 1; c <= cols_ && complete; ++c) complete = Shown(r, c) == want[c - 1];
+    rowPresented_[r - 1] = complete;
+    std::copy_n(screen.RowCells(r), Screen::kColumns,
+                &presentedCells_[static_cast<std::size_t>(r - 1) * Screen::kColumns]);
   }
   const int cursorRow = screen.CursorRow();
   const int cursorCol = screen.CursorColumn();
-  if (cursorRow <= rows && cursorCol <= cols) MoveTo(out, cursorRow, cursorCol);
+  if (cursorRow <= rows_ && cursorCol <= cols_) MoveTo(out, cursorRow, cursorCol);
   cursorRowShown_ = cursorRow;
   cursorColShown_ = cursorCol;
   SetCursorShape(out, screen.CursorShapeNow());
@@ -461,12 +459,7 @@ std::string Presenter::EndingBytes() const {
   // that row (after the usage text, say): then it goes on that row.
   int lowest = cursorColShown_ == 1 ? cursorRowShown_ - 1 : cursorRowShown_;
   for (int r = std::min(shownRows_, termRows_); r > lowest; --r) {
-    bool blank = true;
-    for (int c = 1; c <= std::min(Screen::kColumns, termCols_) && blank; ++c) {
-      const Look& look = Shown(r, c);
-      blank = !look.known || (look.ch == kBlank && look.bg == 0);
-    }
-    if (!blank) {
+    if (rowSummary_[r - 1].inked) {
       lowest = r;
       break;
     }

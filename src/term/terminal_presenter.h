@@ -2,7 +2,12 @@
 // Shows the virtual screen on a terminal: a record of what the terminal
 // last showed, compared cell by cell with the screen at each present, so
 // that only the differences are sent, with the fewest cursor moves and
-// colour changes, in one write per frame.
+// colour changes and the terminal's own shortcuts (erasing, repeating,
+// inserting and deleting cells, scrolling rows that moved), in one write per
+// frame. The start attribute takes the terminal's default colours. A
+// frame's work grows linearly with the screen's cells: rows whose cells are
+// those of the previous frame are passed over after a byte comparison, and
+// the search for moved rows is linear.
 
 #include <array>
 #include <cstddef>
@@ -36,6 +41,15 @@ struct TerminalCaps {
   bool autoMargins = false;     // am
   bool newlineGlitch = false;   // xenl: the cursor waits in the last column
   bool backColorErase = false;  // bce: clearing fills with the current background
+  // Shortcuts where the terminal has them: home, carriage return; absolute
+  // column and row (templates, from 0); erasing to the end of the row and
+  // of the screen, and a count of cells (template); a character repeated
+  // (template: the character, the count); cells and rows inserted and
+  // deleted (templates: the count, or one).
+  std::string home, cr, hpa, vpa;
+  std::string el, ed, ech, rep;
+  std::string ich, dch, ich1, dch1;
+  std::string il, dl, il1, dl1, indn, rin;
 };
 
 // Sets up terminfo for `termName` (nullptr: $TERM) on `fd`; false when the
@@ -83,8 +97,13 @@ class Presenter {
   std::size_t LastFrameBytes() const { return lastFrameBytes_; }
 
  private:
+  // The terminal's own default colours, as a colour number beside the PC's
+  // sixteen: they stand for the start attribute's light grey on black.
+  static constexpr uint8_t kDefaultColor = 16;
+  static constexpr uint8_t kBlank = ' ';
+
   // A cell as the terminal shows it: glyph and effective colours (PC
-  // numbers); the foreground of a blank does not show.
+  // numbers, or kDefaultColor); the foreground of a blank does not show.
   struct Look {
     uint8_t ch = 0;
     uint8_t fg = 0;
@@ -97,6 +116,14 @@ class Presenter {
     uint8_t bg = 0;
     bool known = false;
   };
+  using RowLooks = std::array<Look, Screen::kColumns>;
+  // What a row update may change, to try two ways of sending it.
+  struct RowState {
+    RowLooks shown;
+    Pen pen;
+    int curRow, curCol;
+    bool curKnown;
+  };
 
   Look LookOf(const Cell& cell, bool blinking) const;
   Look& Shown(int row, int col) {
@@ -107,29 +134,74 @@ class Presenter {
   }
   bool Colored() const;
   int AnsiColor(uint8_t pc) const;
+  // True when foreground `fg` is bright on a terminal that brightens with bold.
+  bool Bold(uint8_t fg) const;
   // True when writing `look` with the current pen shows it as it is.
   bool PenShows(const Look& look) const;
+  void SetPen(std::string& out, const Look& look);
+  // True when erasing with the pen set for the blank `look` leaves `look`.
+  bool Erases(const Look& look) const;
+  // What erasing with the current pen leaves; unknown when the terminal
+  // may fill with another background.
+  Look ErasedLook() const;
 
-  // Rows first..last of the new frame stand `shift` rows further down in
-  // what the terminal shows (further up for a negative shift).
-  struct RowShift {
-    int shift;
-    int first;
-    int last;
-    int gained;  // rows of the run that are not in place already
-  };
-  static constexpr int kLeastRowsWorthScrolling = 3;
-  std::optional<RowShift> FindRowShift(const Screen& screen, int rows, int cols) const;
-  // Scrolls the terminal where that moves many rows into place at once.
-  void ScrollMovedRows(std::string& out, const Screen& screen, int rows, int cols);
-  void StartFullRedraw(std::string& out, const Screen& screen, int rows, int cols);
-  void DrawCell(std::string& out, int row, int col, const Look& look);
+  static std::string Repeat(const std::string& s, int n);
+  static std::optional<std::string> Shorter(std::optional<std::string> a,
+                                            std::optional<std::string> b);
+
+  // --- The cursor ------------------------------------------------------------
   // Moves the cursor by the shortest of the ways the terminal offers.
   void MoveTo(std::string& out, int row, int col);
-  std::optional<std::string> HorizontalMove(int row, int fromCol, int toCol) const;
-  std::optional<std::string> VerticalMove(int fromRow, int toRow) const;
-  void SetPen(std::string& out, const Look& look);
+  // Moves of at most `limit` bytes; none when all are longer.
+  std::optional<std::string> HorizontalMove(int row, int fromCol, int toCol,
+                                            std::size_t limit) const;
+  std::optional<std::string> VerticalMove(int fromRow, int toRow, std::size_t limit) const;
+  // Where the cursor stands after writing up to column `lastCol`: in the
+  // terminal's last column it waits for the next character (or wraps at
+  // once), so that where it stands is uncertain.
+  void AfterWriting(int lastCol);
   void SetCursorShape(std::string& out, CursorShape shape);
+
+  // --- Rows ------------------------------------------------------------------
+  void WantedRow(const Screen& screen, int row, RowLooks& want) const;
+  // True when the row's cells may differ from what the terminal shows.
+  bool RowChanged(const Screen& screen, int row) const;
+  void UpdateRow(std::string& out, int row, const RowLooks& want);
+  // Sends the cells of the row that differ, erasing and repeating where
+  // that is shorter.
+  void WriteRowChanges(std::string& out, int row, const RowLooks& want);
+  void DrawCell(std::string& out, int row, int col, const Look& look);
+  // Inserts (`count` > 0) or deletes cells at `col`, moving the rest of the row.
+  void ShiftRowCells(std::string& out, int row, int col, int count, const RowLooks& want);
+  // A shift of the rest of the row at the first changed cell that puts many
+  // cells in place (as typing into a field does); 0 when there is none.
+  int FindCellShift(int row, int col, const RowLooks& want) const;
+  RowState SaveRow(int row) const;
+  void RestoreRow(int row, const RowState& state);
+  // What the frames need to know of a row of the record without looking
+  // at its cells again: a hash of the drawn cells (kUnknownRow when one is
+  // unknown), the background when they are all blanks of one (else
+  // kNotBlank), and whether any cell shows more than a default blank.
+  static constexpr uint8_t kNotBlank = 0xFF;
+  struct RowSummary {
+    uint64_t hash = 0;  // unknown
+    uint8_t blankBg = kNotBlank;
+    bool inked = false;
+  };
+  RowSummary Summarize(const Look* looks) const;
+  // Keeps the summary of a row of the record up to date.
+  void NoteRow(int row);
+
+  // --- The whole screen --------------------------------------------------------
+  void StartFullRedraw(std::string& out, const Screen& screen);
+  // Scrolls the terminal where that moves many rows into place at once.
+  void ScrollMovedRows(std::string& out, const Screen& screen);
+  void MoveRowsInRecord(int top, int bottom, int shift, const Look& fill);
+  // Erases to the end of the screen where the rest of the frame is blank.
+  void ClearBottom(std::string& out, const Screen& screen);
+  // The terminal's width and height are the screen's: erasing and moving
+  // whole rows touch nothing beyond what is drawn.
+  bool ExactFit() const { return rows_ == termRows_ && cols_ == termCols_; }
 
   TerminalCaps caps_;
   bool utf8_;
@@ -138,8 +210,20 @@ class Presenter {
   int termRows_;
   int termCols_;
 
+  // The record of what the terminal shows: the looks of the cells, and a
+  // summary per row.
   std::vector<Look> shown_;
+  std::vector<RowSummary> rowSummary_;
   int shownRows_ = 0;  // rows of the virtual screen the record covers
+  // The screen's cells as the latest frame showed them, per row, where that
+  // row of the terminal shows them exactly: a row whose cells are the same
+  // again needs no look at all.
+  std::vector<Cell> presentedCells_;
+  std::vector<uint8_t> rowPresented_;
+  bool presentedBlinking_ = false;
+  std::vector<uint8_t> dirty_;  // rows to update in the frame being made
+  int rows_ = 0;                // rows and columns drawn in that frame
+  int cols_ = 0;
   bool drawn_ = false;
   bool fullRedraw_ = true;
 

@@ -56,13 +56,15 @@ TEST_F(E2eTerminalTest, StartsWithTheFirstDescriptionOpenOnColumn40) {
   EXPECT_EQ(rows[2].substr(0, 5), "a.txt");
   EXPECT_EQ(session->Cursor(), std::make_pair(40, 3));
   // The header and the current row in reverse (black on light grey), the
-  // rest in the start colours.
+  // rest in the start colours, which are the terminal's own.
   std::string colours = session->Capture(true);
-  EXPECT_EQ(colours.find("\x1b[30m\x1b[47m \u2191"), 0u) << colours;
-  EXPECT_NE(colours.find("\x1b[37m\x1b[40mc:\\work\\*.txt\n\x1b[30m\x1b[47ma.txt"),
+  const std::string header = colours.substr(0, colours.find("\u2191"));
+  EXPECT_NE(header.find("\x1b[30m"), std::string::npos) << colours;
+  EXPECT_NE(header.find("\x1b[47m"), std::string::npos) << colours;
+  EXPECT_NE(colours.find("\x1b[39m\x1b[49mc:\\work\\*.txt\n\x1b[30m\x1b[47ma.txt"),
             std::string::npos)
       << colours;
-  EXPECT_NE(colours.find("\x1b[37m\x1b[40mb.txt"), std::string::npos) << colours;
+  EXPECT_NE(colours.find("\x1b[39m\x1b[49mb.txt"), std::string::npos) << colours;
   session->Keys("Escape");
   session->Keys("Escape");
   EXPECT_EQ(session->WaitForExit(), 0);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -23,12 +24,16 @@ using replay::ReplayTerminal;
 // terminal of the given size.
 class PresenterRig {
  public:
-  PresenterRig(const char* term, int rows, int cols, bool utf8 = true)
-      : term_(term), utf8_(utf8), replay_(std::make_unique<ReplayTerminal>(rows, cols)) {
+  // `lacking` names capabilities the terminal is taken to lack.
+  PresenterRig(const char* term, int rows, int cols, bool utf8 = true,
+               const std::vector<std::string TerminalCaps::*>& lacking = {})
+      : term_(term), utf8_(utf8) {
     int fd = open("/dev/null", O_WRONLY);
     EXPECT_TRUE(SetUpTerminfo(term, fd)) << term;
     close(fd);
     caps_ = LoadTerminalCaps();
+    for (auto cap : lacking) (caps_.*cap).clear();
+    replay_ = std::make_unique<ReplayTerminal>(rows, cols, caps_.backColorErase);
     presenter_ = std::make_unique<Presenter>(
         caps_, utf8,
         [this](std::string_view bytes) {
@@ -46,7 +51,7 @@ class PresenterRig {
   // The terminal changes size; what it shows is then anybody's guess.
   void Resize(int rows, int cols) {
     const int style = replay_->CursorStyle();
-    replay_ = std::make_unique<ReplayTerminal>(rows, cols);
+    replay_ = std::make_unique<ReplayTerminal>(rows, cols, caps_.backColorErase);
     // The cursor keeps its shape.
     if (style >= 0 && style < 100) replay_->Feed("\x1b[" + std::to_string(style) + " q");
     if (style >= 100) replay_->Feed("\x1b[?" + std::to_string(style - 100) + "c");
@@ -100,8 +105,10 @@ class PresenterRig {
     }
     if (blinking || caps_.colors < 16) bg &= 7;
     const bool sixteen = caps_.colors >= 16;
-    const int wantBg = kAnsi[bg & 7] + (bg & 8 ? 8 : 0);
-    const int wantFg = kAnsi[fg & 7] + (sixteen && (fg & 8) ? 8 : 0);
+    // Light grey on black, the start attribute, is the terminal's default pair.
+    const bool defaults = fg == 7 && bg == 0;
+    const int wantBg = defaults ? -1 : kAnsi[bg & 7] + (bg & 8 ? 8 : 0);
+    const int wantFg = defaults ? -1 : kAnsi[fg & 7] + (sixteen && (fg & 8) ? 8 : 0);
     const bool wantBold = !sixteen && (fg & 8);
     if (got.bg != wantBg)
       return "background " + std::to_string(got.bg) + " for " + std::to_string(wantBg);
@@ -151,7 +158,7 @@ void ChangeScreen(Screen& screen, std::mt19937& random) {
   const int rows = screen.Rows();
   const int row = 1 + static_cast<int>(random() % rows);
   const auto attr = static_cast<uint8_t>(random() % 256);
-  switch (random() % 7) {
+  switch (random() % 11) {
     case 0:
       screen.WriteAt(row, 1 + static_cast<int>(random() % 80),
                      RandomText(random, 1 + random() % 30), attr);
@@ -177,6 +184,40 @@ void ChangeScreen(Screen& screen, std::mt19937& random) {
       break;
     case 6:  // a whole page
       for (int r = 3; r <= rows; ++r) screen.WriteAt(r, 1, RandomText(random, 80), 0x07);
+      break;
+    case 7: {  // typed or deleted in the middle of a row: the rest moves
+      const int col = 1 + static_cast<int>(random() % 70);
+      const int count = 1 + static_cast<int>(random() % 5);
+      std::string text = screen.RowText(row);
+      if (random() % 2) {
+        text.insert(static_cast<std::size_t>(col - 1), RandomText(random, count));
+      } else {
+        text.erase(static_cast<std::size_t>(col - 1), static_cast<std::size_t>(count));
+      }
+      text.resize(80, ' ');
+      for (int c = col; c <= 80; ++c) {
+        const int from = random() % 8 ? c : col;  // mostly the row's own colours
+        screen.FillAt(row, c, 1, static_cast<uint8_t>(text[c - 1]), screen.At(row, from).attr);
+      }
+      break;
+    }
+    case 8:  // everything below a row cleared
+      for (int r = row; r <= rows; ++r) screen.FillAt(r, 1, 80, ' ', random() % 2 ? 0x07 : attr);
+      break;
+    case 9: {  // some rows move up or down by a few
+      const int top = 1 + static_cast<int>(random() % rows);
+      const int bottom = top + static_cast<int>(random() % (rows - top + 1));
+      const int by = 1 + static_cast<int>(random() % 4);
+      if (random() % 2) {
+        for (int r = top; r + by <= bottom; ++r) CopyRow(screen, r + by, r);
+      } else {
+        for (int r = bottom; r - by >= top; --r) CopyRow(screen, r - by, r);
+      }
+      break;
+    }
+    case 10:  // a run of one character
+      screen.FillAt(row, 1 + static_cast<int>(random() % 80), 3 + random() % 40,
+                    static_cast<uint8_t>("=-x \xCD"[random() % 5]), attr);
       break;
   }
 }
@@ -232,6 +273,33 @@ INSTANTIATE_TEST_SUITE_P(Terminals, PresenterReplayTest,
                            }
                            return name;
                          });
+
+// The start attribute is the terminal's own pair of colours, whatever came
+// before it; black is black, and bright white keeps its black background.
+TEST(PresenterTest, StartAttributeTakesTheTerminalsDefaultColours) {
+  for (const char* term : {"xterm-256color", "xterm", "linux", "tmux-256color"}) {
+    PresenterRig rig(term, 25, 80);
+    Screen screen = DrawnScreen(25);
+    screen.WriteAt(3, 1, "start colours", 0x07);
+    rig.PresentAndCheck(screen, term);
+    EXPECT_EQ(rig.replay().At(3, 1).fg, -1) << term;
+    EXPECT_EQ(rig.replay().At(3, 1).bg, -1) << term;
+    EXPECT_EQ(rig.replay().At(20, 1).bg, -1) << term << ": cleared";
+    // Bright, bold on eight colours, then the start attribute: on blanks,
+    // right after it and in the middle of a row.
+    screen.WriteAt(3, 1, "bright", 0x1F);
+    screen.WriteAt(3, 7, "  plain  ", 0x07);
+    screen.WriteAt(3, 16, "white", 0x0F);
+    screen.WriteAt(3, 21, "  ", 0x00);
+    screen.WriteAt(3, 23, "grey", 0x07);
+    rig.PresentAndCheck(screen, term);
+    EXPECT_EQ(rig.replay().At(3, 16).bg, 0) << term << ": black stays black";
+    EXPECT_EQ(rig.replay().At(3, 21).bg, 0) << term;
+    EXPECT_FALSE(rig.replay().At(3, 23).bold) << term;
+    screen.ClearWindow();
+    rig.PresentAndCheck(screen, std::string(term) + " cleared");
+  }
+}
 
 TEST(PresenterTest, NothingIsDrawnBeforeTheFirstClear) {
   PresenterRig rig("xterm-256color", 25, 80);
@@ -422,6 +490,122 @@ TEST(PresenterTest, ScrollingListsMoveRowsWithTheTerminalsScrollRegion) {
       DrawList(screen, 31, 53);
       rig.PresentAndCheck(screen, std::string(term) + " one more row");
       EXPECT_LT(rig.frames().back().size(), 400u) << term;
+    }
+  }
+}
+
+std::string Letters(int length, int seed) {
+  std::string text;
+  for (int i = 0; i < length; ++i) text.push_back(static_cast<char>('a' + (i * 7 + seed) % 26));
+  return text;
+}
+
+// A frame that only the terminal's shortcut sends cheaply; its bytes must
+// use that shortcut, and the terminal must show the frame.
+struct ShortcutCase {
+  const char* name;
+  std::vector<std::string TerminalCaps::*> lacking;
+  std::function<void(Screen&)> change;
+  std::function<std::vector<std::string>(const TerminalCaps&)> expected;
+};
+
+// Rows first..last of the list move by `by` rows (up when positive).
+void MoveListRows(Screen& screen, int first, int last, int by) {
+  if (by > 0) {
+    for (int row = first; row + by <= last; ++row) CopyRow(screen, row + by, row);
+  } else {
+    for (int row = last; row + by >= first; --row) CopyRow(screen, row + by, row);
+  }
+}
+
+TEST(PresenterTest, ShortcutsOfTheTerminalShowTheSameScreen) {
+  using Caps = TerminalCaps;
+  const ShortcutCase cases[] = {
+      {"erase to the row's end",
+       {},
+       [](Screen& s) { s.FillAt(5, 10, 71, ' ', 0x07); },
+       [](const Caps& c) { return std::vector{c.el}; }},
+      {"erase to the row's end in a colour",
+       {},
+       [](Screen& s) { s.FillAt(6, 10, 71, ' ', 0x1F); },
+       [](const Caps& c) { return std::vector{c.el}; }},
+      {"erase to the screen's end",
+       {},
+       [](Screen& s) {
+         for (int row = 8; row <= 25; ++row) s.FillAt(row, 1, 80, ' ', 0x07);
+       },
+       [](const Caps& c) { return std::vector{c.ed}; }},
+      {"erase cells",
+       {},
+       [](Screen& s) { s.FillAt(5, 10, 30, ' ', 0x07); },
+       [](const Caps& c) { return std::vector{ExpandCap(c.ech, 30)}; }},
+      {"repeat a character",
+       {},
+       [](Screen& s) { s.FillAt(5, 10, 30, '=', 0x1E); },
+       [](const Caps& c) { return std::vector{ExpandCap(c.rep, '=', 30)}; }},
+      {"insert cells",
+       {},
+       [](Screen& s) { s.WriteAt(5, 20, "XY" + Letters(80, 5).substr(19, 59), 0x07); },
+       [](const Caps& c) { return std::vector{ExpandCap(c.ich, 2)}; }},
+      {"delete a cell",
+       {},
+       [](Screen& s) { s.WriteAt(5, 20, Letters(80, 5).substr(20) + " ", 0x07); },
+       [](const Caps& c) { return std::vector{c.dch1}; }},
+      {"delete cells",
+       {},
+       [](Screen& s) { s.WriteAt(5, 20, Letters(80, 5).substr(22) + "   ", 0x07); },
+       [](const Caps& c) { return std::vector{ExpandCap(c.dch, 3)}; }},
+      {"rows up within the screen",
+       {},
+       [](Screen& s) { MoveListRows(s, 3, 20, 2); },
+       [](const Caps& c) {
+         return std::vector{ExpandCap(c.dl, 2), ExpandCap(c.il, 2)};
+       }},
+      {"rows up to the bottom",
+       {},
+       [](Screen& s) { MoveListRows(s, 3, 25, 2); },
+       [](const Caps& c) { return std::vector{ExpandCap(c.dl, 2)}; }},
+      {"rows down to the bottom",
+       {},
+       [](Screen& s) { MoveListRows(s, 3, 25, -2); },
+       [](const Caps& c) { return std::vector{ExpandCap(c.il, 2)}; }},
+      {"rows up in a region",
+       {&Caps::il, &Caps::dl},
+       [](Screen& s) { MoveListRows(s, 3, 20, 2); },
+       [](const Caps& c) { return std::vector{ExpandCap(c.csr, 2, 19) + ExpandCap(c.indn, 2)}; }},
+      {"rows down in a region",
+       {&Caps::il, &Caps::dl},
+       [](Screen& s) { MoveListRows(s, 3, 20, -2); },
+       [](const Caps& c) { return std::vector{ExpandCap(c.csr, 2, 19) + ExpandCap(c.rin, 2)}; }},
+      {"a row by its number",
+       {&Caps::cud, &Caps::cud1},
+       [](Screen& s) { s.FillAt(20, 1, 1, 'Z', 0x07); },
+       [](const Caps& c) { return std::vector{ExpandCap(c.vpa, 19) + "Z"}; }},
+      {"a column by its number",
+       {&Caps::cuf, &Caps::cuf1},
+       [](Screen& s) { s.FillAt(1, 50, 1, 'Z', 0x07); },
+       [](const Caps& c) { return std::vector{ExpandCap(c.hpa, 49) + "Z"}; }},
+      {"one row up in a region",
+       {&Caps::il, &Caps::dl, &Caps::indn},
+       [](Screen& s) { MoveListRows(s, 3, 20, 1); },
+       [](const Caps& c) { return std::vector{ExpandCap(c.cup, 19, 0) + c.ind}; }},
+  };
+  for (const char* term : {"xterm-256color", "tmux-256color", "linux"}) {
+    for (const ShortcutCase& c : cases) {
+      const std::string context = std::string(term) + ", " + c.name;
+      PresenterRig rig(term, 25, 80, true, c.lacking);
+      Screen screen = DrawnScreen(25);
+      for (int row = 3; row <= 25; ++row) screen.WriteAt(row, 1, Letters(80, row), 0x07);
+      screen.WriteAt(6, 1, Letters(80, 6), 0x1F);
+      rig.PresentAndCheck(screen, context);
+      c.change(screen);
+      rig.PresentAndCheck(screen, context);
+      // xterm has every shortcut and erases in the current colours.
+      if (std::string(term) != "xterm-256color") continue;
+      for (const std::string& expected : c.expected(rig.caps())) {
+        EXPECT_NE(rig.frames().back().find(expected), std::string::npos)
+            << context << ": " << rig.frames().back();
+      }
     }
   }
 }

@@ -7,11 +7,16 @@
 // as an error.
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace notix::replay {
+
+// A background a terminal without back-colour erase may fill erased cells
+// with: the current colour or the default one, whichever it likes.
+inline constexpr int kEitherBackground = -2;
 
 struct ReplayCell {
   char32_t ch = U'?';  // never written
@@ -23,8 +28,11 @@ struct ReplayCell {
 
 class ReplayTerminal {
  public:
-  ReplayTerminal(int rows, int cols)
-      : rows_(rows), cols_(cols), grid_(rows * cols), bottom_(rows) {}
+  // `backColorErase`: erasing fills with the current background (bce), as
+  // xterm does; without it, erased cells have no background to rely on
+  // unless the default one is current.
+  ReplayTerminal(int rows, int cols, bool backColorErase = true)
+      : rows_(rows), cols_(cols), grid_(rows * cols), bottom_(rows), bce_(backColorErase) {}
 
   void Feed(std::string_view bytes) {
     pending_ += bytes;
@@ -54,22 +62,41 @@ class ReplayTerminal {
 
   void Error(std::string what) { errors_.push_back(std::move(what)); }
 
-  // Scrolls the rows of the scroll region up (content moving up) or down.
-  void ScrollRegion(bool up) {
+  // Scrolls rows first..last up (content moving up) or down by `count`,
+  // blank rows coming in.
+  void ScrollRows(int first, int last, int count, bool up) {
     auto rowBegin = [this](int row) { return grid_.begin() + (row - 1) * cols_; };
+    count = std::min(count, last - first + 1);
     if (up) {
-      std::move(rowBegin(top_ + 1), rowBegin(bottom_ + 1), rowBegin(top_));
-      std::fill(rowBegin(bottom_), rowBegin(bottom_ + 1), Blank());
+      std::move(rowBegin(first + count), rowBegin(last + 1), rowBegin(first));
+      std::fill(rowBegin(last - count + 1), rowBegin(last + 1), Blank());
     } else {
-      std::move_backward(rowBegin(top_), rowBegin(bottom_), rowBegin(bottom_ + 1));
-      std::fill(rowBegin(top_), rowBegin(top_ + 1), Blank());
+      std::move_backward(rowBegin(first), rowBegin(last - count + 1), rowBegin(last + 1));
+      std::fill(rowBegin(first), rowBegin(first + count), Blank());
+    }
+  }
+
+  // Scrolls the rows of the scroll region up (content moving up) or down.
+  void ScrollRegion(bool up, int count = 1) { ScrollRows(top_, bottom_, count, up); }
+
+  // Inserts (count > 0) or deletes blank cells at the cursor, moving the
+  // rest of the row; cells moved past the right edge are lost.
+  void ShiftCells(int count) {
+    auto at = [this](int col) { return grid_.begin() + (row_ - 1) * cols_ + (col - 1); };
+    const int n = std::min(std::abs(count), cols_ - col_ + 1);
+    if (count > 0) {
+      std::move_backward(at(col_), at(cols_ + 1 - n), at(cols_ + 1));
+      std::fill(at(col_), at(col_ + n), Blank());
+    } else {
+      std::move(at(col_ + n), at(cols_ + 1), at(col_));
+      std::fill(at(cols_ + 1 - n), at(cols_ + 1), Blank());
     }
   }
 
   ReplayCell Blank() const {
     ReplayCell c;
     c.ch = U' ';
-    c.bg = bg_;  // erasing fills with the background (bce)
+    c.bg = bce_ || bg_ == -1 ? bg_ : kEitherBackground;
     return c;
   }
 
@@ -82,6 +109,7 @@ class ReplayTerminal {
   }
 
   void Put(char32_t ch) {
+    lastPut_ = ch;
     if (wrapPending_) {
       wrapPending_ = false;
       col_ = 1;
@@ -307,6 +335,37 @@ class ReplayTerminal {
       case 'K':
         for (int c = col_; c <= cols_; ++c) Cell(row_, c) = Blank();
         break;
+      case 'X':  // erase cells; the cursor stays
+        for (int c = col_; c <= std::min(cols_, col_ + Or(p, 0, 1) - 1); ++c)
+          Cell(row_, c) = Blank();
+        break;
+      case 'b':  // repeat the character written last
+        if (lastPut_ == 0) Error("repeat without a character");
+        for (int k = Or(p, 0, 1); k > 0 && lastPut_ != 0; --k) Put(lastPut_);
+        break;
+      case '@':
+        ShiftCells(Or(p, 0, 1));
+        break;
+      case 'P':
+        ShiftCells(-Or(p, 0, 1));
+        break;
+      case 'L':  // rows inserted or deleted within the scroll region
+      case 'M':
+        if (row_ < top_ || row_ > bottom_) {
+          Error("rows inserted or deleted outside the scroll region");
+          break;
+        }
+        ScrollRows(row_, bottom_, Or(p, 0, 1), final == 'M');
+        col_ = 1;
+        wrapPending_ = false;
+        break;
+      case 'S':
+        ScrollRegion(true, Or(p, 0, 1));
+        break;
+      case 'T':
+        if (p.size() > 1) Error("mouse tracking");
+        ScrollRegion(false, Or(p, 0, 1));
+        break;
       case 'm':
         Sgr(p);
         break;
@@ -367,9 +426,11 @@ class ReplayTerminal {
   std::string pending_;
   int top_ = 1;  // the scroll region
   int bottom_ = 0;
+  bool bce_;
   int row_ = 1;
   int col_ = 1;
   bool wrapPending_ = false;
+  char32_t lastPut_ = 0;
   int fg_ = -1;
   int bg_ = -1;
   bool bold_ = false;

@@ -1,0 +1,266 @@
+// Bytes NOTIX's presenter sends to the terminal against the bytes ncurses
+// sends for the same frames, the reference for terminal output
+// optimisation. A whole run of NOTIX over a real directory, driven by
+// scripted keys on a virtual screen of 80 x 25, records every frame it
+// shows; the same frames then go through NOTIX's presenter and through
+// ncurses (newterm over a pipe, the same cells written with the wide-char
+// calls and colour pairs, one refresh per frame), both for the terminfo
+// entry named by NOTIX_BENCH_TERM (xterm-256color by default) at 80 x 25.
+//
+//   notix_bench_curses [directory [notix arguments...]]
+//
+// Prints one line per frame of the sequence with both byte counts and their
+// ratio, then the worst ratio over every frame of the run. What either sends
+// to set the terminal up and to give it back (ncurses' newterm and endwin,
+// NOTIX's terminal) is not a frame and not counted.
+
+#include <curses.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "codepage/cp437.h"
+#include "dos/dos_posix.h"
+#include "driver/run.h"
+#include "kit/key_codes.h"
+#include "kit/keyboard.h"
+#include "kit/screen.h"
+#include "kit/scripted_keys.h"
+#include "term/terminal_presenter.h"
+
+namespace {
+
+using namespace notix;
+
+// The terminfo entry both use: NOTIX_BENCH_TERM, else xterm-256color.
+const char* const kTerm =
+    std::getenv("NOTIX_BENCH_TERM") ? std::getenv("NOTIX_BENCH_TERM") : "xterm-256color";
+constexpr int kRows = 25;
+constexpr int kListRows = kRows - 2;  // below the two header rows
+constexpr KeyCode kKeyLetterX = 0x2D78;
+
+struct NamedFrame {
+  const char* name;
+  std::size_t index;  // into the frames of the run
+};
+
+// The run's key script, and the frames worth naming: the list comes up
+// with the first description open (frame 0); Downs move the highlight to
+// the window's last row, the next Down scrolls, then PgDn, a typed letter,
+// Esc closing the description and Esc leaving.
+std::vector<KeyEvent> Script(std::vector<NamedFrame>& named) {
+  std::vector<KeyEvent> keys;
+  auto key = [&](KeyCode code, const char* name = nullptr) {
+    keys.push_back({code, false});
+    if (name) named.push_back({name, keys.size()});
+  };
+  named.push_back({"start-up screen", 0});
+  key(kKeyDown, "Down within the window");
+  for (int i = 1; i < kListRows - 1; ++i) key(kKeyDown);
+  key(kKeyDown, "Down that scrolls");
+  key(kKeyPgDn, "PgDn");
+  key(kKeyLetterX, "typing a character");
+  key(kKeyEsc, "Esc closing the description");
+  key(kKeyEsc, "the exit");
+  return keys;
+}
+
+// Every frame a whole run shows, in order: the screen at each wait for a
+// key, and the screen as the run leaves it.
+std::vector<Screen> RecordFrames(const std::vector<std::string>& args,
+                                 const std::vector<KeyEvent>& script) {
+  PosixDosSetup setup = SetUpPosixDosFromEnvironment();
+  if (!setup.dos) {
+    std::fprintf(stderr, "notix_bench_curses: %s\n", setup.error.c_str());
+    std::exit(1);
+  }
+  Screen screen(kRows, 0x07);
+  screen.AllowDrawing(true);
+  ScriptedKeys keys(script, ScriptedKeys::Pace::kOneByOne);
+  Keyboard keyboard(keys);
+  std::vector<Screen> frames;
+  keyboard.SetBeforeWait([&] { frames.push_back(screen); });
+  Facilities facilities{
+      *setup.dos, screen, &keyboard, true, {}, {}, [&] {
+                          frames.push_back(screen); }};
+  const int code = RunNotix(args, facilities);
+  if (code != 0 || keys.Remaining() != 0) {
+    std::fprintf(stderr, "notix_bench_curses: the run ended with code %d, %zu keys unused\n", code,
+                 keys.Remaining());
+    std::exit(1);
+  }
+  return frames;
+}
+
+std::vector<std::size_t> NotixBytes(const std::vector<Screen>& frames) {
+  std::size_t sent = 0;
+  Presenter presenter(
+      LoadTerminalCaps(), true, [&](std::string_view bytes) { sent += bytes.size(); }, kRows,
+      Screen::kColumns);
+  std::vector<std::size_t> bytes;
+  for (const Screen& frame : frames) {
+    sent = 0;
+    presenter.Present(frame);
+    bytes.push_back(sent);
+  }
+  return bytes;
+}
+
+// ncurses on the write end of a pipe whose read end is drained after each
+// refresh. The pipe holds a whole frame, so ncurses never waits.
+class Curses {
+ public:
+  Curses() {
+    setlocale(LC_CTYPE, "C.UTF-8");
+    setenv("LINES", std::to_string(kRows).c_str(), 1);
+    setenv("COLUMNS", std::to_string(Screen::kColumns).c_str(), 1);
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) Fail("pipe");
+    fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);
+    readEnd_ = fds[0];
+    out_ = fdopen(fds[1], "w");
+    in_ = std::fopen("/dev/null", "r");
+    screen_ = newterm(kTerm, out_, in_);
+    if (screen_ == nullptr) Fail("newterm");
+    set_term(screen_);
+    start_color();
+    use_default_colors();
+    // ncurses sets the terminal up and clears it on its first refresh; that
+    // is not counted, though NOTIX's first frame pays for its own clearing.
+    refresh();
+    setUpBytes_ = Drain();
+  }
+  ~Curses() {
+    endwin();
+    delscreen(screen_);
+    std::fclose(out_);
+    std::fclose(in_);
+    close(readEnd_);
+  }
+
+  std::size_t SetUpBytes() const { return setUpBytes_; }
+
+  // Writes every cell of `frame`, places the cursor, refreshes, and
+  // returns the bytes ncurses sent.
+  std::size_t Show(const Screen& frame) {
+    for (int row = 1; row <= kRows; ++row) {
+      for (int col = 1; col <= Screen::kColumns; ++col) {
+        const Cell& cell = frame.At(row, col);
+        const wchar_t glyph[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.ch ? cell.ch : ' ')), 0};
+        cchar_t cc;
+        setcchar(&cc, glyph, AttributesOf(cell.attr, frame.Blinking()),
+                 PairOf(cell.attr, frame.Blinking()), nullptr);
+        // The bottom-right cell is stored, though the cursor cannot move past it.
+        mvadd_wch(row - 1, col - 1, &cc);
+      }
+    }
+    move(frame.CursorRow() - 1, frame.CursorColumn() - 1);
+    refresh();
+    return Drain();
+  }
+
+ private:
+  [[noreturn]] static void Fail(const char* what) {
+    std::fprintf(stderr, "notix_bench_curses: %s failed\n", what);
+    std::exit(1);
+  }
+
+  // Without colours, NOTIX shows a coloured background in reverse video.
+  static attr_t AttributesOf(uint8_t attr, bool blinking) {
+    const int bg = blinking ? (attr >> 4) & 7 : attr >> 4;
+    return !has_colors() && (bg & 7) != 0 ? A_REVERSE : A_NORMAL;
+  }
+
+  // The colour pair of a PC attribute, as NOTIX shows it: light grey on
+  // black is the terminal's default pair, blinking is never sent.
+  short PairOf(uint8_t attr, bool blinking) {
+    static constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                             COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+    const int fg = attr & 0x0F;
+    const int bg = blinking ? (attr >> 4) & 7 : attr >> 4;
+    if (fg == 7 && bg == 0) return 0;
+    if (!has_colors()) return 0;
+    auto [it, added] = pairs_.try_emplace(std::pair{fg, bg}, static_cast<short>(pairs_.size() + 1));
+    if (added) {
+      init_pair(it->second, static_cast<short>(kPcToCurses[fg & 7] + (fg & 8)),
+                static_cast<short>(kPcToCurses[bg & 7] + (bg & 8)));
+    }
+    return it->second;
+  }
+
+  std::size_t Drain() {
+    std::fflush(out_);
+    std::size_t total = 0;
+    char buffer[65536];
+    ssize_t n;
+    while ((n = read(readEnd_, buffer, sizeof buffer)) > 0) total += static_cast<std::size_t>(n);
+    return total;
+  }
+
+  int readEnd_ = -1;
+  FILE* out_ = nullptr;
+  FILE* in_ = nullptr;
+  SCREEN* screen_ = nullptr;
+  std::size_t setUpBytes_ = 0;
+  std::map<std::pair<int, int>, short> pairs_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && chdir(argv[1]) != 0) {
+    std::perror(argv[1]);
+    return 1;
+  }
+  std::vector<NamedFrame> named;
+  const std::vector<KeyEvent> script = Script(named);
+  const std::vector<Screen> frames =
+      RecordFrames(std::vector<std::string>(argv + std::min(argc, 2), argv + argc), script);
+  if (frames.size() != script.size() + 1) {
+    std::fprintf(stderr, "notix_bench_curses: %zu frames for %zu keys\n", frames.size(),
+                 script.size());
+    return 1;
+  }
+
+  int devNull = open("/dev/null", O_WRONLY);
+  if (!SetUpTerminfo(kTerm, devNull)) {
+    std::fprintf(stderr, "no terminfo entry for %s\n", kTerm);
+    return 1;
+  }
+  const std::vector<std::size_t> notix = NotixBytes(frames);
+  std::vector<std::size_t> curses;
+  std::size_t cursesSetUp = 0;
+  {
+    Curses reference;
+    cursesSetUp = reference.SetUpBytes();
+    for (const Screen& frame : frames) curses.push_back(reference.Show(frame));
+  }
+
+  auto ratio = [&](std::size_t i) {
+    if (curses[i] == 0) return notix[i] == 0 ? 1.0 : HUGE_VAL;
+    return static_cast<double>(notix[i]) / static_cast<double>(curses[i]);
+  };
+  std::printf("%s, 80 x 25; ncurses' set-up and first clearing (%zu bytes) not counted\n", kTerm,
+              cursesSetUp);
+  for (const NamedFrame& frame : named) {
+    std::printf("%-28s notix %5zu bytes, ncurses %5zu bytes, ratio %.2f\n", frame.name,
+                notix[frame.index], curses[frame.index], ratio(frame.index));
+  }
+  std::size_t worst = 0;
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    if (ratio(i) > ratio(worst)) worst = i;
+  }
+  std::printf("%-28s ratio %.2f (frame %zu of %zu)\n", "worst frame of the run", ratio(worst),
+              worst, frames.size());
+  return 0;
+}
