@@ -90,8 +90,7 @@ std::vector<Screen> RecordFrames(const std::vector<std::string>& args,
   std::vector<Screen> frames;
   keyboard.SetBeforeWait([&] { frames.push_back(screen); });
   Facilities facilities{
-      *setup.dos, screen, &keyboard, true, {}, {}, [&] {
-                          frames.push_back(screen); }};
+      *setup.dos, screen, &keyboard, true, {}, {}, [&] { frames.push_back(screen); }, {}};
   const int code = RunNotix(args, facilities);
   if (code != 0 || keys.Remaining() != 0) {
     std::fprintf(stderr, "notix_bench_curses: the run ended with code %d, %zu keys unused\n", code,

@@ -137,17 +137,25 @@ int main(int argc, char** argv) {
     }
     typeNext();
   });
-  terminal.SetRedrawHook([&] { terminal.Present(screen); });
+  terminal.SetResizeHook([&](int rows, int) {
+    if (rows >= Terminal::kMinRows) screen.Resize(rows);
+  });
   double endCpu = 0;
   double endWall = 0;
-  Facilities facilities{*setup.dos, screen, &keyboard, terminal.Utf8(), {}, {}, [&] {
+  Facilities facilities{*setup.dos,
+                        screen,
+                        &keyboard,
+                        terminal.Utf8(),
+                        {},
+                        {},
+                        [&] {
                           const double cpu = ThreadCpuMs();
                           const double wall = WallMs();
-                          terminal.Present(screen);
-                          terminal.Restore();
+                          terminal.End(screen);
                           endCpu = ThreadCpuMs() - cpu;
                           endWall = WallMs() - wall;
-                        }};
+                        },
+                        {}};
   const int code = RunNotix(args, facilities);
   if (code != 0 || typed != keys.size() || downCpu.size() != static_cast<std::size_t>(downs)) {
     std::fprintf(stderr, "notix_bench_rows: the run ended with code %d after %zu of %zu keys\n",
