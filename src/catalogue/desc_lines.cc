@@ -22,7 +22,7 @@ std::string AsciiLowerCase(std::string_view text) {
 FileLines SplitLines(std::string_view bytes) {
   FileLines out;
   bool sawLf = false;
-  bool sawOther = false;
+  bool sawCr = false;
   std::size_t pos = 0;
   while (pos < bytes.size() && bytes[pos] != kCtrlZ) {
     LineSpan line;
@@ -31,14 +31,16 @@ FileLines SplitLines(std::string_view bytes) {
     line.textEnd = pos;
     // The first line-end character, and a second one right after it.
     for (int taken = 0; taken < 2 && pos < bytes.size() && IsLineEndByte(bytes[pos]); ++taken) {
-      (bytes[pos] == '\n' ? sawLf : sawOther) = true;
+      if (bytes[pos] == '\n') sawLf = true;
+      if (bytes[pos] == '\r') sawCr = true;
       ++pos;
     }
     line.end = pos;
     out.lines.push_back(line);
   }
   out.stop = pos;
-  out.lfOnly = sawLf && !sawOther;
+  // A Ctrl-Z that ends a line says nothing of the file's line ends.
+  out.lfOnly = sawLf && !sawCr;
   return out;
 }
 

@@ -25,7 +25,7 @@ struct LineSpan {
 struct FileLines {
   std::vector<LineSpan> lines;
   std::size_t stop = 0;  // where reading stopped: the end, or a Ctrl-Z at a line start
-  bool lfOnly = false;   // every line end is LF alone (and there is one)
+  bool lfOnly = false;   // the line ends are LF, never CR (and there is one)
 
   // The line end that rewritten and new lines get.
   std::string_view NewLineEnd() const { return lfOnly ? "\n" : "\r\n"; }
