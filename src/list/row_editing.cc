@@ -1,6 +1,9 @@
 // Editing a row's description where it stands, the one-line clipboard, and
 // the keys that reach the list and the editor.
 
+#include <algorithm>
+#include <iterator>
+
 #include "catalogue/text.h"
 #include "driver/end_run.h"
 #include "list/list_session.h"
@@ -73,6 +76,12 @@ bool IsTypedCharacter(KeyCode key) {
   return ch >= 32 && ch != 127;
 }
 
+// Keys that only move within a description: they change nothing, so a row
+// that cannot be edited takes them without a bell (the Home queued at
+// start-up among them).
+constexpr KeyCode kMovesWithinField[] = {kKeyHome,     kKeyEnd,       kKeyLeft, kKeyRight,
+                                         kKeyCtrlLeft, kKeyCtrlRight, kKeyIns};
+
 std::string WithDescription(const std::string& line, std::string_view desc) {
   return Cut(SubText(line, 1, kDescColumn - 1) + std::string(desc), kLineMax);
 }
@@ -144,6 +153,16 @@ KeyCode ListSession::ReadListKey() {
   }
   if (ActOnOwnKey(key)) {
     keyboard_.ReadKey();
+    return kNoListCommand;
+  }
+  // A description showing stand-ins for characters the code page lacks
+  // would lose them: its row is not edited.
+  if (!rows_[current_].Editable) {
+    keyboard_.ReadKey();
+    if (std::find(std::begin(kMovesWithinField), std::end(kMovesWithinField), key) ==
+        std::end(kMovesWithinField)) {
+      screen_.Bell();
+    }
     return kNoListCommand;
   }
   // Right opens the editor with the cursor on the first character instead

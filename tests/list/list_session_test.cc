@@ -342,6 +342,21 @@ TEST(RowEditingTest, CharactersADescriptionCannotHoldRingTheBellAndGoNowhere) {
   EXPECT_EQ(run.screen.Bells(), 4u);
 }
 
+TEST(RowEditingTest, ARowShowingStandInsIsNotEdited) {
+  // Row 1's description holds characters the code page lacks: editing it
+  // would lose them.
+  ListRun run(2, {"??"});
+  run.entries[1].Editable = false;
+  std::vector<KeyEvent> keys = Keys({Char('x'), kKeyHome, kKeyRight, kKeyCtrlY, kKeyCtrlP});
+  keys.push_back(Pasted("pasted"));
+  keys = keys + Keys({kKeyDown, Char('y'), kKeyUp, kKeyEsc});
+  EXPECT_EQ(run.Run(keys), ListOutcome::Quit);
+  EXPECT_EQ(run.Desc(1), "??");
+  EXPECT_FALSE(run.Changed(1));
+  EXPECT_EQ(run.screen.Bells(), 4u);  // x, Ctrl-Y, Ctrl-P and the paste; not the moves
+  EXPECT_EQ(run.Desc(2), "ydesc 2");  // the next row is edited as ever
+}
+
 TEST(KeyTranslationTest, KeypadKeysActAlikeWhateverTheNumLockState) {
   const struct {
     KeyCode key;
