@@ -1,9 +1,15 @@
 #include "dos/run_ending.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 namespace notix {
+namespace {
+
+volatile sig_atomic_t gStopSignal = 0;
+
+}  // namespace
 
 int DosCodeForErrno(int err, IoDirection direction) {
   switch (err) {
@@ -54,5 +60,18 @@ void FailHost(int err, IoDirection direction, std::string action, std::string pa
   throw RunEnding(DosCodeForErrno(err, direction),
                   FailureLocation{std::move(action), std::move(path), std::strerror(err)});
 }
+
+void RequestStop(int signal) { gStopSignal = signal; }
+
+void EndRunIfStopRequested() {
+  if (const int signal = gStopSignal) {
+    gStopSignal = 0;
+    RunEnding ending(128 + signal);
+    ending.signal = signal;
+    throw ending;
+  }
+}
+
+void ClearStopRequest() { gStopSignal = 0; }
 
 }  // namespace notix
