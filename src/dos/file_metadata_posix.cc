@@ -83,8 +83,7 @@ int CopyXattrs(const std::string& oldPath, int newFd) {
     if (fsetxattr(newFd, name.c_str(), value->data(), value->size(), 0) != 0 && acl) return errno;
   }
   // The directory's default ACL gave the new file one the old file did not have.
-  if (!hadAcl && fremovexattr(newFd, kAccessAcl) != 0 && errno != ENODATA &&
-      !NoXattrsHere(errno)) {
+  if (!hadAcl && fremovexattr(newFd, kAccessAcl) != 0 && errno != ENODATA && !NoXattrsHere(errno)) {
     return errno;
   }
   return 0;
