@@ -46,6 +46,17 @@ void ParseDescLine(std::string_view text, int pos, DescTable& table) {
   table.AddAt(pos, std::move(name), std::move(desc), listable);
 }
 
+namespace {
+
+void ReadDescLines(ByteReader& file, DescTable& table) {
+  while (file.Peek() != kCtrlZ && file.Peek() != kEndOfFile) {
+    std::string line = ReadLongLine(file);
+    if (!line.empty()) ParseDescLine(line, table.Count() + 1, table);
+  }
+}
+
+}  // namespace
+
 void ReadDescFile(Dos& dos, const std::string& descFilePath, DescTable& table,
                   bool keepAttributes) {
   // Only a regular file itself is touched: a link, FIFO, device or
@@ -54,13 +65,23 @@ void ReadDescFile(Dos& dos, const std::string& descFilePath, DescTable& table,
   // The open comes first: a file that cannot be opened keeps its attributes.
   std::unique_ptr<ByteReader> file;
   if (dos.OpenForReading(descFilePath, file) != 0) return;
-  if (!keepAttributes) dos.SetAttributes(descFilePath, kArchiveOnly);  // a failure is of no concern
-  while (file->Peek() != kCtrlZ && file->Peek() != kEndOfFile) {
-    std::string line = ReadLongLine(*file);
-    if (!line.empty()) ParseDescLine(line, table.Count() + 1, table);
+  if (keepAttributes) {
+    ReadDescLines(*file, table);
+    return;
   }
-  file.reset();
-  if (!keepAttributes) dos.SetAttributes(descFilePath, kHiddenArchive);
+  dos.SetAttributes(descFilePath, kArchiveOnly);  // a failure is of no concern
+  // Hidden again however the reading ends: a read failure or a signal that
+  // ends the run must not leave the file showing in the next listing.
+  struct HideAgain {
+    Dos& dos;
+    const std::string& path;
+    std::unique_ptr<ByteReader>& file;
+    ~HideAgain() {
+      file.reset();
+      dos.SetAttributes(path, kHiddenArchive);
+    }
+  } hideAgain{dos, descFilePath, file};
+  ReadDescLines(*file, table);
 }
 
 }  // namespace notix

@@ -226,6 +226,14 @@ int ReserveSpace(int fd, std::string_view bytes, off_t oldSize, InPlaceRestore& 
   return WriteAllAt(fd, bytes.substr(static_cast<std::size_t>(oldSize)), oldSize);
 }
 
+// New content keeps no set-user-ID or set-group-ID bit, as a file written
+// by an unprivileged process keeps none. Where the process may not change
+// the mode, its write has cleared them already.
+void DropSetIdBits(int fd, mode_t mode) {
+  constexpr mode_t kSetId = S_ISUID | S_ISGID;
+  if ((mode & kSetId) != 0) fchmod(fd, mode & 07777 & ~kSetId);
+}
+
 // Writes the new content into the old file itself.
 ReplaceOutcome WriteInPlace(int dirFd, const std::string& name, std::string_view bytes,
                             const FileImage& replaced) {
@@ -249,6 +257,7 @@ ReplaceOutcome WriteInPlace(int dirFd, const std::string& name, std::string_view
   if (ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0) {
     return {errno, ReplaceStep::kWriting};
   }
+  DropSetIdBits(fd.get(), st.st_mode);
   if (fsync(fd.get()) != 0) return {errno, ReplaceStep::kFlushing};
   restore.Done();
   return {};
