@@ -226,9 +226,9 @@ int ReserveSpace(int fd, std::string_view bytes, off_t oldSize, InPlaceRestore& 
   return WriteAllAt(fd, bytes.substr(static_cast<std::size_t>(oldSize)), oldSize);
 }
 
-// New content keeps no set-user-ID or set-group-ID bit, as a file written
-// by an unprivileged process keeps none. Where the process may not change
-// the mode, its write has cleared them already.
+// New content keeps no set-user-ID or set-group-ID bit, as with a new
+// file. A process that may not change the mode is no privileged one, and
+// its writes cleared the bits that matter already.
 void DropSetIdBits(int fd, mode_t mode) {
   constexpr mode_t kSetId = S_ISUID | S_ISGID;
   if ((mode & kSetId) != 0) fchmod(fd, mode & 07777 & ~kSetId);

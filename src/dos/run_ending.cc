@@ -1,13 +1,15 @@
 #include "dos/run_ending.h"
 
+#include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 
 namespace notix {
 namespace {
 
-volatile sig_atomic_t gStopSignal = 0;
+// Set by a signal handler, or by another thread: lock-free, so both may.
+std::atomic<int> gStopSignal = 0;
+static_assert(std::atomic<int>::is_always_lock_free);
 
 }  // namespace
 
@@ -64,8 +66,7 @@ void FailHost(int err, IoDirection direction, std::string action, std::string pa
 void RequestStop(int signal) { gStopSignal = signal; }
 
 void EndRunIfStopRequested() {
-  if (const int signal = gStopSignal) {
-    gStopSignal = 0;
+  if (const int signal = gStopSignal.exchange(0)) {
     RunEnding ending(128 + signal);
     ending.signal = signal;
     throw ending;
