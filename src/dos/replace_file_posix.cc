@@ -93,6 +93,13 @@ class NewFile {
   // something does.
   int PutWhereNothingIs(const std::string& name) {
     if (dotName_.empty()) return LinkAs(name);
+    if (renameat2(dirFd_, dotName_.c_str(), dirFd_, name.c_str(), RENAME_NOREPLACE) == 0) {
+      dotName_.clear();
+      return 0;
+    }
+    if (errno != EINVAL) return errno;
+    // A file system that renames no other way: a second name, and the dot
+    // name goes.
     return linkat(dirFd_, dotName_.c_str(), dirFd_, name.c_str(), 0) == 0 ? 0 : errno;
   }
 

@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +19,7 @@
 #include "dos/host_files_posix.h"
 #include "dos/run_ending.h"
 #include "support/file_facts.h"
+#include "support/file_size_limit.h"
 #include "support/temp_tree.h"
 
 namespace notix {
@@ -227,26 +227,6 @@ TEST_F(HeldDirectoryTest, WhereNothingMayBeCreatedBesideAWritableFileItIsWritten
     ASSERT_EQ(chmod(tree_.Path("Top/Work").c_str(), 0755), 0);
   }
 }
-
-// Makes every write past `limit` bytes of a file fail (EFBIG) until it
-// goes out of scope.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t limit) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    previous_ = signal(SIGXFSZ, SIG_IGN);
-    const rlimit small{limit, saved_.rlim_max};
-    setrlimit(RLIMIT_FSIZE, &small);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    signal(SIGXFSZ, previous_);
-  }
-
- private:
-  rlimit saved_{};
-  sighandler_t previous_;
-};
 
 TEST_F(HeldDirectoryTest, AFailedWriteLeavesTheOldFileAndNoOtherName) {
   tree_.File("Top/Work/DESCRIPT.ION", "a.txt old\r\n");
