@@ -14,7 +14,7 @@
 namespace notix {
 namespace {
 
-constexpr int kReadOnlyFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+constexpr int kReadOnlyFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 int RefusalForMode(mode_t mode) {
   if (S_ISREG(mode)) return 0;

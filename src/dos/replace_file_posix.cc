@@ -244,7 +244,10 @@ void DropSetIdBits(int fd, mode_t mode) {
 // Writes the new content into the old file itself.
 ReplaceOutcome WriteInPlace(int dirFd, const std::string& name, std::string_view bytes,
                             const FileImage& replaced) {
-  ScopedFd fd(openat(dirFd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  // Looked at just before opening, as opening a device may act on it.
+  if (!StillAsRead(dirFd, name, replaced)) return {kFileChangedMeanwhile, ReplaceStep::kNone};
+  ScopedFd fd(
+      openat(dirFd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!fd.valid()) {
     const int err = errno;
     if (!StillAsRead(dirFd, name, replaced)) return {kFileChangedMeanwhile, ReplaceStep::kNone};
