@@ -113,6 +113,15 @@ TEST_F(HeldDirectoryTest, ReadsAndWritesTheHeldDirectoryWhateverBecomesOfItsPath
   }
 }
 
+TEST_F(HeldDirectoryTest, ASiblingDifferingOnlyInCaseIsNeverTheOneWritten) {
+  tree_.Dir("Top/work");
+  tree_.File("Top/work/DESCRIPT.ION", "a.txt sibling's\r\n");
+  Hold();
+  ASSERT_EQ(Save("a.txt new\r\n").err, 0);
+  EXPECT_EQ(tree_.Read("Top/Work/DESCRIPT.ION"), "a.txt new\r\n");
+  EXPECT_EQ(tree_.Read("Top/work/DESCRIPT.ION"), "a.txt sibling's\r\n");
+}
+
 TEST_F(HeldDirectoryTest, TheNameIsFoundWhateverItsCase) {
   tree_.File("Top/Work/descript.ion", "a.txt old\r\n");
   Hold();
