@@ -61,6 +61,33 @@ void ParseDescLine(std::string_view text, int pos, DescTable& table, bool lossle
   table.AddAt(pos, std::move(name), std::move(desc), listable).Lossless = lossless;
 }
 
+namespace {
+
+// The lines of the file as bytes, and what its bytes say of its encoding.
+struct RawLines {
+  std::vector<std::string> lines;
+  bool startsWithMark = false;
+  Utf8Checker checker;
+};
+
+// The encoding is known only once every byte has been seen: the lines are
+// kept as bytes until then.
+RawLines ReadRawLines(ByteReader& file) {
+  RawLines raw;
+  bool first = true;
+  while (file.Peek() != kCtrlZ && file.Peek() != kEndOfFile) {
+    std::string line = ReadLongLine(file, &raw.checker);
+    if (first) raw.startsWithMark = line.starts_with(kByteOrderMark);
+    first = false;
+    if (line.empty()) continue;
+    if (raw.lines.size() == static_cast<std::size_t>(MaxEntries)) EndRun(kEndTooMany);
+    raw.lines.push_back(std::move(line));
+  }
+  return raw;
+}
+
+}  // namespace
+
 Encoding ReadDescFile(Dos& dos, const std::string& descFilePath, DescTable& table,
                       const EncodingChoice& choice, bool keepAttributes) {
   const Encoding noFile = DecideEncoding(choice, false, false, true);
@@ -70,30 +97,30 @@ Encoding ReadDescFile(Dos& dos, const std::string& descFilePath, DescTable& tabl
   // The open comes first: a file that cannot be opened keeps its attributes.
   std::unique_ptr<ByteReader> file;
   if (dos.OpenForReading(descFilePath, file) != 0) return noFile;
-  if (!keepAttributes) dos.SetAttributes(descFilePath, kArchiveOnly);  // a failure is of no concern
-
-  // The encoding is known only once every byte has been seen: the lines are
-  // kept as bytes until then.
-  Utf8Checker checker;
-  std::vector<std::string> lines;
-  bool startsWithMark = false;
-  bool first = true;
-  while (file->Peek() != kCtrlZ && file->Peek() != kEndOfFile) {
-    std::string line = ReadLongLine(*file, &checker);
-    if (first) startsWithMark = line.starts_with(kByteOrderMark);
-    first = false;
-    if (line.empty()) continue;
-    if (lines.size() == static_cast<std::size_t>(MaxEntries)) EndRun(kEndTooMany);
-    lines.push_back(std::move(line));
+  RawLines raw;
+  if (keepAttributes) {
+    raw = ReadRawLines(*file);
+  } else {
+    dos.SetAttributes(descFilePath, kArchiveOnly);  // a failure is of no concern
+    // Hidden again however the reading ends: a read failure or a signal that
+    // ends the run must not leave the file showing in the next listing.
+    struct HideAgain {
+      Dos& dos;
+      const std::string& path;
+      std::unique_ptr<ByteReader>& file;
+      ~HideAgain() {
+        file.reset();
+        dos.SetAttributes(path, kHiddenArchive);
+      }
+    } hideAgain{dos, descFilePath, file};
+    raw = ReadRawLines(*file);
   }
-  file.reset();
-  if (!keepAttributes) dos.SetAttributes(descFilePath, kHiddenArchive);
 
   const Encoding encoding =
-      DecideEncoding(choice, startsWithMark, checker.SawHighBytes(), checker.Valid());
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    std::string_view bytes = lines[i];
-    if (i == 0 && startsWithMark && encoding == Encoding::kUtf8) {
+      DecideEncoding(choice, raw.startsWithMark, raw.checker.SawHighBytes(), raw.checker.Valid());
+  for (std::size_t i = 0; i < raw.lines.size(); ++i) {
+    std::string_view bytes = raw.lines[i];
+    if (i == 0 && raw.startsWithMark && encoding == Encoding::kUtf8) {
       bytes.remove_prefix(kByteOrderMark.size());
     }
     const Cp437Text text = DecodeText(bytes, encoding);

@@ -12,27 +12,13 @@
 #include <cstdio>
 
 #include "dos/dos.h"
+#include "dos/scoped_fd.h"
 
 namespace notix {
 namespace {
 
 constexpr char kXattrName[] = "user.DOSATTRIB";
 constexpr uint8_t kStoredBits = kAttrHidden | kAttrSystem | kAttrArchive;
-
-// Closes a file descriptor when it goes out of scope.
-class ScopedFd {
- public:
-  explicit ScopedFd(int fd) : fd_(fd) {}
-  ~ScopedFd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  ScopedFd(const ScopedFd&) = delete;
-  ScopedFd& operator=(const ScopedFd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 bool RefusesUserXattrs(int err) { return err == ENOTSUP || err == EOPNOTSUPP; }
 
@@ -78,9 +64,6 @@ std::optional<uint8_t> ReadFatByte(int fd) {
   return static_cast<uint8_t>(value);
 }
 
-// A path that reaches the file open as `fd` itself, whatever its name now.
-std::string ProcPathOf(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
-
 int WriteFatByte(int pathFd, uint8_t attr) {
   ScopedFd fd(open(ProcPathOf(pathFd).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0) return errno;
@@ -92,21 +75,38 @@ int WriteFatByte(int pathFd, uint8_t attr) {
   return ioctl(fd.get(), FAT_IOCTL_SET_ATTRIBUTES, &value) == 0 ? 0 : errno;
 }
 
-int SetOwnerWrite(int pathFd, const std::string& hostPath, const struct stat& st, bool writable) {
+// Through the descriptor (an O_PATH one, which chmod itself refuses), so
+// that what was checked is what changes.
+int SetOwnerWrite(int pathFd, const struct stat& st, bool writable) {
   const mode_t mode = writable ? (st.st_mode | S_IWUSR) : (st.st_mode & ~S_IWUSR);
   if (mode == st.st_mode) return 0;
-  // Through the descriptor, so that what was checked is what changes; a
-  // host without /proc falls back to the path.
-  if (fchmodat(AT_FDCWD, ProcPathOf(pathFd).c_str(), mode & 07777, 0) == 0) return 0;
-  if (errno != ENOENT) return errno;
-  return chmod(hostPath.c_str(), mode & 07777) == 0 ? 0 : errno;
+  return fchmodat(AT_FDCWD, ProcPathOf(pathFd).c_str(), mode & 07777, 0) == 0 ? 0 : errno;
 }
 
-int WriteXattr(const std::string& hostPath, uint8_t attr) {
+std::optional<uint8_t> ReadXattrOf(int pathFd, AttributeStore& store) {
+  char text[64];
+  const ssize_t length = getxattr(ProcPathOf(pathFd).c_str(), kXattrName, text, sizeof text);
+  if (length < 0) {
+    if (RefusesUserXattrs(errno)) store = AttributeStore::kNowhere;
+    return std::nullopt;
+  }
+  return ParseDosAttrib(text, length);
+}
+
+int WriteXattrOf(int pathFd, uint8_t attr) {
   char text[8];
   std::snprintf(text, sizeof text, "0x%02x", attr);
-  if (lsetxattr(hostPath.c_str(), kXattrName, text, 4, 0) == 0) return 0;
+  if (setxattr(ProcPathOf(pathFd).c_str(), kXattrName, text, 4, 0) == 0) return 0;
   return RefusesUserXattrs(errno) ? 0 : errno;
+}
+
+// The entry `name` of `dirFd` itself, opened as a path only: a symbolic
+// link is refused (ELOOP), never followed.
+int OpenEntry(int dirFd, const std::string& name, ScopedFd& fd, struct stat& st) {
+  fd = ScopedFd(openat(dirFd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd.valid()) return errno;
+  if (fstat(fd.get(), &st) != 0) return errno;
+  return S_ISLNK(st.st_mode) ? ELOOP : 0;
 }
 
 }  // namespace
@@ -154,35 +154,29 @@ uint8_t DeriveAttributes(std::string_view name, const struct stat& own, const st
   return attr;
 }
 
-int GetHostAttributes(const std::string& hostPath, std::string_view name, uint8_t& attr) {
-  ScopedFd fd(open(hostPath.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-  if (fd.get() < 0) return errno;
+int GetHostAttributesAt(int dirFd, const std::string& name, uint8_t& attr) {
+  ScopedFd fd;
   struct stat st;
-  if (fstat(fd.get(), &st) != 0) return errno;
-  if (S_ISLNK(st.st_mode)) return ELOOP;
+  if (const int err = OpenEntry(dirFd, name, fd, st)) return err;
   std::optional<uint8_t> stored;
   AttributeStore store = StoreOf(fd.get());
   if (store == AttributeStore::kFat) {
     ScopedFd readable(open(ProcPathOf(fd.get()).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (readable.get() >= 0) stored = ReadFatByte(readable.get());
+    if (readable.valid()) stored = ReadFatByte(readable.get());
   } else {
-    stored = ReadXattr(hostPath, store);
+    stored = ReadXattrOf(fd.get(), store);
   }
   attr = DeriveAttributes(name, st, &st, stored);
   return 0;
 }
 
-int SetHostAttributes(const std::string& hostPath, uint8_t attr) {
-  ScopedFd fd(open(hostPath.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-  if (fd.get() < 0) return errno;
+int SetHostAttributesAt(int dirFd, const std::string& name, uint8_t attr) {
+  ScopedFd fd;
   struct stat st;
-  if (fstat(fd.get(), &st) != 0) return errno;
-  if (S_ISLNK(st.st_mode)) return ELOOP;
+  if (const int err = OpenEntry(dirFd, name, fd, st)) return err;
   if (StoreOf(fd.get()) == AttributeStore::kFat) return WriteFatByte(fd.get(), attr);
-  if (const int err = SetOwnerWrite(fd.get(), hostPath, st, (attr & kAttrReadOnly) == 0)) {
-    return err;
-  }
-  return WriteXattr(hostPath, attr & kStoredBits);
+  if (const int err = SetOwnerWrite(fd.get(), st, (attr & kAttrReadOnly) == 0)) return err;
+  return WriteXattrOf(fd.get(), attr & kStoredBits);
 }
 
 }  // namespace notix

@@ -41,14 +41,14 @@ std::optional<uint8_t> ReadStoredAttributes(int dirFd, const std::string& name,
 uint8_t DeriveAttributes(std::string_view name, const struct stat& own, const struct stat* followed,
                          std::optional<uint8_t> stored);
 
-// The attribute byte of the entry at `hostPath` (whose last component is
-// `name`): 0 or an errno value (ELOOP for a symbolic link).
-int GetHostAttributes(const std::string& hostPath, std::string_view name, uint8_t& attr);
+// The attribute byte of the entry `name` of the open directory `dirFd`: 0
+// or an errno value (ELOOP for a symbolic link).
+int GetHostAttributesAt(int dirFd, const std::string& name, uint8_t& attr);
 
-// Sets the attribute byte of the entry at `hostPath`: 0x01 adds or removes
-// the owner's write permission, hidden, system and archive are stored. 0 or
-// an errno value (ELOOP for a symbolic link). Where nothing can be stored,
-// storing nothing is no failure.
-int SetHostAttributes(const std::string& hostPath, uint8_t attr);
+// Sets the attribute byte of the entry `name` of the open directory
+// `dirFd`: 0x01 adds or removes the owner's write permission, hidden, system
+// and archive are stored. 0 or an errno value (ELOOP for a symbolic link).
+// Where nothing can be stored, storing nothing is no failure.
+int SetHostAttributesAt(int dirFd, const std::string& name, uint8_t attr);
 
 }  // namespace notix

@@ -11,6 +11,7 @@
 #include "dos/attributes_posix.h"
 #include "dos/country_host.h"
 #include "dos/host_files_posix.h"
+#include "dos/replace_file_posix.h"
 #include "dos/run_ending.h"
 
 namespace notix {
@@ -136,63 +137,64 @@ int PosixDos::FindNext(FindState& state, FindRecord& out) {
 
 // --- Attributes --------------------------------------------------------------
 
-int PosixDos::HostPathOf(const std::string& dosPath, ResolvedPath& resolved) const {
+int PosixDos::SpotOf(const std::string& dosPath, FileSpot& spot) const {
   const SplitDosPath split = SplitLastComponent(dosPath);
-  if (held_.fd >= 0 && split.directory == held_.dosDir) {
+  if (!held_.dosDir.empty() && split.directory == held_.dosDir) {
     // A path in the list directory is found there, however its parents
-    // are spelled.
-    resolved = ResolvedPath{};
-    resolved.drive = drives_.DriveOf(dosPath);
-    resolved.components = {
-        FindHostSpelling(held_.hostPath, split.lastComponent).value_or(split.lastComponent)};
-    resolved.hostPath =
-        held_.hostPath + (held_.hostPath.back() == '/' ? "" : "/") + resolved.components.back();
-    return 0;
+    // are spelled now.
+    if (held_.fd < 0) return ENOENT;
+    spot.dirFd = held_.fd;
+  } else {
+    ResolvedPath dir;
+    if (drives_.Resolve(split.directory, dir) != 0) return ENOENT;
+    spot.owned = ScopedFd(open(dir.hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!spot.owned.valid()) return errno;
+    spot.dirFd = spot.owned.get();
   }
-  return drives_.Resolve(dosPath, resolved) == 0 ? 0 : ENOENT;
+  spot.name = FindHostSpellingAt(spot.dirFd, split.lastComponent).value_or(split.lastComponent);
+  return 0;
 }
 
 int PosixDos::GetAttributes(const std::string& dosPath, uint8_t& attr) {
-  ResolvedPath resolved;
-  if (const int err = HostPathOf(dosPath, resolved)) return err;
-  const std::string name = resolved.components.empty() ? "" : resolved.components.back();
-  return GetHostAttributes(resolved.hostPath, name, attr);
+  FileSpot spot;
+  if (const int err = SpotOf(dosPath, spot)) return err;
+  return GetHostAttributesAt(spot.dirFd, spot.name, attr);
 }
 
 int PosixDos::SetAttributes(const std::string& dosPath, uint8_t attr) {
   ForgetSnapshot();
-  ResolvedPath resolved;
-  if (const int err = HostPathOf(dosPath, resolved)) return err;
-  return SetHostAttributes(resolved.hostPath, attr);
+  FileSpot spot;
+  if (const int err = SpotOf(dosPath, spot)) return err;
+  return SetHostAttributesAt(spot.dirFd, spot.name, attr);
 }
 
 // --- Files -------------------------------------------------------------------
 
 FileKind PosixDos::Inspect(const std::string& dosPath) {
-  ResolvedPath resolved;
-  if (HostPathOf(dosPath, resolved) != 0) return FileKind::kMissing;
-  return InspectHostPath(resolved.hostPath);
+  FileSpot spot;
+  if (SpotOf(dosPath, spot) != 0) return FileKind::kMissing;
+  return InspectAt(spot.dirFd, spot.name);
 }
 
 int PosixDos::OpenForReading(const std::string& dosPath, std::unique_ptr<ByteReader>& reader) {
-  ResolvedPath resolved;
-  if (const int err = HostPathOf(dosPath, resolved)) return err;
-  return OpenRegularForReading(resolved.hostPath, dosPath, reader);
+  FileSpot spot;
+  if (const int err = SpotOf(dosPath, spot)) return err;
+  return OpenRegularForReadingAt(spot.dirFd, spot.name, dosPath, reader);
 }
 
 int PosixDos::ReadWholeFile(const std::string& dosPath, FileImage& image) {
   image = FileImage{};
-  ResolvedPath resolved;
-  if (HostPathOf(dosPath, resolved) != 0) return 0;
-  return ReadWholeRegularFile(resolved.hostPath, image);
+  FileSpot spot;
+  if (SpotOf(dosPath, spot) != 0) return 0;
+  return ReadWholeRegularFileAt(spot.dirFd, spot.name, image);
 }
 
 ReplaceOutcome PosixDos::ReplaceFile(const std::string& dosPath, std::string_view bytes,
                                      const FileImage& replaced) {
   ForgetSnapshot();
-  ResolvedPath resolved;
-  if (const int err = HostPathOf(dosPath, resolved)) return {err, ReplaceStep::kCreating};
-  return ReplaceRegularFile(resolved.hostPath, bytes, replaced);
+  FileSpot spot;
+  if (const int err = SpotOf(dosPath, spot)) return {err, ReplaceStep::kCreating};
+  return ReplaceRegularFileAt(spot.dirFd, spot.name, bytes, replaced);
 }
 
 // --- Country -----------------------------------------------------------------

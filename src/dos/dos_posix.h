@@ -11,6 +11,7 @@
 #include "dos/dir_search_posix.h"
 #include "dos/dos.h"
 #include "dos/drive_table.h"
+#include "dos/scoped_fd.h"
 
 namespace notix {
 
@@ -56,8 +57,16 @@ class PosixDos : public Dos {
   bool QueryCountry(CountryInfo& info) override;
 
  private:
-  // The host path of `dosPath`, or an errno value for a path on no drive.
-  int HostPathOf(const std::string& dosPath, ResolvedPath& resolved) const;
+  // Where a file operation on a path happens: an open directory (the held
+  // one for a path in the list directory) and the name in it.
+  struct FileSpot {
+    int dirFd = -1;
+    ScopedFd owned;  // a directory opened for this one operation
+    std::string name;
+  };
+  // The spot of `dosPath`, or an errno value when its directory cannot be
+  // opened.
+  int SpotOf(const std::string& dosPath, FileSpot& spot) const;
   // Any write through this Dos may change what a directory shows.
   void ForgetSnapshot() { snapshot_.reset(); }
 

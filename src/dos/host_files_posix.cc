@@ -1,20 +1,20 @@
 #include "dos/host_files_posix.h"
 
+#include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <random>
 
+#include "dos/drive_table.h"
 #include "dos/run_ending.h"
+#include "dos/scoped_fd.h"
 
 namespace notix {
 namespace {
 
-constexpr std::size_t kReadBufferSize = 64 * 1024;
-constexpr int kNameAttempts = 100;
+constexpr int kReadOnlyFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 int RefusalForMode(mode_t mode) {
   if (S_ISREG(mode)) return 0;
@@ -23,12 +23,21 @@ int RefusalForMode(mode_t mode) {
   return EINVAL;
 }
 
+// Reads one block, going on after interruptions: the byte count, or -1
+// with errno set. A requested stop ends the run first.
+ssize_t ReadBlock(int fd, char* buffer) {
+  EndRunIfStopRequested();
+  ssize_t got;
+  do {
+    got = read(fd, buffer, kFileBlockSize);
+  } while (got < 0 && errno == EINTR);
+  return got;
+}
+
 class PosixByteReader : public ByteReader {
  public:
-  PosixByteReader(int fd, std::string dosPath) : fd_(fd), dosPath_(std::move(dosPath)) {}
-  ~PosixByteReader() override { close(fd_); }
-  PosixByteReader(const PosixByteReader&) = delete;
-  PosixByteReader& operator=(const PosixByteReader&) = delete;
+  PosixByteReader(ScopedFd fd, std::string dosPath)
+      : fd_(std::move(fd)), dosPath_(std::move(dosPath)) {}
 
   int Get() override {
     const int byte = Peek();
@@ -45,10 +54,7 @@ class PosixByteReader : public ByteReader {
   // Reads the next block; false at the end of the file.
   bool Fill() {
     if (atEnd_) return false;
-    ssize_t got;
-    do {
-      got = read(fd_, buffer_.get(), kReadBufferSize);
-    } while (got < 0 && errno == EINTR);
+    const ssize_t got = ReadBlock(fd_.get(), buffer_.get());
     if (got < 0) FailHost(errno, IoDirection::kReading, "reading", dosPath_);
     next_ = 0;
     filled_ = static_cast<std::size_t>(got);
@@ -56,60 +62,102 @@ class PosixByteReader : public ByteReader {
     return !atEnd_;
   }
 
-  int fd_;
+  ScopedFd fd_;
   std::string dosPath_;
-  std::unique_ptr<char[]> buffer_ = std::make_unique<char[]>(kReadBufferSize);
+  std::unique_ptr<char[]> buffer_ = std::make_unique<char[]>(kFileBlockSize);
   std::size_t next_ = 0;
   std::size_t filled_ = 0;
   bool atEnd_ = false;
 };
 
-std::string JoinHost(const std::string& dir, const std::string& name) {
-  return dir + (!dir.empty() && dir.back() == '/' ? "" : "/") + name;
-}
-
-// An 8.3 name, so that a DOS program could see it too: NTX and five hex
-// digits, extension $$$.
-std::string CandidateName(std::mt19937& random) {
-  char name[16];
-  std::snprintf(name, sizeof name, "NTX%05X.$$$", static_cast<unsigned>(random() & 0xFFFFF));
-  return name;
+// Opens the regular file `name` of `dirFd` for reading. A name that is not
+// a regular file is refused before opening, as opening a device may
+// already act on it; the check after opening covers a name swapped in
+// between.
+int OpenRegular(int dirFd, const std::string& name, ScopedFd& fd, struct stat& st) {
+  if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  if (const int refusal = RefusalForMode(st.st_mode)) return refusal;
+  fd = ScopedFd(openat(dirFd, name.c_str(), kReadOnlyFlags));
+  if (!fd.valid()) return errno;
+  if (fstat(fd.get(), &st) != 0) return errno;
+  return RefusalForMode(st.st_mode);
 }
 
 }  // namespace
 
-FileKind InspectHostPath(const std::string& hostPath) {
+std::optional<std::string> FindHostSpellingAt(int dirFd, const std::string& component) {
   struct stat st;
-  if (lstat(hostPath.c_str(), &st) != 0) {
+  if (component.empty() || fstatat(dirFd, component.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    return component;
+  }
+  // A descriptor of its own: the held one's position is never moved.
+  const int listFd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listFd < 0) return std::nullopt;
+  DIR* stream = fdopendir(listFd);
+  if (stream == nullptr) {
+    close(listFd);
+    return std::nullopt;
+  }
+  const std::string wanted = HostLowerCase(component);
+  std::optional<std::string> best;
+  while (const dirent* entry = readdir(stream)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() != wanted.size() || HostLowerCase(name) != wanted) continue;
+    if (!best || name < *best) best = std::string(name);
+  }
+  closedir(stream);
+  return best;
+}
+
+bool DirectoryRemoved(int dirFd) {
+  struct stat st;
+  return fstat(dirFd, &st) == 0 && st.st_nlink == 0;
+}
+
+FileKind InspectAt(int dirFd, const std::string& name) {
+  struct stat st;
+  if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     return errno == ENOENT || errno == ENOTDIR ? FileKind::kMissing : FileKind::kOther;
   }
   return S_ISREG(st.st_mode) ? FileKind::kRegular : FileKind::kOther;
 }
 
-int RefusalFor(const std::string& hostPath) {
+int OpenRegularForReadingAt(int dirFd, const std::string& name, const std::string& dosPath,
+                            std::unique_ptr<ByteReader>& reader) {
+  ScopedFd fd;
   struct stat st;
-  if (lstat(hostPath.c_str(), &st) != 0) return 0;
-  return RefusalForMode(st.st_mode);
-}
-
-int OpenRegularForReading(const std::string& hostPath, const std::string& dosPath,
-                          std::unique_ptr<ByteReader>& reader) {
-  // Refused before opening, as opening a device may already act on it; the
-  // check after opening covers a name swapped in between.
-  if (const int refusal = RefusalFor(hostPath)) return refusal;
-  const int fd = open(hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno;
-  struct stat st;
-  const int refusal = fstat(fd, &st) != 0 ? errno : RefusalForMode(st.st_mode);
-  if (refusal != 0) {
-    close(fd);
-    return refusal;
-  }
-  reader = std::make_unique<PosixByteReader>(fd, dosPath);
+  if (const int err = OpenRegular(dirFd, name, fd, st)) return err;
+  reader = std::make_unique<PosixByteReader>(std::move(fd), dosPath);
   return 0;
 }
 
-namespace {
+int ReadWholeRegularFileAt(int dirFd, const std::string& name, FileImage& image) {
+  image = FileImage{};
+  if (DirectoryRemoved(dirFd)) return kDirectoryRemoved;
+  ScopedFd fd;
+  struct stat st;
+  if (const int err = OpenRegular(dirFd, name, fd, st)) {
+    if (err == ENOENT) return DirectoryRemoved(dirFd) ? kDirectoryRemoved : 0;
+    if (err == ELOOP || err == EISDIR || err == EINVAL) {
+      image.kind = FileKind::kOther;
+      return 0;
+    }
+    image.kind = FileKind::kRegular;
+    return err;
+  }
+  image.kind = FileKind::kRegular;
+  image.stamp = StampOf(st);
+  // Room for what the file holds now, so that a large file is not copied
+  // over and over as it grows; one that cannot fit ends the run at once.
+  image.bytes.reserve(static_cast<std::size_t>(st.st_size));
+  std::unique_ptr<char[]> buffer = std::make_unique<char[]>(kFileBlockSize);
+  for (;;) {
+    const ssize_t got = ReadBlock(fd.get(), buffer.get());
+    if (got < 0) return errno;
+    if (got == 0) return 0;
+    image.bytes.append(buffer.get(), static_cast<std::size_t>(got));
+  }
+}
 
 FileStamp StampOf(const struct stat& st) {
   FileStamp stamp;
@@ -121,131 +169,20 @@ FileStamp StampOf(const struct stat& st) {
   return stamp;
 }
 
-std::string ParentDirectory(const std::string& hostPath) {
-  const std::size_t slash = hostPath.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : hostPath.substr(0, slash);
-}
-
-// Whether `hostPath` is still the file `replaced` describes.
-bool StillAsRead(const std::string& hostPath, const FileImage& replaced) {
-  struct stat st;
-  if (lstat(hostPath.c_str(), &st) != 0) return replaced.kind == FileKind::kMissing;
-  return replaced.kind == FileKind::kRegular && S_ISREG(st.st_mode) &&
-         StampOf(st) == replaced.stamp;
-}
-
-// Creates, exclusively, a new file with a fresh name in `hostDir`, with the
-// permission bits of `replacedHostPath` when that is a regular file and the
-// usual ones (0666 less the umask) otherwise.
-int CreateExclusiveIn(const std::string& hostDir, const std::string& replacedHostPath,
-                      std::string& name, int& fd) {
-  struct stat replaced;
-  const bool keepMode =
-      lstat(replacedHostPath.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode);
-  std::mt19937 random(std::random_device{}());
-  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    const std::string candidate = CandidateName(random);
-    const int created = open(JoinHost(hostDir, candidate).c_str(),
-                             O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (created < 0 && errno == EEXIST) continue;
-    if (created < 0) return errno;
-    // The umask narrowed the mode given to open; the replaced file's bits
-    // are set exactly.
-    if (keepMode && fchmod(created, replaced.st_mode & 07777) != 0) {
-      const int err = errno;
-      close(created);
-      unlink(JoinHost(hostDir, candidate).c_str());
-      return err;
-    }
-    name = candidate;
-    fd = created;
-    return 0;
-  }
-  return EEXIST;
-}
-
-}  // namespace
-
-int ReadWholeRegularFile(const std::string& hostPath, FileImage& image) {
-  image = FileImage{};
-  image.kind = InspectHostPath(hostPath);
-  if (image.kind != FileKind::kRegular) return 0;
-  const int fd = open(hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) image.kind = FileKind::kMissing;
-    return errno == ENOENT ? 0 : errno;
-  }
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const int err = errno;
-    close(fd);
-    image.kind = FileKind::kOther;
-    return S_ISREG(st.st_mode) ? err : 0;
-  }
-  image.stamp = StampOf(st);
-  std::unique_ptr<char[]> buffer = std::make_unique<char[]>(kReadBufferSize);
-  for (;;) {
-    const ssize_t got = read(fd, buffer.get(), kReadBufferSize);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int err = errno;
-      close(fd);
-      return err;
-    }
-    if (got == 0) break;
-    image.bytes.append(buffer.get(), static_cast<std::size_t>(got));
-  }
-  close(fd);
-  return 0;
-}
-
-ReplaceOutcome ReplaceRegularFile(const std::string& hostPath, std::string_view bytes,
-                                  const FileImage& replaced) {
-  const std::string hostDir = ParentDirectory(hostPath);
-  std::string name;
-  int fd = -1;
-  if (const int err = CreateExclusiveIn(hostDir, hostPath, name, fd)) {
-    return {err, ReplaceStep::kCreating};
-  }
-  const std::string tempPath = JoinHost(hostDir, name);
-  const auto fail = [&](int err, ReplaceStep step) {
-    if (fd >= 0) close(fd);
-    unlink(tempPath.c_str());
-    return ReplaceOutcome{err, step};
-  };
-  if (const int err = WriteAll(fd, bytes)) return fail(err, ReplaceStep::kWriting);
-  if (fsync(fd) != 0) return fail(errno, ReplaceStep::kFlushing);
-  const int closed = close(fd);
-  fd = -1;
-  if (closed != 0 && errno != EINTR) return fail(errno, ReplaceStep::kFlushing);
-  if (!StillAsRead(hostPath, replaced)) return fail(kFileChangedMeanwhile, ReplaceStep::kNone);
-  if (rename(tempPath.c_str(), hostPath.c_str()) != 0) return fail(errno, ReplaceStep::kReplacing);
-  if (const int err = SyncDirectory(hostDir)) return {err, ReplaceStep::kFlushingDirectory};
-  return {};
-}
-
-int WriteAll(int fd, std::string_view bytes) {
+int WriteAllAt(int fd, std::string_view bytes, off_t offset, StopCheck stopCheck) {
   while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (stopCheck == StopCheck::kStoppable) EndRunIfStopRequested();
+    const std::size_t block = std::min(bytes.size(), kFileBlockSize);
+    const ssize_t written = pwrite(fd, bytes.data(), block, offset);
     if (written < 0) {
       if (errno == EINTR) continue;
       return errno;
     }
     if (written == 0) return EIO;
     bytes.remove_prefix(static_cast<std::size_t>(written));
+    offset += written;
   }
   return 0;
-}
-
-int SyncDirectory(const std::string& hostDir) {
-  const int dirFd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd < 0) return errno;
-  int err = fsync(dirFd) == 0 ? 0 : errno;
-  close(dirFd);
-  // Some file systems cannot flush a directory; what was renamed in it stands all the same.
-  if (err == EINVAL || err == ENOTSUP) err = 0;
-  return err;
 }
 
 }  // namespace notix

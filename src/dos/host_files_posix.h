@@ -1,10 +1,15 @@
 #pragma once
-// The few file operations the description file needs, on host paths. Only a
-// regular file itself is ever read or replaced: a symbolic link, FIFO,
+// The few file operations the description file needs, on a name in an open
+// directory: nothing here goes through the directory's path or its
+// parents. Only a regular file itself is ever read: a symbolic link, FIFO,
 // device or directory under the name is refused, never followed or opened
-// in a way that could block. Failures answer errno values.
+// in a way that could block. Long reads end the run when a stop was
+// requested (EndRunIfStopRequested). Failures answer errno values.
+
+#include <sys/stat.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,32 +17,44 @@
 
 namespace notix {
 
-// What lstat says of `hostPath`.
-FileKind InspectHostPath(const std::string& hostPath);
+// The size of one block read or written between two looks at a stop request.
+inline constexpr std::size_t kFileBlockSize = 64 * 1024;
 
-// The errno value that refuses `hostPath` as a file to read or replace
-// (ELOOP for a link, EISDIR for a directory, EINVAL for a FIFO, device or
-// socket), or 0 for a regular file or a name that does not exist.
-int RefusalFor(const std::string& hostPath);
+// The spelling under which `component` is found in the open directory
+// `dirFd`: the exact spelling when it exists, otherwise the smallest (byte
+// by byte) entry whose host lower case equals the component's; nothing
+// when none does.
+std::optional<std::string> FindHostSpellingAt(int dirFd, const std::string& component);
 
-// Opens the regular file `hostPath` for reading. A read failure later ends
-// the run through FailHost, naming `dosPath`.
-int OpenRegularForReading(const std::string& hostPath, const std::string& dosPath,
-                          std::unique_ptr<ByteReader>& reader);
+// Whether the open directory `dirFd` has been removed: nothing can be read
+// or created in it any more.
+bool DirectoryRemoved(int dirFd);
 
-// Reads the whole of the regular file `hostPath` into `image` (a link,
-// directory, FIFO, device or socket gives kOther and nothing read).
-int ReadWholeRegularFile(const std::string& hostPath, FileImage& image);
+// What stands under `name` in `dirFd`, without following a symbolic link.
+FileKind InspectAt(int dirFd, const std::string& name);
 
-// Replaces the regular file `hostPath` as Dos::ReplaceFile says.
-ReplaceOutcome ReplaceRegularFile(const std::string& hostPath, std::string_view bytes,
-                                  const FileImage& replaced);
+// Opens the regular file `name` of `dirFd` for reading. A read failure
+// later ends the run through FailHost, naming `dosPath`.
+int OpenRegularForReadingAt(int dirFd, const std::string& name, const std::string& dosPath,
+                            std::unique_ptr<ByteReader>& reader);
 
-// Writes all of `bytes`, going on after short writes and interruptions.
-int WriteAll(int fd, std::string_view bytes);
+// Reads the whole of the regular file `name` of `dirFd` into `image` (a
+// link, directory, FIFO, device or socket gives kOther and nothing read;
+// nothing under the name kMissing). kDirectoryRemoved once `dirFd` is gone.
+int ReadWholeRegularFileAt(int dirFd, const std::string& name, FileImage& image);
 
-// Flushes the directory `hostDir` to the disk, so that a name just renamed
-// in it reaches the disk too.
-int SyncDirectory(const std::string& hostDir);
+// What identifies the content of the file `st` describes.
+FileStamp StampOf(const struct stat& st);
+
+// Whether a write looks at a stop request between its blocks.
+enum class StopCheck {
+  kStoppable,  // a requested stop ends the run between two blocks
+  kToTheEnd,   // putting old content back: nothing stops it
+};
+
+// Writes all of `bytes` at `offset` onwards, block by block, going on after
+// short writes and interruptions.
+int WriteAllAt(int fd, std::string_view bytes, off_t offset,
+               StopCheck stopCheck = StopCheck::kStoppable);
 
 }  // namespace notix

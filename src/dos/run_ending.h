@@ -42,4 +42,21 @@ std::string DosCodeWords(int code);
 // location naming `action` and `path`.
 [[noreturn]] void FailHost(int err, IoDirection direction, std::string action, std::string path);
 
+// --- Stopping from outside -------------------------------------------------
+// A signal that ends the run (SIGTERM, SIGINT, SIGHUP, SIGQUIT) may come
+// while the program is busy with a long read or write rather than waiting
+// for a key. Its handler records it with RequestStop, and every loop that
+// reads or writes a file block by block asks EndRunIfStopRequested.
+
+// Records that the run must end because of `signal`. Async-signal-safe.
+void RequestStop(int signal);
+
+// Ends the run (code 128 + the signal, RunEnding::signal set) when a stop
+// was requested, taking the request.
+void EndRunIfStopRequested();
+
+// Forgets a request nobody took: a process that goes on after a run ended
+// (a test) starts the next one without it.
+void ClearStopRequest();
+
 }  // namespace notix

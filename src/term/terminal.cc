@@ -93,6 +93,7 @@ void Wake() {
 
 void OnEndingSignal(int sig) {
   gEndingSignal = sig;
+  RequestStop(sig);  // for a long read or write, which waits for no key
   Wake();
 }
 

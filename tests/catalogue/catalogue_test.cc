@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <csignal>
+
 #include <gtest/gtest.h>
 
 #include "catalogue/listing_line.h"
@@ -142,6 +144,17 @@ TEST_F(CatalogueTest, ReadingLeavesTheFileHiddenWithTheArchiveBit) {
   ASSERT_EQ(dos->GetAttributes("c:\\work\\DESCRIPT.ION", attr), 0);
   EXPECT_EQ(attr, kAttrHidden | kAttrArchive);
   EXPECT_EQ(catalogue->entries[1].Line.substr(39), "A");
+}
+
+TEST_F(CatalogueTest, AReadingEndedBeforeItsEndLeavesTheFileHiddenAllTheSame) {
+  tree.File("WORK/a.txt", "x");
+  tree.File("WORK/DESCRIPT.ION", "a.txt A\r\n");
+  ASSERT_EQ(dos->SetAttributes("c:\\work\\DESCRIPT.ION", kAttrHidden | kAttrArchive), 0);
+  RequestStop(SIGTERM);  // as the terminal's handler does when the signal comes
+  EXPECT_EQ(BuildFails("*.txt"), 128 + SIGTERM);
+  uint8_t attr = 0;
+  ASSERT_EQ(dos->GetAttributes("c:\\work\\DESCRIPT.ION", attr), 0);
+  EXPECT_EQ(attr, kAttrHidden | kAttrArchive);
 }
 
 TEST_F(CatalogueTest, NoDescriptionFileCreatesNothing) {

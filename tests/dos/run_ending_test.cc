@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 namespace notix {
@@ -36,6 +37,20 @@ TEST(FailHostTest, EndsTheRunWithTheCodeAndWhereItFailed) {
     EXPECT_EQ(ending.location->path, "c:\\work\\DESCRIPT.ION");
     EXPECT_EQ(ending.location->hostWords, std::strerror(EROFS));
   }
+}
+
+TEST(StopRequestTest, EndsTheRunOnceWithTheSignalsCode) {
+  EXPECT_NO_THROW(EndRunIfStopRequested());
+  RequestStop(SIGTERM);
+  try {
+    EndRunIfStopRequested();
+    FAIL() << "no ending";
+  } catch (const RunEnding& ending) {
+    EXPECT_EQ(ending.code, 128 + SIGTERM);
+    EXPECT_EQ(ending.signal, SIGTERM);
+    EXPECT_FALSE(ending.location.has_value());
+  }
+  EXPECT_NO_THROW(EndRunIfStopRequested());  // the request was taken
 }
 
 }  // namespace

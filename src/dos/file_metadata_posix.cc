@@ -1,0 +1,116 @@
+#include "dos/file_metadata_posix.h"
+
+#include <fcntl.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "dos/dos.h"
+#include "dos/scoped_fd.h"
+
+namespace notix {
+namespace {
+
+constexpr char kAccessAcl[] = "system.posix_acl_access";
+constexpr char kDefaultAcl[] = "system.posix_acl_default";
+
+bool NoXattrsHere(int err) { return err == ENOTSUP || err == EOPNOTSUPP; }
+
+// The names of the extended attributes of the file at `path` (following
+// it: a /proc/self/fd path). Nothing, with `err` 0, where the file system
+// keeps none.
+std::vector<std::string> XattrNames(const std::string& path, int& err) {
+  err = 0;
+  std::string list;
+  for (;;) {
+    const ssize_t size = listxattr(path.c_str(), nullptr, 0);
+    if (size < 0) break;
+    list.resize(static_cast<std::size_t>(size));
+    const ssize_t got = listxattr(path.c_str(), list.data(), list.size());
+    if (got >= 0) {
+      list.resize(static_cast<std::size_t>(got));
+      std::vector<std::string> names;
+      for (std::size_t start = 0; start < list.size();) {
+        const std::size_t end = list.find('\0', start);
+        names.emplace_back(list.substr(start, end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+      }
+      return names;
+    }
+    if (errno != ERANGE) break;  // ERANGE: an attribute was added meanwhile
+  }
+  if (!NoXattrsHere(errno)) err = errno;
+  return {};
+}
+
+// The value of the extended attribute `name`, or nothing with errno set.
+std::optional<std::string> XattrValue(const std::string& path, const std::string& name) {
+  for (;;) {
+    const ssize_t size = getxattr(path.c_str(), name.c_str(), nullptr, 0);
+    if (size < 0) return std::nullopt;
+    std::string value(static_cast<std::size_t>(size), '\0');
+    const ssize_t got = getxattr(path.c_str(), name.c_str(), value.data(), value.size());
+    if (got >= 0) {
+      value.resize(static_cast<std::size_t>(got));
+      return value;
+    }
+    if (errno != ERANGE) return std::nullopt;
+  }
+}
+
+// Copies every extended attribute of the file at `oldPath` to `newFd`. A
+// user., security. or trusted. attribute the process may not read or set
+// is left behind; the access ACL is not.
+int CopyXattrs(const std::string& oldPath, int newFd) {
+  int err = 0;
+  const std::vector<std::string> names = XattrNames(oldPath, err);
+  if (err != 0) return err;
+  bool hadAcl = false;
+  for (const std::string& name : names) {
+    if (name == kDefaultAcl) continue;  // a directory's, never a file's
+    const bool acl = name == kAccessAcl;
+    hadAcl = hadAcl || acl;
+    const std::optional<std::string> value = XattrValue(oldPath, name);
+    if (!value) {
+      if (acl) return errno;
+      continue;
+    }
+    if (fsetxattr(newFd, name.c_str(), value->data(), value->size(), 0) != 0 && acl) return errno;
+  }
+  // The directory's default ACL gave the new file one the old file did not have.
+  if (!hadAcl && fremovexattr(newFd, kAccessAcl) != 0 && errno != ENODATA && !NoXattrsHere(errno)) {
+    return errno;
+  }
+  return 0;
+}
+
+void KeepOwner(int newFd, const struct stat& old) {
+  if (fchown(newFd, old.st_uid, old.st_gid) == 0 || errno != EPERM) return;
+  // The file may not be given away; its group may still be one of ours.
+  [[maybe_unused]] const int ignored = fchown(newFd, static_cast<uid_t>(-1), old.st_gid);
+}
+
+}  // namespace
+
+int KeepMetadata(int dirFd, const std::string& name, const struct stat& old, int newFd) {
+  ScopedFd oldFd(openat(dirFd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  struct stat now;
+  if (!oldFd.valid() || fstat(oldFd.get(), &now) != 0 || now.st_dev != old.st_dev ||
+      now.st_ino != old.st_ino) {
+    return kFileChangedMeanwhile;
+  }
+  KeepOwner(newFd, old);
+  if (const int err = CopyXattrs(ProcPathOf(oldFd.get()), newFd)) return err;
+  // The mode comes last: a change of owner clears the set-ID bits anyway,
+  // and setting an ACL rewrites the group bits. The old file's group bits
+  // are its ACL mask, so the ACL stays as it was.
+  const mode_t mode = old.st_mode & 07777 & ~static_cast<mode_t>(S_ISUID | S_ISGID);
+  return fchmod(newFd, mode) == 0 ? 0 : errno;
+}
+
+}  // namespace notix

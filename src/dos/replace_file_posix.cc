@@ -1,0 +1,291 @@
+#include "dos/replace_file_posix.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <random>
+
+#include "dos/file_metadata_posix.h"
+#include "dos/host_files_posix.h"
+#include "dos/scoped_fd.h"
+
+namespace notix {
+namespace {
+
+constexpr int kNameAttempts = 100;
+
+// What refuses a new name beside the file, or the renaming over it: a
+// directory without write permission, a sticky directory and another
+// user's file.
+bool NotPermitted(int err) { return err == EACCES || err == EPERM; }
+
+// A name missing in a directory that has been removed says just that.
+int InDirectory(int dirFd, int err) {
+  return err == ENOENT && DirectoryRemoved(dirFd) ? kDirectoryRemoved : err;
+}
+
+ReplaceOutcome Failed(int dirFd, int err, ReplaceStep step) {
+  if (err == kFileChangedMeanwhile) return {err, ReplaceStep::kNone};
+  return {InDirectory(dirFd, err), step};
+}
+
+// Whether `name` of `dirFd` is still the file `replaced` describes (or
+// still nothing); `st` is what it is now.
+bool StillAsRead(int dirFd, const std::string& name, const FileImage& replaced, struct stat& st) {
+  if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno == ENOENT && replaced.kind == FileKind::kMissing;
+  }
+  return replaced.kind == FileKind::kRegular && S_ISREG(st.st_mode) &&
+         StampOf(st) == replaced.stamp;
+}
+
+bool StillAsRead(int dirFd, const std::string& name, const FileImage& replaced) {
+  struct stat st;
+  return StillAsRead(dirFd, name, replaced, st);
+}
+
+// A name the search never lists: it begins with a dot (hidden) and is
+// longer than a DOS name.
+std::string DotName(std::mt19937& random) {
+  char name[32];
+  std::snprintf(name, sizeof name, ".notix-%08X", static_cast<unsigned>(random()));
+  return name;
+}
+
+// The file that takes the old one's place. Whatever happens before it is
+// in place, nothing of it stays: a file without a name goes when its
+// descriptor closes, a dot name is removed.
+class NewFile {
+ public:
+  explicit NewFile(int dirFd) : dirFd_(dirFd), random_(std::random_device{}()) {}
+  ~NewFile() {
+    fd_.Reset();
+    if (!dotName_.empty()) unlinkat(dirFd_, dotName_.c_str(), 0);
+  }
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+
+  int fd() const { return fd_.get(); }
+
+  // Creates the file with `mode` (less the umask): without a name, or under
+  // a dot name where the file system cannot make one without.
+  int Create(mode_t mode) {
+    fd_ = ScopedFd(openat(dirFd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+    if (fd_.valid()) return 0;
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+      const std::string candidate = DotName(random_);
+      fd_ = ScopedFd(openat(dirFd_, candidate.c_str(),
+                            O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, mode));
+      if (fd_.valid()) {
+        dotName_ = candidate;
+        return 0;
+      }
+      if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
+  }
+
+  // Puts the complete file under `name`, where nothing stands: EEXIST when
+  // something does.
+  int PutWhereNothingIs(const std::string& name) {
+    if (dotName_.empty()) return LinkAs(name);
+    if (renameat2(dirFd_, dotName_.c_str(), dirFd_, name.c_str(), RENAME_NOREPLACE) == 0) {
+      dotName_.clear();
+      return 0;
+    }
+    if (errno != EINVAL) return errno;
+    // A file system that renames no other way: a second name, and the dot
+    // name goes.
+    return linkat(dirFd_, dotName_.c_str(), dirFd_, name.c_str(), 0) == 0 ? 0 : errno;
+  }
+
+  // Gives the complete file a dot name beside the old one, if it has none.
+  int LinkUnderDotName() {
+    for (int attempt = 0; attempt < kNameAttempts && dotName_.empty(); ++attempt) {
+      const std::string candidate = DotName(random_);
+      const int err = LinkAs(candidate);
+      if (err == 0) dotName_ = candidate;
+      if (err != 0 && err != EEXIST) return err;
+    }
+    return dotName_.empty() ? EEXIST : 0;
+  }
+
+  // Renames the file from its dot name over `name`.
+  int RenameOver(const std::string& name) {
+    if (renameat(dirFd_, dotName_.c_str(), dirFd_, name.c_str()) != 0) return errno;
+    dotName_.clear();
+    return 0;
+  }
+
+ private:
+  // Links the file without a name in under `name`.
+  int LinkAs(const std::string& name) {
+    if (linkat(AT_FDCWD, ProcPathOf(fd_.get()).c_str(), dirFd_, name.c_str(), AT_SYMLINK_FOLLOW) ==
+        0) {
+      return 0;
+    }
+    const int err = errno;
+    // Without /proc, only a process that may read any file may link it.
+    if (err == ENOENT && linkat(fd_.get(), "", dirFd_, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    return err;
+  }
+
+  int dirFd_;
+  std::mt19937 random_;
+  ScopedFd fd_;
+  std::string dotName_;
+};
+
+// How a replacement beside the old file ended.
+struct Attempt {
+  ReplaceOutcome outcome;
+  bool inPlaceInstead = false;  // nothing may be created or renamed beside the file
+};
+
+Attempt NotPermittedOr(int dirFd, int err, ReplaceStep step, bool oldExists) {
+  return {Failed(dirFd, err, step), oldExists && NotPermitted(err)};
+}
+
+// The new content in a new file, put in the old one's place; `old` is the
+// old file, null when there is none.
+Attempt ReplaceBeside(int dirFd, const std::string& name, std::string_view bytes,
+                      const FileImage& replaced, const struct stat* old) {
+  NewFile file(dirFd);
+  // A new description file gets the usual mode; a replacement the old
+  // file's, once it has the old file's owner.
+  if (const int err = file.Create(old != nullptr ? 0600 : 0666)) {
+    return NotPermittedOr(dirFd, err, ReplaceStep::kCreating, old != nullptr);
+  }
+  if (const int err = WriteAllAt(file.fd(), bytes, 0)) {
+    return {Failed(dirFd, err, ReplaceStep::kWriting)};
+  }
+  if (old != nullptr) {
+    if (const int err = KeepMetadata(dirFd, name, *old, file.fd())) {
+      return NotPermittedOr(dirFd, err, ReplaceStep::kCreating, true);
+    }
+  }
+  if (fsync(file.fd()) != 0) return {Failed(dirFd, errno, ReplaceStep::kFlushing)};
+  if (old == nullptr) {
+    // Linking where nothing stands cannot replace what another program
+    // put there meanwhile.
+    if (!StillAsRead(dirFd, name, replaced)) return {{kFileChangedMeanwhile, ReplaceStep::kNone}};
+    const int err = file.PutWhereNothingIs(name);
+    if (err == EEXIST) return {{kFileChangedMeanwhile, ReplaceStep::kNone}};
+    if (err != 0) return {Failed(dirFd, err, ReplaceStep::kReplacing)};
+  } else {
+    if (const int err = file.LinkUnderDotName()) {
+      return NotPermittedOr(dirFd, err, ReplaceStep::kReplacing, true);
+    }
+    // As late as can be: another program's change is never overwritten.
+    if (!StillAsRead(dirFd, name, replaced)) return {{kFileChangedMeanwhile, ReplaceStep::kNone}};
+    if (const int err = file.RenameOver(name)) {
+      return NotPermittedOr(dirFd, err, ReplaceStep::kReplacing, true);
+    }
+  }
+  // Some file systems cannot flush a directory; what was renamed in it
+  // stands all the same.
+  if (fsync(dirFd) != 0 && errno != EINVAL && errno != ENOTSUP) {
+    return {{errno, ReplaceStep::kFlushingDirectory}};
+  }
+  return {};
+}
+
+// While a file is written in place: puts its old content back unless the
+// new content was written whole.
+class InPlaceRestore {
+ public:
+  InPlaceRestore(int fd, std::string_view old) : fd_(fd), old_(old) {}
+  ~InPlaceRestore() {
+    if (done_ || !touched_) return;
+    if (contentTouched_) WriteAllAt(fd_, old_, 0, StopCheck::kToTheEnd);
+    [[maybe_unused]] const int truncated = ftruncate(fd_, static_cast<off_t>(old_.size()));
+    fsync(fd_);
+  }
+  InPlaceRestore(const InPlaceRestore&) = delete;
+  InPlaceRestore& operator=(const InPlaceRestore&) = delete;
+
+  void GrowsPastTheOldEnd() { touched_ = true; }
+  void OldContentTouched() { touched_ = contentTouched_ = true; }
+  void Done() { done_ = true; }
+
+ private:
+  int fd_;
+  std::string_view old_;
+  bool touched_ = false;
+  bool contentTouched_ = false;
+  bool done_ = false;
+};
+
+// Reserves the space the new content needs before the old content is
+// touched, so that a full disk leaves the old file whole.
+int ReserveSpace(int fd, std::string_view bytes, off_t oldSize, InPlaceRestore& restore) {
+  const off_t newSize = static_cast<off_t>(bytes.size());
+  if (newSize <= oldSize) return 0;
+  if (fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, newSize) == 0) return 0;
+  if (errno != EOPNOTSUPP && errno != ENOSYS) return errno;
+  // The file system reserves nothing: the part past the old end is written
+  // first, which claims its space.
+  restore.GrowsPastTheOldEnd();
+  return WriteAllAt(fd, bytes.substr(static_cast<std::size_t>(oldSize)), oldSize);
+}
+
+// New content keeps no set-user-ID or set-group-ID bit, as with a new
+// file. A process that may not change the mode is no privileged one, and
+// its writes cleared the bits that matter already.
+void DropSetIdBits(int fd, mode_t mode) {
+  constexpr mode_t kSetId = S_ISUID | S_ISGID;
+  if ((mode & kSetId) != 0) fchmod(fd, mode & 07777 & ~kSetId);
+}
+
+// Writes the new content into the old file itself.
+ReplaceOutcome WriteInPlace(int dirFd, const std::string& name, std::string_view bytes,
+                            const FileImage& replaced) {
+  // Looked at just before opening, as opening a device may act on it.
+  if (!StillAsRead(dirFd, name, replaced)) return {kFileChangedMeanwhile, ReplaceStep::kNone};
+  ScopedFd fd(
+      openat(dirFd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd.valid()) {
+    const int err = errno;
+    if (!StillAsRead(dirFd, name, replaced)) return {kFileChangedMeanwhile, ReplaceStep::kNone};
+    return Failed(dirFd, err, ReplaceStep::kCreating);
+  }
+  struct stat st;
+  if (fstat(fd.get(), &st) != 0) return Failed(dirFd, errno, ReplaceStep::kCreating);
+  if (!S_ISREG(st.st_mode) || StampOf(st) != replaced.stamp) {
+    return {kFileChangedMeanwhile, ReplaceStep::kNone};
+  }
+  InPlaceRestore restore(fd.get(), replaced.bytes);
+  if (const int err = ReserveSpace(fd.get(), bytes, st.st_size, restore)) {
+    return {err, ReplaceStep::kWriting};
+  }
+  restore.OldContentTouched();
+  if (const int err = WriteAllAt(fd.get(), bytes, 0)) return {err, ReplaceStep::kWriting};
+  if (ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0) {
+    return {errno, ReplaceStep::kWriting};
+  }
+  DropSetIdBits(fd.get(), st.st_mode);
+  if (fsync(fd.get()) != 0) return {errno, ReplaceStep::kFlushing};
+  restore.Done();
+  return {};
+}
+
+}  // namespace
+
+ReplaceOutcome ReplaceRegularFileAt(int dirFd, const std::string& name, std::string_view bytes,
+                                    const FileImage& replaced) {
+  if (DirectoryRemoved(dirFd)) return {kDirectoryRemoved, ReplaceStep::kCreating};
+  struct stat old;
+  if (!StillAsRead(dirFd, name, replaced, old)) return {kFileChangedMeanwhile, ReplaceStep::kNone};
+  const bool oldExists = replaced.kind == FileKind::kRegular;
+  // Every name of a file with several keeps showing the same content.
+  if (oldExists && old.st_nlink > 1) return WriteInPlace(dirFd, name, bytes, replaced);
+  const Attempt beside = ReplaceBeside(dirFd, name, bytes, replaced, oldExists ? &old : nullptr);
+  if (!beside.inPlaceInstead) return beside.outcome;
+  return WriteInPlace(dirFd, name, bytes, replaced);
+}
+
+}  // namespace notix

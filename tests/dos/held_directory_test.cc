@@ -1,0 +1,373 @@
+// The description file's operations in the held list directory, on real
+// files: whatever becomes of the directory's path, what the replacement
+// keeps, where it writes in place, and what a failure or a stop leaves.
+
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "dos/dos_posix.h"
+#include "dos/host_files_posix.h"
+#include "dos/run_ending.h"
+#include "support/file_facts.h"
+#include "support/file_size_limit.h"
+#include "support/temp_tree.h"
+
+namespace notix {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kDesc = "d:\\top\\work\\DESCRIPT.ION";
+constexpr uid_t kNobody = 65534;
+
+// D: is a fresh temporary tree; the list directory D:\TOP\WORK is held as
+// the command line holds it.
+class HeldDirectoryTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    tree_.Dir("Top/Work");
+    DriveTable drives;
+    ASSERT_EQ(drives.MapDrives("D=" + tree_.Root()), std::nullopt);
+    ASSERT_EQ(drives.StartIn(tree_.Path("Top/Work")), std::nullopt);
+    dos_ = std::make_unique<PosixDos>(std::move(drives));
+  }
+
+  void Hold() { ASSERT_EQ(dos_->HoldDirectory("d:\\top\\work\\", "d:\\Top\\Work\\"), 0); }
+
+  // Reads the description file and replaces it with `bytes`, as a save does.
+  ReplaceOutcome Save(std::string_view bytes) {
+    FileImage image;
+    EXPECT_EQ(dos_->ReadWholeFile(kDesc, image), 0);
+    return dos_->ReplaceFile(kDesc, bytes, image);
+  }
+
+  // The signal that stopped a save, or nothing when none did.
+  std::optional<int> StoppedSave(std::string_view bytes) {
+    try {
+      const ReplaceOutcome outcome = Save(bytes);
+      ADD_FAILURE() << "not stopped: " << outcome.err;
+    } catch (const RunEnding& ending) {
+      return ending.signal;
+    }
+    return std::nullopt;
+  }
+
+  TempTree tree_;
+  std::unique_ptr<PosixDos> dos_;
+};
+
+TEST_F(HeldDirectoryTest, ReadsAndWritesTheHeldDirectoryWhateverBecomesOfItsPath) {
+  const struct {
+    const char* what;
+    std::string heldNow;  // where the held directory is after the change
+    std::string elsewhere;
+    std::function<void()> change;
+  } cases[] = {
+      {"renamed, a link to another directory in its place", "Top/Moved", "Other",
+       [&] {
+         fs::rename(tree_.Path("Top/Work"), tree_.Path("Top/Moved"));
+         fs::create_directory_symlink(tree_.Path("Other"), tree_.Path("Top/Work"));
+       }},
+      {"a parent renamed, a link in its place", "Top2/Work", "Else/Work",
+       [&] {
+         fs::rename(tree_.Path("Top"), tree_.Path("Top2"));
+         fs::create_directory_symlink(tree_.Path("Else"), tree_.Path("Top"));
+       }},
+      {"renamed, a new directory of the same name", "Top/Moved", "Top/Work",
+       [&] { fs::rename(tree_.Path("Top/Work"), tree_.Path("Top/Moved")); }},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    tree_.Dir("Other");
+    tree_.Dir("Else/Work");
+    tree_.File("Top/Work/DESCRIPT.ION", "a.txt old\r\n");
+    Hold();
+    c.change();
+    tree_.Dir(c.elsewhere);
+    FileImage image;
+    ASSERT_EQ(dos_->ReadWholeFile(kDesc, image), 0) << c.what;
+    EXPECT_EQ(image.bytes, "a.txt old\r\n") << c.what;
+    EXPECT_EQ(dos_->Inspect(kDesc), FileKind::kRegular) << c.what;
+    EXPECT_EQ(dos_->ReplaceFile(kDesc, "a.txt new\r\n", image).err, 0) << c.what;
+    EXPECT_EQ(dos_->SetAttributes(kDesc, kAttrHidden | kAttrArchive), 0) << c.what;
+    std::unique_ptr<ByteReader> reader;
+    ASSERT_EQ(dos_->OpenForReading(kDesc, reader), 0) << c.what;
+    EXPECT_EQ(reader->Get(), 'a') << c.what;
+
+    EXPECT_EQ(tree_.Read(c.heldNow + "/DESCRIPT.ION"), "a.txt new\r\n") << c.what;
+    EXPECT_EQ(EntriesOf(tree_.Path(c.heldNow)), std::set<std::string>{"DESCRIPT.ION"}) << c.what;
+    EXPECT_TRUE(EntriesOf(tree_.Path(c.elsewhere)).empty()) << c.what;
+    dos_.reset();
+    fs::remove_all(tree_.Root());
+    fs::create_directory(tree_.Root());
+  }
+}
+
+TEST_F(HeldDirectoryTest, ASiblingDifferingOnlyInCaseIsNeverTheOneWritten) {
+  tree_.Dir("Top/work");
+  tree_.File("Top/work/DESCRIPT.ION", "a.txt sibling's\r\n");
+  Hold();
+  ASSERT_EQ(Save("a.txt new\r\n").err, 0);
+  EXPECT_EQ(tree_.Read("Top/Work/DESCRIPT.ION"), "a.txt new\r\n");
+  EXPECT_EQ(tree_.Read("Top/work/DESCRIPT.ION"), "a.txt sibling's\r\n");
+}
+
+TEST_F(HeldDirectoryTest, TheNameIsFoundWhateverItsCase) {
+  tree_.File("Top/Work/descript.ion", "a.txt old\r\n");
+  Hold();
+  EXPECT_EQ(dos_->Inspect(kDesc), FileKind::kRegular);
+  ASSERT_EQ(Save("a.txt new\r\n").err, 0);
+  ASSERT_EQ(dos_->SetAttributes(kDesc, kAttrArchive | kAttrReadOnly), 0);
+  EXPECT_EQ(EntriesOf(tree_.Path("Top/Work")), std::set<std::string>{"descript.ion"});
+  EXPECT_EQ(tree_.Read("Top/Work/descript.ion"), "a.txt new\r\n");
+  EXPECT_EQ(PermissionsOf(tree_.Path("Top/Work/descript.ion")) & S_IWUSR, 0u);
+}
+
+TEST_F(HeldDirectoryTest, TheNewFileKeepsOwnerGroupAclAndAttributesWithoutSetIdBits) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  const std::string desc = tree_.Path("Top/Work/DESCRIPT.ION");
+  const std::string acl = AccessAclWithMask(1234);
+  for (const bool hardLinked : {false, true}) {
+    const std::string what = hardLinked ? "written in place" : "replaced by a new file";
+    tree_.File("Top/Work/DESCRIPT.ION", "a.txt old\r\n");
+    ASSERT_EQ(chown(desc.c_str(), kNobody, kNobody), 0);
+    if (!SetXattr(desc, "system.posix_acl_access", acl)) GTEST_SKIP() << "no ACLs here";
+    ASSERT_TRUE(SetXattr(desc, "user.note", "kept"));
+    ASSERT_EQ(chmod(desc.c_str(), 06640), 0);
+    if (hardLinked) fs::create_hard_link(desc, tree_.Path("Top/other-name"));
+    const ino_t inode = StatOf(desc).st_ino;
+    Hold();
+
+    ASSERT_EQ(Save("a.txt new\r\n").err, 0) << what;
+    const struct stat st = StatOf(desc);
+    EXPECT_EQ(st.st_uid, kNobody) << what;
+    EXPECT_EQ(st.st_gid, kNobody) << what;
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << what;
+    EXPECT_EQ(XattrOf(desc, "system.posix_acl_access"), acl) << what;
+    EXPECT_EQ(XattrOf(desc, "user.note"), "kept") << what;
+    EXPECT_EQ(tree_.Read("Top/Work/DESCRIPT.ION"), "a.txt new\r\n") << what;
+    EXPECT_EQ(st.st_ino == inode, hardLinked) << what;
+    if (hardLinked) {
+      EXPECT_EQ(tree_.Read("Top/other-name"), "a.txt new\r\n");
+    }
+    EXPECT_EQ(EntriesOf(tree_.Path("Top/Work")), std::set<std::string>{"DESCRIPT.ION"}) << what;
+    fs::remove(desc);
+    fs::remove(tree_.Path("Top/other-name"));
+  }
+}
+
+TEST_F(HeldDirectoryTest, AnAclTheDirectoryWouldGiveIsNotAddedToTheNewFile) {
+  const std::string work = tree_.Path("Top/Work");
+  if (!SetXattr(work, "system.posix_acl_default", AccessAclWithMask(1234))) {
+    GTEST_SKIP() << "no ACLs here";
+  }
+  tree_.File("Top/Work/DESCRIPT.ION", "a.txt old\r\n");
+  ASSERT_EQ(removexattr((work + "/DESCRIPT.ION").c_str(), "system.posix_acl_access"), 0);
+  ASSERT_EQ(chmod((work + "/DESCRIPT.ION").c_str(), 0604), 0);
+  Hold();
+  ASSERT_EQ(Save("a.txt new\r\n").err, 0);
+  EXPECT_EQ(XattrOf(work + "/DESCRIPT.ION", "system.posix_acl_access"), std::nullopt);
+  EXPECT_EQ(PermissionsOf(work + "/DESCRIPT.ION"), 0604u);
+}
+
+TEST_F(HeldDirectoryTest, AFileWithSeveralNamesIsWrittenInPlaceForEveryName) {
+  const std::string desc = tree_.Path("Top/Work/DESCRIPT.ION");
+  for (const std::string& bytes : {std::string(100000, 'l'), std::string("short\r\n")}) {
+    tree_.File("Top/Work/DESCRIPT.ION", std::string(5000, 'o'));
+    fs::create_hard_link(desc, tree_.Path("Top/Work/.second"));
+    const ino_t inode = StatOf(desc).st_ino;
+    Hold();
+    ASSERT_EQ(Save(bytes).err, 0) << bytes.size();
+    EXPECT_EQ(StatOf(desc).st_ino, inode);
+    EXPECT_EQ(tree_.Read("Top/Work/DESCRIPT.ION"), bytes);
+    EXPECT_EQ(tree_.Read("Top/Work/.second"), bytes);
+    EXPECT_EQ(EntriesOf(tree_.Path("Top/Work")),
+              (std::set<std::string>{"DESCRIPT.ION", ".second"}));
+    fs::remove(desc);
+    fs::remove(tree_.Path("Top/Work/.second"));
+  }
+}
+
+// Runs `body` in a child process as nobody; what the child's body answered.
+int AsNobody(const std::function<int()>& body) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
+        setresuid(kNobody, kNobody, kNobody) != 0) {
+      _exit(100);
+    }
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
+}
+
+TEST_F(HeldDirectoryTest, WhereNothingMayBeCreatedBesideAWritableFileItIsWrittenInPlace) {
+  if (geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
+  ASSERT_EQ(chmod(tree_.Root().c_str(), 0755), 0);
+  const std::string desc = tree_.Path("Top/Work/DESCRIPT.ION");
+  for (const mode_t dirMode : {01777, 0555}) {
+    tree_.File("Top/Work/DESCRIPT.ION", "a.txt old\r\n");
+    ASSERT_EQ(chmod(desc.c_str(), 0666), 0);  // root's, and anybody may write it
+    ASSERT_EQ(chmod(tree_.Path("Top/Work").c_str(), dirMode), 0);
+    const ino_t inode = StatOf(desc).st_ino;
+    Hold();
+    const int answer = AsNobody([&] {
+      const ReplaceOutcome outcome = Save("a.txt new\r\n");
+      if (outcome.err != 0) std::fprintf(stderr, "failed with %d\n", outcome.err);
+      return outcome.err == 0 ? 0 : 1;
+    });
+    EXPECT_EQ(answer, 0) << std::oct << dirMode;
+    EXPECT_EQ(tree_.Read("Top/Work/DESCRIPT.ION"), "a.txt new\r\n") << std::oct << dirMode;
+    EXPECT_EQ(StatOf(desc).st_ino, inode);
+    EXPECT_EQ(StatOf(desc).st_uid, 0u);
+    EXPECT_EQ(EntriesOf(tree_.Path("Top/Work")), std::set<std::string>{"DESCRIPT.ION"});
+    ASSERT_EQ(chmod(tree_.Path("Top/Work").c_str(), 0755), 0);
+  }
+}
+
+TEST_F(HeldDirectoryTest, AFailedWriteLeavesTheOldFileAndNoOtherName) {
+  tree_.File("Top/Work/DESCRIPT.ION", "a.txt old\r\n");
+  Hold();
+  ReplaceOutcome outcome;
+  {
+    FileSizeLimit limit(64);
+    outcome = Save(std::string(1000, 'n'));
+  }
+  EXPECT_EQ(outcome.err, EFBIG);
+  EXPECT_EQ(outcome.step, ReplaceStep::kWriting);
+  EXPECT_EQ(tree_.Read("Top/Work/DESCRIPT.ION"), "a.txt old\r\n");
+  EXPECT_EQ(EntriesOf(tree_.Path("Top/Work")), std::set<std::string>{"DESCRIPT.ION"});
+
+  // In place, the space is reserved before the old content is touched.
+  fs::create_hard_link(tree_.Path("Top/Work/DESCRIPT.ION"), tree_.Path("Top/link"));
+  {
+    FileSizeLimit limit(64);
+    outcome = Save(std::string(1000, 'n'));
+  }
+  EXPECT_EQ(outcome.err, EFBIG);
+  EXPECT_EQ(outcome.step, ReplaceStep::kWriting);
+  EXPECT_EQ(tree_.Read("Top/Work/DESCRIPT.ION"), "a.txt old\r\n");
+}
+
+TEST_F(HeldDirectoryTest, AStoppedSaveLeavesTheOldFileAndNoOtherName) {
+  tree_.File("Top/Work/DESCRIPT.ION", "a.txt old\r\n");
+  Hold();
+  FileImage image;
+  ASSERT_EQ(dos_->ReadWholeFile(kDesc, image), 0);
+  RequestStop(SIGTERM);
+  try {
+    dos_->ReplaceFile(kDesc, "a.txt new\r\n", image);
+    ADD_FAILURE() << "not stopped";
+  } catch (const RunEnding& ending) {
+    EXPECT_EQ(ending.signal, SIGTERM);
+  }
+  EXPECT_EQ(tree_.Read("Top/Work/DESCRIPT.ION"), "a.txt old\r\n");
+  EXPECT_EQ(EntriesOf(tree_.Path("Top/Work")), std::set<std::string>{"DESCRIPT.ION"});
+}
+
+TEST_F(HeldDirectoryTest, AStopWhileWritingInPlacePutsTheOldContentBack) {
+  const std::string old(1 << 20, 'o');
+  tree_.File("Top/Work/DESCRIPT.ION", old);
+  fs::create_hard_link(tree_.Path("Top/Work/DESCRIPT.ION"), tree_.Path("Top/link"));
+  Hold();
+  FileImage image;
+  ASSERT_EQ(dos_->ReadWholeFile(kDesc, image), 0);
+  // The stop comes once the first block of the new content is in the file.
+  std::atomic<bool> stopped = false;
+  std::thread watcher([&] {
+    const int fd = open(tree_.Path("Top/link").c_str(), O_RDONLY | O_CLOEXEC);
+    char first = 'o';
+    for (int i = 0; i < 10'000'000 && first == 'o'; ++i) {
+      if (pread(fd, &first, 1, 0) != 1) break;
+    }
+    close(fd);
+    RequestStop(SIGTERM);
+    stopped = true;
+  });
+  std::optional<int> signal;
+  try {
+    dos_->ReplaceFile(kDesc, std::string(256 << 20, 'n'), image);
+  } catch (const RunEnding& ending) {
+    signal = ending.signal;
+  }
+  watcher.join();
+  ClearStopRequest();
+  EXPECT_EQ(signal, SIGTERM);
+  EXPECT_TRUE(stopped);
+  EXPECT_TRUE(tree_.Read("Top/link") == old) << "the old content was not put back";
+}
+
+TEST_F(HeldDirectoryTest, AKilledSaveLeavesNothingASearchLists) {
+  tree_.File("Top/Work/DESCRIPT.ION", "a.txt old\r\n");
+  Hold();
+  const std::string bytes(64 << 20, 'n');
+  for (const int delayMs : {0, 1, 5, 20, 100}) {
+    const pid_t child = fork();
+    if (child == 0) {
+      Save(bytes);
+      _exit(0);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    const std::string now = tree_.Read("Top/Work/DESCRIPT.ION");
+    EXPECT_TRUE(now == "a.txt old\r\n" || now == bytes) << delayMs;
+    for (const std::string& name : EntriesOf(tree_.Path("Top/Work"))) {
+      EXPECT_TRUE(name == "DESCRIPT.ION" || (name[0] == '.' && name.size() > 12)) << name;
+    }
+    FindState state;
+    FindRecord record;
+    ASSERT_EQ(dos_->FindFirst("d:\\top\\work\\*.*", kAttrDirectory | kAttrArchive, state, record),
+              0);
+    do {
+      EXPECT_TRUE(record.name == "." || record.name == ".." || record.name == "DESCRIPT.ION")
+          << record.name;
+    } while (dos_->FindNext(state, record) == 0);
+    tree_.File("Top/Work/DESCRIPT.ION", "a.txt old\r\n");
+  }
+}
+
+TEST_F(HeldDirectoryTest, ARemovedDirectoryIsReportedAsSuch) {
+  Hold();
+  ASSERT_EQ(rmdir(tree_.Path("Top/Work").c_str()), 0);
+  FileImage image;
+  EXPECT_EQ(dos_->ReadWholeFile(kDesc, image), kDirectoryRemoved);
+  const ReplaceOutcome outcome = dos_->ReplaceFile(kDesc, "a.txt new\r\n", FileImage{});
+  EXPECT_EQ(outcome.err, kDirectoryRemoved);
+  EXPECT_EQ(outcome.step, ReplaceStep::kCreating);
+  EXPECT_EQ(dos_->Inspect(kDesc), FileKind::kMissing);
+  EXPECT_FALSE(tree_.Exists("Top/Work"));
+}
+
+TEST_F(HeldDirectoryTest, LongReadsEndWhenAStopIsRequested) {
+  tree_.File("Top/Work/DESCRIPT.ION", std::string(1 << 20, 'x'));
+  Hold();
+  RequestStop(SIGHUP);
+  EXPECT_EQ(StoppedSave("new"), SIGHUP);
+
+  std::unique_ptr<ByteReader> reader;
+  ASSERT_EQ(dos_->OpenForReading(kDesc, reader), 0);
+  for (std::size_t i = 0; i < kFileBlockSize; ++i) ASSERT_EQ(reader->Get(), 'x');
+  RequestStop(SIGQUIT);
+  try {
+    reader->Get();  // the next block
+    ADD_FAILURE() << "not stopped";
+  } catch (const RunEnding& ending) {
+    EXPECT_EQ(ending.code, 128 + SIGQUIT);
+  }
+}
+
+}  // namespace
+}  // namespace notix

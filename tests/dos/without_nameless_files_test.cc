@@ -1,0 +1,100 @@
+// A file system that cannot make a file without a name (a FUSE mount made
+// with bindfs): the new description file gets a name beginning with a dot
+// until it is complete, and no ending leaves that name behind.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+#include "dos/dos_posix.h"
+#include "dos/run_ending.h"
+#include "support/file_facts.h"
+#include "support/file_size_limit.h"
+#include "support/temp_tree.h"
+
+namespace notix {
+namespace {
+
+const std::string kDesc = "d:\\work\\DESCRIPT.ION";
+
+// D: is "mnt", a bindfs view of "real"; the list directory D:\WORK is held.
+class WithoutNamelessFilesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    tree_.Dir("real/Work");
+    tree_.Dir("mnt");
+    // Attributes not cached: a change made through "real" shows at once.
+    const std::string mount = "bindfs -o attr_timeout=0,entry_timeout=0 '" + tree_.Path("real") +
+                              "' '" + tree_.Path("mnt") + "'";
+    if (std::system((mount + " 2>/dev/null").c_str()) != 0) GTEST_SKIP() << "no bindfs mount";
+    mounted_ = true;
+    const int dirFd = open(tree_.Path("mnt/Work").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int nameless = openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    const int err = errno;
+    close(dirFd);
+    if (nameless >= 0) close(nameless);
+    if (nameless >= 0 || err != EOPNOTSUPP) GTEST_SKIP() << "this mount makes nameless files";
+
+    DriveTable drives;
+    ASSERT_EQ(drives.MapDrives("D=" + tree_.Path("mnt")), std::nullopt);
+    ASSERT_EQ(drives.StartIn(tree_.Path("mnt/Work")), std::nullopt);
+    dos_ = std::make_unique<PosixDos>(std::move(drives));
+    ASSERT_EQ(dos_->HoldDirectory("d:\\work\\", "d:\\Work\\"), 0);
+  }
+  ~WithoutNamelessFilesTest() override {
+    dos_.reset();
+    if (mounted_) {
+      [[maybe_unused]] const int unmounted =
+          std::system(("fusermount -u '" + tree_.Path("mnt") + "'").c_str());
+    }
+  }
+
+  ReplaceOutcome Save(std::string_view bytes) {
+    FileImage image;
+    EXPECT_EQ(dos_->ReadWholeFile(kDesc, image), 0);
+    return dos_->ReplaceFile(kDesc, bytes, image);
+  }
+
+  std::set<std::string> Entries() const { return EntriesOf(tree_.Path("real/Work")); }
+
+  TempTree tree_;
+  bool mounted_ = false;
+  std::unique_ptr<PosixDos> dos_;
+};
+
+TEST_F(WithoutNamelessFilesTest, ANewAndAReplacedFileLeaveOnlyTheirName) {
+  ASSERT_EQ(Save("a.txt first\r\n").err, 0);
+  EXPECT_EQ(Entries(), std::set<std::string>{"DESCRIPT.ION"});
+  ASSERT_TRUE(SetXattr(tree_.Path("real/Work/DESCRIPT.ION"), "user.note", "kept"));
+  ASSERT_EQ(chmod(tree_.Path("real/Work/DESCRIPT.ION").c_str(), 0604), 0);
+
+  ASSERT_EQ(Save("a.txt second\r\n").err, 0);
+  EXPECT_EQ(Entries(), std::set<std::string>{"DESCRIPT.ION"});
+  EXPECT_EQ(tree_.Read("real/Work/DESCRIPT.ION"), "a.txt second\r\n");
+  EXPECT_EQ(XattrOf(tree_.Path("real/Work/DESCRIPT.ION"), "user.note"), "kept");
+  EXPECT_EQ(PermissionsOf(tree_.Path("real/Work/DESCRIPT.ION")), 0604u);
+}
+
+TEST_F(WithoutNamelessFilesTest, AFailedOrStoppedSaveLeavesNoDotName) {
+  tree_.File("real/Work/DESCRIPT.ION", "a.txt old\r\n");
+  ReplaceOutcome outcome;
+  {
+    FileSizeLimit limit(64);
+    outcome = Save(std::string(1000, 'n'));
+  }
+  EXPECT_EQ(outcome.err, EFBIG);
+  EXPECT_EQ(outcome.step, ReplaceStep::kWriting);
+  EXPECT_EQ(Entries(), std::set<std::string>{"DESCRIPT.ION"});
+
+  RequestStop(SIGTERM);
+  EXPECT_THROW(Save("a.txt new\r\n"), RunEnding);
+  EXPECT_EQ(Entries(), std::set<std::string>{"DESCRIPT.ION"});
+  EXPECT_EQ(tree_.Read("real/Work/DESCRIPT.ION"), "a.txt old\r\n");
+}
+
+}  // namespace
+}  // namespace notix
