@@ -24,11 +24,16 @@ std::string RowName(const ListEntry& row) {
 
 std::string RowDesc(const ListEntry& row) { return SubText(row.Line, kDescColumn, kDescMax); }
 
-// Where a rewritten or removed line's own end stops: CR LF, or its first
-// line-end character. What follows belongs to the empty lines after it.
-std::size_t OwnEnd(std::string_view bytes, const LineSpan& line) {
-  if (line.textEnd == line.end) return line.end;
-  if (bytes.substr(line.textEnd, 2) == "\r\n") return line.textEnd + 2;
+bool IsLineEndAt(std::string_view bytes, std::size_t pos) {
+  return pos < bytes.size() && IsLineEnd(static_cast<unsigned char>(bytes[pos]));
+}
+
+// Where a rewritten line's old text and line end stop. A line end of one
+// LF takes a second line-end character after it as its own: an LF written
+// in place of the first finds that partner again, so what follows is read
+// as before. A CR LF pairs with nothing, so it replaces the whole line end.
+std::size_t RewrittenUpTo(const FileLines& file, const LineSpan& line) {
+  if (!file.lfOnly || line.textEnd == line.end) return line.end;
   return line.textEnd + 1;
 }
 
@@ -111,7 +116,7 @@ std::optional<std::string> MergeDescriptions(std::string_view current,
     out += ' ';
     out += changes[change].descBytes;
     out += lineEnd;
-    copied = OwnEnd(current, line);
+    copied = RewrittenUpTo(file, line);
   }
   out.append(current.substr(copied, file.stop - copied));
   if (added > 0) {
@@ -122,6 +127,9 @@ std::optional<std::string> MergeDescriptions(std::string_view current,
       out += changes[c].nameBytes + ' ' + changes[c].descBytes;
       out += lineEnd;
     }
+    // A Ctrl-Z that ended the reading must still start a line, not pair
+    // with a lone LF as its second character.
+    if (file.lfOnly && file.stop < current.size()) out += lineEnd;
   }
   out.append(current.substr(file.stop));
   if (out == current) return std::nullopt;
@@ -131,22 +139,46 @@ std::optional<std::string> MergeDescriptions(std::string_view current,
 std::optional<std::string> RemoveDescriptions(std::string_view current,
                                               const std::vector<DescKey>& keys, Encoding encoding) {
   const FileLines file = SplitLines(current);
+  const std::vector<std::size_t> records = RecordLines(current, file, encoding);
+  // Where the output stands when a line is left out: a line-end character
+  // that follows must not join the line before, as a second character of a
+  // one-character line end, or as the end of a byte-order mark left alone.
+  enum class Ending { kLineStart, kOneCharacterEnd, kAfterMark };
+  Ending ending = Ending::kLineStart;
   std::string out;
   std::size_t copied = 0;
-  for (std::size_t line : RecordLines(current, file, encoding)) {
-    const std::string_view text = LineText(current, file, line, encoding);
-    const bool matches = std::any_of(keys.begin(), keys.end(), [&](const DescKey& key) {
-      return RecordMatches(text, key, encoding);
-    });
-    if (!matches) continue;
+  bool removed = false;
+  for (std::size_t line = 0; line < file.lines.size(); ++line) {
     const LineSpan& span = file.lines[line];
+    const std::string_view text = LineText(current, file, line, encoding);
+    const bool isRecord = std::binary_search(records.begin(), records.end(), line);
+    const bool matches = isRecord && std::any_of(keys.begin(), keys.end(), [&](const DescKey& key) {
+                           return RecordMatches(text, key, encoding);
+                         });
+    if (!matches) {
+      if (ending == Ending::kAfterMark && span.start == span.textEnd) {
+        out += file.lfOnly ? "\n\n" : "\r\n";
+      } else if (ending == Ending::kOneCharacterEnd && span.start == span.textEnd) {
+        out += '\n';
+      }
+      ending = span.end - span.textEnd == 1 ? Ending::kOneCharacterEnd : Ending::kLineStart;
+      continue;
+    }
+    removed = true;
     // A byte-order mark before the first record stays.
     const std::size_t from =
-        span.start + static_cast<std::size_t>(text.data() - current.substr(span.start).data());
+        span.start + static_cast<std::size_t>(text.data() - (current.data() + span.start));
     out.append(current.substr(copied, from - copied));
-    copied = OwnEnd(current, span);
+    copied = span.end;
+    if (from > span.start) ending = Ending::kAfterMark;
   }
-  if (copied == 0) return std::nullopt;
+  if (!removed) return std::nullopt;
+  // What follows the last line (a Ctrl-Z that ended the reading) must
+  // still start a line.
+  if (IsLineEndAt(current, copied) && copied == file.stop) {
+    if (ending == Ending::kAfterMark) out += file.lfOnly ? "\n\n" : "\r\n";
+    if (ending == Ending::kOneCharacterEnd) out += '\n';
+  }
   out.append(current.substr(copied));
   return out;
 }

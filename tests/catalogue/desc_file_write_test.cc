@@ -64,6 +64,12 @@ TEST(MergeDescriptionsTest, ChangesOnlyTheRecordsOfChangedRows) {
        "b.txt b\r\n\x1Atrailer",
        {Change("a.txt", "new")},
        "b.txt b\r\na.txt new\r\n\x1Atrailer"},
+      {"after LF alone, a Ctrl-Z that ended the reading still starts a line",
+       "b.txt b\n\n\x1A"
+       "a.txt hidden",
+       {Change("a.txt", "new")},
+       "b.txt b\n\na.txt new\n\n\x1A"
+       "a.txt hidden"},
       {"a long or quoted name is no row's",
        "abcdefghijklm.txt long\r\n\"a.txt\" quoted\r\n",
        {Change("abcdefghijkl", "x"), Change("a.txt", "y")},
@@ -134,6 +140,12 @@ TEST(DescriptionsByNameTest, RemovingTakesEveryLineOfTheFileAndNothingElse) {
             "b.txt keep\n\n\x1A"
             "a.txt after");
   EXPECT_EQ(RemoveDescriptions(file, {DescKey{true, "c.txt"}}, Encoding::kUtf8), std::nullopt);
+  // What the reading stopped at stays where the reading stops.
+  EXPECT_EQ(RemoveDescriptions("b.txt b\na.txt x\n\x1A\x1A"
+                               "c.txt hidden",
+                               {DescKey{true, "a.txt"}}, Encoding::kCp437),
+            "b.txt b\n\n\x1A"
+            "c.txt hidden");
 }
 
 TEST(DescriptionsByNameTest, KeysFollowTheNameTheListCouldShow) {
