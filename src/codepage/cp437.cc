@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include "codepage/utf8.h"
+
 namespace notix {
 namespace {
 
@@ -80,6 +82,20 @@ constexpr std::string_view kHighStandIns =
 static_assert(kLowStandIns.size() == 0x20);
 static_assert(kHighStandIns.size() == 0x80);
 
+// The capitals that have a lower-case partner in the code page: A-Z and
+// Ç Ä Å É Æ Ö Ü Ñ.
+constexpr std::array<uint8_t, 256> MakeLowerTable() {
+  std::array<uint8_t, 256> table{};
+  for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(i);
+  for (int c = 'A'; c <= 'Z'; ++c) table[c] = static_cast<uint8_t>(c - 'A' + 'a');
+  constexpr uint8_t kPairs[][2] = {{0x80, 0x87}, {0x8E, 0x84}, {0x8F, 0x86}, {0x90, 0x82},
+                                   {0x92, 0x91}, {0x99, 0x94}, {0x9A, 0x81}, {0xA5, 0xA4}};
+  for (const auto& pair : kPairs) table[pair[0]] = pair[1];
+  return table;
+}
+
+constexpr std::array<uint8_t, 256> kLowerTable = MakeLowerTable();
+
 // Characters that are commonly typed for a code page 437 character the
 // table shows with a different code point (Greek beta for German sharp s,
 // and so on).
@@ -92,24 +108,6 @@ constexpr std::pair<char32_t, uint8_t> kTypedAliases[] = {
     {0x2205, 0xED},  // empty set
     {0x2208, 0xEE},  // element of
 };
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
 
 }  // namespace
 
@@ -146,6 +144,29 @@ int UnicodeToCp437(char32_t cp) {
     if (alias == cp) return c;
   }
   return -1;
+}
+
+char Cp437LowerCase(char c) { return static_cast<char>(kLowerTable[static_cast<uint8_t>(c)]); }
+
+bool Utf8ToCp437(std::string_view utf8, std::string& out) {
+  out.clear();
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    const std::optional<char32_t> cp = NextUtf8(utf8, pos);
+    if (!cp) return false;
+    // Only the very character a byte shows counts: a look-alike typed for
+    // it (Greek beta for sharp s) would not come back as the same text.
+    const int c = UnicodeToCp437(*cp);
+    if (c < 0 || Cp437ToUnicode(static_cast<uint8_t>(c)) != *cp) return false;
+    out.push_back(static_cast<char>(c));
+  }
+  return true;
+}
+
+std::string Cp437ToUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) AppendUtf8(out, Cp437ToUnicode(static_cast<uint8_t>(c)));
+  return out;
 }
 
 }  // namespace notix

@@ -17,4 +17,17 @@ std::string Cp437ToDisplay(std::string_view text, bool utf8);
 // The code page 437 character for `cp`, or -1 when the code page lacks it.
 int UnicodeToCp437(char32_t cp);
 
+// The lower-case partner of `c`: A-Z and the accented capitals that have
+// one in the code page (Ç Ä Å É Æ Ö Ü Ñ); every other character itself.
+char Cp437LowerCase(char c);
+
+// The code page 437 text holding exactly the characters of the UTF-8 text
+// `utf8`, in `out`. False when `utf8` is not valid UTF-8 or holds a
+// character the code page lacks, control characters included; each
+// character must be the very one a byte shows, so that Cp437ToUtf8 gives
+// the same bytes back.
+bool Utf8ToCp437(std::string_view utf8, std::string& out);
+// `text` in UTF-8, each character as the code point it shows.
+std::string Cp437ToUtf8(std::string_view text);
+
 }  // namespace notix
