@@ -54,7 +54,8 @@ int RunOnTerminal(const std::vector<std::string>& args, notix::Dos& dos,
 }  // namespace
 
 int main(int argc, char** argv) {
-  notix::PosixDosSetup setup = notix::SetUpPosixDosFromEnvironment();
+  notix::PosixDosSetup setup = notix::SetUpPosixDosFromEnvironment(
+      notix::LocaleIsUtf8() ? notix::NameEncoding::kUtf8 : notix::NameEncoding::kBytes);
   if (!setup.dos) {
     notix::WriteStandardError("NOTIX: " + setup.error + "\n");
     return kStartUpFailure;
