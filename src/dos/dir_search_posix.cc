@@ -8,9 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <limits>
-#include <new>
 #include <numeric>
+#include <unordered_set>
 
 #include "codepage/cp437.h"
 #include "dos/run_ending.h"
@@ -36,11 +35,6 @@ const uint32_t kLatestPacked = PackFields(kFatLastYear, 12, 31, 23, 59, 58);
 bool SameLetter(char a, char b) { return Cp437LowerCase(a) == Cp437LowerCase(b); }
 
 bool IsDotEntry(std::string_view name) { return name == "." || name == ".."; }
-
-// Whether `dosName` holds a letter that CaseFolded changes.
-bool HasCase(std::string_view dosName, NameEncoding encoding) {
-  return CaseFolded(dosName, encoding) != dosName;
-}
 
 // A path that reaches `name` in the directory open as `dirFd` through the
 // descriptor itself, whatever the directory is called by now.
@@ -107,30 +101,24 @@ bool MatchesSearchName(std::string_view pattern, std::string_view name) {
 
 // --- One search ----------------------------------------------------------------
 
-int DirectorySearch::Begin(int dirFd, bool isDriveRoot, const SearchRequest& request,
+int DirectorySearch::Begin(int dirFd, bool isDriveRoot, SearchRequest request,
                            std::unique_ptr<DirectorySearch>& out) {
-  std::unique_ptr<DirectorySearch> search(
-      new DirectorySearch(dirFd, request.mask, request.encoding));
-  if (const int code = search->PickNames(isDriveRoot, request)) return code;
+  std::unique_ptr<DirectorySearch> search(new DirectorySearch(dirFd, std::move(request)));
+  search->request_.batch = std::max<std::size_t>(search->request_.batch, 1);
+  if (const int code = search->ReadBatch(isDriveRoot)) return code;
   out = std::move(search);
   return 0;
 }
 
 DirectorySearch::~DirectorySearch() { close(dirFd_); }
 
-int DirectorySearch::PickNames(bool isDriveRoot, const SearchRequest& request) {
-  const auto picks = [&request](std::string_view dosName) {
-    if (!MatchesSearchName(request.searchName, dosName)) return false;
-    return request.wanted == nullptr || !*request.wanted || (*request.wanted)(dosName);
-  };
-  // "." and "..": a DOS root has neither.
-  if (!isDriveRoot) {
-    for (std::string_view dot : {".", ".."}) {
-      if (picks(dot)) Pick(dot);
-    }
-  }
-  const std::size_t dots = starts_.size();
+bool DirectorySearch::Picks(std::string_view dosName) const {
+  if (!MatchesSearchName(request_.searchName, dosName)) return false;
+  return !request_.wanted || request_.wanted(dosName);
+}
 
+template <typename Each>
+int DirectorySearch::ForEachDosName(bool count, Each each) {
   // The stream reads through a duplicate of the descriptor, which shares
   // its position: from the start, whatever read it before.
   const int streamFd = fcntl(dirFd_, F_DUPFD_CLOEXEC, 0);
@@ -142,9 +130,9 @@ int DirectorySearch::PickNames(bool isDriveRoot, const SearchRequest& request) {
     return DosCodeForErrno(err, IoDirection::kReading);
   }
   rewinddir(stream);
-  const bool takesHidden = (request.mask & kAttrHidden) != 0;
+  const bool takesHidden = (request_.mask & kAttrHidden) != 0;
   const std::size_t longest =
-      kDosNameMax * (encoding_ == NameEncoding::kUtf8 ? kUtf8BytesPerDosCharacter : 1);
+      kDosNameMax * (request_.encoding == NameEncoding::kUtf8 ? kUtf8BytesPerDosCharacter : 1);
   std::string dosName;
   int readError = 0;
   for (;;) {
@@ -157,25 +145,104 @@ int DirectorySearch::PickNames(bool isDriveRoot, const SearchRequest& request) {
     const std::string_view name = entry->d_name;
     if (IsDotEntry(name)) continue;
     if (name[0] == '.' && !takesHidden) continue;  // hidden, whatever else its name is
-    if (name.size() > longest || !DosTextOf(name, encoding_, dosName) ||
+    if (name.size() > longest || !DosTextOf(name, request_.encoding, dosName) ||
         !IsDosVisibleName(dosName)) {
-      ++namesLeftOut_;
+      if (count) ++namesLeftOut_;
       continue;
     }
-    if (!picks(dosName)) continue;
-    if (HasCase(dosName, encoding_)) someNameHasCase_ = true;
-    Pick(name);
+    each(name, dosName);
   }
   closedir(stream);
-  if (readError != 0) return DosCodeForErrno(readError, IoDirection::kReading);
-  OrderPickedNames(dots);
+  return readError != 0 ? DosCodeForErrno(readError, IoDirection::kReading) : 0;
+}
+
+int DirectorySearch::ReadBatch(bool isDriveRoot) {
+  const bool first = !bound_.has_value();
+  names_.clear();
+  starts_.clear();
+  next_ = 0;
+  // "." and "..": a DOS root has neither.
+  if (first && !isDriveRoot) {
+    for (std::string_view dot : {".", ".."}) {
+      if (Picks(dot)) Pick(dot);
+    }
+  }
+  // The smallest picked names after the bound, a batch at most: a heap
+  // whose front is the largest of them.
+  std::vector<std::string> batch;
+  const int code =
+      ForEachDosName(first, [&](std::string_view hostName, const std::string& dosName) {
+        if (bound_ && hostName <= *bound_) return;
+        const bool full = batch.size() == request_.batch;
+        if (full && hostName >= batch.front()) return;
+        if (!Picks(dosName)) return;
+        if (full) {
+          std::pop_heap(batch.begin(), batch.end());
+          batch.pop_back();
+        }
+        batch.emplace_back(hostName);
+        std::push_heap(batch.begin(), batch.end());
+      });
+  if (code != 0) return code;
+  lastBatch_ = batch.size() < request_.batch;
+  std::sort_heap(batch.begin(), batch.end());
+  if (batch.empty()) return 0;
+  std::string largest = batch.back();
+  if (const int spellingsCode = KeepSmallestSpellings(batch)) return spellingsCode;
+  bound_ = std::move(largest);
+  for (const std::string& name : batch) Pick(name);
+  return 0;
+}
+
+int DirectorySearch::KeepSmallestSpellings(std::vector<std::string>& batch) {
+  const NameEncoding encoding = request_.encoding;
+  std::vector<std::string> keys(batch.size());
+  bool someNameHasCase = false;
+  std::string dosName;
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    DosTextOf(batch[i], encoding, dosName);
+    keys[i] = CaseFolded(dosName, encoding);
+    if (keys[i] != dosName) someNameHasCase = true;
+  }
+  std::vector<bool> stays(batch.size(), true);
+  // Twins within the batch: two names that differ only in case, one of
+  // them at least holds a letter that folds.
+  if (someNameHasCase) {
+    std::vector<std::size_t> byKey(batch.size());
+    std::iota(byKey.begin(), byKey.end(), 0);
+    // Stable: of one key, the names stay in byte order.
+    std::stable_sort(byKey.begin(), byKey.end(),
+                     [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    for (std::size_t i = 1; i < byKey.size(); ++i) {
+      if (keys[byKey[i]] == keys[byKey[i - 1]]) stays[byKey[i]] = false;
+    }
+  }
+  // Twins that came in an earlier batch, for which the directory is read
+  // again.
+  if (bound_) {
+    std::unordered_set<std::string> batchKeys(keys.begin(), keys.end());
+    std::unordered_set<std::string> earlier;
+    const int code = ForEachDosName(false, [&](std::string_view hostName, const std::string& dos) {
+      if (hostName > *bound_) return;
+      std::string key = CaseFolded(dos, encoding);
+      if (batchKeys.count(key) != 0) earlier.insert(std::move(key));
+    });
+    if (code != 0) return code;
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      if (earlier.count(keys[i]) != 0) stays[i] = false;
+    }
+  }
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    if (!stays[i]) continue;
+    if (kept != i) batch[kept] = std::move(batch[i]);
+    ++kept;
+  }
+  batch.resize(kept);
   return 0;
 }
 
 void DirectorySearch::Pick(std::string_view hostName) {
-  if (names_.size() + hostName.size() + 1 > std::numeric_limits<uint32_t>::max()) {
-    throw std::bad_alloc();
-  }
   starts_.push_back(static_cast<uint32_t>(names_.size()));
   names_.append(hostName);
   names_.push_back('\0');
@@ -185,51 +252,18 @@ std::string_view DirectorySearch::PickedName(std::size_t i) const {
   return std::string_view(names_.data() + starts_[i]);
 }
 
-void DirectorySearch::OrderPickedNames(std::size_t from) {
-  const auto byBytes = [this](uint32_t a, uint32_t b) {
-    return std::string_view(names_.data() + a) < std::string_view(names_.data() + b);
-  };
-  std::sort(starts_.begin() + static_cast<std::ptrdiff_t>(from), starts_.end(), byBytes);
-  if (!someNameHasCase_) return;  // no two names can differ only in case
-
-  // Of names that are equal but for case, the first in byte order stays.
-  const std::size_t count = starts_.size() - from;
-  std::string keys;
-  std::vector<uint32_t> keyStarts;
-  keyStarts.reserve(count);
-  std::string dosName;
-  for (std::size_t i = from; i < starts_.size(); ++i) {
-    DosTextOf(PickedName(i), encoding_, dosName);
-    keyStarts.push_back(static_cast<uint32_t>(keys.size()));
-    keys += CaseFolded(dosName, encoding_);
-    keys.push_back('\0');
-  }
-  const auto keyOf = [&](uint32_t k) { return std::string_view(keys.data() + keyStarts[k]); };
-  std::vector<uint32_t> byKey(count);
-  std::iota(byKey.begin(), byKey.end(), 0);
-  // Stable: within one key the names stay in byte order.
-  std::stable_sort(byKey.begin(), byKey.end(),
-                   [&](uint32_t a, uint32_t b) { return keyOf(a) < keyOf(b); });
-  std::vector<bool> stays(count, true);
-  for (std::size_t i = 1; i < count; ++i) {
-    if (keyOf(byKey[i]) == keyOf(byKey[i - 1])) stays[byKey[i]] = false;
-  }
-  std::size_t kept = from;
-  for (std::size_t k = 0; k < count; ++k) {
-    if (stays[k]) starts_[kept++] = starts_[from + k];
-  }
-  starts_.resize(kept);
-}
-
 int DirectorySearch::Next(FindRecord& out) {
-  while (next_ < starts_.size()) {
-    const std::string_view hostName = PickedName(next_++);
-    FindRecord record;
-    if (!Describe(hostName, record) || !FitsMask(record.attr, mask_)) continue;
-    out = std::move(record);
-    return 0;
+  for (;;) {
+    while (next_ < starts_.size()) {
+      const std::string_view hostName = PickedName(next_++);
+      FindRecord record;
+      if (!Describe(hostName, record) || !FitsMask(record.attr, request_.mask)) continue;
+      out = std::move(record);
+      return 0;
+    }
+    // A directory that can no longer be read has nothing more to give.
+    if (lastBatch_ || ReadBatch(false) != 0) return kDosNoMoreFiles;
   }
-  return kDosNoMoreFiles;
 }
 
 bool DirectorySearch::Describe(std::string_view hostName, FindRecord& record) {
@@ -254,7 +288,7 @@ bool DirectorySearch::Describe(std::string_view hostName, FindRecord& record) {
         ReadStoredAttributes(dirFd_, name, PathThrough(dirFd_, name), own, *store_);
     record = RecordOf(followed ? *followed : own, DeriveAttributes(name, own, followed, stored));
   }
-  DosTextOf(hostName, encoding_, record.name);
+  DosTextOf(hostName, request_.encoding, record.name);
   record.hostName = name;
   return true;
 }

@@ -40,27 +40,33 @@ bool FitsMask(uint8_t attr, uint8_t mask);
 // accented capitals of the code page).
 bool MatchesSearchName(std::string_view pattern, std::string_view name);
 
+// How many picked names a search keeps at a time.
+inline constexpr std::size_t kSearchBatch = 2048;
+
 // What a search is asked for.
 struct SearchRequest {
-  std::string_view searchName;  // the DOS search name: "*.*", "A.TXT"
+  std::string searchName;  // the DOS search name: "*.*", "A.TXT"
   uint8_t mask = 0;
-  const NameFilter* wanted = nullptr;  // null or empty: every name
+  NameFilter wanted;  // empty: every name
   NameEncoding encoding = NameEncoding::kBytes;
+  std::size_t batch = kSearchBatch;
 };
 
-// One search of one host directory: the names it picked when it began, in
-// the order it returns them ("." and ".." first unless the directory is a
-// drive's root, then the host names in byte order, of names that differ
-// only in case the smallest alone), and the open directory through which
-// each is described when its turn comes.
+// One search of one host directory. It returns the names it picks in this
+// order: "." and ".." first unless the directory is a drive's root, then
+// the host names in byte order, of names that differ only in case the
+// smallest alone. It keeps no more than a batch of them at a time, the
+// smallest not yet returned: memory does not grow with the directory, and
+// the directory is read again only by a caller that goes beyond a batch.
+// Each entry is described, through the open directory, when its turn comes.
 class DirectorySearch : public FindState::Search {
  public:
-  // Reads the names of the directory open as `dirFd`, which the search
+  // Begins a search of the directory open as `dirFd`, which the search
   // takes over. A name is picked when it is a DOS name a DOS program could
   // see, the mask does not rule it out by the name alone (a name beginning
   // with a dot is hidden), and it answers the search name and `wanted`. 0,
   // or a DOS code for a directory that cannot be read.
-  static int Begin(int dirFd, bool isDriveRoot, const SearchRequest& request,
+  static int Begin(int dirFd, bool isDriveRoot, SearchRequest request,
                    std::unique_ptr<DirectorySearch>& out);
   ~DirectorySearch() override;
   DirectorySearch(const DirectorySearch&) = delete;
@@ -78,29 +84,35 @@ class DirectorySearch : public FindState::Search {
   std::size_t EntriesDescribed() const { return entriesDescribed_; }
 
  private:
-  DirectorySearch(int dirFd, uint8_t mask, NameEncoding encoding)
-      : dirFd_(dirFd), mask_(mask), encoding_(encoding) {}
+  DirectorySearch(int dirFd, SearchRequest request) : dirFd_(dirFd), request_(std::move(request)) {}
 
-  // Reads the directory's names and keeps those `request` picks.
-  int PickNames(bool isDriveRoot, const SearchRequest& request);
+  // Reads the directory for the next batch: the smallest picked names after
+  // those of the batches before. 0, or a DOS code.
+  int ReadBatch(bool isDriveRoot);
+  // Calls `each` with every entry's host name and DOS name that a DOS
+  // program could see; counts the others, when `count` says so.
+  template <typename Each>
+  int ForEachDosName(bool count, Each each);
+  bool Picks(std::string_view dosName) const;
   void Pick(std::string_view hostName);
-  // The picked names after the dot entries in byte order, each name that
-  // differs from another only in case left out but for the smallest.
-  void OrderPickedNames(std::size_t from);
+  // Of the names of the batch that differ only in case, or whose smaller
+  // twin came in an earlier batch, only the smallest stays.
+  int KeepSmallestSpellings(std::vector<std::string>& batch);
   std::string_view PickedName(std::size_t i) const;
   // The record of the entry `hostName`; false when it is gone.
   bool Describe(std::string_view hostName, FindRecord& record);
 
   int dirFd_;
-  uint8_t mask_;
-  NameEncoding encoding_;
+  SearchRequest request_;
   std::optional<AttributeStore> store_;  // found out when first needed
-  // The picked host names, one buffer, each name ended by a NUL, and where
-  // each begins, in the order they are returned.
+  // The names of the batch, one buffer, each name ended by a NUL, and
+  // where each begins, in the order they are returned.
   std::string names_;
   std::vector<uint32_t> starts_;
-  bool someNameHasCase_ = false;  // a picked name has a letter with another case
   std::size_t next_ = 0;
+  // The largest name the batches so far took in; none before the first.
+  std::optional<std::string> bound_;
+  bool lastBatch_ = false;
   std::size_t namesLeftOut_ = 0;
   std::size_t entriesDescribed_ = 0;
 };

@@ -120,9 +120,14 @@ int PosixDos::FindFirst(const std::string& dosPattern, uint8_t mask, const NameF
     isDriveRoot = dir.IsDriveRoot();
   }
   if (dirFd < 0) return SearchCodeForErrno(errno);
-  const SearchRequest request{split.lastComponent, mask, &wanted, drives_.Encoding()};
+  SearchRequest request{.searchName = split.lastComponent,
+                        .mask = mask,
+                        .wanted = wanted,
+                        .encoding = drives_.Encoding()};
   std::unique_ptr<DirectorySearch> search;
-  if (const int code = DirectorySearch::Begin(dirFd, isDriveRoot, request, search)) return code;
+  if (const int code = DirectorySearch::Begin(dirFd, isDriveRoot, std::move(request), search)) {
+    return code;
+  }
   if (inHeld) heldNamesLeftOut_ = search->NamesLeftOut();
   state.search = std::move(search);
   return FindNext(state, out);
