@@ -151,6 +151,11 @@ char Cp437LowerCase(char c) { return static_cast<char>(kLowerTable[static_cast<u
 bool Utf8ToCp437(std::string_view utf8, std::string& out) {
   out.clear();
   for (std::size_t pos = 0; pos < utf8.size();) {
+    // Printable ASCII, most of any name, stands for itself.
+    if (utf8[pos] >= 0x20 && utf8[pos] < 0x7F) {
+      out.push_back(utf8[pos++]);
+      continue;
+    }
     const std::optional<char32_t> cp = NextUtf8(utf8, pos);
     if (!cp) return false;
     // Only the very character a byte shows counts: a look-alike typed for
