@@ -49,11 +49,11 @@ struct FindState {
   std::unique_ptr<Search> search;
 };
 
-// Which DOS names a search is to return. It is asked once for each entry
-// whose name a DOS program could see, before anything else about the entry
-// is looked up, so that an entry it refuses costs nothing more. It must
-// answer alike for names that differ only in letter case. Empty: every
-// name.
+// Which DOS names a search is to return. It is asked about the name of each
+// entry a DOS program could see before anything else about the entry is
+// looked up, so that an entry it refuses costs nothing more. It must answer
+// alike for names that differ only in letter case, and every time alike.
+// Empty: every name.
 using NameFilter = std::function<bool(std::string_view dosName)>;
 
 // The four fields of the DOS country record that NOTIX reads.

@@ -42,11 +42,12 @@ std::string NamesLeftOutNotice(std::size_t count, const std::string& listDir) {
 // Without a terminal the list cannot run: each row is written as the list
 // would show it, and nothing is saved.
 void WriteListing(RunState& run) {
-  Facilities& f = run.facilities;
   const EntryTable& rows = run.catalogue.entries;
   for (int i = 1; i <= rows.Count(); ++i) {
-    f.writeListing(Cp437ToDisplay(WithoutTrailingBlanks(rows[i].Line), f.utf8));
+    run.facilities.writeListing(
+        Cp437ToDisplay(WithoutTrailingBlanks(rows[i].Line), run.facilities.utf8));
   }
+  Facilities& f = run.facilities;
   if (const std::size_t leftOut = f.dos.HeldNamesLeftOut(); leftOut > 0 && f.writeReport) {
     f.writeReport(NamesLeftOutNotice(leftOut, Cp437ToDisplay(run.commandLine.ListDir, f.utf8)));
   }
