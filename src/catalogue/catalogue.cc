@@ -37,9 +37,7 @@ class Scanner {
   int Scan(const std::string& scanPath, const std::vector<std::string>& items) {
     for (const std::string& item : items) patterns_.emplace_back(item);
     const NameFilter matchesAnItem = [this](std::string_view name) {
-      const MatchParts parts(name);
-      return std::any_of(patterns_.begin(), patterns_.end(),
-                         [&](const MatchParts& pattern) { return PartsMatch(parts, pattern); });
+      return AnyPartsMatch(MatchParts(name), patterns_);
     };
     FindState state;
     FindRecord entry;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "catalogue/text.h"
+#include "codepage/cp437.h"
 
 namespace notix {
 namespace {
@@ -13,9 +13,29 @@ constexpr std::size_t kExtensionMax = 3;
 
 bool IsWildcard(char c) { return c == '*' || c == '?'; }
 
+bool HasWildcard(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return IsWildcard(c); });
+}
+
+// The texts compared here are a few characters long: a loop beats a call.
+bool StartsWith(std::string_view text, std::string_view start) {
+  if (start.size() > text.size()) return false;
+  for (std::size_t i = 0; i < start.size(); ++i) {
+    if (text[i] != start[i]) return false;
+  }
+  return true;
+}
+
+std::size_t Find(std::string_view text, std::string_view run) {
+  for (std::size_t at = 0; at + run.size() <= text.size(); ++at) {
+    if (StartsWith(text.substr(at), run)) return at;
+  }
+  return std::string_view::npos;
+}
+
 // Copies `text` lower-cased into `out`; the number of characters.
 uint8_t CopyLowered(std::string_view text, char* out) {
-  for (std::size_t i = 0; i < text.size(); ++i) out[i] = LowerCaseChar(text[i]);
+  for (std::size_t i = 0; i < text.size(); ++i) out[i] = Cp437LowerCase(text[i]);
   return static_cast<uint8_t>(text.size());
 }
 
@@ -40,22 +60,26 @@ bool MatchStep(std::string_view& s, std::string_view& p) {
   while (run < p.size() && !IsWildcard(p[run])) ++run;
   const std::string_view literal = p.substr(0, run);
   p.remove_prefix(run);
-  if (s.empty() && literal.empty()) return true;
-
-  // There is no second try at a later occurrence of the literal run.
-  std::size_t pos = 0;  // 1-based; 0 when not found
-  if (!literal.empty()) {
-    const std::size_t found = s.find(literal);
-    if (found != std::string_view::npos) pos = found + 1;
+  // No literal run left: the pattern part is used up, and so must the name
+  // part be.
+  if (literal.empty()) return s.empty();
+  // Without a star the literal run must begin the name part.
+  if (!star) {
+    if (!StartsWith(s, literal)) return false;
+    s.remove_prefix(literal.size());
+    return true;
   }
-  const bool ok = star ? pos > 0 : pos == 1;
-  std::size_t from = pos + literal.size();
-  if (from == 0) from = 1;
-  s = from > s.size() ? std::string_view() : s.substr(from - 1);
-  return ok;
+  // After a star: its first occurrence; there is no second try at a later one.
+  const std::size_t found = Find(s, literal);
+  if (found == std::string_view::npos) return false;
+  s.remove_prefix(found + literal.size());
+  return true;
 }
 
-bool MatchPart(std::string_view s, std::string_view p) {
+// `wild`: `p` holds a wildcard. A part without one matches only itself:
+// the common extension.
+bool MatchPart(std::string_view s, std::string_view p, bool wild) {
+  if (!wild) return s.size() == p.size() && StartsWith(s, p);
   bool ok;
   do {
     ok = MatchStep(s, p);
@@ -75,14 +99,28 @@ MatchParts::MatchParts(std::string_view text) {
     baseSize_ = CopyLowered(text.substr(0, kBaseMax), base_);
     extension_[0] = '*';
     extensionSize_ = 1;
-    return;
+  } else {
+    baseSize_ = CopyLowered(text.substr(0, std::min(dot, kBaseMax)), base_);
+    extensionSize_ = CopyLowered(text.substr(dot + 1, kExtensionMax), extension_);
   }
-  baseSize_ = CopyLowered(text.substr(0, std::min(dot, kBaseMax)), base_);
-  extensionSize_ = CopyLowered(text.substr(dot + 1, kExtensionMax), extension_);
+  baseIsWild_ = HasWildcard(Base());
+  extensionIsWild_ = HasWildcard(Extension());
 }
 
 bool PartsMatch(const MatchParts& name, const MatchParts& pattern) {
-  return MatchPart(name.Base(), pattern.Base()) && MatchPart(name.Extension(), pattern.Extension());
+  // A base that begins with a literal run needs a name that begins with it:
+  // most names fail on their first character.
+  if (pattern.baseSize_ > 0 && !IsWildcard(pattern.base_[0]) &&
+      (name.baseSize_ == 0 || name.base_[0] != pattern.base_[0])) {
+    return false;
+  }
+  return MatchPart(name.Base(), pattern.Base(), pattern.baseIsWild_) &&
+         MatchPart(name.Extension(), pattern.Extension(), pattern.extensionIsWild_);
+}
+
+bool AnyPartsMatch(const MatchParts& name, std::span<const MatchParts> patterns) {
+  return std::any_of(patterns.begin(), patterns.end(),
+                     [&name](const MatchParts& pattern) { return PartsMatch(name, pattern); });
 }
 
 bool MatchName(std::string_view name, std::string_view pattern) {

@@ -6,6 +6,7 @@
 // *ED.TXT selects NOTED.TXT.
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace notix {
@@ -23,14 +24,20 @@ class MatchParts {
   std::string_view Extension() const { return {extension_, extensionSize_}; }
 
  private:
+  friend bool PartsMatch(const MatchParts& name, const MatchParts& pattern);
+
   char base_[8];
   char extension_[3];
   uint8_t baseSize_ = 0;
   uint8_t extensionSize_ = 0;
+  bool baseIsWild_ = false;  // holds "*" or "?"
+  bool extensionIsWild_ = false;
 };
 
 // MatchName with the name and the pattern split beforehand, for one name
 // tested against several patterns or one pattern against many names.
 bool PartsMatch(const MatchParts& name, const MatchParts& pattern);
+// Whether any of `patterns` matches `name`.
+bool AnyPartsMatch(const MatchParts& name, std::span<const MatchParts> patterns);
 
 }  // namespace notix

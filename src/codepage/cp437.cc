@@ -94,8 +94,6 @@ constexpr std::array<uint8_t, 256> MakeLowerTable() {
   return table;
 }
 
-constexpr std::array<uint8_t, 256> kLowerTable = MakeLowerTable();
-
 // Characters that are commonly typed for a code page 437 character the
 // table shows with a different code point (Greek beta for German sharp s,
 // and so on).
@@ -110,6 +108,8 @@ constexpr std::pair<char32_t, uint8_t> kTypedAliases[] = {
 };
 
 }  // namespace
+
+const std::array<uint8_t, 256> kCp437LowerCase = MakeLowerTable();
 
 char32_t Cp437ToUnicode(uint8_t c) { return kCp437ToUnicode[c]; }
 
@@ -145,8 +145,6 @@ int UnicodeToCp437(char32_t cp) {
   }
   return -1;
 }
-
-char Cp437LowerCase(char c) { return static_cast<char>(kLowerTable[static_cast<uint8_t>(c)]); }
 
 bool Utf8ToCp437(std::string_view utf8, std::string& out) {
   out.clear();
