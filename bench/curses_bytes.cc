@@ -78,7 +78,7 @@ std::vector<KeyEvent> Script(std::vector<NamedFrame>& named) {
 // key, and the screen as the run leaves it.
 std::vector<Screen> RecordFrames(const std::vector<std::string>& args,
                                  const std::vector<KeyEvent>& script) {
-  PosixDosSetup setup = SetUpPosixDosFromEnvironment();
+  PosixDosSetup setup = SetUpPosixDosFromEnvironment(NameEncoding::kBytes);
   if (!setup.dos) {
     std::fprintf(stderr, "notix_bench_curses: %s\n", setup.error.c_str());
     std::exit(1);

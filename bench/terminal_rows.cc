@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::vector<std::string> args(argv + 4, argv + argc);
-  PosixDosSetup setup = SetUpPosixDosFromEnvironment();
+  PosixDosSetup setup = SetUpPosixDosFromEnvironment(NameEncoding::kBytes);
   if (!setup.dos) {
     std::fprintf(stderr, "notix_bench_rows: %s\n", setup.error.c_str());
     return 1;

@@ -124,7 +124,8 @@ int main(int argc, char** argv) {
     notix::WriteStandardOutput(*answer);
     return 0;
   }
-  notix::PosixDosSetup setup = notix::SetUpPosixDosFromEnvironment();
+  notix::PosixDosSetup setup = notix::SetUpPosixDosFromEnvironment(
+      notix::LocaleIsUtf8() ? notix::NameEncoding::kUtf8 : notix::NameEncoding::kBytes);
   if (!setup.dos) return StartUpFailure(setup.error);
   const CodePageSetting codePage = ReadCodePageSetting();
   if (!codePage.error.empty()) return StartUpFailure(codePage.error);

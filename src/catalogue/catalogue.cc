@@ -22,55 +22,65 @@ int CompareKeys(std::string_view a, std::string_view b) {
   return std::memcmp(ka.data(), kb.data(), kKeyWidth);
 }
 
-// The entry's name as the line shows it: up to the first blank, at most 12.
-std::string NameForMatching(const std::string& line) {
-  return Cut(line.substr(0, line.find(' ')), kKeyWidth);
-}
-
-bool SameEntry(const FindRecord& a, const FindRecord& b) {
-  return a.name == b.name && a.attr == b.attr && a.size == b.size &&
-         a.packedTimeDate == b.packedTimeDate;
-}
-
-// Every item scans the whole directory; an entry's line is made once and
-// reused while the search hands back the same entry at the same place.
+// The directory is searched once for every item at once. The items decide
+// by the name alone which entries are looked at any further, so that an
+// entry no item matches costs nothing but the comparison of its name. The
+// rows are then added item by item, each item's entries in the order the
+// search gave them, just as if every item had searched the whole directory
+// on its own; an entry several items match is listed once.
 class Scanner {
  public:
   Scanner(Dos& dos, DateTimeSettings& settings, EntryTable& rows)
       : dos_(dos), settings_(settings), rows_(rows) {}
 
-  // The find error of find first, or 0.
-  int ScanItem(const std::string& scanPath, const std::string& item) {
+  // The find error of find first, or 0 (also when no entry matched).
+  int Scan(const std::string& scanPath, const std::vector<std::string>& items) {
+    for (const std::string& item : items) patterns_.emplace_back(item);
+    const NameFilter matchesAnItem = [this](std::string_view name) {
+      return AnyPartsMatch(MatchParts(name), patterns_);
+    };
     FindState state;
     FindRecord entry;
-    int err = dos_.FindFirst(scanPath, kFindMask, state, entry);
+    int err = dos_.FindFirst(scanPath, kFindMask, matchesAnItem, state, entry);
+    if (err == kDosNoMoreFiles) return 0;
     if (err != 0) return err;
-    for (std::size_t ordinal = 0; err == 0; ++ordinal, err = dos_.FindNext(state, entry)) {
-      const std::string& line = LineFor(ordinal, entry);
-      if (!MatchName(NameForMatching(line), item)) continue;
-      if (!listed_.insert(line).second) continue;  // an entry several items match
-      rows_.Add(line, IsPlainDirectory(entry.attr),
-                entry.hostName.empty() ? entry.name : entry.hostName);
+    for (; err == 0; err = dos_.FindNext(state, entry)) {
+      found_.push_back(Found{MatchParts(entry.name), FormatListLine(entry, dos_, settings_),
+                             IsPlainDirectory(entry.attr), entry.hostName});
+      // Once more lines than rows may be told apart, the rows overflow
+      // whatever the rest: no entry after them needs looking at.
+      distinctLines_.insert(found_.back().line);
+      if (distinctLines_.size() > static_cast<std::size_t>(MaxEntries)) break;
     }
+    for (const MatchParts& pattern : patterns_) AddRowsOf(pattern);
     return 0;
   }
 
  private:
-  const std::string& LineFor(std::size_t ordinal, const FindRecord& entry) {
-    if (ordinal >= seen_.size()) seen_.resize(ordinal + 1);
-    auto& [record, line] = seen_[ordinal];
-    if (line.empty() || !SameEntry(record, entry)) {
-      record = entry;
-      line = FormatListLine(entry, dos_, settings_);
+  // An entry the search returned: the name as matching takes it, and what
+  // its row is made of.
+  struct Found {
+    MatchParts name;
+    std::string line;
+    bool isDir;
+    std::string hostName;
+  };
+
+  void AddRowsOf(const MatchParts& pattern) {
+    for (const Found& entry : found_) {
+      if (!PartsMatch(entry.name, pattern)) continue;
+      if (!listed_.insert(entry.line).second) continue;  // an entry several items match
+      rows_.Add(entry.line, entry.isDir, entry.hostName);
     }
-    return line;
   }
 
   Dos& dos_;
   DateTimeSettings& settings_;
   EntryTable& rows_;
+  std::vector<MatchParts> patterns_;
+  std::vector<Found> found_;
+  std::unordered_set<std::string> distinctLines_;
   std::unordered_set<std::string> listed_;
-  std::vector<std::pair<FindRecord, std::string>> seen_;
 };
 
 void SortRows(EntryTable& rows) {
@@ -145,11 +155,10 @@ void BuildCatalogue(Dos& dos, const std::string& scanPath, const std::string& pa
                     const std::string& descFilePath, DateTimeSettings& settings,
                     Catalogue& catalogue) {
   Scanner scanner(dos, settings, catalogue.entries);
-  std::vector<std::string> items = SplitPatternList(patternList);
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    int err = scanner.ScanItem(scanPath, items[i]);
-    if (err == 0 || i > 0) continue;
-    if (err == kDosPathNotFound || err == kDosNoMoreFiles) EndRun(err);
+  const std::vector<std::string> items = SplitPatternList(patternList);
+  const int err = items.empty() ? 0 : scanner.Scan(scanPath, items);
+  if (err == kDosPathNotFound) EndRun(err);
+  if (err != 0) {
     // Any other answer is a failure of the host (a directory that may not be
     // read answers 5): it carries its location, so that it is reported as
     // such and never taken for a malformed command line.

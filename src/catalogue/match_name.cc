@@ -1,8 +1,8 @@
 #include "catalogue/match_name.h"
 
-#include <string>
+#include <algorithm>
 
-#include "catalogue/text.h"
+#include "codepage/cp437.h"
 
 namespace notix {
 namespace {
@@ -11,61 +11,75 @@ constexpr std::size_t kNameTextMax = 255;
 constexpr std::size_t kBaseMax = 8;
 constexpr std::size_t kExtensionMax = 3;
 
-struct NameParts {
-  std::string base;
-  std::string extension;
-};
+bool IsWildcard(char c) { return c == '*' || c == '?'; }
 
-// A name without a dot gets the extension "*" as literal text, for the
-// name as much as for the pattern.
-NameParts Prepare(std::string_view text) {
-  std::string lower = LowerCaseMap(Cut(text, kNameTextMax));
-  if (lower.empty()) lower = "*.*";
-  std::size_t dot = lower.find('.');
-  if (dot == std::string::npos) return {Cut(lower, kBaseMax), "*"};
-  return {Cut(lower.substr(0, dot), kBaseMax), lower.substr(dot + 1, kExtensionMax)};
+bool HasWildcard(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return IsWildcard(c); });
 }
 
-bool IsWildcard(char c) { return c == '*' || c == '?'; }
+// The texts compared here are a few characters long: a loop beats a call.
+bool StartsWith(std::string_view text, std::string_view start) {
+  if (start.size() > text.size()) return false;
+  for (std::size_t i = 0; i < start.size(); ++i) {
+    if (text[i] != start[i]) return false;
+  }
+  return true;
+}
+
+std::size_t Find(std::string_view text, std::string_view run) {
+  for (std::size_t at = 0; at + run.size() <= text.size(); ++at) {
+    if (StartsWith(text.substr(at), run)) return at;
+  }
+  return std::string_view::npos;
+}
+
+// Copies `text` lower-cased into `out`; the number of characters.
+uint8_t CopyLowered(std::string_view text, char* out) {
+  for (std::size_t i = 0; i < text.size(); ++i) out[i] = Cp437LowerCase(text[i]);
+  return static_cast<uint8_t>(text.size());
+}
 
 // One matching step over the remaining name part `s` and pattern part `p`,
 // both shortened in place.
-bool MatchStep(std::string& s, std::string& p) {
+bool MatchStep(std::string_view& s, std::string_view& p) {
   bool star = false;
-  std::string literal;
   while (!p.empty() && IsWildcard(p.front())) {
     if (p.front() == '?' && !star) {
-      if (!s.empty()) s.erase(0, 1);
+      if (!s.empty()) s.remove_prefix(1);
     } else if (p.front() == '*') {
       if (p.size() == 1) {
-        s.clear();
-        p.clear();
+        s = {};
+        p = {};
         return true;
       }
       star = true;
     }
-    p.erase(0, 1);
+    p.remove_prefix(1);
   }
-  while (!p.empty() && !IsWildcard(p.front())) {
-    literal.push_back(p.front());
-    p.erase(0, 1);
+  std::size_t run = 0;
+  while (run < p.size() && !IsWildcard(p[run])) ++run;
+  const std::string_view literal = p.substr(0, run);
+  p.remove_prefix(run);
+  // No literal run left: the pattern part is used up, and so must the name
+  // part be.
+  if (literal.empty()) return s.empty();
+  // Without a star the literal run must begin the name part.
+  if (!star) {
+    if (!StartsWith(s, literal)) return false;
+    s.remove_prefix(literal.size());
+    return true;
   }
-  if (s.empty() && literal.empty()) return true;
-
-  // There is no second try at a later occurrence of the literal run.
-  std::size_t pos = 0;  // 1-based; 0 when not found
-  if (!literal.empty()) {
-    std::size_t found = s.find(literal);
-    if (found != std::string::npos) pos = found + 1;
-  }
-  bool ok = star ? pos > 0 : pos == 1;
-  std::size_t from = pos + literal.size();
-  if (from == 0) from = 1;
-  s = from > s.size() ? std::string() : s.substr(from - 1);
-  return ok;
+  // After a star: its first occurrence; there is no second try at a later one.
+  const std::size_t found = Find(s, literal);
+  if (found == std::string_view::npos) return false;
+  s.remove_prefix(found + literal.size());
+  return true;
 }
 
-bool MatchPart(std::string s, std::string p) {
+// `wild`: `p` holds a wildcard. A part without one matches only itself:
+// the common extension.
+bool MatchPart(std::string_view s, std::string_view p, bool wild) {
+  if (!wild) return s.size() == p.size() && StartsWith(s, p);
   bool ok;
   do {
     ok = MatchStep(s, p);
@@ -75,10 +89,42 @@ bool MatchPart(std::string s, std::string p) {
 
 }  // namespace
 
+// A name without a dot gets the extension "*" as literal text, for the
+// name as much as for the pattern.
+MatchParts::MatchParts(std::string_view text) {
+  text = text.substr(0, kNameTextMax);
+  if (text.empty()) text = "*.*";
+  const std::size_t dot = text.find('.');
+  if (dot == std::string_view::npos) {
+    baseSize_ = CopyLowered(text.substr(0, kBaseMax), base_);
+    extension_[0] = '*';
+    extensionSize_ = 1;
+  } else {
+    baseSize_ = CopyLowered(text.substr(0, std::min(dot, kBaseMax)), base_);
+    extensionSize_ = CopyLowered(text.substr(dot + 1, kExtensionMax), extension_);
+  }
+  baseIsWild_ = HasWildcard(Base());
+  extensionIsWild_ = HasWildcard(Extension());
+}
+
+bool PartsMatch(const MatchParts& name, const MatchParts& pattern) {
+  // A base that begins with a literal run needs a name that begins with it:
+  // most names fail on their first character.
+  if (pattern.baseSize_ > 0 && !IsWildcard(pattern.base_[0]) &&
+      (name.baseSize_ == 0 || name.base_[0] != pattern.base_[0])) {
+    return false;
+  }
+  return MatchPart(name.Base(), pattern.Base(), pattern.baseIsWild_) &&
+         MatchPart(name.Extension(), pattern.Extension(), pattern.extensionIsWild_);
+}
+
+bool AnyPartsMatch(const MatchParts& name, std::span<const MatchParts> patterns) {
+  return std::any_of(patterns.begin(), patterns.end(),
+                     [&name](const MatchParts& pattern) { return PartsMatch(name, pattern); });
+}
+
 bool MatchName(std::string_view name, std::string_view pattern) {
-  NameParts n = Prepare(name);
-  NameParts p = Prepare(pattern);
-  return MatchPart(n.base, p.base) && MatchPart(n.extension, p.extension);
+  return PartsMatch(MatchParts(name), MatchParts(pattern));
 }
 
 }  // namespace notix

@@ -5,10 +5,39 @@
 // character; "*" goes on at the first occurrence of the text after it, so
 // *ED.TXT selects NOTED.TXT.
 
+#include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace notix {
 
 bool MatchName(std::string_view name, std::string_view pattern);
+
+// A name or a pattern as matching takes it: lower-cased, its base (at most
+// 8 characters before the first dot) and its extension (at most 3 after
+// it; "*" as literal text when there is no dot). The empty text is "*.*".
+class MatchParts {
+ public:
+  explicit MatchParts(std::string_view text);
+
+  std::string_view Base() const { return {base_, baseSize_}; }
+  std::string_view Extension() const { return {extension_, extensionSize_}; }
+
+ private:
+  friend bool PartsMatch(const MatchParts& name, const MatchParts& pattern);
+
+  char base_[8];
+  char extension_[3];
+  uint8_t baseSize_ = 0;
+  uint8_t extensionSize_ = 0;
+  bool baseIsWild_ = false;  // holds "*" or "?"
+  bool extensionIsWild_ = false;
+};
+
+// MatchName with the name and the pattern split beforehand, for one name
+// tested against several patterns or one pattern against many names.
+bool PartsMatch(const MatchParts& name, const MatchParts& pattern);
+// Whether any of `patterns` matches `name`.
+bool AnyPartsMatch(const MatchParts& name, std::span<const MatchParts> patterns);
 
 }  // namespace notix

@@ -6,6 +6,8 @@
 #include <array>
 #include <utility>
 
+#include "codepage/utf8.h"
+
 namespace notix {
 namespace {
 
@@ -82,6 +84,18 @@ constexpr std::string_view kHighStandIns =
 static_assert(kLowStandIns.size() == 0x20);
 static_assert(kHighStandIns.size() == 0x80);
 
+// The capitals that have a lower-case partner in the code page: A-Z and
+// Ç Ä Å É Æ Ö Ü Ñ.
+constexpr std::array<uint8_t, 256> MakeLowerTable() {
+  std::array<uint8_t, 256> table{};
+  for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(i);
+  for (int c = 'A'; c <= 'Z'; ++c) table[c] = static_cast<uint8_t>(c - 'A' + 'a');
+  constexpr uint8_t kPairs[][2] = {{0x80, 0x87}, {0x8E, 0x84}, {0x8F, 0x86}, {0x90, 0x82},
+                                   {0x92, 0x91}, {0x99, 0x94}, {0x9A, 0x81}, {0xA5, 0xA4}};
+  for (const auto& pair : kPairs) table[pair[0]] = pair[1];
+  return table;
+}
+
 // Characters that are commonly typed for a code page 437 character the
 // table shows with a different code point (Greek beta for German sharp s,
 // and so on).
@@ -96,6 +110,8 @@ constexpr std::pair<char32_t, uint8_t> kTypedAliases[] = {
 };
 
 }  // namespace
+
+const std::array<uint8_t, 256> kCp437LowerCase = MakeLowerTable();
 
 char32_t Cp437ToUnicode(uint8_t c) { return kCp437ToUnicode[c]; }
 
@@ -130,6 +146,32 @@ int UnicodeToCp437(char32_t cp) {
     if (alias == cp) return c;
   }
   return -1;
+}
+
+bool Utf8ToCp437(std::string_view utf8, std::string& out) {
+  out.clear();
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    // Printable ASCII, most of any name, stands for itself.
+    if (utf8[pos] >= 0x20 && utf8[pos] < 0x7F) {
+      out.push_back(utf8[pos++]);
+      continue;
+    }
+    const std::optional<char32_t> cp = NextUtf8(utf8, pos);
+    if (!cp) return false;
+    // Only the very character a byte shows counts: a look-alike typed for
+    // it (Greek beta for sharp s) would not come back as the same text.
+    const int c = UnicodeToCp437(*cp);
+    if (c < 0 || Cp437ToUnicode(static_cast<uint8_t>(c)) != *cp) return false;
+    out.push_back(static_cast<char>(c));
+  }
+  return true;
+}
+
+std::string Cp437ToUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) AppendUtf8(out, Cp437ToUnicode(static_cast<uint8_t>(c)));
+  return out;
 }
 
 }  // namespace notix

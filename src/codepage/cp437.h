@@ -2,6 +2,7 @@
 // Code page 437, the character set of every screen cell, and its display on
 // the host: Unicode on a UTF-8 terminal, ASCII stand-ins elsewhere.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,5 +17,23 @@ char Cp437ToAscii(uint8_t c);
 std::string Cp437ToDisplay(std::string_view text, bool utf8);
 // The code page 437 character for `cp`, or -1 when the code page lacks it.
 int UnicodeToCp437(char32_t cp);
+
+// The lower-case partner of `c`: A-Z and the accented capitals that have
+// one in the code page (Ç Ä Å É Æ Ö Ü Ñ); every other character itself.
+// Inline: names are lower-cased a character at a time while they are
+// matched.
+extern const std::array<uint8_t, 256> kCp437LowerCase;
+inline char Cp437LowerCase(char c) {
+  return static_cast<char>(kCp437LowerCase[static_cast<uint8_t>(c)]);
+}
+
+// The code page 437 text holding exactly the characters of the UTF-8 text
+// `utf8`, in `out`. False when `utf8` is not valid UTF-8 or holds a
+// character the code page lacks, control characters included; each
+// character must be the very one a byte shows, so that Cp437ToUtf8 gives
+// the same bytes back.
+bool Utf8ToCp437(std::string_view utf8, std::string& out);
+// `text` in UTF-8, each character as the code point it shows.
+std::string Cp437ToUtf8(std::string_view text);
 
 }  // namespace notix

@@ -50,41 +50,10 @@ std::optional<Encoding> EncodingNamed(std::string_view name) {
 }
 
 std::optional<Utf8Char> DecodeUtf8Char(std::string_view bytes) {
-  if (bytes.empty()) return std::nullopt;
-  const auto lead = static_cast<uint8_t>(bytes[0]);
-  const std::size_t length = Utf8Length(lead);
-  if (length == 0 || bytes.size() < length) return std::nullopt;
-  if (length == 1) return Utf8Char{lead, 1};
-  char32_t cp = lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<uint8_t>(bytes[i]);
-    if ((next & 0xC0) != 0x80) return std::nullopt;
-    cp = (cp << 6) | (next & 0x3F);
-  }
-  // The shortest form only, no surrogates, nothing past U+10FFFF.
-  static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kSmallest[length] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
-    return std::nullopt;
-  }
-  return Utf8Char{cp, length};
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
+  std::size_t pos = 0;
+  const std::optional<char32_t> cp = NextUtf8(bytes, pos);
+  if (!cp) return std::nullopt;
+  return Utf8Char{*cp, pos};
 }
 
 void Utf8Checker::Feed(uint8_t byte) {

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "codepage/utf8.h"
+
 namespace notix {
 
 enum class Encoding { kCp437, kUtf8 };
@@ -29,8 +31,6 @@ struct Utf8Char {
   std::size_t length = 0;
 };
 std::optional<Utf8Char> DecodeUtf8Char(std::string_view bytes);
-
-void AppendUtf8(std::string& out, char32_t codePoint);
 
 // Checks UTF-8 a byte at a time, for text read as a stream.
 class Utf8Checker {

@@ -12,6 +12,7 @@
 // so the caller can name the failure and map it with DosCodeForErrno.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,15 +36,25 @@ struct FindRecord {
   uint8_t attr = 0;
   uint32_t packedTimeDate = 0;  // FAT form: time in the low 16 bits, date in the high 16
   uint64_t size = 0;            // kept in full; DOS itself held only 32 bits
-  std::string name;             // the DOS name: at most 12 characters
+  std::string name;             // the DOS name: at most 12 code page 437 characters
   std::string hostName;         // the same name as the host spells it, byte for byte
 };
 
-// Where a find first / find next search stands.
+// Where a find first / find next search stands. What it holds belongs to
+// the Dos that began the search.
 struct FindState {
-  std::vector<FindRecord> entries;
-  std::size_t next = 0;
+  struct Search {
+    virtual ~Search() = default;
+  };
+  std::unique_ptr<Search> search;
 };
+
+// Which DOS names a search is to return. It is asked about the name of each
+// entry a DOS program could see before anything else about the entry is
+// looked up, so that an entry it refuses costs nothing more. It must answer
+// alike for names that differ only in letter case, and every time alike.
+// Empty: every name.
+using NameFilter = std::function<bool(std::string_view dosName)>;
 
 // The four fields of the DOS country record that NOTIX reads.
 struct CountryInfo {
@@ -157,13 +168,19 @@ class Dos {
 
   // --- Directory search --------------------------------------------------
   // Searches `dosPattern` (a directory and a last component, here "*.*")
-  // for entries whose attributes fit `mask` the DOS way. 0 with the first
-  // entry in `out`; 3 when the directory does not exist; 18 when no entry
-  // is left; another DOS code for other failures.
-  virtual int FindFirst(const std::string& dosPattern, uint8_t mask, FindState& state,
-                        FindRecord& out) = 0;
+  // for entries that `wanted` takes and whose attributes fit `mask` the DOS
+  // way; only the entries `wanted` takes are looked at beyond their names.
+  // 0 with the first entry in `out`; 3 when the directory does not exist;
+  // 18 when no entry is left; another DOS code for other failures.
+  virtual int FindFirst(const std::string& dosPattern, uint8_t mask, const NameFilter& wanted,
+                        FindState& state, FindRecord& out) = 0;
   // 0 with the next entry in `out`, or 18 at the end.
   virtual int FindNext(FindState& state, FindRecord& out) = 0;
+  // How many entries of the held directory its last search left out
+  // because their names are not names a DOS program could hold (too long,
+  // a blank, a control or reserved character, or no code page 437 form);
+  // 0 before any search of it.
+  virtual std::size_t HeldNamesLeftOut() = 0;
 
   // --- Attributes (never through a symbolic link) -----------------------
   virtual int GetAttributes(const std::string& dosPath, uint8_t& attr) = 0;

@@ -65,10 +65,10 @@ int DosDouble::ChangeDirectory(const std::string& dosPath) {
   return inner_.ChangeDirectory(dosPath);
 }
 
-int DosDouble::FindFirst(const std::string& dosPattern, uint8_t mask, FindState& state,
-                         FindRecord& out) {
+int DosDouble::FindFirst(const std::string& dosPattern, uint8_t mask, const NameFilter& wanted,
+                         FindState& state, FindRecord& out) {
   if (const int code = NextCall(DosOp::kFindFirst)) return code;
-  return inner_.FindFirst(dosPattern, mask, state, out);
+  return inner_.FindFirst(dosPattern, mask, wanted, state, out);
 }
 
 int DosDouble::FindNext(FindState& state, FindRecord& out) {

@@ -57,9 +57,10 @@ class DosDouble : public Dos {
     return inner_.ReadProgramArgument(arg);
   }
 
-  int FindFirst(const std::string& dosPattern, uint8_t mask, FindState& state,
-                FindRecord& out) override;
+  int FindFirst(const std::string& dosPattern, uint8_t mask, const NameFilter& wanted,
+                FindState& state, FindRecord& out) override;
   int FindNext(FindState& state, FindRecord& out) override;
+  std::size_t HeldNamesLeftOut() override { return inner_.HeldNamesLeftOut(); }
 
   int GetAttributes(const std::string& dosPath, uint8_t& attr) override;
   int SetAttributes(const std::string& dosPath, uint8_t attr) override;

@@ -17,6 +17,14 @@
 namespace notix {
 namespace {
 
+// The DOS code of a directory that could not be opened for a search.
+int SearchCodeForErrno(int err) {
+  if (err == ENOENT || err == ENOTDIR || err == ELOOP || err == ENAMETOOLONG) {
+    return kDosPathNotFound;
+  }
+  return DosCodeForErrno(err, IoDirection::kReading);
+}
+
 bool IsHostDirectory(const std::string& hostPath) {
   struct stat st;
   return stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -76,7 +84,7 @@ std::string PosixDos::CurrentDirectory(int drive) {
   const std::vector<std::string>& components = drives_.CurrentComponents(drive);
   for (std::size_t i = 0; i < components.size(); ++i) {
     if (i > 0) out += '\\';
-    out += components[i];
+    out += DosTextOrBytes(components[i], drives_.Encoding());
   }
   return out;
 }
@@ -101,38 +109,45 @@ ProgramArgument PosixDos::ReadProgramArgument(std::string_view arg) {
 
 // --- Directory search ------------------------------------------------------
 
-int PosixDos::FindFirst(const std::string& dosPattern, uint8_t mask, FindState& state,
-                        FindRecord& out) {
-  state.entries.clear();
-  state.next = 0;
+int PosixDos::FindFirst(const std::string& dosPattern, uint8_t mask, const NameFilter& wanted,
+                        FindState& state, FindRecord& out) {
+  state.search.reset();
   const SplitDosPath split = SplitLastComponent(dosPattern);
-  ResolvedPath dir;
-  if (split.directory == held_.dosDir && held_.openError != 0) return held_.openError;
-  if (held_.fd >= 0 && split.directory == held_.dosDir) {
-    dir.hostPath = held_.hostPath;
-    dir.components.resize(held_.depth);
-  } else if (const int code = drives_.Resolve(split.directory, dir)) {
+  const bool inHeld = split.directory == held_.dosDir && (held_.fd >= 0 || held_.openError != 0);
+  int dirFd = -1;
+  bool isDriveRoot = false;
+  if (inHeld) {
+    // Through the held descriptor, never through the directory's path.
+    if (held_.openError != 0) return held_.openError;
+    dirFd = fcntl(held_.fd, F_DUPFD_CLOEXEC, 0);
+    isDriveRoot = held_.depth == 0;
+  } else {
+    ResolvedPath dir;
+    if (const int code = drives_.Resolve(split.directory, dir)) return code;
+    dirFd = open(dir.hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    isDriveRoot = dir.IsDriveRoot();
+  }
+  if (dirFd < 0) return SearchCodeForErrno(errno);
+  SearchRequest request{.searchName = split.lastComponent,
+                        .mask = mask,
+                        .wanted = wanted,
+                        .encoding = drives_.Encoding()};
+  std::unique_ptr<DirectorySearch> search;
+  if (const int code = DirectorySearch::Begin(dirFd, isDriveRoot, std::move(request), search)) {
     return code;
   }
-  if (!snapshot_ || !SnapshotIsCurrent(*snapshot_, dir.hostPath, dir.IsDriveRoot())) {
-    snapshot_.emplace();
-    if (const int code = ReadDirectorySnapshot(dir.hostPath, dir.IsDriveRoot(), *snapshot_)) {
-      snapshot_.reset();
-      return code;
-    }
-  }
-  for (const FindRecord& record : snapshot_->records) {
-    if (FitsMask(record.attr, mask) && MatchesSearchName(split.lastComponent, record.name)) {
-      state.entries.push_back(record);
-    }
-  }
+  if (inHeld) heldNamesLeftOut_ = search->NamesLeftOut();
+  state.search = std::move(search);
   return FindNext(state, out);
 }
 
 int PosixDos::FindNext(FindState& state, FindRecord& out) {
-  if (state.next >= state.entries.size()) return kDosNoMoreFiles;
-  out = state.entries[state.next++];
-  return 0;
+  auto* search = dynamic_cast<DirectorySearch*>(state.search.get());
+  if (search == nullptr) return kDosNoMoreFiles;
+  const std::size_t before = search->EntriesDescribed();
+  const int code = search->Next(out);
+  entriesDescribed_ += search->EntriesDescribed() - before;
+  return code;
 }
 
 // --- Attributes --------------------------------------------------------------
@@ -162,7 +177,6 @@ int PosixDos::GetAttributes(const std::string& dosPath, uint8_t& attr) {
 }
 
 int PosixDos::SetAttributes(const std::string& dosPath, uint8_t attr) {
-  ForgetSnapshot();
   FileSpot spot;
   if (const int err = SpotOf(dosPath, spot)) return err;
   return SetHostAttributesAt(spot.dirFd, spot.name, attr);
@@ -191,7 +205,6 @@ int PosixDos::ReadWholeFile(const std::string& dosPath, FileImage& image) {
 
 ReplaceOutcome PosixDos::ReplaceFile(const std::string& dosPath, std::string_view bytes,
                                      const FileImage& replaced) {
-  ForgetSnapshot();
   FileSpot spot;
   if (const int err = SpotOf(dosPath, spot)) return {err, ReplaceStep::kCreating};
   return ReplaceRegularFileAt(spot.dirFd, spot.name, bytes, replaced);
@@ -215,9 +228,10 @@ bool PosixDos::QueryCountry(CountryInfo& info) {
 // --- Set-up ------------------------------------------------------------------
 
 PosixDosSetup SetUpPosixDos(const char* driveMappings, const char* countryCode,
-                            const std::string& hostCwd) {
+                            const std::string& hostCwd, NameEncoding names) {
   PosixDosSetup setup;
   DriveTable drives;
+  drives.SetNameEncoding(names);
   if (driveMappings != nullptr) {
     if (std::optional<std::string> error = drives.MapDrives(driveMappings)) {
       setup.error = std::move(*error);
@@ -234,14 +248,14 @@ PosixDosSetup SetUpPosixDos(const char* driveMappings, const char* countryCode,
   return setup;
 }
 
-PosixDosSetup SetUpPosixDosFromEnvironment() {
+PosixDosSetup SetUpPosixDosFromEnvironment(NameEncoding names) {
   char* cwd = getcwd(nullptr, 0);
   if (cwd == nullptr) {
     return {nullptr, "the working directory cannot be read"};
   }
   const std::string hostCwd = cwd;
   std::free(cwd);
-  return SetUpPosixDos(std::getenv("NOTIX_DRIVES"), std::getenv("NOTIX_COUNTRY"), hostCwd);
+  return SetUpPosixDos(std::getenv("NOTIX_DRIVES"), std::getenv("NOTIX_COUNTRY"), hostCwd, names);
 }
 
 }  // namespace notix

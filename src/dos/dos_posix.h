@@ -40,9 +40,13 @@ class PosixDos : public Dos {
 
   int HoldDirectory(const std::string& dosDir, const std::string& spelledAs) override;
 
-  int FindFirst(const std::string& dosPattern, uint8_t mask, FindState& state,
-                FindRecord& out) override;
+  int FindFirst(const std::string& dosPattern, uint8_t mask, const NameFilter& wanted,
+                FindState& state, FindRecord& out) override;
   int FindNext(FindState& state, FindRecord& out) override;
+  std::size_t HeldNamesLeftOut() override { return heldNamesLeftOut_; }
+  // How many entries the searches have looked at beyond their names (given
+  // a status and an attribute look-up): for tests and measurements.
+  std::size_t EntriesDescribed() const { return entriesDescribed_; }
 
   int GetAttributes(const std::string& dosPath, uint8_t& attr) override;
   int SetAttributes(const std::string& dosPath, uint8_t attr) override;
@@ -67,8 +71,6 @@ class PosixDos : public Dos {
   // The spot of `dosPath`, or an errno value when its directory cannot be
   // opened.
   int SpotOf(const std::string& dosPath, FileSpot& spot) const;
-  // Any write through this Dos may change what a directory shows.
-  void ForgetSnapshot() { snapshot_.reset(); }
 
   // The list directory, once held.
   struct HeldDirectory {
@@ -85,9 +87,8 @@ class PosixDos : public Dos {
   // The country answer, settled on the first query: the listing asks once
   // per line.
   std::optional<std::optional<CountryInfo>> country_;
-  // The last directory read: a run scans the same directory once per
-  // include item.
-  std::optional<DirectorySnapshot> snapshot_;
+  std::size_t heldNamesLeftOut_ = 0;
+  std::size_t entriesDescribed_ = 0;
 };
 
 // A PosixDos set up from the environment, or why there is none.
@@ -97,11 +98,12 @@ struct PosixDosSetup {
 };
 
 // From NOTIX_DRIVES (nullptr: unset), NOTIX_COUNTRY (nullptr or empty: use
-// the locale) and the host working directory `hostCwd`.
+// the locale), the host working directory `hostCwd`, and how host names
+// read as DOS names (UTF-8 in a UTF-8 locale).
 PosixDosSetup SetUpPosixDos(const char* driveMappings, const char* countryCode,
-                            const std::string& hostCwd);
+                            const std::string& hostCwd, NameEncoding names = NameEncoding::kBytes);
 
 // The same from the process's environment and working directory.
-PosixDosSetup SetUpPosixDosFromEnvironment();
+PosixDosSetup SetUpPosixDosFromEnvironment(NameEncoding names);
 
 }  // namespace notix

@@ -111,16 +111,28 @@ std::string HostLowerCase(std::string_view name) {
   return out;
 }
 
-std::optional<std::string> FindHostSpelling(const std::string& dir, const std::string& component) {
+std::optional<std::string> FindHostSpelling(const std::string& dir, const std::string& component,
+                                            NameEncoding encoding) {
   struct stat st;
-  if (lstat(JoinHost(dir, component).c_str(), &st) == 0) return component;
+  const std::string spelled = HostSpellingOf(component, encoding);
+  if (lstat(JoinHost(dir, spelled).c_str(), &st) == 0) return spelled;
+  if (spelled != component && lstat(JoinHost(dir, component).c_str(), &st) == 0) return component;
+  // A search pattern ("*.txt") names no entry but one spelled exactly so:
+  // not worth reading a whole directory for.
+  if (component.find_first_of("*?") != std::string::npos) return std::nullopt;
   std::unique_ptr<DIR, DirCloser> stream(opendir(dir.c_str()));
   if (!stream) return std::nullopt;
-  const std::string wanted = HostLowerCase(component);
+  const std::string wanted = CaseFolded(component, encoding);
+  const std::string wantedBytes = HostLowerCase(component);
   std::optional<std::string> best;
+  std::string dosText;
   while (const dirent* entry = readdir(stream.get())) {
-    std::string_view name = entry->d_name;
-    if (name.size() != wanted.size() || HostLowerCase(name) != wanted) continue;
+    const std::string_view name = entry->d_name;
+    const bool sameName = DosTextOf(name, encoding, dosText) && dosText.size() == wanted.size() &&
+                          CaseFolded(dosText, encoding) == wanted;
+    const bool sameBytes = encoding != NameEncoding::kBytes && name.size() == wantedBytes.size() &&
+                           HostLowerCase(name) == wantedBytes;
+    if (!sameName && !sameBytes) continue;
     if (!best || name < *best) best = std::string(name);
   }
   return best;
@@ -234,7 +246,8 @@ int DriveTable::Resolve(std::string_view dosPath, ResolvedPath& out) const {
       continue;
     }
     const std::string dir = HostPathOf(drive, out.components);
-    out.components.push_back(FindHostSpelling(dir, component).value_or(component));
+    out.components.push_back(
+        FindHostSpelling(dir, component, encoding_).value_or(HostSpellingOf(component, encoding_)));
   }
   out.hostPath = HostPathOf(drive, out.components);
   return 0;

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/host_names.h"
+
 namespace notix {
 
 inline constexpr int kDriveCount = 26;  // A to Z; drive numbers count from 1 = A
@@ -39,15 +41,26 @@ SplitDosPath SplitLastComponent(std::string_view dosPath);
 // that holds whatever encoding the host's names are in.
 std::string HostLowerCase(std::string_view name);
 
-// The spelling under which `component` is found in host directory `dir`:
-// the exact spelling when it exists, otherwise the smallest (byte by byte)
-// entry whose lower case equals the component's; nothing when none does.
-std::optional<std::string> FindHostSpelling(const std::string& dir, const std::string& component);
+// The spelling under which the DOS text `component` is found in host
+// directory `dir`: its exact host spelling when that exists (its UTF-8
+// form, in UTF-8; then its bytes as they stand, which reach a directory no
+// DOS name stands for), otherwise the smallest (byte by byte) entry whose
+// DOS name equals it but for letter case (CaseFolded), or whose bytes do
+// but for A-Z; nothing when none does. A component holding a wildcard ("*"
+// or "?") is found only under its exact spelling.
+std::optional<std::string> FindHostSpelling(const std::string& dir, const std::string& component,
+                                            NameEncoding encoding = NameEncoding::kBytes);
 
 class DriveTable {
  public:
-  // C: mapped to the host root "/", current and at its root; nothing else mapped.
+  // C: mapped to the host root "/", current and at its root; nothing else
+  // mapped; host names taken as bytes.
   DriveTable();
+
+  // How host names read as DOS text, in every path resolved and in the
+  // directory search.
+  void SetNameEncoding(NameEncoding encoding) { encoding_ = encoding; }
+  NameEncoding Encoding() const { return encoding_; }
 
   // Adds or replaces mappings from a text such as "C=/srv/dos;D=/mnt/floppy".
   // Each root is kept in its canonical host form. On a malformed entry, or
@@ -81,8 +94,9 @@ class DriveTable {
   // "\" and "/" separate, "." stays, ".." goes up but never above the root,
   // a relative path starts from the drive's current directory and "X:"
   // alone is drive X's current directory. Each component is looked up
-  // case-insensitively (FindHostSpelling); one that matches nothing keeps
-  // the spelling it was given. 0, or 15 for an unmapped drive.
+  // case-insensitively (FindHostSpelling); one that matches nothing gets its
+  // host spelling (HostSpellingOf), so that a new file is created under
+  // it. 0, or 15 for an unmapped drive.
   int Resolve(std::string_view dosPath, ResolvedPath& out) const;
 
   // The host path `path` of a mapped drive in drive form: "/tmp/x" gives
@@ -111,6 +125,7 @@ class DriveTable {
 
   std::array<Drive, kDriveCount> drives_;
   int current_ = 3;
+  NameEncoding encoding_ = NameEncoding::kBytes;
 };
 
 }  // namespace notix

@@ -31,6 +31,14 @@ std::string WithoutTrailingBlanks(std::string text) {
   return text;
 }
 
+// The line that says how many entries of `listDir` were not listed for
+// their names, so that a file missing from the listing is no mystery.
+std::string NamesLeftOutNotice(std::size_t count, const std::string& listDir) {
+  if (count == 1) return "NOTIX: 1 entry of " + listDir + " left out: its name is not a DOS name";
+  return "NOTIX: " + std::to_string(count) + " entries of " + listDir +
+         " left out: their names are not DOS names";
+}
+
 // Without a terminal the list cannot run: each row is written as the list
 // would show it, and nothing is saved.
 void WriteListing(RunState& run) {
@@ -38,6 +46,10 @@ void WriteListing(RunState& run) {
   for (int i = 1; i <= rows.Count(); ++i) {
     run.facilities.writeListing(
         Cp437ToDisplay(WithoutTrailingBlanks(rows[i].Line), run.facilities.utf8));
+  }
+  Facilities& f = run.facilities;
+  if (const std::size_t leftOut = f.dos.HeldNamesLeftOut(); leftOut > 0 && f.writeReport) {
+    f.writeReport(NamesLeftOutNotice(leftOut, Cp437ToDisplay(run.commandLine.ListDir, f.utf8)));
   }
 }
 

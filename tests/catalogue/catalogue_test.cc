@@ -2,6 +2,7 @@
 
 #include "catalogue/catalogue.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -95,13 +96,6 @@ TEST_F(CatalogueTest, OtherSearchFailuresOfTheFirstItemCarryTheirLocation) {
     EXPECT_EQ(ending.location->path, "c:\\work\\*.*");
     EXPECT_EQ(ending.location->hostWords, "access denied");
   }
-  // A later item's failure adds nothing and is no failure of the run.
-  DosDouble laterFails(*dos);
-  laterFails.FailCall(DosOp::kFindFirst, 2, 5);
-  Catalogue later;
-  BuildCatalogue(laterFails, "c:\\work\\*.*", "*.txt;*.doc", "c:\\work\\DESCRIPT.ION", settings,
-                 later);
-  EXPECT_EQ(later.entries.Count(), 1);
 }
 
 TEST_F(CatalogueTest, AtMost1024Rows) {
@@ -109,6 +103,44 @@ TEST_F(CatalogueTest, AtMost1024Rows) {
   EXPECT_EQ(BuildOk("*.txt")->entries.Count(), MaxEntries);
   tree.File("WORK/one-more.txt", "");
   EXPECT_EQ(BuildFails("*.txt"), kEndTooMany);
+}
+
+// Every item decides by the name alone: an entry no item matches is never
+// looked at further, however many items there are.
+TEST_F(CatalogueTest, OnlyTheEntriesAnItemMatchesAreLookedAt) {
+  for (int i = 0; i < 200; ++i) tree.File("WORK/f" + std::to_string(i) + ".dat", "");
+  for (const char* name : {"a.txt", "b.txt", "notes.doc"}) tree.File(std::string("WORK/") + name);
+  const struct {
+    const char* tail;
+    NameList names;
+  } cases[] = {
+      {"*.txt", {"a.txt", "b.txt"}},
+      {"*.txt;*.doc;x*;y*;z*;*.exe;*.com;q*.*;*.bat;*.sys", {"a.txt", "b.txt", "notes.doc"}},
+      {"*.doc;a.*", {"a.txt", "notes.doc"}},
+  };
+  for (const auto& c : cases) {
+    const std::size_t before = dos->EntriesDescribed();
+    EXPECT_EQ(Names(*BuildOk(c.tail)), c.names) << c.tail;
+    EXPECT_EQ(dos->EntriesDescribed() - before, c.names.size()) << c.tail;
+  }
+}
+
+// A name that matches is looked at; the mask then leaves hidden and system
+// entries out all the same.
+TEST_F(CatalogueTest, HiddenAndSystemEntriesStayOutWhenTheirNamesMatch) {
+  tree.File("WORK/seen.txt");
+  tree.File("WORK/.dot.txt");
+  tree.File("WORK/stored.txt");
+  ASSERT_EQ(mkfifo(tree.Path("WORK/pipe.txt").c_str(), 0644), 0);
+  const bool storesHidden = dos->SetAttributes("c:\\work\\stored.txt", kAttrHidden) == 0;
+  uint8_t attr = 0;
+  if (!storesHidden || dos->GetAttributes("c:\\work\\stored.txt", attr) != 0 ||
+      (attr & kAttrHidden) == 0) {
+    GTEST_SKIP() << "the file system stores no attributes";
+  }
+  EXPECT_EQ(Names(*BuildOk("*.*")), (NameList{".", "..", "seen.txt"}));
+  EXPECT_EQ(BuildFails("s*.txt;p*"), -1);
+  EXPECT_EQ(BuildFails("st*.txt;p*"), kEndNoFiles);
 }
 
 TEST_F(CatalogueTest, DescriptionsFromColumn40) {
@@ -161,6 +193,45 @@ TEST_F(CatalogueTest, NoDescriptionFileCreatesNothing) {
   tree.File("WORK/a.txt", "x");
   EXPECT_EQ(BuildOk("*.txt")->descs.Count(), 0);
   EXPECT_FALSE(tree.Exists("WORK/DESCRIPT.ION"));
+}
+
+// In a UTF-8 locale names are decoded into code page 437, the text every
+// pattern is written in; in the C locale they are the host's bytes.
+TEST_F(CatalogueTest, Utf8NamesListedAndMatchedInCodePage437) {
+  DosFixture utf8(NameEncoding::kUtf8);
+  const std::string cafe = "caf\xC3\xA9.txt";
+  for (const std::string& name :
+       {cafe, std::string("R\xC3\xA9sum\xC3\xA9.doc"), std::string("na\xC3\xAFve"),
+        std::string("\xE6\x97\xA5\xE6\x9C\xAC.txt"), std::string("bad\xFF.txt")}) {
+    utf8.tree.File("WORK/" + name);
+    tree.File("WORK/" + name);
+  }
+  const auto names = [](DosFixture& fixture, const std::string& tail) {
+    auto result = fixture.Build(tail);
+    if (std::holds_alternative<int>(result))
+      return NameList{"code " + std::to_string(std::get<int>(result))};
+    return Names(*std::get<std::shared_ptr<Catalogue>>(result));
+  };
+  const struct {
+    std::string tail;
+    NameList utf8;
+    NameList bytes;
+  } cases[] = {
+      {"caf*", {"caf\x82.txt"}, {cafe}},
+      {"caf\x82.txt", {"caf\x82.txt"}, {"code 18"}},
+      {"R\x90SUM\x90.DOC", {"r\x82sum\x82.doc"}, {"code 18"}},
+      {"*.*",
+       {".", "..", "caf\x82.txt", "na\x8Bve", "r\x82sum\x82.doc"},
+       {".", "..", "bad\xFF.txt", cafe, "na\xC3\xAFve", "r\xC3\xA9sum\xC3\xA9.doc",
+        "\xE6\x97\xA4\xE6\x9C\xAC.txt"}},  // 0xA5 is a capital to the program
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(names(utf8, c.tail), c.utf8) << testing::PrintToString(c.tail);
+    EXPECT_EQ(names(*this, c.tail), c.bytes) << testing::PrintToString(c.tail);
+  }
+  // The row keeps the host's own bytes, for a record written for it.
+  auto catalogue = std::get<std::shared_ptr<Catalogue>>(utf8.Build("caf*"));
+  EXPECT_EQ(catalogue->entries[1].HostName, cafe);
 }
 
 TEST(SizeTextTest, NineColumnsWhateverTheSize) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace notix {
 namespace {
 
@@ -46,6 +48,58 @@ TEST(Cp437Test, DisplayForms) {
   EXPECT_EQ(Cp437ToDisplay("\x18,\x19 \xC4\xB3 caf\x82", true), "↑,↓ ─│ café");
   EXPECT_EQ(Cp437ToDisplay("\x18,\x19 \xC4\xB3 caf\x82", false), "^,v -| cafe");
   EXPECT_EQ(Cp437ToDisplay(std::string_view("\0x", 2), true), " x");
+}
+
+// Host names: UTF-8 text holds a code page 437 name only when every
+// character is one the code page shows, exactly.
+TEST(Cp437Test, Utf8TextThatCodePage437Holds) {
+  const struct {
+    std::string_view utf8;
+    std::optional<std::string> cp437;
+  } cases[] = {
+      {"readme.txt", "readme.txt"},
+      {"caf\xC3\xA9.txt", "caf\x82.txt"},
+      {"R\xC3\xA9sum\xC3\xA9.doc", "R\x82sum\x82.doc"},
+      {"na\xC3\xAFve", "na\x8Bve"},
+      {"\xC3\x89T\xC3\x89", "\x90T\x90"},
+      {"\xE2\x98\xBA \xE2\x94\x80\xE2\x8C\x82", "\x01 \xC4\x7F"},
+      {"\xC3\x9F\xCE\xB1", "\xE1\xE0"},
+      {"\xCE\xB2", std::nullopt},  // beta, typed for sharp s, is not what 0xE1 shows
+      {"\xE6\x97\xA5\xE6\x9C\xAC.txt", std::nullopt},
+      {"\xE2\x82\xAC", std::nullopt},
+      {"tab\there", std::nullopt},  // control characters are no code page 437 characters
+      {"del\x7F", std::nullopt},
+      {"caf\xE9.txt", std::nullopt},  // Latin-1, no UTF-8
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    std::string out = "left over";
+    const bool held = Utf8ToCp437(c.utf8, out);
+    const std::string shown = testing::PrintToString(std::string(c.utf8));
+    ASSERT_EQ(held, c.cp437.has_value()) << shown;
+    if (!held) continue;
+    EXPECT_EQ(out, *c.cp437) << shown;
+    EXPECT_EQ(Cp437ToUtf8(out), c.utf8) << shown;
+  }
+}
+
+TEST(Cp437Test, EveryCharacterButNulComesBackFromUtf8) {
+  for (int c = 1; c < 256; ++c) {
+    const std::string text(1, static_cast<char>(c));
+    std::string back;
+    EXPECT_TRUE(Utf8ToCp437(Cp437ToUtf8(text), back)) << "character " << c;
+    EXPECT_EQ(back, text) << "character " << c;
+  }
+}
+
+TEST(Cp437Test, LowerCasePartners) {
+  const std::string capitals = "AZ\x80\x8E\x8F\x90\x92\x99\x9A\xA5";
+  const std::string partners = "az\x87\x84\x86\x82\x91\x94\x81\xA4";
+  for (std::size_t i = 0; i < capitals.size(); ++i) {
+    EXPECT_EQ(Cp437LowerCase(capitals[i]), partners[i])
+        << "character " << int(uint8_t(capitals[i]));
+  }
+  for (char c : std::string("az09.\x82\x81\xE1\xFF")) EXPECT_EQ(Cp437LowerCase(c), c);
 }
 
 }  // namespace

@@ -65,8 +65,8 @@ TEST_F(DosDoubleTest, InjectsDosCodesIntoTheSearch) {
   dos_->FailCall(DosOp::kFindNext, 1, 2);
   FindState state;
   FindRecord record;
-  EXPECT_EQ(dos_->FindFirst("*.*", 0x30, state, record), kDosPathNotFound);
-  ASSERT_EQ(dos_->FindFirst("*.*", 0x30, state, record), 0);
+  EXPECT_EQ(dos_->FindFirst("*.*", 0x30, {}, state, record), kDosPathNotFound);
+  ASSERT_EQ(dos_->FindFirst("*.*", 0x30, {}, state, record), 0);
   EXPECT_EQ(record.name, "a");
   EXPECT_EQ(dos_->FindNext(state, record), 2);
   EXPECT_EQ(dos_->FindNext(state, record), 0);

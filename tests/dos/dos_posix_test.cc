@@ -6,9 +6,11 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <map>
+#include <vector>
 
 #include "dos/dir_search_posix.h"
 #include "support/temp_tree.h"
@@ -23,17 +25,30 @@ constexpr uint8_t kAllMask = kAttrHidden | kAttrSystem | kAttrDirectory | kAttrA
 
 // The whole of a search: name -> attribute byte, or the code that ended it
 // before any entry under the name "?".
-std::map<std::string, int> Search(Dos& dos, const std::string& pattern, uint8_t mask) {
+std::map<std::string, int> Search(Dos& dos, const std::string& pattern, uint8_t mask,
+                                  const NameFilter& wanted = {}) {
   std::map<std::string, int> found;
   FindState state;
   FindRecord record;
-  int code = dos.FindFirst(pattern, mask, state, record);
+  int code = dos.FindFirst(pattern, mask, wanted, state, record);
   if (code != 0) return {{"?", code}};
   while (code == 0) {
     EXPECT_TRUE(found.emplace(record.name, record.attr).second) << record.name << " twice";
     code = dos.FindNext(state, record);
   }
   EXPECT_EQ(code, kDosNoMoreFiles);
+  return found;
+}
+
+// The DOS names a search of `pattern` returns, each with its host name.
+std::map<std::string, std::string> HostNames(Dos& dos, const std::string& pattern) {
+  std::map<std::string, std::string> found;
+  FindState state;
+  FindRecord record;
+  for (int code = dos.FindFirst(pattern, kAllMask, {}, state, record); code == 0;
+       code = dos.FindNext(state, record)) {
+    found.emplace(record.name, record.hostName);
+  }
   return found;
 }
 
@@ -189,6 +204,104 @@ TEST_F(PosixDosTest, SearchShowsWhatADosProgramCouldSee) {
             (std::map<std::string, int>{{"a.txt", 0x20}}));
 }
 
+TEST_F(PosixDosTest, OnlyTheEntriesTheFilterTakesAreLookedAtFurther) {
+  for (int i = 0; i < 50; ++i) tree_.File("Work/other" + std::to_string(i) + ".dat");
+  tree_.File("Work/a.txt");
+  tree_.File("Work/b.txt");
+  tree_.File("Work/.hidden.txt");
+  tree_.File("Work/much-too-long.txt");
+  std::vector<std::string> asked;
+  const NameFilter wanted = [&asked](std::string_view name) {
+    asked.emplace_back(name);
+    return name.ends_with(".txt");
+  };
+  const std::size_t before = dos_->EntriesDescribed();
+  EXPECT_EQ(Search(*dos_, "*.*", kListMask, wanted),
+            (std::map<std::string, int>{{"a.txt", 0x20}, {"b.txt", 0x20}}));
+  EXPECT_EQ(dos_->EntriesDescribed() - before, 2u);
+  // Asked about "." and "..", and each name a DOS program could see: not
+  // the long one, nor the one hidden by its name.
+  EXPECT_EQ(asked.size(), 54u);
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), "much-too-long.txt"), 0);
+}
+
+// The same awkward names, decoded in a UTF-8 locale and taken as bytes in
+// any other.
+TEST_F(PosixDosTest, HostNamesAreDosNamesInTheirLocalesEncoding) {
+  const std::string cafe = "caf\xC3\xA9.txt";
+  const std::string cafeCapitals = "CAF\xC3\x89.TXT";
+  const std::string resume = "R\xC3\xA9sum\xC3\xA9.doc";  // 12 bytes
+  const std::string naive = "na\xC3\xAFve";
+  const std::string resume12 =
+      "r\xC3\xA9sum\xC3\xA9"
+      "12.txt";                                                 // 12 characters, 14 bytes
+  const std::string japanese = "\xE6\x97\xA5\xE6\x9C\xAC.txt";  // 日本.txt
+  const std::string invalid = "bad\xFF.txt";
+  const std::string smiley = "\xE2\x98\xBA.txt";  // the DOS character 0x01
+  for (const std::string& name :
+       {cafe, cafeCapitals, resume, naive, resume12, japanese, invalid, smiley}) {
+    tree_.File("Work/" + name);
+  }
+  const std::string folder =
+      "Donn\xC3\xA9"
+      "es";
+  tree_.Dir("Work/" + folder);
+  const auto dosFor = [&](NameEncoding encoding) {
+    DriveTable drives;
+    EXPECT_EQ(drives.MapDrives("D=" + tree_.Root()), std::nullopt);
+    EXPECT_EQ(drives.StartIn(tree_.Path("Work")), std::nullopt);
+    drives.SetNameEncoding(encoding);
+    auto dos = std::make_unique<PosixDos>(std::move(drives));
+    EXPECT_EQ(dos->HoldDirectory("d:\\work\\", "d:\\Work\\"), 0);
+    return dos;
+  };
+
+  std::unique_ptr<PosixDos> utf8 = dosFor(NameEncoding::kUtf8);
+  EXPECT_EQ(HostNames(*utf8, "d:\\work\\*.*"),
+            (std::map<std::string, std::string>{
+                {".", "."},
+                {"..", ".."},
+                {"CAF\x90.TXT", cafeCapitals},  // and café.txt, the same name but for case
+                {"R\x82sum\x82.doc", resume},
+                {"na\x8Bve", naive},
+                {"Donn\x82"
+                 "es",
+                 folder},
+                {"r\x82sum\x82"
+                 "12.txt",
+                 resume12},
+            }));
+  EXPECT_EQ(utf8->HeldNamesLeftOut(), 3u);  // 日本.txt, the invalid one, the control character
+  ASSERT_EQ(utf8->ChangeDirectory("donn\x82"
+                                  "es"),
+            0);
+  EXPECT_EQ(utf8->CurrentDirectory(0),
+            "D:\\Work\\Donn\x82"
+            "es");
+
+  std::unique_ptr<PosixDos> bytes = dosFor(NameEncoding::kBytes);
+  std::map<std::string, std::string> asBytes = {{".", "."}, {"..", ".."}};
+  for (const std::string& name :
+       {cafe, cafeCapitals, resume, naive, japanese, invalid, smiley, folder}) {
+    asBytes.emplace(name, name);
+  }
+  EXPECT_EQ(HostNames(*bytes, "d:\\work\\*.*"), asBytes);
+  EXPECT_EQ(bytes->HeldNamesLeftOut(), 1u);  // 14 bytes are too many
+}
+
+TEST_F(PosixDosTest, TheHeldDirectoryIsSearchedWhateverItIsCalledNow) {
+  tree_.File("Work/mine.txt");
+  ASSERT_EQ(dos_->HoldDirectory("d:\\work\\", "d:\\Work\\"), 0);
+  ASSERT_EQ(rename(tree_.Path("Work").c_str(), tree_.Path("Moved").c_str()), 0);
+  tree_.Dir("Work");
+  tree_.File("Work/theirs.txt");
+  EXPECT_EQ(Search(*dos_, "d:\\work\\*.*", kListMask),
+            (std::map<std::string, int>{{".", 0x10}, {"..", 0x10}, {"mine.txt", 0x20}}));
+  // Any other directory goes by its path.
+  EXPECT_EQ(Search(*dos_, "d:\\other\\..\\work\\*.txt", kListMask),
+            (std::map<std::string, int>{{"theirs.txt", 0x20}}));
+}
+
 TEST_F(PosixDosTest, SearchReportsSizesDatesAndTheDriveRoot) {
   tree_.File("big");
   ASSERT_EQ(truncate(tree_.Path("big").c_str(), 5LL << 30), 0);  // sparse
@@ -198,7 +311,7 @@ TEST_F(PosixDosTest, SearchReportsSizesDatesAndTheDriveRoot) {
 
   FindState state;
   FindRecord record;
-  ASSERT_EQ(dos_->FindFirst("d:\\*.*", kListMask, state, record), 0);
+  ASSERT_EQ(dos_->FindFirst("d:\\*.*", kListMask, {}, state, record), 0);
   std::map<std::string, FindRecord> found;
   do {
     found[record.name] = record;
@@ -219,17 +332,17 @@ TEST_F(PosixDosTest, SearchCodes) {
   tree_.Dir("Empty");
   FindState state;
   FindRecord record;
-  EXPECT_EQ(dos_->FindFirst("d:\\nowhere\\*.*", kListMask, state, record), kDosPathNotFound);
-  EXPECT_EQ(dos_->FindFirst("d:\\work\\file\\*.*", kListMask, state, record), kDosPathNotFound);
-  EXPECT_EQ(dos_->FindFirst("q:\\*.*", kListMask, state, record), kDosInvalidDrive);
-  EXPECT_EQ(dos_->FindFirst("d:\\work\\none.txt", kListMask, state, record), kDosNoMoreFiles);
+  EXPECT_EQ(dos_->FindFirst("d:\\nowhere\\*.*", kListMask, {}, state, record), kDosPathNotFound);
+  EXPECT_EQ(dos_->FindFirst("d:\\work\\file\\*.*", kListMask, {}, state, record), kDosPathNotFound);
+  EXPECT_EQ(dos_->FindFirst("q:\\*.*", kListMask, {}, state, record), kDosInvalidDrive);
+  EXPECT_EQ(dos_->FindFirst("d:\\work\\none.txt", kListMask, {}, state, record), kDosNoMoreFiles);
   // Hidden entries alone in a drive's root: nothing to find.
   DriveTable drives;
   ASSERT_EQ(drives.MapDrives("E=" + tree_.Path("Work")), std::nullopt);
   ASSERT_EQ(drives.StartIn(tree_.Path("Work")), std::nullopt);
   ASSERT_EQ(unlink(tree_.Path("Work/file").c_str()), 0);
   PosixDos rootDos(std::move(drives));
-  EXPECT_EQ(rootDos.FindFirst("e:\\*.*", kListMask, state, record), kDosNoMoreFiles);
+  EXPECT_EQ(rootDos.FindFirst("e:\\*.*", kListMask, {}, state, record), kDosNoMoreFiles);
   // A subdirectory always has "." and "..".
   EXPECT_EQ(Search(*dos_, "d:\\empty\\*.*", kListMask),
             (std::map<std::string, int>{{".", 0x10}, {"..", 0x10}}));

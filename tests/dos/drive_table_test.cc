@@ -176,6 +176,66 @@ TEST(DriveFormTest, DotsCountByNameAndLinksLeadOntoTheDrives) {
   for (const auto& c : cases) EXPECT_EQ(table.DriveFormOf(c.path), c.driveForm) << c.path;
 }
 
+// In a UTF-8 locale DOS text (code page 437, lower-cased by the program)
+// finds the host's UTF-8 spelling, byte for byte.
+TEST(ResolveUtf8Test, DosTextFindsTheUtf8Spelling) {
+  TempTree tree;
+  tree.Dir(
+      "Donn\xC3\xA9"
+      "es");  // Données
+  tree.File(
+      "Donn\xC3\xA9"
+      "es/caf\xC3\xA9.txt");  // café.txt
+  tree.File(
+      "Donn\xC3\xA9"
+      "es/CAF\xC3\x89.DOC");             // CAFÉ.DOC
+  tree.Dir("\xE6\x97\xA5\xE6\x9C\xAC");  // 日本: no DOS name stands for it
+  DriveTable table;
+  ASSERT_EQ(table.MapDrives("D=" + tree.Root()), std::nullopt);
+  ASSERT_EQ(table.StartIn(tree.Root()), std::nullopt);
+  const auto resolved = [&](const std::string& dosPath) {
+    ResolvedPath out;
+    EXPECT_EQ(table.Resolve(dosPath, out), 0) << dosPath;
+    return out.hostPath.substr(tree.Root().size() + 1);
+  };
+  const std::string cafe =
+      "Donn\xC3\xA9"
+      "es/caf\xC3\xA9.txt";
+  const struct {
+    std::string dosPath;
+    std::string hostPath;
+  } cases[] = {
+      {"d:\\donn\x82"
+       "es\\caf\x82.txt",
+       cafe},
+      {"d:\\DONN\x90"
+       "ES\\CAF\x90.TXT",
+       cafe},  // any case, the accented capitals too
+      {"d:\\donn\x82"
+       "es\\caf\x82.doc",
+       "Donn\xC3\xA9"
+       "es/CAF\xC3\x89.DOC"},
+      {"d:\\donn\x82"
+       "es\\new\x82.txt",
+       "Donn\xC3\xA9"
+       "es/new\xC3\xA9.txt"},  // new: UTF-8
+      {"d:\\Donn\xC3\xA9"
+       "es\\caf\xC3\xA9.txt",
+       cafe},  // the host's bytes as they stand
+      {"d:\\\xE6\x97\xA5\xE6\x9C\xAC\\x", "\xE6\x97\xA5\xE6\x9C\xAC/x"},
+  };
+  table.SetNameEncoding(NameEncoding::kUtf8);
+  for (const auto& c : cases) {
+    EXPECT_EQ(resolved(c.dosPath), c.hostPath) << testing::PrintToString(c.dosPath);
+  }
+  // Taken as bytes, code page 437 text names no UTF-8 entry.
+  table.SetNameEncoding(NameEncoding::kBytes);
+  EXPECT_EQ(resolved(cases[0].dosPath),
+            "donn\x82"
+            "es/caf\x82.txt");
+  EXPECT_EQ(resolved(cases[4].dosPath), cafe);
+}
+
 TEST(SplitLastComponentTest, CutsAfterTheLastSeparatorOrTheDrive) {
   const struct {
     const char* path;

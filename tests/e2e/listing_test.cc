@@ -138,6 +138,46 @@ TEST_F(E2eListingTest, ThousandMatchingAmongAHundredThousandOthers) {
   EXPECT_EQ(result.out.substr(0, 3), "m0.");
 }
 
+// Names are decoded in a UTF-8 locale and taken as bytes in the C locale;
+// what no DOS program could hold is left out, and standard error says how
+// many entries were.
+TEST_F(E2eListingTest, NamesLeftOutAreCountedOnStandardError) {
+  for (const std::string& name :
+       {std::string("a.txt"), std::string("caf\xC3\xA9.txt"),
+        std::string("\xE6\x97\xA5\xE6\x9C\xAC.txt"), std::string("bad\xFF.txt"),
+        std::string("thirteen.char"), std::string(".hidden-and-too-long")}) {
+    tree.File("WORK/" + name);
+  }
+  // The name columns of each line, without the blanks that fill them.
+  const auto names = [](const std::string& listing) {
+    std::string out;
+    for (std::size_t pos = 0; pos < listing.size(); pos = listing.find('\n', pos) + 1) {
+      std::string name = listing.substr(pos, 12);
+      name.erase(name.find_last_not_of(' ') + 1);
+      out += name + "|";
+    }
+    return out;
+  };
+  const struct {
+    const char* locale;
+    std::string names;
+    std::string err;
+  } cases[] = {
+      {"C.UTF-8", ".|..|a.txt|caf\xC3\xA9.txt|",
+       "NOTIX: 3 entries of c:\\work\\ left out: their names are not DOS names\n"},
+      // The bytes as code page 437, shown in ASCII stand-ins; 0xA5 is a
+      // capital to the program.
+      {"C", ".|..|a.txt|bad .txt|caf+-.txt|uunuL/.txt|",
+       "NOTIX: 1 entry of c:\\work\\ left out: its name is not a DOS name\n"},
+  };
+  for (const auto& c : cases) {
+    ProgramResult result = Run({"*.*"}, {{"LC_ALL", c.locale}});
+    EXPECT_EQ(result.exitCode, 0) << c.locale;
+    EXPECT_EQ(names(result.out), c.names) << c.locale;
+    EXPECT_EQ(result.err, c.err) << c.locale;
+  }
+}
+
 TEST_F(E2eListingTest, StartUpFailuresNameTheirCause) {
   ProgramResult badDrives = Run({}, {{"NOTIX_DRIVES", "C=relative/path"}});
   EXPECT_NE(badDrives.exitCode, 0);

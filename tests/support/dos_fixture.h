@@ -1,6 +1,7 @@
 #pragma once
 // A real temporary directory mapped as drive C:, with a PosixDos over it
-// that starts in C:\WORK and renders dates in the C locale.
+// that starts in C:\WORK and renders dates in the C locale; host names are
+// bytes unless the fixture is made for UTF-8 ones.
 
 #include <memory>
 #include <string>
@@ -16,11 +17,12 @@ namespace notix {
 
 class DosFixture {
  public:
-  DosFixture() {
+  explicit DosFixture(NameEncoding names = NameEncoding::kBytes) {
     tree.Dir("WORK");
     DriveTable drives;
     drives.MapDrives("C=" + tree.Root());
     drives.StartIn(tree.Path("WORK"));
+    drives.SetNameEncoding(names);
     dos = std::make_unique<PosixDos>(std::move(drives), CountrySource{std::nullopt, "C"});
   }
 

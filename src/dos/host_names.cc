@@ -1,0 +1,38 @@
+#include "dos/host_names.h"
+
+#include "codepage/cp437.h"
+
+namespace notix {
+
+bool DosTextOf(std::string_view hostName, NameEncoding encoding, std::string& dosText) {
+  if (encoding == NameEncoding::kBytes) {
+    dosText.assign(hostName);
+    return true;
+  }
+  return Utf8ToCp437(hostName, dosText);
+}
+
+std::string DosTextOrBytes(std::string_view hostName, NameEncoding encoding) {
+  std::string dosText;
+  if (!DosTextOf(hostName, encoding, dosText)) dosText.assign(hostName);
+  return dosText;
+}
+
+std::string HostSpellingOf(std::string_view dosText, NameEncoding encoding) {
+  if (encoding == NameEncoding::kBytes) return std::string(dosText);
+  return Cp437ToUtf8(dosText);
+}
+
+std::string CaseFolded(std::string_view dosText, NameEncoding encoding) {
+  std::string out(dosText);
+  for (char& c : out) {
+    if (encoding == NameEncoding::kUtf8) {
+      c = Cp437LowerCase(c);
+    } else if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  return out;
+}
+
+}  // namespace notix

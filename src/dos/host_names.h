@@ -1,0 +1,36 @@
+#pragma once
+// Host names read as DOS names, and DOS names taken back to the host. In a
+// UTF-8 locale a host name is UTF-8, and its DOS name holds the same
+// characters in code page 437; in any other locale the bytes are the DOS
+// name as they stand. The program decides which once, at start-up.
+
+#include <string>
+#include <string_view>
+
+namespace notix {
+
+enum class NameEncoding {
+  kBytes,  // the host's bytes are code page 437 text
+  kUtf8,   // host names are UTF-8
+};
+
+// The DOS text of the host name `hostName`, in `dosText`. False when it has
+// none: in UTF-8, bytes that are no valid UTF-8 or a character code page
+// 437 lacks.
+bool DosTextOf(std::string_view hostName, NameEncoding encoding, std::string& dosText);
+// The DOS text of `hostName`, or its bytes as they stand when it has none:
+// for a directory of a path, which must be reached even where no DOS
+// program could name it.
+std::string DosTextOrBytes(std::string_view hostName, NameEncoding encoding);
+// The host spelling of the DOS text `dosText`: its UTF-8 form, or the same
+// bytes.
+std::string HostSpellingOf(std::string_view dosText, NameEncoding encoding);
+
+// DOS text in the form under which names that differ only in letter case
+// are equal. As host bytes, only A-Z are lower-cased, the one rule that
+// holds whatever the bytes stand for; decoded from UTF-8, the accented
+// capitals of the code page too, as the program lower-cases every name and
+// pattern.
+std::string CaseFolded(std::string_view dosText, NameEncoding encoding);
+
+}  // namespace notix

@@ -1,0 +1,47 @@
+#include "dos/dir_search_posix.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "support/temp_tree.h"
+
+namespace notix {
+namespace {
+
+// Every name a search of `dir` returns, in order, kept `batch` at a time.
+std::vector<std::string> Names(const std::string& dir, std::size_t batch) {
+  std::unique_ptr<DirectorySearch> search;
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  SearchRequest request{.searchName = "*.*",
+                        .mask = kAttrDirectory | kAttrArchive,
+                        .wanted = {},
+                        .encoding = NameEncoding::kBytes,
+                        .batch = batch};
+  EXPECT_EQ(DirectorySearch::Begin(fd, false, std::move(request), search), 0);
+  std::vector<std::string> names;
+  FindRecord record;
+  while (search && search->Next(record) == 0) names.push_back(record.name);
+  return names;
+}
+
+// However few names a search keeps at a time, it returns what it would
+// with all of them at once: each name once, in byte order, and of names
+// that differ only in case the smallest, even where a larger twin comes in
+// a later batch than the smaller.
+TEST(DirectorySearchTest, ABatchAtATimeReturnsWhatOneReadingWould) {
+  TempTree tree;
+  for (const char* name : {"a.txt", "B.TXT", "b.txt", "c", "D", "d", "e", "README", "readme",
+                           "Readme", "x1", "x2", "x3", "X2"}) {
+    tree.File(name);
+  }
+  const std::vector<std::string> expected = {".",     "..", "B.TXT", "D",  "README", "X2",
+                                             "a.txt", "c",  "e",     "x1", "x3"};
+  for (std::size_t batch : {1, 2, 3, 5, 2048}) {
+    EXPECT_EQ(Names(tree.Root(), batch), expected) << "batch of " << batch;
+  }
+}
+
+}  // namespace
+}  // namespace notix
