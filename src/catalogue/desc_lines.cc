@@ -80,16 +80,17 @@ DescKey KeyForName(std::string_view dosName, std::string_view hostBytes, Encodin
   DescKey key;
   key.listable =
       dosName.size() <= kNameMax && dosName.find(' ') == std::string_view::npos && !dosName.empty();
-  if (key.listable) {
-    key.name = LowerCaseMap(dosName);
-  } else {
-    const std::string bytes =
-        hostEncoding == fileEncoding
-            ? std::string(hostBytes)
-            : EncodeText(DecodeText(hostBytes, hostEncoding).text, fileEncoding);
-    key.name = AsciiLowerCase(bytes);
+  if (!key.listable) {
+    return KeyForBytes(hostEncoding == fileEncoding
+                           ? std::string(hostBytes)
+                           : EncodeText(DecodeText(hostBytes, hostEncoding).text, fileEncoding));
   }
+  key.name = LowerCaseMap(dosName);
   return key;
+}
+
+DescKey KeyForBytes(std::string_view nameBytes) {
+  return DescKey{false, AsciiLowerCase(nameBytes)};
 }
 
 bool RecordMatches(std::string_view text, const DescKey& key, Encoding encoding) {

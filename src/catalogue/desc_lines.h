@@ -65,6 +65,10 @@ struct DescKey {
 DescKey KeyForName(std::string_view dosName, std::string_view hostBytes, Encoding hostEncoding,
                    Encoding fileEncoding);
 
+// The key for a name found by its own bytes (in the file's encoding), as
+// any name a row could not have is.
+DescKey KeyForBytes(std::string_view nameBytes);
+
 // Whether the record in `text` belongs to `key`.
 bool RecordMatches(std::string_view text, const DescKey& key, Encoding encoding);
 

@@ -100,9 +100,14 @@ int PosixDos::ChangeDirectory(const std::string& dosPath) {
 }
 
 ProgramArgument PosixDos::ReadProgramArgument(std::string_view arg) {
-  if (!IsHostPathArgument(arg)) return {ProgramArgument::Kind::kText, std::string(arg)};
+  // Arguments are read as host names are: in a UTF-8 locale, the code page
+  // 437 text of their UTF-8, where they have one.
+  const NameEncoding encoding = drives_.Encoding();
+  if (!IsHostPathArgument(arg)) {
+    return {ProgramArgument::Kind::kText, DosTextOrBytes(arg, encoding)};
+  }
   if (std::optional<std::string> driveForm = drives_.DriveFormOf(arg)) {
-    return {ProgramArgument::Kind::kHostPath, std::move(*driveForm)};
+    return {ProgramArgument::Kind::kHostPath, DosTextOrBytes(*driveForm, encoding)};
   }
   return {ProgramArgument::Kind::kHostPathOnNoDrive, std::string(arg)};
 }
@@ -166,7 +171,8 @@ int PosixDos::SpotOf(const std::string& dosPath, FileSpot& spot) const {
     if (!spot.owned.valid()) return errno;
     spot.dirFd = spot.owned.get();
   }
-  spot.name = FindHostSpellingAt(spot.dirFd, split.lastComponent).value_or(split.lastComponent);
+  spot.name = FindHostSpellingAt(spot.dirFd, split.lastComponent, drives_.Encoding())
+                  .value_or(HostSpellingOf(split.lastComponent, drives_.Encoding()));
   return 0;
 }
 

@@ -1,6 +1,10 @@
 #include "dos/drive_table.h"
 
-#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "dos/host_files_posix.h"
+
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -88,10 +92,6 @@ std::optional<std::string> WithLinksFollowed(std::string_view path) {
   }
 }
 
-struct DirCloser {
-  void operator()(DIR* dir) const { closedir(dir); }
-};
-
 }  // namespace
 
 SplitDosPath SplitLastComponent(std::string_view dosPath) {
@@ -113,29 +113,11 @@ std::string HostLowerCase(std::string_view name) {
 
 std::optional<std::string> FindHostSpelling(const std::string& dir, const std::string& component,
                                             NameEncoding encoding) {
-  struct stat st;
-  const std::string spelled = HostSpellingOf(component, encoding);
-  if (lstat(JoinHost(dir, spelled).c_str(), &st) == 0) return spelled;
-  if (spelled != component && lstat(JoinHost(dir, component).c_str(), &st) == 0) return component;
-  // A search pattern ("*.txt") names no entry but one spelled exactly so:
-  // not worth reading a whole directory for.
-  if (component.find_first_of("*?") != std::string::npos) return std::nullopt;
-  std::unique_ptr<DIR, DirCloser> stream(opendir(dir.c_str()));
-  if (!stream) return std::nullopt;
-  const std::string wanted = CaseFolded(component, encoding);
-  const std::string wantedBytes = HostLowerCase(component);
-  std::optional<std::string> best;
-  std::string dosText;
-  while (const dirent* entry = readdir(stream.get())) {
-    const std::string_view name = entry->d_name;
-    const bool sameName = DosTextOf(name, encoding, dosText) && dosText.size() == wanted.size() &&
-                          CaseFolded(dosText, encoding) == wanted;
-    const bool sameBytes = encoding != NameEncoding::kBytes && name.size() == wantedBytes.size() &&
-                           HostLowerCase(name) == wantedBytes;
-    if (!sameName && !sameBytes) continue;
-    if (!best || name < *best) best = std::string(name);
-  }
-  return best;
+  const int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return std::nullopt;
+  std::optional<std::string> spelling = FindHostSpellingAt(dirFd, component, encoding);
+  close(dirFd);
+  return spelling;
 }
 
 DriveTable::DriveTable() {

@@ -1,5 +1,7 @@
 #include "dos/host_files_posix.h"
 
+#include "dos/host_names.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -85,11 +87,18 @@ int OpenRegular(int dirFd, const std::string& name, ScopedFd& fd, struct stat& s
 
 }  // namespace
 
-std::optional<std::string> FindHostSpellingAt(int dirFd, const std::string& component) {
+std::optional<std::string> FindHostSpellingAt(int dirFd, const std::string& component,
+                                              NameEncoding encoding) {
   struct stat st;
-  if (component.empty() || fstatat(dirFd, component.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+  if (component.empty()) return component;
+  const std::string spelled = HostSpellingOf(component, encoding);
+  if (fstatat(dirFd, spelled.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return spelled;
+  if (spelled != component && fstatat(dirFd, component.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     return component;
   }
+  // A search pattern ("*.txt") names no entry but one spelled exactly so:
+  // not worth reading a whole directory for.
+  if (component.find_first_of("*?") != std::string::npos) return std::nullopt;
   // A descriptor of its own: the held one's position is never moved.
   const int listFd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listFd < 0) return std::nullopt;
@@ -98,11 +107,17 @@ std::optional<std::string> FindHostSpellingAt(int dirFd, const std::string& comp
     close(listFd);
     return std::nullopt;
   }
-  const std::string wanted = HostLowerCase(component);
+  const std::string wanted = CaseFolded(component, encoding);
+  const std::string wantedBytes = HostLowerCase(component);
   std::optional<std::string> best;
+  std::string dosText;
   while (const dirent* entry = readdir(stream)) {
     const std::string_view name = entry->d_name;
-    if (name.size() != wanted.size() || HostLowerCase(name) != wanted) continue;
+    const bool sameName = DosTextOf(name, encoding, dosText) && dosText.size() == wanted.size() &&
+                          CaseFolded(dosText, encoding) == wanted;
+    const bool sameBytes = encoding != NameEncoding::kBytes && name.size() == wantedBytes.size() &&
+                           HostLowerCase(name) == wantedBytes;
+    if (!sameName && !sameBytes) continue;
     if (!best || name < *best) best = std::string(name);
   }
   closedir(stream);

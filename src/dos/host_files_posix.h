@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "dos/dos.h"
+#include "dos/host_names.h"
 
 namespace notix {
 
@@ -24,7 +25,8 @@ inline constexpr std::size_t kFileBlockSize = 64 * 1024;
 // `dirFd`: the exact spelling when it exists, otherwise the smallest (byte
 // by byte) entry whose host lower case equals the component's; nothing
 // when none does.
-std::optional<std::string> FindHostSpellingAt(int dirFd, const std::string& component);
+std::optional<std::string> FindHostSpellingAt(int dirFd, const std::string& component,
+                                              NameEncoding encoding);
 
 // Whether the open directory `dirFd` has been removed: nothing can be read
 // or created in it any more.

@@ -20,18 +20,19 @@ struct Target {
   std::string dosPath;       // the file, in DOS form
   std::string dosName;       // its name in code page 437
   std::string hostName;      // its name as given, in the locale's encoding
+  bool decoded = true;       // the name has a code page 437 form
 };
 
 Encoding HostEncoding(const DescribeFacilities& f) {
   return f.utf8 ? Encoding::kUtf8 : Encoding::kCp437;
 }
 
-// The DOS form of `file` (a host path, relative or absolute); nothing when
-// its name holds a character code page 437 lacks.
+// The DOS form of `file` (a host path, relative or absolute); nothing for
+// a path that names no file (empty, a directory's trailing slash, or on no
+// mapped drive).
 std::optional<Target> TargetOf(const std::string& file, DescribeFacilities& f) {
-  const Cp437Text decoded = DecodeText(file, HostEncoding(f));
-  if (!decoded.lossless || decoded.text.empty() || decoded.text.back() == '/') return std::nullopt;
-  const ProgramArgument argument = f.dos.ReadProgramArgument(decoded.text);
+  if (file.empty() || file.back() == '/') return std::nullopt;
+  const ProgramArgument argument = f.dos.ReadProgramArgument(file);
   if (argument.kind == ProgramArgument::Kind::kHostPathOnNoDrive) return std::nullopt;
   const std::string full = ExpandPathAsWritten(f.dos, argument.text);
   const std::size_t slash = full.rfind('\\');
@@ -42,6 +43,7 @@ std::optional<Target> TargetOf(const std::string& file, DescribeFacilities& f) {
   target.descFilePath = dir + "DESCRIPT.ION";
   const std::size_t hostSlash = file.rfind('/');
   target.hostName = hostSlash == std::string::npos ? file : file.substr(hostSlash + 1);
+  target.decoded = DecodeText(target.hostName, HostEncoding(f)).lossless;
   f.dos.HoldDirectory(dir, dir);
   return target;
 }
@@ -71,6 +73,9 @@ std::string Displayed(std::string_view bytes, Encoding encoding, bool utf8) {
 }
 
 DescKey KeyOf(const Target& target, const DescribeFacilities& f, Encoding fileEncoding) {
+  // A name with no code page 437 form is no name a row could have: it is
+  // found by its own bytes.
+  if (!target.decoded) return KeyForBytes(target.hostName);
   return KeyForName(target.dosName, target.hostName, HostEncoding(f), fileEncoding);
 }
 

@@ -329,8 +329,9 @@ TEST_F(HeldDirectoryTest, AKilledSaveLeavesNothingASearchLists) {
     }
     FindState state;
     FindRecord record;
-    ASSERT_EQ(dos_->FindFirst("d:\\top\\work\\*.*", kAttrDirectory | kAttrArchive,
-                             [](std::string_view) { return true; }, state, record),
+    ASSERT_EQ(dos_->FindFirst(
+                  "d:\\top\\work\\*.*", kAttrDirectory | kAttrArchive,
+                  [](std::string_view) { return true; }, state, record),
               0);
     do {
       EXPECT_TRUE(record.name == "." || record.name == ".." || record.name == "DESCRIPT.ION")

@@ -115,5 +115,26 @@ TEST_F(E2eDescribeTest, AReadOnlyDirectoryAndFileFailAndChangeNothing) {
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), old);
 }
 
+TEST_F(E2eDescribeTest, Utf8NamesAndArgumentsInAUtf8Locale) {
+  tree.File("WORK/caf\xC3\xA9.txt");
+  tree.File("WORK/R\xC3\xA9sum\xC3\xA9.doc");
+  tree.File("WORK/\xE6\x97\xA5\xE6\x9C\xAC.txt");
+  tree.File("WORK/DESCRIPT.ION", "caf\xC3\xA9.txt Un caf\xC3\xA9\r\n");
+  ProgramResult listed = Run({"R\xC3\x89SUM\xC3\x89.DOC;caf*"});
+  EXPECT_EQ(listed.exitCode, 0);
+  ASSERT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 2) << listed.out;
+  EXPECT_NE(listed.out.find("caf\xC3\xA9.txt"), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("Un caf\xC3\xA9\n"), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("r\xC3\xA9sum\xC3\xA9.doc"), std::string::npos) << listed.out;
+
+  // A name the code page cannot hold is written in quotes and found again.
+  EXPECT_EQ(Run({"--set", "\xE6\x97\xA5\xE6\x9C\xAC.txt", "Nihon"}).exitCode, 0);
+  EXPECT_EQ(Run({"--set", "caf\xC3\xA9.txt", "Tr\xC3\xA8s bien"}).exitCode, 0);
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"),
+            "caf\xC3\xA9.txt Tr\xC3\xA8s bien\r\n\"\xE6\x97\xA5\xE6\x9C\xAC.txt\" Nihon\r\n");
+  EXPECT_EQ(Run({"--get", "\xE6\x97\xA5\xE6\x9C\xAC.txt", "caf\xC3\xA9.txt"}).out,
+            "\xE6\x97\xA5\xE6\x9C\xAC.txt\tNihon\ncaf\xC3\xA9.txt\tTr\xC3\xA8s bien\n");
+}
+
 }  // namespace
 }  // namespace notix
