@@ -120,5 +120,20 @@ TEST_F(E2eSaveTest, AUtf8FileShowsItsAccentsAndATypedAccentIsSavedInUtf8) {
             "a.txt R\xC3\xA9sum\xC3\xA9 f\xC3\xBCr M\xC3\xBCller\r\nb.txt Caf\xC3\xA9\r\n");
 }
 
+TEST_F(E2eSaveTest, ADescriptionTheCodePageLacksKeepsItsBytes) {
+  Files({"a.txt", "b.txt"});
+  const std::string old = "a.txt \xE6\x97\xA5\xE6\x9C\xAC \xE2\x82\xAC 5\r\n";
+  tree.File("WORK/DESCRIPT.ION", old);
+  auto session = Start({"*.txt"});
+  EXPECT_TRUE(session->WaitFor("?? ? 5")) << session->Capture();
+  session->Type("typed");
+  session->Keys("C-y");
+  session->Keys("Down");
+  session->Type("b");
+  session->Keys("F10");
+  EXPECT_EQ(session->WaitForExit(), 0);
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), old + "b.txt b\r\n");
+}
+
 }  // namespace
 }  // namespace notix
