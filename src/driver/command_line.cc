@@ -145,10 +145,6 @@ std::string ExpandPathAsWritten(Dos& dos, std::string_view path) {
   return full;
 }
 
-std::string ExpandPath(Dos& dos, std::string_view path) {
-  return LowerCaseMap(ExpandPathAsWritten(dos, path));
-}
-
 bool IsDirectory(Dos& dos, const std::string& path) {
   std::string startDir = dos.CurrentDirectory(0);
   std::string namedDir = HasDrive(path) ? dos.CurrentDirectory(DriveNumber(path[0])) : startDir;

@@ -45,10 +45,9 @@ CommandLine ReadCommandLine(Dos& dos, const std::vector<std::string>& arguments,
 CommandLine ReadCommandLine(Dos& dos, std::string_view tail, DateTimeSettings& settings);
 
 // `path` as a full path against the current drive and its directory, with
-// "." and ".." components resolved (never above the root), in lower case.
-std::string ExpandPath(Dos& dos, std::string_view path);
-// The same, spelled as written: the current directory as the host spells
-// it, the rest as given.
+// "." and ".." components resolved (never above the root), spelled as
+// written: the current directory as the host spells it, the rest as given.
+// The command line lowers the case of the result for the paths it shows.
 std::string ExpandPathAsWritten(Dos& dos, std::string_view path);
 
 // True when `path` names an existing directory. Leaves the current drive and

@@ -19,9 +19,11 @@ class E2eDescribeTest : public testing::Test {
   E2eDescribeTest() { tree.Dir("WORK"); }
 
   ProgramResult Run(const std::vector<std::string>& args, const std::string& dir = "WORK",
-                    const std::string& program = NOTIX_BINARY) {
-    return RunProgram(program, args, tree.Path(dir),
-                      {{"NOTIX_DRIVES", "C=" + tree.Root()}, {"LC_ALL", "C.UTF-8"}});
+                    const std::string& program = NOTIX_BINARY,
+                    std::map<std::string, std::string> env = {}) {
+    env.emplace("NOTIX_DRIVES", "C=" + tree.Root());
+    env.emplace("LC_ALL", "C.UTF-8");
+    return RunProgram(program, args, tree.Path(dir), env);
   }
 
   TempTree tree;
@@ -113,6 +115,20 @@ TEST_F(E2eDescribeTest, AReadOnlyDirectoryAndFileFailAndChangeNothing) {
   EXPECT_NE(result.exitCode, 0);
   EXPECT_NE(result.err.find("NOTIX: failure"), std::string::npos) << result.err;
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), old);
+}
+
+TEST_F(E2eDescribeTest, TheCodePageSettingDecidesTheEncodingOfANewFile) {
+  tree.File("WORK/a.txt");
+  EXPECT_EQ(Run({"--set", "a.txt", "\xC3\xA9t\xC3\xA9"}, "WORK", NOTIX_BINARY,
+                {{"NOTIX_CODEPAGE", "437"}})
+                .exitCode,
+            0);
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "a.txt \x82t\x82\r\n");
+  ProgramResult unknown =
+      Run({"--get", "a.txt"}, "WORK", NOTIX_BINARY, {{"NOTIX_CODEPAGE", "850"}});
+  EXPECT_EQ(unknown.exitCode, 1);
+  EXPECT_NE(unknown.err.find("NOTIX_CODEPAGE"), std::string::npos) << unknown.err;
+  EXPECT_EQ(unknown.out, "");
 }
 
 TEST_F(E2eDescribeTest, Utf8NamesAndArgumentsInAUtf8Locale) {
