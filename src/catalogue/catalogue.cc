@@ -96,7 +96,7 @@ void AttachDescriptions(const DescTable& descs, EntryTable& rows) {
     if (std::optional<int> row = FindRow(rows, descs[pos].Name)) {
       ListEntry& entry = rows[*row];
       entry.Line = Cut(entry.Line + descs[pos].Desc, kLineMax);
-      if (!descs[pos].Lossless) entry.Editable = false;
+      if (!descs[pos].Lossless || !descs[pos].Whole) entry.Editable = false;
     }
   }
   for (int i = 1; i <= rows.Count(); ++i) {

@@ -48,17 +48,17 @@ std::string ReadLongLine(ByteReader& file, Utf8Checker* checker) {
 void ParseDescLine(std::string_view text, int pos, DescTable& table, bool lossless) {
   const std::size_t blank = text.find(' ');
   std::string name;
-  std::string desc;
+  std::string_view whole = text;
   bool listable = true;
-  if (blank == std::string_view::npos) {
-    desc = Cut(text, kDescMax);
-  } else {
+  if (blank != std::string_view::npos) {
     const std::string_view written = text.substr(0, blank);
     name = Cut(LowerCaseMap(written), kNameMax);
     listable = IsListableName(written);
-    desc = Cut(text.substr(blank + 1), kDescMax);
+    whole = text.substr(blank + 1);
   }
-  table.AddAt(pos, std::move(name), std::move(desc), listable).Lossless = lossless;
+  DescRecord& record = table.AddAt(pos, std::move(name), Cut(whole, kDescMax), listable);
+  record.Lossless = lossless;
+  record.Whole = whole.size() <= kDescMax;
 }
 
 namespace {

@@ -24,8 +24,9 @@ struct ListEntry {
   bool Changed = false;
   std::string HostName;   // the entry's name as the host spells it, byte for byte
   std::string StartDesc;  // the description the row had when the list began
-  // False when the row shows a stand-in for a character its description
-  // holds and code page 437 lacks: editing it would lose that character.
+  // False when the row does not show its whole description as the file
+  // has it: a stand-in for a character code page 437 lacks, or a text
+  // longer than the field. Editing it would lose what is not shown.
   bool Editable = true;
 };
 
@@ -39,6 +40,8 @@ struct DescRecord {
   // Every character of the line came through its decoding; otherwise the
   // description shows stand-ins.
   bool Lossless = true;
+  // The description fits the field: nothing of it was cut to 40 characters.
+  bool Whole = true;
 };
 
 // A 1-based table of references to heap records, at most MaxEntries of them.

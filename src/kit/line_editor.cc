@@ -63,13 +63,6 @@ bool IsCharacter(KeyCode key) {
   return ch >= 32 && ch != 127;
 }
 
-std::string_view Trimmed(std::string_view text) {
-  std::size_t begin = text.find_first_not_of(' ');
-  if (begin == std::string_view::npos) return {};
-  std::size_t end = text.find_last_not_of(' ');
-  return text.substr(begin, end - begin + 1);
-}
-
 // The text being edited and the cursor position p (1 .. maxLen + 1, never
 // beyond the text length plus 1). Index p - 1 is the character at p.
 class Field {
@@ -78,6 +71,7 @@ class Field {
       : maxLen_(maxLen), start_(start.substr(0, static_cast<std::size_t>(maxLen))), text_(start_) {}
 
   const std::string& Text() const { return text_; }
+  bool Changed() const { return text_ != start_; }
   int Pos() const { return pos_; }
   int Length() const { return static_cast<int>(text_.size()); }
 
@@ -254,6 +248,13 @@ void ApplyCommand(LineCommand command, Field& field, bool& insertMode) {
 
 }  // namespace
 
+std::string_view TrimBlanks(std::string_view text) {
+  std::size_t begin = text.find_first_not_of(' ');
+  if (begin == std::string_view::npos) return {};
+  std::size_t end = text.find_last_not_of(' ');
+  return text.substr(begin, end - begin + 1);
+}
+
 LineEditor::LineEditor(Keyboard& keyboard, bool& insertMode)
     : readKey_([&keyboard] { return keyboard.ReadKey(); }),
       keyboard_(keyboard),
@@ -323,7 +324,11 @@ EditResult LineEditor::Edit(Screen& screen, int row, int col, int maxLen, uint8_
     draw();
   }
   draw();
-  result.text = options_.trimBlanks ? std::string(Trimmed(field.Text())) : field.Text();
+  result.changed = field.Changed();
+  // Only a text the user changed is trimmed: blanks an untouched text had
+  // are part of what it was.
+  result.text =
+      options_.trimBlanks && result.changed ? std::string(TrimBlanks(field.Text())) : field.Text();
   return result;
 }
 

@@ -50,16 +50,23 @@ enum class LineCommand : int {
 
 inline constexpr int kFirstAddedCommand = 20;
 
+// The text without its leading and trailing blanks: what the editor gives
+// back of a changed text.
+std::string_view TrimBlanks(std::string_view text);
+
 struct LineEditorOptions {
   bool cursorAtStart = false;    // else just after the last character
   bool clearOnFirstChar = true;  // a character as the first key empties the field first
   bool forceUpper = false;       // typed letters become capitals
-  bool trimBlanks = true;        // leading and trailing blanks go when the editor ends
+  bool trimBlanks = true;        // leading and trailing blanks go from a changed text at the end
 };
 
 struct EditResult {
-  std::string text;
+  std::string text;  // trimmed when the options say so and the text was changed
   bool escaped = false;
+  // The text differs from the start text, compared before any trimming: an
+  // editor opened and left without a real change changed nothing.
+  bool changed = false;
   int command = 0;  // the command that ended the editor (LineCommand or an added number)
 };
 

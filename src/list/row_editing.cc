@@ -155,8 +155,9 @@ KeyCode ListSession::ReadListKey() {
     keyboard_.ReadKey();
     return kNoListCommand;
   }
-  // A description showing stand-ins for characters the code page lacks
-  // would lose them: its row is not edited.
+  // A description showing stand-ins for characters the code page lacks,
+  // or cut to the field, would lose what is not shown: its row is not
+  // edited.
   if (!rows_[current_].Editable) {
     keyboard_.ReadKey();
     if (std::find(std::begin(kMovesWithinField), std::end(kMovesWithinField), key) ==
@@ -182,13 +183,15 @@ KeyCode ListSession::EditRow() {
                                    reverseAttr_, "", SubText(row.Line, kDescColumn, kDescMax));
   if (result.escaped) return kNoListCommand;
   row.Changed = true;
-  row.Line = WithDescription(row.Line, result.text);
+  // A text the user did not change stays as the row had it, blanks and
+  // all, so that leaving a row untouched never rewrites its record.
+  if (result.changed) row.Line = WithDescription(row.Line, result.text);
 
   for (const EndingMove& move : kEndingMoves) {
     if (move.command == result.command) return move.listKey;
   }
   if (result.command == EditCopy) {
-    clipText_ = Cut(result.text, kClipTextMax);
+    clipText_ = Cut(TrimBlanks(result.text), kClipTextMax);
   } else if (result.command == EditPaste) {
     row.Line = WithDescription(row.Line, clipText_);
   }

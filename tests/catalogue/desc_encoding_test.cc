@@ -117,6 +117,10 @@ TEST_F(DescEncodingTest, LimitsCountCharactersNotBytes) {
   tree.File("WORK/DESCRIPT.ION", "A.TXT " + forty + "\r\n");
   auto catalogue = Load(utf8Locale);
   EXPECT_EQ(catalogue->descs[1].Desc, std::string(40, '\x82'));
+  // The row shows 40 of 41 characters: editing it would cut the 41st.
+  EXPECT_FALSE(catalogue->entries[1].Editable);
+  tree.File("WORK/DESCRIPT.ION", "A.TXT " + forty.substr(2) + "\r\n");
+  EXPECT_TRUE(Load(utf8Locale)->entries[1].Editable);
 }
 
 }  // namespace

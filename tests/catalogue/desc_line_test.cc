@@ -65,6 +65,7 @@ struct ParseCase {
   const char* name;
   const char* desc;
   bool listable;
+  bool whole = true;
 };
 
 TEST(ParseDescLineTest, NameBeforeTheFirstBlankDescriptionAfterIt) {
@@ -74,7 +75,11 @@ TEST(ParseDescLineTest, NameBeforeTheFirstBlankDescriptionAfterIt) {
       {"README.TXT", "", "README.TXT", true},
       {" leading blank", "", "leading blank", true},
       {"a 12345678901234567890123456789012345678901234567890", "a",
-       "1234567890123456789012345678901234567890", true},
+       "1234567890123456789012345678901234567890", true, false},
+      {"a 1234567890123456789012345678901234567890", "a",
+       "1234567890123456789012345678901234567890", true, true},
+      {"123456789012345678901234567890123456789012", "", "1234567890123456789012345678901234567890",
+       true, false},
       {"a\tb c", "a\tb", "c", true},
       {"ABCDEFGHIJKL d", "abcdefghijkl", "d", true},
       // Names no row can have: longer than 12 characters, or quoted.
@@ -89,6 +94,7 @@ TEST(ParseDescLineTest, NameBeforeTheFirstBlankDescriptionAfterIt) {
     EXPECT_EQ(table[1].Name, c.name) << c.text;
     EXPECT_EQ(table[1].Desc, c.desc) << c.text;
     EXPECT_EQ(table[1].Listable, c.listable) << c.text;
+    EXPECT_EQ(table[1].Whole, c.whole) << c.text;
   }
 }
 

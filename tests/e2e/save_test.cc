@@ -55,16 +55,18 @@ TEST_F(E2eSaveTest, AnEditRewritesOneLineAndEveryOtherByteStays) {
   Files({"multi.txt", "notes.txt", "readme.txt"});
   tree.File("WORK/DESCRIPT.ION", kSharedFile);
   auto session = Start({"*.txt"});
-  // Rows: multi.txt, notes.txt, readme.txt.
+  // Rows: multi.txt, notes.txt, readme.txt. The row of notes.txt shows 40
+  // of its characters: deleting them there is refused.
+  session->Keys("Down");
+  session->Keys("C-y");
   session->Keys("Down");
   session->Keys("C-y");  // delete the whole description
   session->Type("Shorter now");
   session->Keys("F10");
   EXPECT_EQ(session->WaitForExit(), 0);
   std::string expected = kSharedFile;
-  const std::string old =
-      "Notes.txt A description of sixty characters and more, well past forty, for sure";
-  expected.replace(expected.find(old), old.size(), "Notes.txt Shorter now");
+  const std::string old = "README.TXT Read me first";
+  expected.replace(expected.find(old), old.size(), "README.TXT Shorter now");
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), expected);
 }
 
@@ -86,6 +88,35 @@ TEST_F(E2eSaveTest, SavingWithoutARealChangeLeavesTheFileAlone) {
     auto session = Start({"*.txt"});
     for (const auto& [key, text] : c.keys) text ? session->Type(key) : session->Keys(key);
     session->Keys("F10");
+    EXPECT_EQ(session->WaitForExit(), 0) << c.what;
+    EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), old) << c.what;
+    EXPECT_EQ(Inode("WORK/DESCRIPT.ION"), before) << c.what << ": the file was rewritten";
+  }
+}
+
+TEST_F(E2eSaveTest, ARowLeftUntouchedIsNeverRewritten) {
+  // The first record is 1,000 characters long with a blank as its 40th;
+  // the second ends in a blank. Neither may be cut or trimmed by a row
+  // that was opened and left without typing.
+  Files({"a.txt", "b.txt", "c.txt"});
+  std::string first = "a.txt " + std::string(39, 'x') + ' ';
+  while (first.size() < 6 + 1000) first += "and more ";
+  first.resize(6 + 1000);
+  const std::string old = first + "\r\nb.txt trailing blank \r\n";
+  const struct {
+    const char* what;
+    std::vector<std::string> keys;
+  } cases[] = {
+      {"F10 at once", {"F10"}},
+      {"Down, Right, Enter, F10", {"Down", "Right", "Enter", "F10"}},
+      {"Right, Esc, Esc", {"Right", "Escape", "Escape"}},
+      {"typing on the long row, then F10", {"z", "Up", "Up", "F10"}},
+  };
+  for (const auto& c : cases) {
+    tree.File("WORK/DESCRIPT.ION", old);
+    const ino_t before = Inode("WORK/DESCRIPT.ION");
+    auto session = Start({"*.txt"});
+    for (const std::string& key : c.keys) session->Keys(key);
     EXPECT_EQ(session->WaitForExit(), 0) << c.what;
     EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), old) << c.what;
     EXPECT_EQ(Inode("WORK/DESCRIPT.ION"), before) << c.what << ": the file was rewritten";

@@ -189,15 +189,40 @@ INSTANTIATE_TEST_SUITE_P(
                  "abc",
                  2},
         EditCase{"esc restores", "abc", {Ch('x'), kKeyCtrlY, kKeyEsc}, "abc", 1, kEscape},
-        EditCase{"ctrl-break restores", " abc ", {Ch('x'), kKeyCtrlBreak}, "abc", 1, kEscape},
-        EditCase{"trims on accept", " hello  ", {kKeyEnter}, "hello", 1},
-        EditCase{"trims to nothing", "   ", {kKeyEnd, kKeyEnter}, "", 4}),
+        EditCase{"ctrl-break restores", " abc ", {Ch('x'), kKeyCtrlBreak}, " abc ", 1, kEscape},
+        EditCase{"trims a changed text", " hello  ", {kKeyEnd, Ch('!'), kKeyEnter}, "hello  !", 10},
+        EditCase{"trims a changed text to nothing", "  ", {kKeyEnd, Ch(' '), kKeyEnter}, "", 4},
+        EditCase{"keeps the blanks of an untouched text", " hello  ", {kKeyEnter}, " hello  ", 1},
+        EditCase{"a change undone is no change",
+                 " x ",
+                 {Ch('y'), kKeyBackspace, kKeyEnd, kKeyEnter},
+                 " x ",
+                 4}),
     [](const testing::TestParamInfo<EditCase>& info) { return std::to_string(info.index); });
 
 TEST(LineEditorTest, KeepsBlanksWhenNotTrimming) {
-  EditorFixture fixture({kKeyEnter});
+  EditorFixture fixture({kKeyEnd, Ch('!'), kKeyEnter});
   fixture.editor.Options().trimBlanks = false;
-  EXPECT_EQ(fixture.Edit(" hello  ").text, " hello  ");
+  EXPECT_EQ(fixture.Edit(" hello  ").text, " hello  !");
+}
+
+TEST(LineEditorTest, SaysWhetherTheTextChanged) {
+  const struct {
+    const char* start;
+    std::vector<KeyCode> keys;
+    bool changed;
+  } cases[] = {
+      {"abc ", {kKeyRight, kKeyEnd, kKeyIns, kKeyIns, kKeyEnter}, false},
+      {"abc ", {kKeyCtrlY, kKeyCtrlR, kKeyEnter}, false},
+      {"abc ", {kKeyEnd, kKeyBackspace, kKeyEnter}, true},
+      {"abc", {Ch('x'), kKeyUp}, true},
+      {"abc", {Ch('x'), kKeyEsc}, false},
+  };
+  for (const auto& c : cases) {
+    EditorFixture fixture(c.keys);
+    ASSERT_TRUE(fixture.editor.AddCommand(kEditUp, kKeyUp));
+    EXPECT_EQ(fixture.Edit(c.start).changed, c.changed) << c.start << " " << c.keys.size();
+  }
 }
 
 TEST(LineEditorTest, ForcesUpperCaseWhenAsked) {

@@ -177,11 +177,36 @@ TEST(RowEditingTest, RightOpensWithoutMovingAndDownMarksTheRowChanged) {
   EXPECT_FALSE(untouched.Changed(2));
 }
 
-TEST(RowEditingTest, EnterTrimsBlanksAndMovesDown) {
+TEST(RowEditingTest, EnterTrimsAChangedTextAndMovesDown) {
   ListRun run(3, {" hello  "});
-  run.Run(Keys({kKeyEnter, kKeyEsc}));
-  EXPECT_EQ(run.Desc(1), "hello");
+  run.Run(Keys({kKeyEnd, Char('!'), kKeyEnter, kKeyEsc}));
+  EXPECT_EQ(run.Desc(1), "hello  !");
   EXPECT_EQ(run.session->CurrentItem(), 2);
+}
+
+TEST(RowEditingTest, ARowLeftWithoutAChangeKeepsItsTextWhole) {
+  // However the editor is left, a text that was not changed stays as it
+  // was, leading and trailing blanks included.
+  const std::string kBlanks = " hello  ";
+  const std::string kForty = std::string(39, 'x') + ' ';
+  const struct {
+    const char* how;
+    std::vector<KeyEvent> keys;
+    ListOutcome outcome;
+  } cases[] = {
+      {"F10 at once", Keys({kKeyF10}), ListOutcome::Save},
+      {"Alt-F4 at once", Keys({kKeyAltF4}), ListOutcome::Save},
+      {"Enter", Keys({kKeyEnter, kKeyUp, kKeyEsc}), ListOutcome::Quit},
+      {"Right, Down", Keys({kKeyEsc, kKeyRight, kKeyDown, kKeyEsc}), ListOutcome::Quit},
+      {"moves, then Up", Keys({kKeyEnd, kKeyLeft, kKeyDown, kKeyUp, kKeyEsc}), ListOutcome::Quit},
+      {"a change undone", Keys({Char('y'), kKeyBackspace, kKeyF10}), ListOutcome::Save},
+  };
+  for (const auto& c : cases) {
+    ListRun run(3, {kForty, kBlanks});
+    EXPECT_EQ(run.Run(c.keys), c.outcome) << c.how;
+    EXPECT_EQ(run.Desc(1), kForty) << c.how;
+    EXPECT_EQ(run.Desc(2), kBlanks) << c.how;
+  }
 }
 
 TEST(RowEditingTest, CopyOnOneRowPasteOnTheNext) {
