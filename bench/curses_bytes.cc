@@ -34,7 +34,7 @@
 #include "kit/key_codes.h"
 #include "kit/keyboard.h"
 #include "kit/screen.h"
-#include "kit/scripted_keys.h"
+#include "support/scripted_keys.h"
 #include "term/terminal_presenter.h"
 
 namespace {

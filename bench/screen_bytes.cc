@@ -13,8 +13,8 @@
 #include "catalogue/records.h"
 #include "catalogue/text.h"
 #include "codepage/cp437.h"
-#include "kit/scripted_keys.h"
 #include "list/list_session.h"
+#include "support/scripted_keys.h"
 #include "term/terminal_presenter.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "dos/dos_posix.h"
-#include "dos/run_ending.h"
 #include "driver/command_line.h"
+#include "ending/run_ending.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       std::abort();
     }
   } catch (const notix::RunEnding& ending) {
-    if (ending.code != 5) std::abort();
+    if (ending.code != notix::EndCode::kUsage) std::abort();
   }
   if (dos.CurrentDirectory(0) != before || dos.CurrentDrive() != drive) std::abort();
   return 0;

@@ -9,7 +9,7 @@
 
 #include "codepage/cp437.h"
 #include "dos/dos_posix.h"
-#include "dos/run_ending.h"
+#include "dos/host_errors.h"
 #include "driver/command_line.h"
 #include "driver/describe.h"
 #include "driver/long_options.h"

@@ -7,7 +7,7 @@
 #include "catalogue/listing_line.h"
 #include "catalogue/match_name.h"
 #include "catalogue/text.h"
-#include "driver/end_run.h"
+#include "dos/host_errors.h"
 
 namespace notix {
 namespace {
@@ -157,14 +157,16 @@ void BuildCatalogue(Dos& dos, const std::string& scanPath, const std::string& pa
   Scanner scanner(dos, settings, catalogue.entries);
   const std::vector<std::string> items = SplitPatternList(patternList);
   const int err = items.empty() ? 0 : scanner.Scan(scanPath, items);
-  if (err == kDosPathNotFound) EndRun(err);
+  if (err == kDosPathNotFound) EndRun(EndCode::kDirNotFound);
   if (err != 0) {
     // Any other answer is a failure of the host (a directory that may not be
     // read answers 5): it carries its location, so that it is reported as
     // such and never taken for a malformed command line.
-    throw RunEnding(err, FailureLocation{"searching the directory", scanPath, DosCodeWords(err)});
+    FailureLocation where{"searching the directory", scanPath, DosCodeWords(err)};
+    if (err == kDosFileNotFound) throw RunEnding(EndCode::kNoListWindow, std::move(where));
+    throw RunEnding::HostFailure(err, std::move(where));
   }
-  if (catalogue.entries.Count() == 0) EndRun(kEndNoFiles);
+  if (catalogue.entries.Count() == 0) EndRun(EndCode::kNoFiles);
   SortRows(catalogue.entries);
   catalogue.descEncoding = ReadDescFile(dos, descFilePath, catalogue.descs,
                                         catalogue.encodingChoice, catalogue.listingOnly);

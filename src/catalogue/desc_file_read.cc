@@ -1,7 +1,7 @@
 #include "catalogue/desc_file.h"
 #include "catalogue/desc_line_ends.h"
 #include "catalogue/text.h"
-#include "driver/end_run.h"
+#include "ending/run_ending.h"
 
 namespace notix {
 namespace {
@@ -80,7 +80,7 @@ RawLines ReadRawLines(ByteReader& file) {
     if (first) raw.startsWithMark = line.starts_with(kByteOrderMark);
     first = false;
     if (line.empty()) continue;
-    if (raw.lines.size() == static_cast<std::size_t>(MaxEntries)) EndRun(kEndTooMany);
+    if (raw.lines.size() == static_cast<std::size_t>(MaxEntries)) EndRun(EndCode::kTooMany);
     raw.lines.push_back(std::move(line));
   }
   return raw;

@@ -4,8 +4,8 @@
 #include "catalogue/desc_file.h"
 #include "catalogue/desc_line_ends.h"
 #include "catalogue/text.h"
-#include "dos/run_ending.h"
-#include "driver/end_run.h"
+#include "dos/host_errors.h"
+#include "ending/run_ending.h"
 
 namespace notix {
 namespace {
@@ -43,7 +43,7 @@ std::vector<std::size_t> RecordLines(std::string_view bytes, const FileLines& fi
   std::vector<std::size_t> records;
   for (std::size_t i = 0; i < file.lines.size(); ++i) {
     if (LineText(bytes, file, i, encoding).empty()) continue;
-    if (records.size() == static_cast<std::size_t>(MaxEntries)) EndRun(kEndTooMany);
+    if (records.size() == static_cast<std::size_t>(MaxEntries)) EndRun(EndCode::kTooMany);
     records.push_back(i);
   }
   return records;
@@ -98,7 +98,7 @@ std::optional<std::string> MergeDescriptions(std::string_view current,
     }
   }
   const auto added = static_cast<std::size_t>(std::count(found.begin(), found.end(), false));
-  if (records.size() + added > static_cast<std::size_t>(MaxEntries)) EndRun(kEndTooMany);
+  if (records.size() + added > static_cast<std::size_t>(MaxEntries)) EndRun(EndCode::kTooMany);
 
   const std::string_view lineEnd = file.NewLineEnd();
   std::string out;
@@ -210,15 +210,15 @@ namespace {
 
 [[noreturn]] void FailReading(int err, const std::string& path) {
   if (err == kDirectoryRemoved) {
-    throw RunEnding(kEndDirNotFound, FailureLocation{"reading before saving", path,
-                                                     "the directory has been removed"});
+    throw RunEnding(EndCode::kDirNotFound, FailureLocation{"reading before saving", path,
+                                                           "the directory has been removed"});
   }
   FailHost(err, IoDirection::kReading, "reading before saving", path);
 }
 
 [[noreturn]] void FailNotRegular(const std::string& path) {
-  throw RunEnding(DosCodeForErrno(EACCES, IoDirection::kWriting),
-                  FailureLocation{"replacing", path, "not a regular file"});
+  throw RunEnding::HostFailure(DosCodeForErrno(EACCES, IoDirection::kWriting),
+                               FailureLocation{"replacing", path, "not a regular file"});
 }
 
 const char* ActionOf(ReplaceStep step) {
@@ -241,12 +241,13 @@ const char* ActionOf(ReplaceStep step) {
 
 [[noreturn]] void FailReplacing(const ReplaceOutcome& outcome, const std::string& path) {
   if (outcome.err == kDirectoryRemoved) {
-    throw RunEnding(kEndDirNotFound, FailureLocation{ActionOf(outcome.step), path,
-                                                     "the directory has been removed"});
+    throw RunEnding(EndCode::kDirNotFound, FailureLocation{ActionOf(outcome.step), path,
+                                                           "the directory has been removed"});
   }
   if (outcome.err == kFileChangedMeanwhile) {
-    throw RunEnding(DosCodeForErrno(EAGAIN, IoDirection::kWriting),
-                    FailureLocation{"replacing", path, "another program keeps changing it"});
+    throw RunEnding::HostFailure(
+        DosCodeForErrno(EAGAIN, IoDirection::kWriting),
+        FailureLocation{"replacing", path, "another program keeps changing it"});
   }
   FailHost(outcome.err, IoDirection::kWriting, ActionOf(outcome.step), path);
 }

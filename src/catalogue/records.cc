@@ -3,13 +3,13 @@
 #include <cassert>
 
 #include "catalogue/text.h"
-#include "driver/end_run.h"
+#include "ending/run_ending.h"
 
 namespace notix {
 
 template <typename Record>
 Record& RecordTable<Record>::Append(Record record) {
-  if (Count() >= MaxEntries) EndRun(kEndTooMany);
+  if (Count() >= MaxEntries) EndRun(EndCode::kTooMany);
   refs_.push_back(std::make_unique<Record>(std::move(record)));
   return *refs_.back();
 }
@@ -23,7 +23,7 @@ ListEntry& EntryTable::Add(std::string_view line, bool isDir, std::string hostNa
 }
 
 DescRecord& DescTable::AddAt(int pos, std::string name, std::string desc, bool listable) {
-  if (pos > MaxEntries) EndRun(kEndTooMany);
+  if (pos > MaxEntries) EndRun(EndCode::kTooMany);
   assert(pos == Count() + 1);
   DescRecord record;
   record.Name = Cut(name, kNameMax);

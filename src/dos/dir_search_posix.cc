@@ -12,7 +12,7 @@
 #include <unordered_set>
 
 #include "codepage/cp437.h"
-#include "dos/run_ending.h"
+#include "dos/host_errors.h"
 
 namespace notix {
 namespace {

@@ -3,7 +3,7 @@
 // current directories, paths with drive letters and backslashes, find
 // first / find next with an attribute mask, attribute bytes, packed FAT
 // dates, the country record. The host implementation maps them onto Linux
-// (dos_posix.*); DosDouble (dos_double.*) wraps any Dos to inject what the
+// (dos_posix.*); DosDouble (tests/support/dos_double.*) wraps any Dos to inject what the
 // host cannot produce on demand.
 //
 // Paths given to these services are DOS paths ("c:\work\DESCRIPT.ION",

@@ -10,9 +10,9 @@
 
 #include "dos/attributes_posix.h"
 #include "dos/country_host.h"
+#include "dos/host_errors.h"
 #include "dos/host_files_posix.h"
 #include "dos/replace_file_posix.h"
-#include "dos/run_ending.h"
 
 namespace notix {
 namespace {

@@ -10,7 +10,7 @@
 #include <cerrno>
 
 #include "dos/drive_table.h"
-#include "dos/run_ending.h"
+#include "dos/host_errors.h"
 #include "dos/scoped_fd.h"
 
 namespace notix {

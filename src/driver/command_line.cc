@@ -3,8 +3,7 @@
 #include <algorithm>
 
 #include "catalogue/text.h"
-#include "dos/run_ending.h"
-#include "driver/end_run.h"
+#include "ending/run_ending.h"
 
 namespace notix {
 namespace {
@@ -19,7 +18,7 @@ bool StartsWithOneOf(std::string_view text, std::string_view chars) {
 void ApplySwitch(const std::string& arg, DateTimeSettings& settings) {
   char second = arg.size() > 1 ? arg[1] : '\0';
   char third = arg.size() > 2 ? arg[2] : '\0';
-  if (second == '?') EndRun(kEndUsage);
+  if (second == '?') EndRun(EndCode::kUsage);
   if (second == '2' && third == '4') settings.TimeChoice = kTime24Hour;
   if (second == '1' && third == '2') settings.TimeChoice = kTime12Hour;
   // Any other switch is ignored.
@@ -44,11 +43,11 @@ std::string AssembleIncludeList(const std::vector<std::string>& args, DateTimeSe
       includeList += arg;
       // A separator standing alone joins the next argument, whatever it is.
       if (arg.size() == 1) {
-        if (i + 1 >= args.size()) EndRun(kEndUsage);
+        if (i + 1 >= args.size()) EndRun(EndCode::kUsage);
         includeList += args[++i];
       }
     } else {
-      EndRun(kEndUsage);  // a second pattern not joined by a separator
+      EndRun(EndCode::kUsage);  // a second pattern not joined by a separator
     }
   }
   return includeList;
@@ -153,7 +152,8 @@ bool IsDirectory(Dos& dos, const std::string& path) {
   bool answer = false;
   if (dos.ChangeDirectory(copy) == 0) answer = dos.ChangeDirectory(namedDir) == 0;
   if (int err = dos.ChangeDirectory(startDir)) {
-    throw RunEnding(err, FailureLocation{"returning to the directory", startDir, "path not found"});
+    throw RunEnding::HostFailure(
+        err, FailureLocation{"returning to the directory", startDir, "path not found"});
   }
   return answer;
 }

@@ -1,4 +1,5 @@
 #include "driver/describe.h"
+#include "dos/host_errors.h"
 
 #include "catalogue/desc_file.h"
 #include "catalogue/text.h"
@@ -196,9 +197,9 @@ int RunDescribeCommand(const std::vector<std::string>& args, DescribeFacilities&
     if (ending.location) {
       facilities.err(Cp437ToDisplay(FailureReport(ending), facilities.utf8));
     } else {
-      facilities.err("NOTIX: failure " + std::to_string(ending.code));
+      facilities.err("NOTIX: failure " + std::to_string(ending.Number()));
     }
-    return ending.code == 0 ? kFileProblem : ending.code;
+    return ending.Number() == 0 ? kFileProblem : ending.Number();
   }
 }
 

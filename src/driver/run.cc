@@ -7,8 +7,8 @@
 #include "catalogue/text.h"
 #include "codepage/cp437.h"
 #include "driver/command_line.h"
-#include "driver/end_run.h"
 #include "driver/termination.h"
+#include "ending/run_ending.h"
 #include "list/list_session.h"
 
 namespace notix {
@@ -76,7 +76,7 @@ std::vector<DescChange> Changes(const RunState& run) {
                  run.catalogue);
   if (!list) {
     WriteListing(run);
-    EndRun(kEndOrdinary);
+    EndRun(EndCode::kOrdinary);
   }
   if (list->ShowListScreen(paths.FullSpec) == ListOutcome::Save) {
     run.saving = true;
@@ -86,7 +86,7 @@ std::vector<DescChange> Changes(const RunState& run) {
   f.screen.SetWindow(1, 1, Screen::kColumns, f.screen.Rows());
   f.screen.ClearWindow();
   f.screen.SetTextAttr(run.StartAttr);
-  EndRun(kEndOrdinary);
+  EndRun(EndCode::kOrdinary);
 }
 
 // A save that failed must not lose what was typed: the changed
@@ -104,7 +104,8 @@ RunEnding EndingOf(const std::vector<std::string>& args, RunState& run) {
   } catch (const RunEnding& ending) {
     return ending;
   } catch (const std::bad_alloc&) {
-    return RunEnding(kEndOutOfMemory, FailureLocation{"allocating memory", "", "out of memory"});
+    return RunEnding(EndCode::kOutOfMemory,
+                     FailureLocation{"allocating memory", "", "out of memory"});
   }
 }
 
@@ -113,10 +114,10 @@ RunEnding EndingOf(const std::vector<std::string>& args, RunState& run) {
 int RunNotix(const std::vector<std::string>& args, Facilities& facilities) {
   RunState run(facilities);
   RunEnding ending = EndingOf(args, run);
-  if (ending.signal != 0) {
+  if (ending.code == EndCode::kSignal) {
     // A signal ends the run at once: nothing is written or shown.
     if (facilities.cleanUp) facilities.cleanUp();
-    return ending.code;
+    return ending.Number();
   }
   int exitCode = TerminationHandler(
       ending, TerminationContext{facilities.screen, run.StartAttr, run.commandLine.FullSpec,

@@ -1,7 +1,7 @@
 #include "driver/termination.h"
 
-#include "driver/end_run.h"
 #include "driver/end_screens.h"
+#include "ending/run_ending.h"
 
 namespace notix {
 namespace {
@@ -18,6 +18,18 @@ void WriteMessage(Screen& screen, std::string_view message) {
   screen.WriteLine(message);
 }
 
+// The host failures whose message stands alone, without a failure report.
+const char* StandAloneMessage(int dosError) {
+  switch (dosError) {
+    case 150:
+      return ": Disk write-protected";
+    case 152:
+      return ": Drive not ready";
+    default:
+      return nullptr;
+  }
+}
+
 }  // namespace
 
 int TerminationHandler(RunEnding& ending, const TerminationContext& context) {
@@ -25,42 +37,36 @@ int TerminationHandler(RunEnding& ending, const TerminationContext& context) {
   // What follows is left for the user's own screen, below the shell's
   // history: "clearing the screen" clears the list's screen only.
   screen.BeginEnding();
-  int exitCode = ending.code;
+  int exitCode = ending.Number();
   switch (ending.code) {
-    case kEndNoEditorRoom:
-    case kEndNoListWindow:
-    case kEndOutOfMemory:
+    case EndCode::kNoEditorRoom:
+    case EndCode::kNoListWindow:
+    case EndCode::kOutOfMemory:
       screen.WriteLine("Insufficient Memory");
       break;
-    case kEndDirNotFound:
+    case EndCode::kDirNotFound:
       WriteMessage(screen, ": Directory not found - " + context.FullSpec);
       break;
-    case kEndNoFiles:
+    case EndCode::kNoFiles:
       WriteMessage(screen, ": File(s) not found - " + context.FullSpec);
       exitCode = 0;
       break;
-    case kEndTooMany:
+    case EndCode::kTooMany:
       WriteMessage(screen, ": Cannot accept more than 1024 files.");
       exitCode = 0;
       break;
-    case kEndNotReady:
-      ClearWholeScreen(screen);
-      WriteMessage(screen, ": Drive not ready");
-      ending.location.reset();
+    case EndCode::kUsage:
+      UsageScreen(screen);
       break;
-    case kEndWriteProtected:
-      ClearWholeScreen(screen);
-      WriteMessage(screen, ": Disk write-protected");
-      ending.location.reset();
-      break;
-    default:
-      // Code 5 shows the usage screen only for a help request or a malformed
-      // command line; a host failure that maps to 5 (access denied) is
-      // reported like any other failure.
-      if (ending.code == kEndUsage && !ending.location) {
-        UsageScreen(screen);
+    case EndCode::kHostFailure:
+      if (const char* message = StandAloneMessage(ending.dosError)) {
+        ClearWholeScreen(screen);
+        WriteMessage(screen, message);
+        ending.location.reset();
         break;
       }
+      [[fallthrough]];
+    default:
       ClearWholeScreen(screen);
       if (context.bannerShown) ExitBanner(screen);
       break;
@@ -70,7 +76,7 @@ int TerminationHandler(RunEnding& ending, const TerminationContext& context) {
 }
 
 std::string FailureReport(const RunEnding& ending) {
-  std::string report = std::string(kProgramName) + ": failure " + std::to_string(ending.code);
+  std::string report = std::string(kProgramName) + ": failure " + std::to_string(ending.Number());
   if (ending.location) {
     report += " (" + ending.location->hostWords + ") while " + ending.location->action;
     if (!ending.location->path.empty()) report += " " + ending.location->path;

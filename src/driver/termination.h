@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "dos/run_ending.h"
+#include "ending/run_ending.h"
 #include "kit/screen.h"
 
 namespace notix {
@@ -20,7 +20,7 @@ struct TerminationContext {
 };
 
 // Writes what the ending shows and returns the process exit code. May clear
-// `ending.location` (codes 150 and 152 stand alone).
+// `ending.location` (host failures 150 and 152 stand alone).
 int TerminationHandler(RunEnding& ending, const TerminationContext& context);
 
 // The one-line report of an ending that carries a failure location.

@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "catalogue/text.h"
-#include "driver/end_run.h"
+#include "ending/run_ending.h"
 #include "list/list_session.h"
 
 namespace notix {
@@ -109,7 +109,7 @@ void ListSession::SetUpEditor() {
   });
   clipText_.clear();
   for (const AddedCommand& added : kAddedCommands) {
-    if (!editor_.AddCommand(added.command, added.key)) EndRun(kEndNoEditorRoom);
+    if (!editor_.AddCommand(added.command, added.key)) EndRun(EndCode::kNoEditorRoom);
   }
 }
 

@@ -17,7 +17,7 @@
 #include <cstring>
 
 #include "codepage/cp437.h"
-#include "dos/run_ending.h"
+#include "ending/run_ending.h"
 #include "term/inline_text.h"
 
 namespace notix {
@@ -64,7 +64,6 @@ std::string StringOr(const char* name, std::string_view fallback) {
 
 // --- What the signal handlers may touch ----------------------------------------
 
-volatile sig_atomic_t gEndingSignal = 0;
 volatile sig_atomic_t gResized = 0;
 volatile sig_atomic_t gSuspended = 0;
 volatile sig_atomic_t gWakeFd = -1;
@@ -92,8 +91,7 @@ void Wake() {
 }
 
 void OnEndingSignal(int sig) {
-  gEndingSignal = sig;
-  RequestStop(sig);  // for a long read or write, which waits for no key
+  RequestStop(sig);  // the key wait and a long read or write both ask for it
   Wake();
 }
 
@@ -235,7 +233,7 @@ Terminal::Terminal(int inFd, int outFd, const termios& saved, int rows, int cols
 Terminal::~Terminal() { Restore(); }
 
 void Terminal::InstallSignalHandlers() {
-  gEndingSignal = 0;
+  ClearStopRequest();
   gResized = 0;
   gSuspended = 0;
   gWakeFd = wakePipe_[1];
@@ -339,12 +337,7 @@ bool Terminal::OnKeyboardProtocolReply(int) {
 }
 
 bool Terminal::CheckSignals() {
-  if (const int sig = gEndingSignal) {
-    gEndingSignal = 0;
-    RunEnding ending(128 + sig);
-    ending.signal = sig;
-    throw ending;
-  }
+  EndRunIfStopRequested();
   if (gSuspended) {
     gSuspended = 0;
     Suspend();

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <csignal>
 
-#include "dos/run_ending.h"
+#include "ending/run_ending.h"
 
 namespace notix {
 
@@ -50,9 +50,7 @@ void TerminalKeys::ReadInput(int timeoutMs) {
       lastInput_ = std::chrono::steady_clock::now();
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
       // The terminal is gone: the run ends as if it had hung up.
-      RunEnding ending(128 + SIGHUP);
-      ending.signal = SIGHUP;
-      throw ending;
+      throw RunEnding::BySignal(SIGHUP);
     }
   }
 }

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/listing_line.h"
-#include "dos/dos_double.h"
-#include "driver/end_run.h"
+#include "ending/run_ending.h"
+#include "support/dos_double.h"
 #include "support/dos_fixture.h"
 #include "support/example_entries.h"
 
@@ -71,13 +71,14 @@ TEST_F(CatalogueTest, StarBeforeTheNameFindsItsFirstOccurrence) {
 
 TEST_F(CatalogueTest, EndingCodes) {
   tree.File("WORK/a.txt", "x");
-  EXPECT_EQ(BuildFails("*.xyz"), kEndNoFiles);
-  EXPECT_EQ(BuildFails("readme.txt"), kEndNoFiles);  // "." and ".." only for wildcard items
-  EXPECT_EQ(BuildFails("nosuch\\*.*"), kEndDirNotFound);
-  EXPECT_EQ(BuildFails("+"), kEndNoFiles);
+  EXPECT_EQ(BuildFails("*.xyz"), static_cast<int>(EndCode::kNoFiles));
+  EXPECT_EQ(BuildFails("readme.txt"),
+            static_cast<int>(EndCode::kNoFiles));  // "." and ".." only for wildcard items
+  EXPECT_EQ(BuildFails("nosuch\\*.*"), static_cast<int>(EndCode::kDirNotFound));
+  EXPECT_EQ(BuildFails("+"), static_cast<int>(EndCode::kNoFiles));
   // Only the first item may carry a path: this one makes a list directory
   // that cannot exist.
-  EXPECT_EQ(BuildFails("*.txt ;D:\\TMP\\*.txt"), kEndDirNotFound);
+  EXPECT_EQ(BuildFails("*.txt ;D:\\TMP\\*.txt"), static_cast<int>(EndCode::kDirNotFound));
 }
 
 TEST_F(CatalogueTest, OtherSearchFailuresOfTheFirstItemCarryTheirLocation) {
@@ -91,7 +92,7 @@ TEST_F(CatalogueTest, OtherSearchFailuresOfTheFirstItemCarryTheirLocation) {
                    catalogue);
     FAIL() << "the search failure was not reported";
   } catch (const RunEnding& ending) {
-    EXPECT_EQ(ending.code, 5);
+    EXPECT_EQ(ending.Number(), 5);
     ASSERT_TRUE(ending.location);
     EXPECT_EQ(ending.location->path, "c:\\work\\*.*");
     EXPECT_EQ(ending.location->hostWords, "access denied");
@@ -102,7 +103,7 @@ TEST_F(CatalogueTest, AtMost1024Rows) {
   for (int i = 0; i < MaxEntries; ++i) tree.File("WORK/f" + std::to_string(i) + ".txt", "");
   EXPECT_EQ(BuildOk("*.txt")->entries.Count(), MaxEntries);
   tree.File("WORK/one-more.txt", "");
-  EXPECT_EQ(BuildFails("*.txt"), kEndTooMany);
+  EXPECT_EQ(BuildFails("*.txt"), static_cast<int>(EndCode::kTooMany));
 }
 
 // Every item decides by the name alone: an entry no item matches is never
@@ -140,7 +141,7 @@ TEST_F(CatalogueTest, HiddenAndSystemEntriesStayOutWhenTheirNamesMatch) {
   }
   EXPECT_EQ(Names(*BuildOk("*.*")), (NameList{".", "..", "seen.txt"}));
   EXPECT_EQ(BuildFails("s*.txt;p*"), -1);
-  EXPECT_EQ(BuildFails("st*.txt;p*"), kEndNoFiles);
+  EXPECT_EQ(BuildFails("st*.txt;p*"), static_cast<int>(EndCode::kNoFiles));
 }
 
 TEST_F(CatalogueTest, DescriptionsFromColumn40) {

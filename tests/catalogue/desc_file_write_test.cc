@@ -7,8 +7,8 @@
 
 #include "catalogue/desc_file.h"
 #include "catalogue/text.h"
-#include "dos/dos_double.h"
-#include "driver/end_run.h"
+#include "ending/run_ending.h"
+#include "support/dos_double.h"
 #include "support/dos_fixture.h"
 
 namespace notix {
@@ -92,7 +92,7 @@ TEST(MergeDescriptionsTest, TooManyRecordsEndTheRun) {
     MergeDescriptions(lines, {Change("a.txt", "one too many")});
     FAIL() << "a 1025th record was accepted";
   } catch (const RunEnding& ending) {
-    EXPECT_EQ(ending.code, kEndTooMany);
+    EXPECT_EQ(ending.code, EndCode::kTooMany);
   }
 }
 
@@ -181,7 +181,7 @@ class WriteDescFileTest : public testing::Test, public DosFixture {
     try {
       WriteDescFile(through, kDescPath, ChangesOf(catalogue), catalogue.descEncoding);
     } catch (const RunEnding& ending) {
-      return ending.code;
+      return ending.Number();
     }
     return -1;
   }
@@ -294,7 +294,7 @@ TEST_F(WriteDescFileTest, The1025thRecordEndsTheRunBeforeTheFileIsTouched) {
   tree.File("WORK/a.txt");
   auto catalogue = Load();
   Edit(*catalogue, 1, "one too many");
-  EXPECT_EQ(Save(*dos, *catalogue), kEndTooMany);
+  EXPECT_EQ(Save(*dos, *catalogue), static_cast<int>(EndCode::kTooMany));
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), lines);
 }
 
@@ -312,7 +312,7 @@ TEST_F(WriteDescFileTest, AFailedReplacementLeavesTheOldFileAndNoTemporaryFile) 
       {ReplaceStep::kWriting, ENOSPC, 101, "writing the new content of"},
       {ReplaceStep::kFlushing, EIO, 162, "flushing the new content of"},
       {ReplaceStep::kReplacing, EDQUOT, 101, "putting the new file in place of"},
-      {ReplaceStep::kCreating, kDirectoryRemoved, kEndDirNotFound, "creating a new file beside"},
+      {ReplaceStep::kCreating, kDirectoryRemoved, 3, "creating a new file beside"},
   };
   for (const auto& c : cases) {
     tree.File("WORK/a.txt");
@@ -327,7 +327,7 @@ TEST_F(WriteDescFileTest, AFailedReplacementLeavesTheOldFileAndNoTemporaryFile) 
       WriteDescFile(faulty, kDescPath, ChangesOf(*catalogue), catalogue->descEncoding);
       ADD_FAILURE() << "no failure at " << c.action;
     } catch (const RunEnding& ending) {
-      EXPECT_EQ(ending.code, c.code) << c.action;
+      EXPECT_EQ(ending.Number(), c.code) << c.action;
       if (ending.location) {
         EXPECT_EQ(ending.location->path, kDescPath);
         if (*c.action != '\0') {

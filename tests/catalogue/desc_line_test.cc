@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/desc_file.h"
-#include "driver/end_run.h"
+#include "ending/run_ending.h"
 #include "support/string_reader.h"
 
 namespace notix {
@@ -106,7 +106,7 @@ TEST(ParseDescLineTest, The1025thRecordEndsTheRun) {
     ParseDescLine("a b", MaxEntries + 1, table);
     FAIL() << "a 1025th record was accepted";
   } catch (const RunEnding& ending) {
-    EXPECT_EQ(ending.code, kEndTooMany);
+    EXPECT_EQ(ending.code, EndCode::kTooMany);
     EXPECT_FALSE(ending.location);
   }
   EXPECT_EQ(table.Count(), MaxEntries);

@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "catalogue/catalogue.h"
-#include "driver/end_run.h"
+#include "ending/run_ending.h"
 #include "support/dos_fixture.h"
 
 namespace notix {
@@ -35,7 +35,7 @@ class HostileFilesTest : public testing::Test, public DosFixture {
     try {
       WriteDescFile(*dos, paths.DescFilePath, ChangesOf(catalogue), catalogue.descEncoding);
     } catch (const RunEnding& ending) {
-      return ending.code;
+      return ending.Number();
     }
     return -1;
   }
@@ -87,7 +87,8 @@ TEST_F(HostileFilesTest, BinaryAndHugeDescriptionFilesStayWithinTheLimits) {
   tree.File("WORK/DESCRIPT.ION", bytes);
   auto result = Build("*.txt");
   if (std::holds_alternative<int>(result)) {
-    EXPECT_EQ(std::get<int>(result), kEndTooMany);  // more than 1024 non-empty lines
+    EXPECT_EQ(std::get<int>(result),
+              static_cast<int>(EndCode::kTooMany));  // more than 1024 non-empty lines
   } else {
     const DescTable& descs = std::get<std::shared_ptr<Catalogue>>(result)->descs;
     for (int i = 1; i <= descs.Count(); ++i) {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dos/dos_double.h"
+#include "support/dos_double.h"
 #include "support/dos_fixture.h"
 
 namespace notix {

@@ -1,11 +1,11 @@
-#include "dos/dos_double.h"
+#include "support/dos_double.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 
 #include "dos/dos_posix.h"
-#include "dos/run_ending.h"
+#include "ending/run_ending.h"
 #include "support/temp_tree.h"
 
 namespace notix {
@@ -84,7 +84,7 @@ TEST_F(DosDoubleTest, AFailingReadEndsTheRunNamingTheFile) {
     reader->Get();
     FAIL() << "the read went through";
   } catch (const RunEnding& ending) {
-    EXPECT_EQ(ending.code, 162);
+    EXPECT_EQ(ending.Number(), 162);
     ASSERT_TRUE(ending.location.has_value());
     EXPECT_EQ(ending.location->path, "d:\\DESCRIPT.ION");
   }

@@ -17,7 +17,7 @@
 
 #include "dos/dos_posix.h"
 #include "dos/host_files_posix.h"
-#include "dos/run_ending.h"
+#include "ending/run_ending.h"
 #include "support/file_facts.h"
 #include "support/file_size_limit.h"
 #include "support/temp_tree.h"
@@ -367,7 +367,7 @@ TEST_F(HeldDirectoryTest, LongReadsEndWhenAStopIsRequested) {
     reader->Get();  // the next block
     ADD_FAILURE() << "not stopped";
   } catch (const RunEnding& ending) {
-    EXPECT_EQ(ending.code, 128 + SIGQUIT);
+    EXPECT_EQ(ending.Number(), 128 + SIGQUIT);
   }
 }
 

@@ -11,7 +11,7 @@
 #include <cstdlib>
 
 #include "dos/dos_posix.h"
-#include "dos/run_ending.h"
+#include "ending/run_ending.h"
 #include "support/file_facts.h"
 #include "support/file_size_limit.h"
 #include "support/temp_tree.h"

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "dos/dos_posix.h"
-#include "driver/end_run.h"
+#include "ending/run_ending.h"
 #include "support/temp_tree.h"
 
 namespace notix {
@@ -33,7 +33,7 @@ class CommandLineTest : public testing::Test {
     try {
       return ReadCommandLine(*dos, tail, settings);
     } catch (const RunEnding& ending) {
-      return ending.code;
+      return ending.Number();
     }
   }
 
@@ -93,7 +93,7 @@ TEST_F(CommandLineTest, HelpAndMalformedCommandLinesShowTheUsage) {
        {"/?", "-?", "*.pas /?", "*.pas *.inc", "*.pas; *.inc", "*.pas ;", "; *.pas", "*.pas +"}) {
     auto result = Read(tail);
     ASSERT_TRUE(std::holds_alternative<int>(result)) << tail;
-    EXPECT_EQ(std::get<int>(result), kEndUsage) << tail;
+    EXPECT_EQ(std::get<int>(result), static_cast<int>(EndCode::kUsage)) << tail;
   }
 }
 
@@ -174,7 +174,7 @@ TEST_F(CommandLineTest, HostPathsStayWholeAndEverythingElseIsSplitAtBlanks) {
     auto read = Read(arguments.items);
     if (c.fullSpec == nullptr) {
       ASSERT_TRUE(std::holds_alternative<int>(read)) << c.args[0];
-      EXPECT_EQ(std::get<int>(read), kEndUsage) << c.args[0];
+      EXPECT_EQ(std::get<int>(read), static_cast<int>(EndCode::kUsage)) << c.args[0];
     } else {
       ASSERT_TRUE(std::holds_alternative<CommandLine>(read)) << c.args[0];
       EXPECT_EQ(std::get<CommandLine>(read).FullSpec, c.fullSpec) << c.args[0];

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "dos/dos_double.h"
-#include "kit/scripted_keys.h"
+#include "support/dos_double.h"
 #include "support/dos_fixture.h"
+#include "support/scripted_keys.h"
 
 namespace notix {
 namespace {

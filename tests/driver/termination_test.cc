@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/end_run.h"
+#include "ending/run_ending.h"
 
 namespace notix {
 namespace {
@@ -27,40 +27,43 @@ struct Console {
 const std::string kFullSpec = "c:\\work\\*.xyz";
 
 TEST(TerminationHandlerTest, MessagesAndExitCodesWithoutATerminal) {
+  const FailureLocation where{"writing", "c:\\x", "words"};
   const struct {
-    int code;
+    RunEnding ending;
     const char* output;
     int exitCode;
   } cases[] = {
-      {1, "Insufficient Memory\n", 1},
-      {2, "Insufficient Memory\n", 2},
-      {203, "Insufficient Memory\n", 203},
-      {3, "NOTIX: Directory not found - c:\\work\\*.xyz\n", 3},
-      {18, "NOTIX: File(s) not found - c:\\work\\*.xyz\n", 0},
-      {199, "NOTIX: Cannot accept more than 1024 files.\n", 0},
-      {152, "NOTIX: Drive not ready\n", 152},
-      {150, "NOTIX: Disk write-protected\n", 150},
-      {0, "", 0},  // the banner is left out without a terminal
-      {101, "", 101},
+      {RunEnding(EndCode::kNoEditorRoom), "Insufficient Memory\n", 1},
+      {RunEnding(EndCode::kNoListWindow), "Insufficient Memory\n", 2},
+      {RunEnding(EndCode::kOutOfMemory), "Insufficient Memory\n", 203},
+      {RunEnding(EndCode::kDirNotFound), "NOTIX: Directory not found - c:\\work\\*.xyz\n", 3},
+      {RunEnding(EndCode::kNoFiles), "NOTIX: File(s) not found - c:\\work\\*.xyz\n", 0},
+      {RunEnding(EndCode::kTooMany), "NOTIX: Cannot accept more than 1024 files.\n", 0},
+      {RunEnding::HostFailure(152, where), "NOTIX: Drive not ready\n", 152},
+      {RunEnding::HostFailure(150, where), "NOTIX: Disk write-protected\n", 150},
+      {RunEnding(EndCode::kOrdinary), "", 0},  // the banner is left out without a terminal
+      {RunEnding::HostFailure(101, where), "", 101},
+      {RunEnding::HostFailure(2, where), "", 2},  // not the memory message of code 2
   };
   for (const auto& c : cases) {
     Console console(false);
-    RunEnding ending(c.code);
+    RunEnding ending = c.ending;
     EXPECT_EQ(TerminationHandler(ending, {console.screen, 0x07, kFullSpec, false}), c.exitCode)
-        << c.code;
-    EXPECT_EQ(console.plain, c.output) << c.code;
+        << c.exitCode;
+    EXPECT_EQ(console.plain, c.output) << c.exitCode;
   }
 }
 
 TEST(TerminationHandlerTest, HelpShowsTheUsageTextButAccessDeniedDoesNot) {
   Console help(false);
-  RunEnding usage(kEndUsage);
+  RunEnding usage(EndCode::kUsage);
   EXPECT_EQ(TerminationHandler(usage, {help.screen, 0x07, kFullSpec, false}), 5);
   EXPECT_EQ(help.plain.rfind("NOTIX Version 1.08\nUSAGE: NOTIX [/12 | /24] ", 0), 0u);
   EXPECT_EQ(std::count(help.plain.begin(), help.plain.end(), '\n'), 14);
 
   Console denied(false);
-  RunEnding failure(5, FailureLocation{"writing", "c:\\work\\DESCRIPT.ION", "Permission denied"});
+  RunEnding failure = RunEnding::HostFailure(
+      5, FailureLocation{"writing", "c:\\work\\DESCRIPT.ION", "Permission denied"});
   EXPECT_EQ(TerminationHandler(failure, {denied.screen, 0x07, kFullSpec, false}), 5);
   EXPECT_EQ(denied.plain, "");
   ASSERT_TRUE(failure.location);
@@ -71,7 +74,8 @@ TEST(TerminationHandlerTest, HelpShowsTheUsageTextButAccessDeniedDoesNot) {
 TEST(TerminationHandlerTest, WriteProtectedAndNotReadyClearAndDropTheLocation) {
   for (int code : {150, 152}) {
     Console console(true);
-    RunEnding ending(code, FailureLocation{"writing", "c:\\x", "Read-only file system"});
+    RunEnding ending =
+        RunEnding::HostFailure(code, FailureLocation{"writing", "c:\\x", "Read-only file system"});
     EXPECT_EQ(TerminationHandler(ending, {console.screen, 0x07, kFullSpec, true}), code);
     EXPECT_FALSE(ending.location);
     std::string expected = code == 150 ? "NOTIX: Disk write-protected" : "NOTIX: Drive not ready";
@@ -82,7 +86,7 @@ TEST(TerminationHandlerTest, WriteProtectedAndNotReadyClearAndDropTheLocation) {
 
 TEST(TerminationHandlerTest, MessagesLandAtTheCursorOnTheScreenAsFound) {
   Console console(true);
-  RunEnding ending(kEndTooMany);
+  RunEnding ending(EndCode::kTooMany);
   EXPECT_EQ(TerminationHandler(ending, {console.screen, 0x1F, kFullSpec, true}), 0);
   EXPECT_EQ(console.screen.RowText(7).substr(0, 42), "NOTIX: Cannot accept more than 1024 files.");
   EXPECT_EQ(console.screen.RowText(10).substr(0, 11), "list screen");  // not cleared
@@ -91,7 +95,7 @@ TEST(TerminationHandlerTest, MessagesLandAtTheCursorOnTheScreenAsFound) {
 
 TEST(TerminationHandlerTest, OrdinaryEndDrawsTheBannerAtTheTopLeft) {
   Console console(true);
-  RunEnding ending(kEndOrdinary);
+  RunEnding ending(EndCode::kOrdinary);
   EXPECT_EQ(TerminationHandler(ending, {console.screen, 0x07, kFullSpec, true}), 0);
   const Screen& s = console.screen;
   EXPECT_EQ(s.At(1, 1).ch, 201);

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "kit/scripted_keys.h"
+#include "support/scripted_keys.h"
 
 namespace notix {
 namespace {

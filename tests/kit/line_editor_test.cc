@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/scripted_keys.h"
+#include "support/scripted_keys.h"
 
 namespace notix {
 namespace {

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/text.h"
-#include "driver/end_run.h"
-#include "kit/scripted_keys.h"
+#include "ending/run_ending.h"
+#include "support/scripted_keys.h"
 
 namespace notix {
 namespace {

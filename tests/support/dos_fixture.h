@@ -9,8 +9,8 @@
 
 #include "catalogue/catalogue.h"
 #include "dos/dos_posix.h"
-#include "dos/run_ending.h"
 #include "driver/command_line.h"
+#include "ending/run_ending.h"
 #include "support/temp_tree.h"
 
 namespace notix {
@@ -37,7 +37,7 @@ class DosFixture {
       BuildCatalogue(*dos, paths.ScanPath, paths.PatternList, paths.DescFilePath, settings,
                      *catalogue);
     } catch (const RunEnding& ending) {
-      return ending.code;
+      return ending.Number();
     }
     return catalogue;
   }

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dos/run_ending.h"
+#include "ending/run_ending.h"
 
 namespace notix {
 namespace {

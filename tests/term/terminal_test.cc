@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "dos/run_ending.h"
+#include "ending/run_ending.h"
 #include "kit/key_codes.h"
 #include "term/terminal_replay.h"
 
@@ -195,7 +195,7 @@ TEST(TerminalTest, TerminationSignalsEndTheWait) {
       terminal->Keys().WaitKey();
       ADD_FAILURE() << "no ending for signal " << sig;
     } catch (const RunEnding& ending) {
-      EXPECT_EQ(ending.code, 128 + sig);
+      EXPECT_EQ(ending.Number(), 128 + sig);
       EXPECT_EQ(ending.signal, sig);
     }
     terminal->Restore();
@@ -354,7 +354,7 @@ TEST(TerminalTest, ClosedInputEndsTheRunAsAHangUp) {
     keys.WaitKey();
     ADD_FAILURE() << "no ending";
   } catch (const RunEnding& ending) {
-    EXPECT_EQ(ending.code, 128 + SIGHUP);
+    EXPECT_EQ(ending.Number(), 128 + SIGHUP);
     EXPECT_EQ(ending.signal, SIGHUP);
   }
   close(fds[0]);

@@ -1,4 +1,4 @@
-#include "kit/scripted_keys.h"
+#include "support/scripted_keys.h"
 
 namespace notix {
 

@@ -1,18 +1,9 @@
-#include "dos/run_ending.h"
+#include "dos/host_errors.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 
 namespace notix {
-namespace {
-
-// Set by a signal handler, or by another thread: lock-free, so both may.
-std::atomic<int> gStopSignal = 0;
-static_assert(std::atomic<int>::is_always_lock_free);
-
-}  // namespace
-
 int DosCodeForErrno(int err, IoDirection direction) {
   switch (err) {
     case EROFS:
@@ -59,20 +50,9 @@ std::string DosCodeWords(int code) {
 }
 
 void FailHost(int err, IoDirection direction, std::string action, std::string path) {
-  throw RunEnding(DosCodeForErrno(err, direction),
-                  FailureLocation{std::move(action), std::move(path), std::strerror(err)});
+  throw RunEnding::HostFailure(
+      DosCodeForErrno(err, direction),
+      FailureLocation{std::move(action), std::move(path), std::strerror(err)});
 }
-
-void RequestStop(int signal) { gStopSignal = signal; }
-
-void EndRunIfStopRequested() {
-  if (const int signal = gStopSignal.exchange(0)) {
-    RunEnding ending(128 + signal);
-    ending.signal = signal;
-    throw ending;
-  }
-}
-
-void ClearStopRequest() { gStopSignal = 0; }
 
 }  // namespace notix

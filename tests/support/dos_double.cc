@@ -1,6 +1,6 @@
-#include "dos/dos_double.h"
+#include "support/dos_double.h"
 
-#include "dos/run_ending.h"
+#include "dos/host_errors.h"
 
 namespace notix {
 namespace {

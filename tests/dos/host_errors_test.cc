@@ -1,9 +1,8 @@
-#include "dos/run_ending.h"
+#include "dos/host_errors.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 
 namespace notix {
@@ -31,26 +30,12 @@ TEST(FailHostTest, EndsTheRunWithTheCodeAndWhereItFailed) {
     FailHost(EROFS, IoDirection::kWriting, "writing", "c:\\work\\DESCRIPT.ION");
     FAIL() << "FailHost returned";
   } catch (const RunEnding& ending) {
-    EXPECT_EQ(ending.code, 150);
+    EXPECT_EQ(ending.Number(), 150);
     ASSERT_TRUE(ending.location.has_value());
     EXPECT_EQ(ending.location->action, "writing");
     EXPECT_EQ(ending.location->path, "c:\\work\\DESCRIPT.ION");
     EXPECT_EQ(ending.location->hostWords, std::strerror(EROFS));
   }
-}
-
-TEST(StopRequestTest, EndsTheRunOnceWithTheSignalsCode) {
-  EXPECT_NO_THROW(EndRunIfStopRequested());
-  RequestStop(SIGTERM);
-  try {
-    EndRunIfStopRequested();
-    FAIL() << "no ending";
-  } catch (const RunEnding& ending) {
-    EXPECT_EQ(ending.code, 128 + SIGTERM);
-    EXPECT_EQ(ending.signal, SIGTERM);
-    EXPECT_FALSE(ending.location.has_value());
-  }
-  EXPECT_NO_THROW(EndRunIfStopRequested());  // the request was taken
 }
 
 }  // namespace
