@@ -1,7 +1,5 @@
 #include "codepage/cp437.h"
 
-#include "codepage/encoding.h"
-
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -156,12 +154,13 @@ bool Utf8ToCp437(std::string_view utf8, std::string& out) {
       out.push_back(utf8[pos++]);
       continue;
     }
-    const std::optional<char32_t> cp = NextUtf8(utf8, pos);
-    if (!cp) return false;
+    const Utf8Char ch = DecodeUtf8(utf8.substr(pos));
+    if (ch.Status != Utf8Status::kChar) return false;
+    pos += ch.Length;
     // Only the very character a byte shows counts: a look-alike typed for
     // it (Greek beta for sharp s) would not come back as the same text.
-    const int c = UnicodeToCp437(*cp);
-    if (c < 0 || Cp437ToUnicode(static_cast<uint8_t>(c)) != *cp) return false;
+    const int c = UnicodeToCp437(ch.CodePoint);
+    if (c < 0 || Cp437ToUnicode(static_cast<uint8_t>(c)) != ch.CodePoint) return false;
     out.push_back(static_cast<char>(c));
   }
   return true;

@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "codepage/cp437.h"
+#include "codepage/utf8.h"
 #include "kit/key_codes.h"
 #include "term/key_decoder_tables.h"
 
@@ -66,42 +67,12 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // CSI 200 ~ starts a bracketed paste.
 constexpr unsigned kPasteStartNumber = 200;
 
-// The length of the UTF-8 sequence that `lead` begins and the bits it
-// carries; 0 for a byte that begins none.
-std::size_t Utf8Length(uint8_t lead, char32_t& bits) {
-  if (lead < 0x80) {
-    bits = lead;
-    return 1;
-  }
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    bits = lead & 0x1F;
-    return 2;
-  }
-  if (lead >= 0xE0 && lead <= 0xEF) {
-    bits = lead & 0x0F;
-    return 3;
-  }
-  if (lead >= 0xF0 && lead <= 0xF4) {
-    bits = lead & 0x07;
-    return 4;
-  }
-  return 0;
-}
-
-// The code point at the start of `bytes` and its length in bytes; a broken
-// sequence is one byte standing for nothing (code point -1).
-std::pair<long, std::size_t> NextUtf8(std::string_view bytes) {
-  char32_t cp = 0;
-  const std::size_t length = Utf8Length(static_cast<uint8_t>(bytes[0]), cp);
-  if (length == 0 || bytes.size() < length) return {-1, 1};
-  for (std::size_t k = 1; k < length; ++k) {
-    const auto b = static_cast<uint8_t>(bytes[k]);
-    if ((b & 0xC0) != 0x80) return {-1, k};
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  const bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
-  if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {-1, length};
-  return {static_cast<long>(cp), length};
+// The code point at the start of `bytes` and its length in bytes; bytes
+// that are no character stand for nothing (code point -1).
+std::pair<long, std::size_t> NextChar(std::string_view bytes, bool utf8) {
+  if (!utf8) return {static_cast<uint8_t>(bytes[0]), 1};
+  const Utf8Char c = DecodeUtf8(bytes);
+  return {c.Status == Utf8Status::kChar ? static_cast<long>(c.CodePoint) : -1, c.Length};
 }
 
 }  // namespace
@@ -109,9 +80,7 @@ std::pair<long, std::size_t> NextUtf8(std::string_view bytes) {
 PastedText DecodePaste(std::string_view bytes, bool utf8) {
   PastedText paste;
   for (std::size_t i = 0; i < bytes.size();) {
-    const auto [cp, length] = utf8
-                                  ? NextUtf8(bytes.substr(i))
-                                  : std::pair<long, std::size_t>{static_cast<uint8_t>(bytes[i]), 1};
+    const auto [cp, length] = NextChar(bytes.substr(i), utf8);
     const bool lineBreak = cp == '\r' || cp == '\n';
     i += length;
     // CR LF is one line break.
@@ -367,30 +336,16 @@ DecodeResult KeyDecoder::DecodeText(std::string_view bytes, bool noMoreBytes, un
   const auto lead = static_cast<uint8_t>(bytes[0]);
   if (lead < 0x80) return ByteKey(lead, mods, 1);
   if (!settings_.utf8) return CharKey(lead, mods, 1);
-  std::size_t length = 0;
-  char32_t cp = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    cp = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    cp = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    cp = lead & 0x07;
-  } else {
-    return NotAKey(1);
+  const Utf8Char c = DecodeUtf8(bytes);
+  switch (c.Status) {
+    case Utf8Status::kChar:
+      return CharKey(c.CodePoint, mods, c.Length);
+    case Utf8Status::kIncomplete:
+      return noMoreBytes ? NotAKey(c.Length) : NeedMore();
+    case Utf8Status::kInvalid:
+      break;
   }
-  const std::size_t available = std::min(length, bytes.size());
-  for (std::size_t k = 1; k < available; ++k) {
-    const auto b = static_cast<uint8_t>(bytes[k]);
-    if ((b & 0xC0) != 0x80) return NotAKey(k);
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (available < length) return noMoreBytes ? NotAKey(available) : NeedMore();
-  const bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
-  if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return NotAKey(length);
-  return CharKey(cp, mods, length);
+  return NotAKey(c.Length);
 }
 
 DecodeResult KeyDecoder::ByteKey(uint8_t byte, unsigned mods, std::size_t length) const {
