@@ -35,7 +35,8 @@
 #include "kit/keyboard.h"
 #include "kit/screen.h"
 #include "support/scripted_keys.h"
-#include "term/terminal_presenter.h"
+#include "term/presenter.h"
+#include "term/terminfo.h"
 
 namespace {
 

@@ -15,7 +15,8 @@
 #include "codepage/cp437.h"
 #include "list/list_session.h"
 #include "support/scripted_keys.h"
-#include "term/terminal_presenter.h"
+#include "term/presenter.h"
+#include "term/terminfo.h"
 
 namespace {
 

@@ -152,7 +152,7 @@ void KeyDecoder::AddTerminfoKeys(const std::function<std::string(const char*)>& 
       AddSequence(lookup(name.c_str()), static_cast<TermKey>(static_cast<int>(kF1) + f), mods);
     }
   }
-  settings_.backspaceIsCtrlH = lookup("kbs") == "\b";
+  settings_.BackspaceIsCtrlH = lookup("kbs") == "\b";
 }
 
 KeyDecoder::Match KeyDecoder::MatchRow(const Row& row, std::string_view bytes,
@@ -208,7 +208,7 @@ std::optional<DecodeResult> KeyDecoder::DecodeTable(std::string_view bytes, unsi
 DecodeResult KeyDecoder::SequenceKey(DecodeResult result) const {
   // Under the kitty protocol every key that comes as a sequence carries its
   // modifiers, the lock keys among them; no modifier field means none.
-  if (settings_.keypadReported && result.status == DecodeStatus::kComplete) {
+  if (settings_.KeypadReported && result.status == DecodeStatus::kComplete) {
     result.locksReported = true;
   }
   return result;
@@ -335,7 +335,7 @@ DecodeResult KeyDecoder::DecodeKittyKey(std::string_view params, std::size_t len
 DecodeResult KeyDecoder::DecodeText(std::string_view bytes, bool noMoreBytes, unsigned mods) const {
   const auto lead = static_cast<uint8_t>(bytes[0]);
   if (lead < 0x80) return ByteKey(lead, mods, 1);
-  if (!settings_.utf8) return CharKey(lead, mods, 1);
+  if (!settings_.Utf8) return CharKey(lead, mods, 1);
   const Utf8Char c = DecodeUtf8(bytes);
   switch (c.Status) {
     case Utf8Status::kChar:
@@ -357,7 +357,7 @@ DecodeResult KeyDecoder::ByteKey(uint8_t byte, unsigned mods, std::size_t length
     case 0x7F:
       return NamedKey(kBackspace, mods, false, length);
     case '\b':
-      return NamedKey(kBackspace, settings_.backspaceIsCtrlH ? mods : mods | kModCtrl, false,
+      return NamedKey(kBackspace, settings_.BackspaceIsCtrlH ? mods : mods | kModCtrl, false,
                       length);
     case kEscByte:
       return NamedKey(kEsc, mods, false, length);
@@ -433,7 +433,7 @@ DecodeResult KeyDecoder::NamedKey(TermKey key, unsigned mods, bool digitForm,
                                        : named.plain;
     // Under the kitty protocol Ins and Del sequences are the separate keys,
     // which report the same code whatever the Shift key.
-    if (settings_.keypadReported && (key == kIns || key == kDel) && code == named.shift)
+    if (settings_.KeypadReported && (key == kIns || key == kDel) && code == named.shift)
       code = named.plain;
     DecodeResult r = Complete(code, length);
     r.event.numLock = mods & kModNumLock;

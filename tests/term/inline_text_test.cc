@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "term/terminal_replay.h"
+#include "term/terminfo.h"
 
 namespace notix {
 namespace {

@@ -99,8 +99,8 @@ void ExpectSameModes(const termios& before, int fd) {
 
 std::unique_ptr<Terminal> OpenOn(const Pty& pty) {
   Terminal::OpenResult result = Terminal::Open(pty.Slave(), pty.Slave(), "xterm-256color");
-  EXPECT_EQ(result.status, Terminal::OpenStatus::kOpened) << result.message;
-  return std::move(result.terminal);
+  EXPECT_EQ(result.Status, Terminal::OpenStatus::kOpened) << result.Message;
+  return std::move(result.Terminal);
 }
 
 Screen DrawnScreen(Terminal& terminal) {
@@ -322,9 +322,9 @@ TEST(TerminalTest, RefusesASmallTerminal) {
   for (auto [rows, cols] : {std::pair{11, 80}, {25, 79}}) {
     Pty pty(rows, cols);
     Terminal::OpenResult result = Terminal::Open(pty.Slave(), pty.Slave(), "xterm-256color");
-    EXPECT_EQ(result.status, Terminal::OpenStatus::kRefused);
-    EXPECT_EQ(result.message, "The terminal must have at least 80 columns and 12 rows.");
-    EXPECT_FALSE(result.terminal);
+    EXPECT_EQ(result.Status, Terminal::OpenStatus::kRefused);
+    EXPECT_EQ(result.Message, "The terminal must have at least 80 columns and 12 rows.");
+    EXPECT_FALSE(result.Terminal);
     ExpectSameModes(pty.InitialModes(), pty.Slave());
   }
 }
@@ -332,10 +332,10 @@ TEST(TerminalTest, RefusesASmallTerminal) {
 TEST(TerminalTest, NoTerminalWithoutTtys) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
-  EXPECT_EQ(Terminal::Open(fds[0], fds[1], "xterm-256color").status,
+  EXPECT_EQ(Terminal::Open(fds[0], fds[1], "xterm-256color").Status,
             Terminal::OpenStatus::kNotATerminal);
   Pty pty(25, 80);
-  EXPECT_EQ(Terminal::Open(pty.Slave(), fds[1], "xterm-256color").status,
+  EXPECT_EQ(Terminal::Open(pty.Slave(), fds[1], "xterm-256color").Status,
             Terminal::OpenStatus::kNotATerminal);
   close(fds[0]);
   close(fds[1]);
@@ -389,13 +389,13 @@ TEST(TerminalTest, CrashRestoresTheTerminal) {
     rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
     Terminal::OpenResult result = Terminal::Open(pty.Slave(), pty.Slave(), "xterm-256color");
-    if (result.status != Terminal::OpenStatus::kOpened) _exit(3);
+    if (result.Status != Terminal::OpenStatus::kOpened) _exit(3);
     Screen screen(25, 0x07);
     screen.AllowDrawing(true);
     screen.ClearWindow();
     screen.WriteAt(4, 1, "crash", 0x4F);
     screen.SetCursorShape(CursorShape::kInsert);
-    result.terminal->Present(screen);
+    result.Terminal->Present(screen);
     abort();
   }
   int status = 0;
@@ -433,8 +433,8 @@ TEST(TerminalTest, StoppedItGivesTheTerminalBackAndRedrawsWhenContinued) {
       // an orphaned group undelivered).
       setpgid(0, 0);
       Terminal::OpenResult result = Terminal::Open(pty.Slave(), pty.Slave(), "xterm-256color");
-      if (result.status != Terminal::OpenStatus::kOpened) _exit(3);
-      Terminal& terminal = *result.terminal;
+      if (result.Status != Terminal::OpenStatus::kOpened) _exit(3);
+      Terminal& terminal = *result.Terminal;
       Screen screen(25, 0x07);
       screen.AllowDrawing(true);
       screen.ClearWindow();

@@ -23,13 +23,13 @@ class TerminalKeys : public KeySource {
   struct Hooks {
     // Called before each look at the input; acts on signals that arrived
     // (and may end the run). True when the terminal changed its size.
-    std::function<bool()> checkSignals;
+    std::function<bool()> CheckSignals;
     // The terminal answered the keyboard protocol query with `flags`;
     // answers true when the kitty protocol is now on.
-    std::function<bool(int flags)> keyboardProtocolReply;
+    std::function<bool(int flags)> KeyboardProtocolReply;
     // Ctrl-Z was typed: the program stops until it is continued. Without
     // it, Ctrl-Z is a key.
-    std::function<void()> suspend;
+    std::function<void()> Suspend;
   };
 
   // Reads `inFd`; `wakeFd` becomes readable when a signal arrived.
@@ -40,7 +40,7 @@ class TerminalKeys : public KeySource {
   // terminal changed its size.
   std::optional<KeyEvent> PollKey() override;
   // Waits for the next key. Ends the run (128 + SIGHUP) when the input is
-  // closed, and whatever checkSignals ends it for.
+  // closed, and whatever CheckSignals ends it for.
   KeyEvent WaitKey() override;
 
   KeyDecoder& Decoder() { return decoder_; }

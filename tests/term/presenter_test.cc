@@ -1,4 +1,4 @@
-#include "term/terminal_presenter.h"
+#include "term/presenter.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 
 #include "codepage/cp437.h"
 #include "term/terminal_replay.h"
+#include "term/terminfo.h"
 
 namespace notix {
 namespace {
@@ -26,14 +27,14 @@ class PresenterRig {
  public:
   // `lacking` names capabilities the terminal is taken to lack.
   PresenterRig(const char* term, int rows, int cols, bool utf8 = true,
-               const std::vector<std::string TerminalCaps::*>& lacking = {})
+               const std::vector<TermCap>& lacking = {})
       : term_(term), utf8_(utf8) {
     int fd = open("/dev/null", O_WRONLY);
     EXPECT_TRUE(SetUpTerminfo(term, fd)) << term;
     close(fd);
     caps_ = LoadTerminalCaps();
-    for (auto cap : lacking) (caps_.*cap).clear();
-    replay_ = std::make_unique<ReplayTerminal>(rows, cols, caps_.backColorErase);
+    for (TermCap cap : lacking) caps_.Set(cap, "");
+    replay_ = std::make_unique<ReplayTerminal>(rows, cols, caps_.Flag(TermCap::kBce));
     presenter_ = std::make_unique<Presenter>(
         caps_, utf8,
         [this](std::string_view bytes) {
@@ -51,7 +52,7 @@ class PresenterRig {
   // The terminal changes size; what it shows is then anybody's guess.
   void Resize(int rows, int cols) {
     const int style = replay_->CursorStyle();
-    replay_ = std::make_unique<ReplayTerminal>(rows, cols, caps_.backColorErase);
+    replay_ = std::make_unique<ReplayTerminal>(rows, cols, caps_.Flag(TermCap::kBce));
     // The cursor keeps its shape.
     if (style >= 0 && style < 100) replay_->Feed("\x1b[" + std::to_string(style) + " q");
     if (style >= 100) replay_->Feed("\x1b[?" + std::to_string(style - 100) + "c");
@@ -83,7 +84,7 @@ class PresenterRig {
       EXPECT_EQ(r.CursorCol(), screen.CursorColumn()) << context;
     }
     const bool insert = screen.CursorShapeNow() == CursorShape::kInsert;
-    if (!caps_.ss.empty()) {
+    if (!caps_[TermCap::kSs].empty()) {
       EXPECT_EQ(r.CursorStyle(), insert ? 1 : 3) << context;  // blinking block, underline
     } else if (std::string(term_) == "linux") {
       EXPECT_EQ(r.CursorStyle(), insert ? 108 : 100) << context;  // the console's sizes
@@ -100,11 +101,11 @@ class PresenterRig {
       return "character " + std::to_string(got.ch) + " for " + std::to_string(want);
     const int fg = cell.attr & 0x0F;
     int bg = cell.attr >> 4;
-    if (caps_.setaf[0].empty()) {  // monochrome: coloured backgrounds in reverse
+    if (caps_.SetForeground(0).empty()) {  // monochrome: coloured backgrounds in reverse
       return got.reverse == ((bg & 7) != 0) ? "" : "reverse video";
     }
-    if (blinking || caps_.colors < 16) bg &= 7;
-    const bool sixteen = caps_.colors >= 16;
+    if (blinking || caps_.Colors() < 16) bg &= 7;
+    const bool sixteen = caps_.Colors() >= 16;
     // Light grey on black, the start attribute, is the terminal's default pair.
     const bool defaults = fg == 7 && bg == 0;
     const int wantBg = defaults ? -1 : kAnsi[bg & 7] + (bg & 8 ? 8 : 0);
@@ -313,7 +314,7 @@ TEST(PresenterTest, NothingIsDrawnBeforeTheFirstClear) {
   screen.WriteAt(2, 1, "after", 0x1F);
   rig.PresentAndCheck(screen, "first frame");
   ASSERT_EQ(rig.frames().size(), 1u);
-  EXPECT_NE(rig.frames()[0].find(rig.caps().clear), std::string::npos);
+  EXPECT_NE(rig.frames()[0].find(rig.caps()[TermCap::kClear]), std::string::npos);
 }
 
 TEST(PresenterTest, OnlyDifferencesAreSent) {
@@ -336,7 +337,7 @@ TEST(PresenterTest, ResizeRedrawsEverything) {
   rig.PresentAndCheck(screen, "before");
   rig.Resize(30, 90);
   rig.PresentAndCheck(screen, "after the resize");
-  EXPECT_NE(rig.frames().back().find(rig.caps().clear), std::string::npos);
+  EXPECT_NE(rig.frames().back().find(rig.caps()[TermCap::kClear]), std::string::npos);
 }
 
 TEST(PresenterTest, AsciiStandInsWithoutUtf8) {
@@ -485,7 +486,7 @@ TEST(PresenterTest, ScrollingListsMoveRowsWithTheTerminalsScrollRegion) {
       DrawList(screen, step.first, step.current);
       rig.PresentAndCheck(screen, std::string(term) + " first " + std::to_string(step.first));
     }
-    if (!rig.caps().csr.empty()) {
+    if (!rig.caps()[TermCap::kCsr].empty()) {
       // A scroll by one row sends a few rows' worth, not the whole window.
       DrawList(screen, 31, 53);
       rig.PresentAndCheck(screen, std::string(term) + " one more row");
@@ -504,7 +505,7 @@ std::string Letters(int length, int seed) {
 // use that shortcut, and the terminal must show the frame.
 struct ShortcutCase {
   const char* name;
-  std::vector<std::string TerminalCaps::*> lacking;
+  std::vector<TermCap> lacking;
   std::function<void(Screen&)> change;
   std::function<std::vector<std::string>(const TerminalCaps&)> expected;
 };
@@ -520,75 +521,80 @@ void MoveListRows(Screen& screen, int first, int last, int by) {
 
 TEST(PresenterTest, ShortcutsOfTheTerminalShowTheSameScreen) {
   using Caps = TerminalCaps;
+  using enum TermCap;
   const ShortcutCase cases[] = {
       {"erase to the row's end",
        {},
        [](Screen& s) { s.FillAt(5, 10, 71, ' ', 0x07); },
-       [](const Caps& c) { return std::vector{c.el}; }},
+       [](const Caps& c) { return std::vector{c[kEl]}; }},
       {"erase to the row's end in a colour",
        {},
        [](Screen& s) { s.FillAt(6, 10, 71, ' ', 0x1F); },
-       [](const Caps& c) { return std::vector{c.el}; }},
+       [](const Caps& c) { return std::vector{c[kEl]}; }},
       {"erase to the screen's end",
        {},
        [](Screen& s) {
          for (int row = 8; row <= 25; ++row) s.FillAt(row, 1, 80, ' ', 0x07);
        },
-       [](const Caps& c) { return std::vector{c.ed}; }},
+       [](const Caps& c) { return std::vector{c[kEd]}; }},
       {"erase cells",
        {},
        [](Screen& s) { s.FillAt(5, 10, 30, ' ', 0x07); },
-       [](const Caps& c) { return std::vector{ExpandCap(c.ech, 30)}; }},
+       [](const Caps& c) { return std::vector{ExpandCap(c[kEch], 30)}; }},
       {"repeat a character",
        {},
        [](Screen& s) { s.FillAt(5, 10, 30, '=', 0x1E); },
-       [](const Caps& c) { return std::vector{ExpandCap(c.rep, '=', 30)}; }},
+       [](const Caps& c) { return std::vector{ExpandCap(c[kRep], '=', 30)}; }},
       {"insert cells",
        {},
        [](Screen& s) { s.WriteAt(5, 20, "XY" + Letters(80, 5).substr(19, 59), 0x07); },
-       [](const Caps& c) { return std::vector{ExpandCap(c.ich, 2)}; }},
+       [](const Caps& c) { return std::vector{ExpandCap(c[kIch], 2)}; }},
       {"delete a cell",
        {},
        [](Screen& s) { s.WriteAt(5, 20, Letters(80, 5).substr(20) + " ", 0x07); },
-       [](const Caps& c) { return std::vector{c.dch1}; }},
+       [](const Caps& c) { return std::vector{c[kDch1]}; }},
       {"delete cells",
        {},
        [](Screen& s) { s.WriteAt(5, 20, Letters(80, 5).substr(22) + "   ", 0x07); },
-       [](const Caps& c) { return std::vector{ExpandCap(c.dch, 3)}; }},
+       [](const Caps& c) { return std::vector{ExpandCap(c[kDch], 3)}; }},
       {"rows up within the screen",
        {},
        [](Screen& s) { MoveListRows(s, 3, 20, 2); },
        [](const Caps& c) {
-         return std::vector{ExpandCap(c.dl, 2), ExpandCap(c.il, 2)};
+         return std::vector{ExpandCap(c[kDl], 2), ExpandCap(c[kIl], 2)};
        }},
       {"rows up to the bottom",
        {},
        [](Screen& s) { MoveListRows(s, 3, 25, 2); },
-       [](const Caps& c) { return std::vector{ExpandCap(c.dl, 2)}; }},
+       [](const Caps& c) { return std::vector{ExpandCap(c[kDl], 2)}; }},
       {"rows down to the bottom",
        {},
        [](Screen& s) { MoveListRows(s, 3, 25, -2); },
-       [](const Caps& c) { return std::vector{ExpandCap(c.il, 2)}; }},
+       [](const Caps& c) { return std::vector{ExpandCap(c[kIl], 2)}; }},
       {"rows up in a region",
-       {&Caps::il, &Caps::dl},
+       {kIl, kDl},
        [](Screen& s) { MoveListRows(s, 3, 20, 2); },
-       [](const Caps& c) { return std::vector{ExpandCap(c.csr, 2, 19) + ExpandCap(c.indn, 2)}; }},
+       [](const Caps& c) {
+         return std::vector{ExpandCap(c[kCsr], 2, 19) + ExpandCap(c[kIndn], 2)};
+       }},
       {"rows down in a region",
-       {&Caps::il, &Caps::dl},
+       {kIl, kDl},
        [](Screen& s) { MoveListRows(s, 3, 20, -2); },
-       [](const Caps& c) { return std::vector{ExpandCap(c.csr, 2, 19) + ExpandCap(c.rin, 2)}; }},
+       [](const Caps& c) {
+         return std::vector{ExpandCap(c[kCsr], 2, 19) + ExpandCap(c[kRin], 2)};
+       }},
       {"a row by its number",
-       {&Caps::cud, &Caps::cud1},
+       {kCud, kCud1},
        [](Screen& s) { s.FillAt(20, 1, 1, 'Z', 0x07); },
-       [](const Caps& c) { return std::vector{ExpandCap(c.vpa, 19) + "Z"}; }},
+       [](const Caps& c) { return std::vector{ExpandCap(c[kVpa], 19) + "Z"}; }},
       {"a column by its number",
-       {&Caps::cuf, &Caps::cuf1},
+       {kCuf, kCuf1},
        [](Screen& s) { s.FillAt(1, 50, 1, 'Z', 0x07); },
-       [](const Caps& c) { return std::vector{ExpandCap(c.hpa, 49) + "Z"}; }},
+       [](const Caps& c) { return std::vector{ExpandCap(c[kHpa], 49) + "Z"}; }},
       {"one row up in a region",
-       {&Caps::il, &Caps::dl, &Caps::indn},
+       {kIl, kDl, kIndn},
        [](Screen& s) { MoveListRows(s, 3, 20, 1); },
-       [](const Caps& c) { return std::vector{ExpandCap(c.cup, 19, 0) + c.ind}; }},
+       [](const Caps& c) { return std::vector{ExpandCap(c[kCup], 19, 0) + c[kInd]}; }},
   };
   for (const char* term : {"xterm-256color", "tmux-256color", "linux"}) {
     for (const ShortcutCase& c : cases) {
