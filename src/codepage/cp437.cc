@@ -107,6 +107,11 @@ constexpr std::pair<char32_t, uint8_t> kTypedAliases[] = {
     {0x2208, 0xEE},  // element of
 };
 
+// Each character of `text` as the code point it shows, in UTF-8.
+void AppendAsUtf8(std::string& out, std::string_view text) {
+  for (char c : text) AppendUtf8(out, kCp437ToUnicode[static_cast<uint8_t>(c)]);
+}
+
 }  // namespace
 
 const std::array<uint8_t, 256> kCp437LowerCase = MakeLowerTable();
@@ -123,13 +128,10 @@ char Cp437ToAscii(uint8_t c) {
 std::string Cp437ToDisplay(std::string_view text, bool utf8) {
   std::string out;
   out.reserve(text.size() * (utf8 ? 3 : 1));
-  for (char ch : text) {
-    auto c = static_cast<uint8_t>(ch);
-    if (utf8) {
-      AppendUtf8(out, Cp437ToUnicode(c));
-    } else {
-      out.push_back(Cp437ToAscii(c));
-    }
+  if (utf8) {
+    AppendAsUtf8(out, text);
+  } else {
+    for (char c : text) out.push_back(Cp437ToAscii(static_cast<uint8_t>(c)));
   }
   return out;
 }
@@ -167,9 +169,10 @@ bool Utf8ToCp437(std::string_view utf8, std::string& out) {
 }
 
 std::string Cp437ToUtf8(std::string_view text) {
+  // Names, mostly ASCII: reserved for one byte a character.
   std::string out;
   out.reserve(text.size());
-  for (char c : text) AppendUtf8(out, Cp437ToUnicode(static_cast<uint8_t>(c)));
+  AppendAsUtf8(out, text);
   return out;
 }
 

@@ -28,6 +28,18 @@ std::array<HighChar, 128> MakeHighChars() {
   return chars;
 }
 
+// The code page 437 character that stands for `codePoint` in a text file,
+// or nothing when the code page lacks it.
+std::optional<uint8_t> Cp437TextCharFor(char32_t codePoint) {
+  if (codePoint < kHighHalf) return static_cast<uint8_t>(codePoint);
+  static const std::array<HighChar, 128> kHighChars = MakeHighChars();
+  const auto found =
+      std::lower_bound(kHighChars.begin(), kHighChars.end(), codePoint,
+                       [](const HighChar& c, char32_t cp) { return c.CodePoint < cp; });
+  if (found == kHighChars.end() || found->CodePoint != codePoint) return std::nullopt;
+  return found->Byte;
+}
+
 }  // namespace
 
 std::optional<Encoding> EncodingNamed(std::string_view name) {
@@ -37,16 +49,6 @@ std::optional<Encoding> EncodingNamed(std::string_view name) {
     return Encoding::kUtf8;
   }
   return std::nullopt;
-}
-
-std::optional<uint8_t> Cp437TextCharFor(char32_t codePoint) {
-  if (codePoint < kHighHalf) return static_cast<uint8_t>(codePoint);
-  static const std::array<HighChar, 128> kHighChars = MakeHighChars();
-  const auto found =
-      std::lower_bound(kHighChars.begin(), kHighChars.end(), codePoint,
-                       [](const HighChar& c, char32_t cp) { return c.CodePoint < cp; });
-  if (found == kHighChars.end() || found->CodePoint != codePoint) return std::nullopt;
-  return found->Byte;
 }
 
 Cp437Text DecodeText(std::string_view bytes, Encoding encoding) {

@@ -34,8 +34,4 @@ Cp437Text DecodeText(std::string_view bytes, Encoding encoding);
 // Every code page 437 character has a place in both encodings.
 std::string EncodeText(std::string_view cp437, Encoding encoding);
 
-// The code page 437 character that stands for `codePoint` in a text file,
-// or nothing when the code page lacks it.
-std::optional<uint8_t> Cp437TextCharFor(char32_t codePoint);
-
 }  // namespace notix

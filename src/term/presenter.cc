@@ -137,7 +137,7 @@ bool Presenter::Erases(const Look& look) const {
 
 Presenter::Look Presenter::ErasedLook() const {
   if (!pen_.Known) return Look{};
-  const Look blank{kBlank, 0, pen_.Bg, true};
+  const Look blank = BlankLook(pen_.Bg);
   return Erases(blank) ? blank : Look{};
 }
 
@@ -251,7 +251,7 @@ void Presenter::StartFullRedraw(std::string& out, const Screen& screen) {
   // attribute everywhere, whatever it does with the background on clearing.
   out += caps_[kSgr0];
   pen_ = Pen{kDefaultColor, kDefaultColor, true};
-  Look cleared{kBlank, 0, kDefaultColor, true};
+  Look cleared = BlankLook(kDefaultColor);
   if (caps_.Flag(kBce) && caps_.Colored()) {
     // Clear in the commonest background of the blanks, so that those need
     // not be sent.

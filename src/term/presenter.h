@@ -68,6 +68,10 @@ class Presenter {
     bool Known = false;
     bool operator==(const Look&) const = default;
   };
+  // A blank in background `bg`, as the terminal shows it.
+  static constexpr Look BlankLook(uint8_t bg) {
+    return Look{.Ch = kBlank, .Fg = 0, .Bg = bg, .Known = true};
+  }
   // The colours the terminal writes with.
   struct Pen {
     uint8_t Fg = 0;

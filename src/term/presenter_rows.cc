@@ -166,7 +166,8 @@ void Presenter::ShiftRowCells(std::string& out, int row, int col, int count, con
 }
 
 Presenter::RowState Presenter::SaveRow(int row) const {
-  RowState state{{}, pen_, curRow_, curCol_, curKnown_};
+  RowState state{
+      .Looks = {}, .Pen = pen_, .CurRow = curRow_, .CurCol = curCol_, .CurKnown = curKnown_};
   for (int c = 1; c <= Screen::kColumns; ++c) state.Looks[c - 1] = Shown(row, c);
   return state;
 }
@@ -365,7 +366,7 @@ void Presenter::ClearBottom(std::string& out, const Screen& screen) {
     Look rowBlank;
     if (!dirty_[r - 1]) {
       if (rowSummary_[r - 1].BlankBg == kNotBlank) break;
-      rowBlank = Look{kBlank, 0, rowSummary_[r - 1].BlankBg, true};
+      rowBlank = BlankLook(rowSummary_[r - 1].BlankBg);
     } else {
       WantedRow(screen, r, want);
       rowBlank = want[0];

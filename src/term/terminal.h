@@ -75,7 +75,6 @@ class Terminal {
   void SetResizeHook(std::function<void(int rows, int cols)> hook) {
     resizeHook_ = std::move(hook);
   }
-  const Presenter& ScreenPresenter() const { return *presenter_; }
   // How long a lone Esc waits for the rest of a sequence.
   std::chrono::milliseconds EscPause() const { return escPause_; }
 

@@ -43,8 +43,6 @@ class TerminalKeys : public KeySource {
   // closed, and whatever CheckSignals ends it for.
   KeyEvent WaitKey() override;
 
-  KeyDecoder& Decoder() { return decoder_; }
-
  private:
   void CheckSignals();
   // Reads what is there, waiting up to `timeout` (negative: without limit)

@@ -97,12 +97,12 @@ class PresenterRig {
     static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     const char32_t want =
         utf8_ ? Cp437ToUnicode(cell.ch) : static_cast<char32_t>(Cp437ToAscii(cell.ch));
-    if (got.ch != want)
-      return "character " + std::to_string(got.ch) + " for " + std::to_string(want);
+    if (got.Ch != want)
+      return "character " + std::to_string(got.Ch) + " for " + std::to_string(want);
     const int fg = cell.attr & 0x0F;
     int bg = cell.attr >> 4;
     if (caps_.SetForeground(0).empty()) {  // monochrome: coloured backgrounds in reverse
-      return got.reverse == ((bg & 7) != 0) ? "" : "reverse video";
+      return got.Reverse == ((bg & 7) != 0) ? "" : "reverse video";
     }
     if (blinking || caps_.Colors() < 16) bg &= 7;
     const bool sixteen = caps_.Colors() >= 16;
@@ -111,12 +111,12 @@ class PresenterRig {
     const int wantBg = defaults ? -1 : kAnsi[bg & 7] + (bg & 8 ? 8 : 0);
     const int wantFg = defaults ? -1 : kAnsi[fg & 7] + (sixteen && (fg & 8) ? 8 : 0);
     const bool wantBold = !sixteen && (fg & 8);
-    if (got.bg != wantBg)
-      return "background " + std::to_string(got.bg) + " for " + std::to_string(wantBg);
+    if (got.Bg != wantBg)
+      return "background " + std::to_string(got.Bg) + " for " + std::to_string(wantBg);
     if (want == U' ') return "";
-    if (got.fg != wantFg)
-      return "foreground " + std::to_string(got.fg) + " for " + std::to_string(wantFg);
-    if (got.bold != wantBold) return "bold";
+    if (got.Fg != wantFg)
+      return "foreground " + std::to_string(got.Fg) + " for " + std::to_string(wantFg);
+    if (got.Bold != wantBold) return "bold";
     return "";
   }
 
@@ -283,9 +283,9 @@ TEST(PresenterTest, StartAttributeTakesTheTerminalsDefaultColours) {
     Screen screen = DrawnScreen(25);
     screen.WriteAt(3, 1, "start colours", 0x07);
     rig.PresentAndCheck(screen, term);
-    EXPECT_EQ(rig.replay().At(3, 1).fg, -1) << term;
-    EXPECT_EQ(rig.replay().At(3, 1).bg, -1) << term;
-    EXPECT_EQ(rig.replay().At(20, 1).bg, -1) << term << ": cleared";
+    EXPECT_EQ(rig.replay().At(3, 1).Fg, -1) << term;
+    EXPECT_EQ(rig.replay().At(3, 1).Bg, -1) << term;
+    EXPECT_EQ(rig.replay().At(20, 1).Bg, -1) << term << ": cleared";
     // Bright, bold on eight colours, then the start attribute: on blanks,
     // right after it and in the middle of a row.
     screen.WriteAt(3, 1, "bright", 0x1F);
@@ -294,9 +294,9 @@ TEST(PresenterTest, StartAttributeTakesTheTerminalsDefaultColours) {
     screen.WriteAt(3, 21, "  ", 0x00);
     screen.WriteAt(3, 23, "grey", 0x07);
     rig.PresentAndCheck(screen, term);
-    EXPECT_EQ(rig.replay().At(3, 16).bg, 0) << term << ": black stays black";
-    EXPECT_EQ(rig.replay().At(3, 21).bg, 0) << term;
-    EXPECT_FALSE(rig.replay().At(3, 23).bold) << term;
+    EXPECT_EQ(rig.replay().At(3, 16).Bg, 0) << term << ": black stays black";
+    EXPECT_EQ(rig.replay().At(3, 21).Bg, 0) << term;
+    EXPECT_FALSE(rig.replay().At(3, 23).Bold) << term;
     screen.ClearWindow();
     rig.PresentAndCheck(screen, std::string(term) + " cleared");
   }
@@ -376,8 +376,8 @@ TEST(PresenterTest, EndingLeavesTheCursorBelowTheDrawing) {
   rig.replay().Feed(rig.presenter().EndingBytes());
   EXPECT_EQ(rig.replay().CursorRow(), 25);
   EXPECT_EQ(rig.replay().CursorCol(), 1);
-  EXPECT_EQ(rig.replay().At(24, 1).ch, U'l');
-  EXPECT_EQ(rig.replay().At(25, 1).bg, -1);
+  EXPECT_EQ(rig.replay().At(24, 1).Ch, U'l');
+  EXPECT_EQ(rig.replay().At(25, 1).Bg, -1);
 }
 
 TEST(PresenterTest, EndingBeforeDrawingDoesNotMoveTheCursor) {

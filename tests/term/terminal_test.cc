@@ -175,8 +175,8 @@ TEST(TerminalTest, DrawsReadsKeysAndRestores) {
   EXPECT_TRUE(replay.Errors().empty()) << replay.Errors()[0];
   EXPECT_FALSE(replay.AlternateScreen());
   EXPECT_FALSE(replay.BracketedPaste());
-  EXPECT_EQ(replay.At(1, 1).ch, U'p');
-  EXPECT_EQ(replay.At(1, 10).ch, U'e');
+  EXPECT_EQ(replay.At(1, 1).Ch, U'p');
+  EXPECT_EQ(replay.At(1, 10).Ch, U'e');
   EXPECT_EQ(replay.CursorRow(), 2);
   EXPECT_EQ(replay.CursorCol(), 1);
   EXPECT_EQ(replay.CursorStyle(), 0) << "the user's own cursor shape";
@@ -257,8 +257,8 @@ TEST(TerminalTest, BelowEightyByTwelveANoticeStandsUntilTheTerminalGrows) {
   EXPECT_TRUE(pty.WaitForOutput("typed", mark));
   replay::ReplayTerminal replay(25, 80);
   replay.Feed(pty.Output().substr(mark));
-  EXPECT_EQ(replay.At(3, 5).ch, U'l') << "the whole screen again";
-  EXPECT_EQ(replay.At(4, 5).ch, U't');
+  EXPECT_EQ(replay.At(3, 5).Ch, U'l') << "the whole screen again";
+  EXPECT_EQ(replay.At(4, 5).Ch, U't');
 }
 
 TEST(TerminalTest, BellsAndRedrawRequestsOfTheScreenReachTheTerminal) {
