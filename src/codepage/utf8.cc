@@ -13,9 +13,9 @@ bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 // the lead carries, and the smallest code point it may hold (anything less
 // is an overlong form). A length of 0: no character starts with the byte.
 struct Lead {
-  std::size_t length = 0;
-  char32_t bits = 0;
-  char32_t smallest = 0;
+  std::size_t Length = 0;
+  char32_t Bits = 0;
+  char32_t Smallest = 0;
 };
 
 Lead LeadOf(unsigned char byte) {
@@ -34,19 +34,19 @@ Utf8Char DecodeUtf8(std::string_view bytes) {
   const auto first = static_cast<unsigned char>(bytes[0]);
   if (first < kHighHalf) return {Utf8Status::kChar, first, 1};
   const Lead lead = LeadOf(first);
-  if (lead.length == 0) return {Utf8Status::kInvalid, 0, 1};
-  const std::size_t available = std::min(lead.length, bytes.size());
-  char32_t cp = lead.bits;
+  if (lead.Length == 0) return {Utf8Status::kInvalid, 0, 1};
+  const std::size_t available = std::min(lead.Length, bytes.size());
+  char32_t cp = lead.Bits;
   for (std::size_t i = 1; i < available; ++i) {
     const auto next = static_cast<unsigned char>(bytes[i]);
     if (!IsContinuation(next)) return {Utf8Status::kInvalid, 0, i};
     cp = (cp << 6) | (next & 0x3F);
   }
-  if (available < lead.length) return {Utf8Status::kIncomplete, 0, available};
-  if (cp < lead.smallest || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    return {Utf8Status::kInvalid, 0, lead.length};
+  if (available < lead.Length) return {Utf8Status::kIncomplete, 0, available};
+  if (cp < lead.Smallest || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    return {Utf8Status::kInvalid, 0, lead.Length};
   }
-  return {Utf8Status::kChar, cp, lead.length};
+  return {Utf8Status::kChar, cp, lead.Length};
 }
 
 void AppendUtf8(std::string& out, char32_t cp) {

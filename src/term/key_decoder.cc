@@ -102,22 +102,26 @@ PastedText DecodePaste(std::string_view bytes, bool utf8) {
 KeyDecoder::KeyDecoder() {
   const std::string esc(1, kEscByte);
   for (const LetterKey& k : kLetterKeys) {
-    AddRow(esc + "[" + k.final, k.key, 0);
-    AddRow(esc + "[1;" + kParam + k.final, k.key, 0);
-    AddRow(esc + "O" + k.final, k.key, 0);
-    AddRow(esc + "O" + kParam + k.final, k.key, 0);
+    AddRow(esc + "[" + k.Final, k.Key, 0);
+    AddRow(esc + "[1;" + kParam + k.Final, k.Key, 0);
+    AddRow(esc + "O" + k.Final, k.Key, 0);
+    AddRow(esc + "O" + kParam + k.Final, k.Key, 0);
   }
   for (const TildeKey& k : kTildeKeys) {
     for (const TildeSuffix& s : kTildeSuffixes) {
-      AddRow(esc + "[" + std::to_string(k.number) + std::string(s.suffix), k.key, s.mods);
+      AddRow(esc + "[" + std::to_string(k.Number) + std::string(s.Suffix), k.Key, s.Mods);
     }
   }
   for (const FixedSequence& s : kFixedSequences)
-    AddRow(std::string(s.bytes), s.key, s.mods, s.digitForm);
+    AddRow(std::string(s.Bytes), s.Key, s.Mods, s.DigitForm);
 }
 
 void KeyDecoder::AddRow(std::string pattern, TermKey key, unsigned mods, bool digitForm) {
-  rows_.push_back(Row{std::move(pattern), key, mods, false, digitForm});
+  rows_.push_back(Row{.Pattern = std::move(pattern),
+                      .Key = key,
+                      .Mods = mods,
+                      .Literal = false,
+                      .DigitForm = digitForm});
 }
 
 void KeyDecoder::AddSequence(std::string_view bytes, TermKey key, unsigned mods) {
@@ -125,16 +129,20 @@ void KeyDecoder::AddSequence(std::string_view bytes, TermKey key, unsigned mods)
   // decoder's own business, and a sequence must not hide a typed key.
   if (bytes.size() < 2 || bytes[0] != kEscByte) return;
   rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(terminfoRows_),
-               Row{std::string(bytes), key, mods, true, false});
+               Row{.Pattern = std::string(bytes),
+                   .Key = key,
+                   .Mods = mods,
+                   .Literal = true,
+                   .DigitForm = false});
   ++terminfoRows_;
 }
 
 void KeyDecoder::AddTerminfoKeys(const std::function<std::string(const char*)>& lookup) {
-  for (const TerminfoKey& k : kTerminfoKeys) AddSequence(lookup(k.name), k.key, k.mods);
+  for (const TerminfoKey& k : kTerminfoKeys) AddSequence(lookup(k.Name), k.Key, k.Mods);
   for (const TerminfoModifiedKey& k : kTerminfoModifiedKeys) {
     for (unsigned param = 3; param <= 7; ++param) {
-      std::string name = std::string(k.name) + std::to_string(param);
-      AddSequence(lookup(name.c_str()), k.key, ModsFromParam(param));
+      std::string name = std::string(k.Name) + std::to_string(param);
+      AddSequence(lookup(name.c_str()), k.Key, ModsFromParam(param));
     }
   }
   AddSequence(lookup("kLFT"), kLeft, kModShift);
@@ -159,8 +167,8 @@ KeyDecoder::Match KeyDecoder::MatchRow(const Row& row, std::string_view bytes,
                                        std::size_t& consumed, unsigned& mods) {
   std::size_t i = 0;
   unsigned paramMods = 0;
-  for (char p : row.pattern) {
-    if (p == kParam && !row.literal) {
+  for (char p : row.Pattern) {
+    if (p == kParam && !row.Literal) {
       std::size_t start = i;
       unsigned value = 0;
       while (i < bytes.size() && IsDigit(bytes[i])) {
@@ -194,7 +202,7 @@ std::optional<DecodeResult> KeyDecoder::DecodeTable(std::string_view bytes, unsi
     unsigned mods = 0;
     switch (MatchRow(row, bytes, consumed, mods)) {
       case Match::kFull:
-        return SequenceKey(NamedKey(row.key, row.mods | mods | extraMods, row.digitForm, consumed));
+        return SequenceKey(NamedKey(row.Key, row.Mods | mods | extraMods, row.DigitForm, consumed));
       case Match::kPrefix:
         prefix = true;
         break;
@@ -326,7 +334,7 @@ DecodeResult KeyDecoder::DecodeKittyKey(std::string_view params, std::size_t len
     }
   }
   for (const KittyPadKey& k : kKittyPadKeys) {
-    if (k.number == number) return NamedKey(k.key, mods, k.digitForm, length);
+    if (k.Number == number) return NamedKey(k.Key, mods, k.DigitForm, length);
   }
   if (number >= kKittyPrivateKeys) return NotAKey(length);
   return CharKey(number, mods, length);

@@ -106,11 +106,11 @@ class KeyDecoder {
 
  private:
   struct Row {
-    std::string pattern;  // bytes; kParam stands for a modifier parameter
-    TermKey key;
-    unsigned mods;
-    bool literal;    // from terminfo: no placeholders
-    bool digitForm;  // a keypad key sending its digit
+    std::string Pattern;  // bytes; kParam stands for a modifier parameter
+    TermKey Key;
+    unsigned Mods;
+    bool Literal;    // from terminfo: no placeholders
+    bool DigitForm;  // a keypad key sending its digit
   };
   enum class Match { kNone, kPrefix, kFull };
 

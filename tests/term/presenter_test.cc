@@ -393,10 +393,10 @@ TEST(PresenterTest, EndingBeforeDrawingDoesNotMoveTheCursor) {
 TEST(PresenterTest, MeasureTypicalFrames) {
   PresenterRig rig("xterm-256color", 25, 80);
   Screen screen = DrawnScreen(25);
-  auto listLine = [](int item) {
+  auto listLine = [](int listRow) {
     char line[81];
     std::snprintf(line, sizeof line, "file%04d.txt    %5d  12-31-93   2:05p Description of item %d",
-                  item, item * 37, item);
+                  listRow, listRow * 37, listRow);
     std::string text(line);
     text.resize(80, ' ');
     return text;
@@ -408,8 +408,8 @@ TEST(PresenterTest, MeasureTypicalFrames) {
     screen.FillAt(1, 72, 9, ' ', 0x70);
     screen.WriteAt(2, 1, "C:\\WORK\\*.*", 0x07);
     for (int row = 3; row <= 25; ++row) {
-      const int item = first + row - 3;
-      screen.WriteAt(row, 1, listLine(item), item == current ? 0x70 : 0x07);
+      const int listRow = first + row - 3;
+      screen.WriteAt(row, 1, listLine(listRow), listRow == current ? 0x70 : 0x07);
     }
     screen.GotoXY(40, current - first + 3);
   };
@@ -460,16 +460,16 @@ TEST(PresenterTest, MeasureTypicalFrames) {
 namespace notix {
 namespace {
 
-// A list whose window shows items first.. on rows 3 to 25, item `current`
-// highlighted, under two header rows that never move.
+// A list whose window shows its rows first.. on the screen's rows 3 to 25,
+// row `current` highlighted, under two header rows that never move.
 void DrawList(Screen& screen, int first, int current) {
   screen.WriteAt(1, 1, std::string(80, '='), 0x70);
   screen.WriteAt(2, 1, "c:\\work\\*.*" + std::string(69, ' '), 0x07);
   for (int row = 3; row <= screen.Rows(); ++row) {
-    int item = first + row - 3;
-    std::string text = "item " + std::to_string(item) + " " + std::string(item % 40, 'x');
+    int listRow = first + row - 3;
+    std::string text = "item " + std::to_string(listRow) + " " + std::string(listRow % 40, 'x');
     text.resize(80, ' ');
-    screen.WriteAt(row, 1, text, item == current ? 0x70 : 0x07);
+    screen.WriteAt(row, 1, text, listRow == current ? 0x70 : 0x07);
   }
 }
 

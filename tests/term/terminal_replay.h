@@ -128,7 +128,8 @@ class ReplayTerminal {
     }
   }
 
-  // Interprets one item at the start of `s`; 0 when it is incomplete.
+  // Interprets the character or sequence at the start of `s`; 0 when it is
+  // incomplete.
   std::size_t Step(std::string_view s) {
     const auto b = static_cast<unsigned char>(s[0]);
     if (b == 0x1B) return Escape(s);
