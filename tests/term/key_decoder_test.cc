@@ -356,12 +356,6 @@ TEST(KeyDecoderTest, LatinOneInputWithoutUtf8) {
                        {"\xc3\xa9", {kKeyForeignChar, kKeyForeignChar}}});
 }
 
-}  // namespace
-}  // namespace notix
-
-namespace notix {
-namespace {
-
 TEST(KeyDecoderTest, BracketedPasteStartIsNoKey) {
   DecodeResult r = KeyDecoder().Decode("\x1b[200~abc", false);
   EXPECT_EQ(r.status, DecodeStatus::kNotAKey);

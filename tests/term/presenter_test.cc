@@ -454,12 +454,6 @@ TEST(PresenterTest, MeasureTypicalFrames) {
   EXPECT_LT(moveBytes * 5, rig.presenter().LastFrameBytes());
 }
 
-}  // namespace
-}  // namespace notix
-
-namespace notix {
-namespace {
-
 // A list whose window shows its rows first.. on the screen's rows 3 to 25,
 // row `current` highlighted, under two header rows that never move.
 void DrawList(Screen& screen, int first, int current) {

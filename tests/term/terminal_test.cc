@@ -41,8 +41,15 @@ class Pty {
   }
 
   int Slave() const { return slave_; }
-  int Master() const { return master_; }
   const termios& InitialModes() const { return initial_; }
+
+  // The terminal takes another size and, as a terminal emulator does,
+  // signals it to the process.
+  void Resize(unsigned short rows, unsigned short cols) const {
+    winsize size{rows, cols, 0, 0};
+    ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &size), 0);
+    raise(SIGWINCH);
+  }
 
   void Type(std::string_view bytes) const {
     ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
@@ -108,6 +115,13 @@ Screen DrawnScreen(Terminal& terminal) {
   screen.SetPlainSink(terminal.PlainSink());
   screen.AllowDrawing(true);
   return screen;
+}
+
+// The program's first frame: "list" at row 3, column 5 of a cleared screen.
+void PresentList(Terminal& terminal, Screen& screen) {
+  screen.ClearWindow();
+  screen.WriteAt(3, 5, "list", 0x07);
+  terminal.Present(screen);
 }
 
 TEST(TerminalTest, DrawsReadsKeysAndRestores) {
@@ -211,15 +225,11 @@ TEST(TerminalTest, ResizeComesAsAKeyAndTheNextFrameRedrawsEverything) {
   std::unique_ptr<Terminal> terminal = OpenOn(pty);
   ASSERT_TRUE(terminal);
   Screen screen = DrawnScreen(*terminal);
-  screen.ClearWindow();
-  screen.WriteAt(3, 5, "list", 0x07);
-  terminal->Present(screen);
+  PresentList(*terminal, screen);
   std::vector<std::pair<int, int>> sizes;
   terminal->SetResizeHook([&](int rows, int cols) { sizes.emplace_back(rows, cols); });
   const std::size_t before = pty.Output().size();
-  winsize size{30, 100, 0, 0};
-  ASSERT_EQ(ioctl(pty.Master(), TIOCSWINSZ, &size), 0);
-  raise(SIGWINCH);
+  pty.Resize(30, 100);
   pty.Type("z");
   EXPECT_EQ(terminal->Keys().WaitKey().code, kKeyResize);
   EXPECT_EQ(terminal->Keys().WaitKey().code, 0x2C7A);
@@ -237,13 +247,9 @@ TEST(TerminalTest, BelowEightyByTwelveANoticeStandsUntilTheTerminalGrows) {
   std::unique_ptr<Terminal> terminal = OpenOn(pty);
   ASSERT_TRUE(terminal);
   Screen screen = DrawnScreen(*terminal);
-  screen.ClearWindow();
-  screen.WriteAt(3, 5, "list", 0x07);
-  terminal->Present(screen);
+  PresentList(*terminal, screen);
   auto resize = [&](unsigned short rows, unsigned short cols) {
-    winsize size{rows, cols, 0, 0};
-    ASSERT_EQ(ioctl(pty.Master(), TIOCSWINSZ, &size), 0);
-    raise(SIGWINCH);
+    pty.Resize(rows, cols);
     EXPECT_EQ(terminal->Keys().WaitKey().code, kKeyResize);
     terminal->Present(screen);
   };
@@ -266,9 +272,7 @@ TEST(TerminalTest, BellsAndRedrawRequestsOfTheScreenReachTheTerminal) {
   std::unique_ptr<Terminal> terminal = OpenOn(pty);
   ASSERT_TRUE(terminal);
   Screen screen = DrawnScreen(*terminal);
-  screen.ClearWindow();
-  screen.WriteAt(3, 5, "list", 0x07);
-  terminal->Present(screen);
+  PresentList(*terminal, screen);
   ASSERT_TRUE(pty.WaitForOutput("list"));
   std::size_t mark = pty.Output().size();
   screen.Bell();
@@ -411,12 +415,6 @@ TEST(TerminalTest, CrashRestoresTheTerminal) {
   EXPECT_TRUE(pty.WaitForOutput("\x1b[?25h", drawn)) << "cursor visible";
   EXPECT_TRUE(pty.WaitForOutput("\x1b[5;1H", drawn)) << "cursor below the drawing";
 }
-
-}  // namespace
-}  // namespace notix
-
-namespace notix {
-namespace {
 
 // Stopped by SIGTSTP from outside, or by Ctrl-Z typed: the terminal goes
 // back to the shell as it was, and the whole screen comes back when the
