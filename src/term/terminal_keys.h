@@ -39,14 +39,15 @@ class TerminalKeys : public KeySource {
   // Besides keys: kKeyPaste for a bracketed paste, kKeyResize once the
   // terminal changed its size.
   std::optional<KeyEvent> PollKey() override;
-  // Waits for the next key. Ends the run (128 + SIGHUP) when the input is
-  // closed, and whatever CheckSignals ends it for.
+  // Waits for the next key. Ends the run as a hang-up would
+  // (RunEnding::BySignal(SIGHUP)) when the input is closed, and whatever
+  // Hooks::CheckSignals ends it for.
   KeyEvent WaitKey() override;
 
  private:
   void CheckSignals();
-  // Reads what is there, waiting up to `timeout` (negative: without limit)
-  // for input or a wake-up.
+  // Reads what is there, waiting up to `timeoutMs` milliseconds (negative:
+  // without limit) for input or a wake-up.
   void ReadInput(int timeoutMs);
   std::optional<KeyEvent> TakeKey();
   std::optional<KeyEvent> TakeResize();
