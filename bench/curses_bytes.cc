@@ -35,7 +35,8 @@
 #include "kit/keyboard.h"
 #include "kit/screen.h"
 #include "support/scripted_keys.h"
-#include "term/terminal_presenter.h"
+#include "term/presenter.h"
+#include "term/terminfo.h"
 
 namespace {
 
@@ -49,8 +50,8 @@ constexpr int kListRows = kRows - 2;  // below the two header rows
 constexpr KeyCode kKeyLetterX = 0x2D78;
 
 struct NamedFrame {
-  const char* name;
-  std::size_t index;  // into the frames of the run
+  const char* Name;
+  std::size_t Index;  // into the frames of the run
 };
 
 // The run's key script, and the frames worth naming: the list comes up
@@ -252,8 +253,8 @@ int main(int argc, char** argv) {
   std::printf("%s, 80 x 25; ncurses' set-up and first clearing (%zu bytes) not counted\n", kTerm,
               cursesSetUp);
   for (const NamedFrame& frame : named) {
-    std::printf("%-28s notix %5zu bytes, ncurses %5zu bytes, ratio %.2f\n", frame.name,
-                notix[frame.index], curses[frame.index], ratio(frame.index));
+    std::printf("%-28s notix %5zu bytes, ncurses %5zu bytes, ratio %.2f\n", frame.Name,
+                notix[frame.Index], curses[frame.Index], ratio(frame.Index));
   }
   std::size_t worst = 0;
   for (std::size_t i = 0; i < frames.size(); ++i) {

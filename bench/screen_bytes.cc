@@ -15,7 +15,8 @@
 #include "codepage/cp437.h"
 #include "list/list_session.h"
 #include "support/scripted_keys.h"
-#include "term/terminal_presenter.h"
+#include "term/presenter.h"
+#include "term/terminfo.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ int main() {
       LoadTerminalCaps(), true, [&](std::string_view bytes) { sent += bytes.size(); }, kRows,
       Screen::kColumns);
   struct Frame {
-    std::size_t sent, changed;
+    std::size_t Sent, Changed;
   };
   std::vector<Frame> frames;
   std::vector<Cell> before;
@@ -108,9 +109,9 @@ int main() {
   Frame full{sent, ChangedCellBytes({}, Snapshot(screen))};
 
   auto report = [](const char* what, const Frame& f) {
-    std::printf("%-28s %5zu bytes sent, %5zu bytes of changed cells, ratio %.2f\n", what, f.sent,
-                f.changed,
-                f.changed ? static_cast<double>(f.sent) / static_cast<double>(f.changed) : 0.0);
+    std::printf("%-28s %5zu bytes sent, %5zu bytes of changed cells, ratio %.2f\n", what, f.Sent,
+                f.Changed,
+                f.Changed ? static_cast<double>(f.Sent) / static_cast<double>(f.Changed) : 0.0);
   };
   report("Down within the window", frames.at(2));
   report("Down that scrolls", frames.at(24));

@@ -107,11 +107,11 @@ int main(int argc, char** argv) {
   }
   Drain drain(master);
   Terminal::OpenResult opened = Terminal::Open(slave, slave, "xterm-256color");
-  if (opened.status != Terminal::OpenStatus::kOpened) {
-    std::fprintf(stderr, "notix_bench_rows: %s\n", opened.message.c_str());
+  if (opened.Status != Terminal::OpenStatus::kOpened) {
+    std::fprintf(stderr, "notix_bench_rows: %s\n", opened.Message.c_str());
     return 1;
   }
-  Terminal& terminal = *opened.terminal;
+  Terminal& terminal = *opened.Terminal;
 
   // The keys: the Downs (which leave the first description), then Esc.
   std::vector<std::string> keys(static_cast<std::size_t>(downs), kDown);
@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
       "of CPU, %.3f ms wall; %zu bytes written\n",
       rows, total / downs, downs, *std::max_element(downCpu.begin(), downCpu.end()), endCpu,
       endWall, drain.Bytes());
-  opened.terminal.reset();
+  opened.Terminal.reset();
   close(slave);
   close(master);
   return 0;

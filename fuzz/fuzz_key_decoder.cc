@@ -15,9 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (decoders[0] == nullptr) {
     auto* plain = new notix::KeyDecoder();
     auto* other = new notix::KeyDecoder();
-    other->Settings().utf8 = false;
-    other->Settings().backspaceIsCtrlH = true;
-    other->Settings().keypadReported = true;
+    other->Settings().Utf8 = false;
+    other->Settings().BackspaceIsCtrlH = true;
+    other->Settings().KeypadReported = true;
     decoders[0] = plain;
     decoders[1] = other;
   }

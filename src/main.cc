@@ -137,13 +137,13 @@ int main(int argc, char** argv) {
     return StartUpFailure("the host path " + *args.pathOnNoDrive + " lies on no mapped drive");
   }
   notix::Terminal::OpenResult opened = notix::Terminal::Open();
-  switch (opened.status) {
+  switch (opened.Status) {
     case notix::Terminal::OpenStatus::kNotATerminal:
       return RunWithoutTerminal(args.items, *setup.dos, codePage.encoding);
     case notix::Terminal::OpenStatus::kRefused:
-      return StartUpFailure(opened.message);
+      return StartUpFailure(opened.Message);
     case notix::Terminal::OpenStatus::kOpened:
       break;
   }
-  return RunOnTerminal(args.items, *setup.dos, *opened.terminal, codePage.encoding);
+  return RunOnTerminal(args.items, *setup.dos, *opened.Terminal, codePage.encoding);
 }

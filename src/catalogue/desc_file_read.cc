@@ -124,8 +124,8 @@ Encoding ReadDescFile(Dos& dos, const std::string& descFilePath, DescTable& tabl
       bytes.remove_prefix(kByteOrderMark.size());
     }
     const Cp437Text text = DecodeText(bytes, encoding);
-    const std::string cut = Cut(text.text, kLineTextMax);
-    if (!cut.empty()) ParseDescLine(cut, table.Count() + 1, table, text.lossless);
+    const std::string cut = Cut(text.Text, kLineTextMax);
+    if (!cut.empty()) ParseDescLine(cut, table.Count() + 1, table, text.Lossless);
   }
   return encoding;
 }

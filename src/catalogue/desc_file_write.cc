@@ -63,7 +63,7 @@ std::vector<DescChange> ChangedDescriptions(const EntryTable& rows, Encoding fil
     const std::string hostName = row.HostName.empty() ? name : row.HostName;
     std::string nameBytes = fileEncoding == hostEncoding
                                 ? hostName
-                                : EncodeText(DecodeText(hostName, hostEncoding).text, fileEncoding);
+                                : EncodeText(DecodeText(hostName, hostEncoding).Text, fileEncoding);
     DescKey key = KeyForName(name, hostName, hostEncoding, fileEncoding);
     changes.push_back(DescChange{std::move(key), NameForNewRecord(nameBytes, true),
                                  EncodeText(RowDesc(row), fileEncoding)});

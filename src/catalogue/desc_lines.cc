@@ -83,7 +83,7 @@ DescKey KeyForName(std::string_view dosName, std::string_view hostBytes, Encodin
   if (!key.listable) {
     return KeyForBytes(hostEncoding == fileEncoding
                            ? std::string(hostBytes)
-                           : EncodeText(DecodeText(hostBytes, hostEncoding).text, fileEncoding));
+                           : EncodeText(DecodeText(hostBytes, hostEncoding).Text, fileEncoding));
   }
   key.name = LowerCaseMap(dosName);
   return key;
@@ -99,7 +99,7 @@ bool RecordMatches(std::string_view text, const DescKey& key, Encoding encoding)
   if (key.listable) {
     if (written->quoted || written->name.starts_with('"')) return false;
     const Cp437Text name = DecodeText(written->name, encoding);
-    return name.lossless && name.text.size() <= kNameMax && LowerCaseMap(name.text) == key.name;
+    return name.Lossless && name.Text.size() <= kNameMax && LowerCaseMap(name.Text) == key.name;
   }
   return AsciiLowerCase(written->name) == key.name;
 }

@@ -1,7 +1,5 @@
 #include "codepage/cp437.h"
 
-#include "codepage/encoding.h"
-
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -109,6 +107,11 @@ constexpr std::pair<char32_t, uint8_t> kTypedAliases[] = {
     {0x2208, 0xEE},  // element of
 };
 
+// Each character of `text` as the code point it shows, in UTF-8.
+void AppendAsUtf8(std::string& out, std::string_view text) {
+  for (char c : text) AppendUtf8(out, kCp437ToUnicode[static_cast<uint8_t>(c)]);
+}
+
 }  // namespace
 
 const std::array<uint8_t, 256> kCp437LowerCase = MakeLowerTable();
@@ -125,13 +128,10 @@ char Cp437ToAscii(uint8_t c) {
 std::string Cp437ToDisplay(std::string_view text, bool utf8) {
   std::string out;
   out.reserve(text.size() * (utf8 ? 3 : 1));
-  for (char ch : text) {
-    auto c = static_cast<uint8_t>(ch);
-    if (utf8) {
-      AppendUtf8(out, Cp437ToUnicode(c));
-    } else {
-      out.push_back(Cp437ToAscii(c));
-    }
+  if (utf8) {
+    AppendAsUtf8(out, text);
+  } else {
+    for (char c : text) out.push_back(Cp437ToAscii(static_cast<uint8_t>(c)));
   }
   return out;
 }
@@ -156,21 +156,23 @@ bool Utf8ToCp437(std::string_view utf8, std::string& out) {
       out.push_back(utf8[pos++]);
       continue;
     }
-    const std::optional<char32_t> cp = NextUtf8(utf8, pos);
-    if (!cp) return false;
+    const Utf8Char ch = DecodeUtf8(utf8.substr(pos));
+    if (ch.Status != Utf8Status::kChar) return false;
+    pos += ch.Length;
     // Only the very character a byte shows counts: a look-alike typed for
     // it (Greek beta for sharp s) would not come back as the same text.
-    const int c = UnicodeToCp437(*cp);
-    if (c < 0 || Cp437ToUnicode(static_cast<uint8_t>(c)) != *cp) return false;
+    const int c = UnicodeToCp437(ch.CodePoint);
+    if (c < 0 || Cp437ToUnicode(static_cast<uint8_t>(c)) != ch.CodePoint) return false;
     out.push_back(static_cast<char>(c));
   }
   return true;
 }
 
 std::string Cp437ToUtf8(std::string_view text) {
+  // Names, mostly ASCII: reserved for one byte a character.
   std::string out;
   out.reserve(text.size());
-  for (char c : text) AppendUtf8(out, Cp437ToUnicode(static_cast<uint8_t>(c)));
+  AppendAsUtf8(out, text);
   return out;
 }
 

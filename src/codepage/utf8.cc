@@ -1,45 +1,52 @@
 #include "codepage/utf8.h"
 
+#include <algorithm>
+
 namespace notix {
 namespace {
 
+constexpr unsigned char kHighHalf = 0x80;
+
 bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// What a lead byte says of its character: how many bytes it has, the bits
+// the lead carries, and the smallest code point it may hold (anything less
+// is an overlong form). A length of 0: no character starts with the byte.
+struct Lead {
+  std::size_t Length = 0;
+  char32_t Bits = 0;
+  char32_t Smallest = 0;
+};
+
+Lead LeadOf(unsigned char byte) {
+  // 0xC0 and 0xC1 could only start overlong forms, 0xF5 and above only
+  // values past U+10FFFF.
+  if (byte >= 0xC2 && byte <= 0xDF) return {2, char32_t{byte} & 0x1F, 0x80};
+  if (byte >= 0xE0 && byte <= 0xEF) return {3, char32_t{byte} & 0x0F, 0x800};
+  if (byte >= 0xF0 && byte <= 0xF4) return {4, char32_t{byte} & 0x07, 0x10000};
+  return {};
+}
 
 }  // namespace
 
-std::optional<char32_t> NextUtf8(std::string_view bytes, std::size_t& pos) {
-  if (pos >= bytes.size()) return std::nullopt;
-  const auto lead = static_cast<unsigned char>(bytes[pos]);
-  if (lead < 0x80) return static_cast<char32_t>(bytes[pos++]);
-  // The length of the sequence, the bits its lead byte carries, and the
-  // smallest code point it may hold (anything less is an overlong form).
-  std::size_t length = 0;
-  char32_t cp = 0;
-  char32_t smallest = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    cp = lead & 0x1F;
-    smallest = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    cp = lead & 0x0F;
-    smallest = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    cp = lead & 0x07;
-    smallest = 0x10000;
-  } else {
-    return std::nullopt;  // a continuation byte, or a lead byte no valid sequence has
-  }
-  if (bytes.size() - pos < length) return std::nullopt;
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(bytes[pos + i]);
-    if (!IsContinuation(next)) return std::nullopt;
+Utf8Char DecodeUtf8(std::string_view bytes) {
+  if (bytes.empty()) return {};
+  const auto first = static_cast<unsigned char>(bytes[0]);
+  if (first < kHighHalf) return {Utf8Status::kChar, first, 1};
+  const Lead lead = LeadOf(first);
+  if (lead.Length == 0) return {Utf8Status::kInvalid, 0, 1};
+  const std::size_t available = std::min(lead.Length, bytes.size());
+  char32_t cp = lead.Bits;
+  for (std::size_t i = 1; i < available; ++i) {
+    const auto next = static_cast<unsigned char>(bytes[i]);
+    if (!IsContinuation(next)) return {Utf8Status::kInvalid, 0, i};
     cp = (cp << 6) | (next & 0x3F);
   }
-  if (cp < smallest || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-  pos += length;
-  return cp;
+  if (available < lead.Length) return {Utf8Status::kIncomplete, 0, available};
+  if (cp < lead.Smallest || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    return {Utf8Status::kInvalid, 0, lead.Length};
+  }
+  return {Utf8Status::kChar, cp, lead.Length};
 }
 
 void AppendUtf8(std::string& out, char32_t cp) {
@@ -57,6 +64,23 @@ void AppendUtf8(std::string& out, char32_t cp) {
     out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
     out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
     out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+void Utf8Checker::Feed(uint8_t byte) {
+  if (byte >= kHighHalf) sawHigh_ = true;
+  if (broken_) return;
+  if (pending_.empty() && byte < kHighHalf) return;
+  pending_.push_back(static_cast<char>(byte));
+  switch (DecodeUtf8(pending_).Status) {
+    case Utf8Status::kChar:
+      pending_.clear();
+      break;
+    case Utf8Status::kIncomplete:
+      break;
+    case Utf8Status::kInvalid:
+      broken_ = true;
+      break;
   }
 }
 

@@ -44,7 +44,7 @@ std::optional<Target> TargetOf(const std::string& file, DescribeFacilities& f) {
   target.descFilePath = dir + "DESCRIPT.ION";
   const std::size_t hostSlash = file.rfind('/');
   target.hostName = hostSlash == std::string::npos ? file : file.substr(hostSlash + 1);
-  target.decoded = DecodeText(target.hostName, HostEncoding(f)).lossless;
+  target.decoded = DecodeText(target.hostName, HostEncoding(f)).Lossless;
   f.dos.HoldDirectory(dir, dir);
   return target;
 }
@@ -53,22 +53,22 @@ std::optional<Target> TargetOf(const std::string& file, DescribeFacilities& f) {
 // control characters as the list shows them.
 std::string Displayed(std::string_view bytes, Encoding encoding, bool utf8) {
   if (encoding != Encoding::kUtf8 || !utf8) {
-    return Cp437ToDisplay(DecodeText(bytes, encoding).text, utf8);
+    return Cp437ToDisplay(DecodeText(bytes, encoding).Text, utf8);
   }
   std::string out;
   while (!bytes.empty()) {
-    const std::optional<Utf8Char> c = DecodeUtf8Char(bytes);
-    if (!c) {
+    const Utf8Char c = DecodeUtf8(bytes);
+    if (c.Status != Utf8Status::kChar) {
       AppendUtf8(out, U'\uFFFD');
       bytes.remove_prefix(1);
       continue;
     }
-    if (c->codePoint < 0x20 || c->codePoint == 0x7F) {
-      out += Cp437ToDisplay(std::string(1, static_cast<char>(c->codePoint)), true);
+    if (c.CodePoint < 0x20 || c.CodePoint == 0x7F) {
+      out += Cp437ToDisplay(std::string(1, static_cast<char>(c.CodePoint)), true);
     } else {
-      out.append(bytes.substr(0, c->length));
+      out.append(bytes.substr(0, c.Length));
     }
-    bytes.remove_prefix(c->length);
+    bytes.remove_prefix(c.Length);
   }
   return out;
 }
@@ -85,7 +85,7 @@ bool Exists(const Target& target, DescribeFacilities& f) {
 }
 
 void ReportMissing(const std::string& file, DescribeFacilities& f) {
-  f.err("NOTIX: " + Cp437ToDisplay(DecodeText(file, HostEncoding(f)).text, f.utf8) +
+  f.err("NOTIX: " + Cp437ToDisplay(DecodeText(file, HostEncoding(f)).Text, f.utf8) +
         ": no such file");
 }
 
@@ -125,8 +125,8 @@ std::optional<std::string> TextIn(std::string_view text, Encoding encoding,
     return std::string(text);
   }
   const Cp437Text decoded = DecodeText(text, host);
-  if (!decoded.lossless) return std::nullopt;
-  return EncodeText(decoded.text, encoding);
+  if (!decoded.Lossless) return std::nullopt;
+  return EncodeText(decoded.Text, encoding);
 }
 
 int Set(const std::string& file, const std::string& text, DescribeFacilities& f) {

@@ -25,8 +25,6 @@ int WriteAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-bool StandardStreamsAreTerminals() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
-
 bool LocaleIsUtf8() {
   // The codeset of the user's locale, without changing the program's own.
   locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));

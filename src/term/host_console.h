@@ -6,8 +6,6 @@
 
 namespace notix {
 
-// True when both standard input and standard output are terminals.
-bool StandardStreamsAreTerminals();
 // True when the character set of the user's locale is UTF-8 (the program's
 // own locale stays as it is).
 bool LocaleIsUtf8();

@@ -8,13 +8,9 @@
 #include <vector>
 
 #include "kit/screen.h"
-#include "term/terminal_presenter.h"
+#include "term/terminal_caps.h"
 
 namespace notix {
-
-// The ANSI colour number for PC colour `pc` (0-15) on a terminal of
-// `colors` colours: bright colours only where it has 16.
-int AnsiColorOfPc(uint8_t pc, int colors);
 
 // `lines` as bytes: each cell in the 16 ANSI colours of its attribute
 // (cells in `defaultAttr` in the terminal's default colours), each line

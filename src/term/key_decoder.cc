@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "codepage/cp437.h"
+#include "codepage/utf8.h"
 #include "kit/key_codes.h"
 #include "term/key_decoder_tables.h"
 
@@ -66,42 +67,12 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // CSI 200 ~ starts a bracketed paste.
 constexpr unsigned kPasteStartNumber = 200;
 
-// The length of the UTF-8 sequence that `lead` begins and the bits it
-// carries; 0 for a byte that begins none.
-std::size_t Utf8Length(uint8_t lead, char32_t& bits) {
-  if (lead < 0x80) {
-    bits = lead;
-    return 1;
-  }
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    bits = lead & 0x1F;
-    return 2;
-  }
-  if (lead >= 0xE0 && lead <= 0xEF) {
-    bits = lead & 0x0F;
-    return 3;
-  }
-  if (lead >= 0xF0 && lead <= 0xF4) {
-    bits = lead & 0x07;
-    return 4;
-  }
-  return 0;
-}
-
-// The code point at the start of `bytes` and its length in bytes; a broken
-// sequence is one byte standing for nothing (code point -1).
-std::pair<long, std::size_t> NextUtf8(std::string_view bytes) {
-  char32_t cp = 0;
-  const std::size_t length = Utf8Length(static_cast<uint8_t>(bytes[0]), cp);
-  if (length == 0 || bytes.size() < length) return {-1, 1};
-  for (std::size_t k = 1; k < length; ++k) {
-    const auto b = static_cast<uint8_t>(bytes[k]);
-    if ((b & 0xC0) != 0x80) return {-1, k};
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  const bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
-  if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {-1, length};
-  return {static_cast<long>(cp), length};
+// The code point at the start of `bytes` and its length in bytes; bytes
+// that are no character stand for nothing (code point -1).
+std::pair<long, std::size_t> NextChar(std::string_view bytes, bool utf8) {
+  if (!utf8) return {static_cast<uint8_t>(bytes[0]), 1};
+  const Utf8Char c = DecodeUtf8(bytes);
+  return {c.Status == Utf8Status::kChar ? static_cast<long>(c.CodePoint) : -1, c.Length};
 }
 
 }  // namespace
@@ -109,9 +80,7 @@ std::pair<long, std::size_t> NextUtf8(std::string_view bytes) {
 PastedText DecodePaste(std::string_view bytes, bool utf8) {
   PastedText paste;
   for (std::size_t i = 0; i < bytes.size();) {
-    const auto [cp, length] = utf8
-                                  ? NextUtf8(bytes.substr(i))
-                                  : std::pair<long, std::size_t>{static_cast<uint8_t>(bytes[i]), 1};
+    const auto [cp, length] = NextChar(bytes.substr(i), utf8);
     const bool lineBreak = cp == '\r' || cp == '\n';
     i += length;
     // CR LF is one line break.
@@ -133,22 +102,26 @@ PastedText DecodePaste(std::string_view bytes, bool utf8) {
 KeyDecoder::KeyDecoder() {
   const std::string esc(1, kEscByte);
   for (const LetterKey& k : kLetterKeys) {
-    AddRow(esc + "[" + k.final, k.key, 0);
-    AddRow(esc + "[1;" + kParam + k.final, k.key, 0);
-    AddRow(esc + "O" + k.final, k.key, 0);
-    AddRow(esc + "O" + kParam + k.final, k.key, 0);
+    AddRow(esc + "[" + k.Final, k.Key, 0);
+    AddRow(esc + "[1;" + kParam + k.Final, k.Key, 0);
+    AddRow(esc + "O" + k.Final, k.Key, 0);
+    AddRow(esc + "O" + kParam + k.Final, k.Key, 0);
   }
   for (const TildeKey& k : kTildeKeys) {
     for (const TildeSuffix& s : kTildeSuffixes) {
-      AddRow(esc + "[" + std::to_string(k.number) + std::string(s.suffix), k.key, s.mods);
+      AddRow(esc + "[" + std::to_string(k.Number) + std::string(s.Suffix), k.Key, s.Mods);
     }
   }
   for (const FixedSequence& s : kFixedSequences)
-    AddRow(std::string(s.bytes), s.key, s.mods, s.digitForm);
+    AddRow(std::string(s.Bytes), s.Key, s.Mods, s.DigitForm);
 }
 
 void KeyDecoder::AddRow(std::string pattern, TermKey key, unsigned mods, bool digitForm) {
-  rows_.push_back(Row{std::move(pattern), key, mods, false, digitForm});
+  rows_.push_back(Row{.Pattern = std::move(pattern),
+                      .Key = key,
+                      .Mods = mods,
+                      .Literal = false,
+                      .DigitForm = digitForm});
 }
 
 void KeyDecoder::AddSequence(std::string_view bytes, TermKey key, unsigned mods) {
@@ -156,16 +129,20 @@ void KeyDecoder::AddSequence(std::string_view bytes, TermKey key, unsigned mods)
   // decoder's own business, and a sequence must not hide a typed key.
   if (bytes.size() < 2 || bytes[0] != kEscByte) return;
   rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(terminfoRows_),
-               Row{std::string(bytes), key, mods, true, false});
+               Row{.Pattern = std::string(bytes),
+                   .Key = key,
+                   .Mods = mods,
+                   .Literal = true,
+                   .DigitForm = false});
   ++terminfoRows_;
 }
 
 void KeyDecoder::AddTerminfoKeys(const std::function<std::string(const char*)>& lookup) {
-  for (const TerminfoKey& k : kTerminfoKeys) AddSequence(lookup(k.name), k.key, k.mods);
+  for (const TerminfoKey& k : kTerminfoKeys) AddSequence(lookup(k.Name), k.Key, k.Mods);
   for (const TerminfoModifiedKey& k : kTerminfoModifiedKeys) {
     for (unsigned param = 3; param <= 7; ++param) {
-      std::string name = std::string(k.name) + std::to_string(param);
-      AddSequence(lookup(name.c_str()), k.key, ModsFromParam(param));
+      std::string name = std::string(k.Name) + std::to_string(param);
+      AddSequence(lookup(name.c_str()), k.Key, ModsFromParam(param));
     }
   }
   AddSequence(lookup("kLFT"), kLeft, kModShift);
@@ -183,15 +160,15 @@ void KeyDecoder::AddTerminfoKeys(const std::function<std::string(const char*)>& 
       AddSequence(lookup(name.c_str()), static_cast<TermKey>(static_cast<int>(kF1) + f), mods);
     }
   }
-  settings_.backspaceIsCtrlH = lookup("kbs") == "\b";
+  settings_.BackspaceIsCtrlH = lookup("kbs") == "\b";
 }
 
 KeyDecoder::Match KeyDecoder::MatchRow(const Row& row, std::string_view bytes,
                                        std::size_t& consumed, unsigned& mods) {
   std::size_t i = 0;
   unsigned paramMods = 0;
-  for (char p : row.pattern) {
-    if (p == kParam && !row.literal) {
+  for (char p : row.Pattern) {
+    if (p == kParam && !row.Literal) {
       std::size_t start = i;
       unsigned value = 0;
       while (i < bytes.size() && IsDigit(bytes[i])) {
@@ -225,7 +202,7 @@ std::optional<DecodeResult> KeyDecoder::DecodeTable(std::string_view bytes, unsi
     unsigned mods = 0;
     switch (MatchRow(row, bytes, consumed, mods)) {
       case Match::kFull:
-        return SequenceKey(NamedKey(row.key, row.mods | mods | extraMods, row.digitForm, consumed));
+        return SequenceKey(NamedKey(row.Key, row.Mods | mods | extraMods, row.DigitForm, consumed));
       case Match::kPrefix:
         prefix = true;
         break;
@@ -239,7 +216,7 @@ std::optional<DecodeResult> KeyDecoder::DecodeTable(std::string_view bytes, unsi
 DecodeResult KeyDecoder::SequenceKey(DecodeResult result) const {
   // Under the kitty protocol every key that comes as a sequence carries its
   // modifiers, the lock keys among them; no modifier field means none.
-  if (settings_.keypadReported && result.status == DecodeStatus::kComplete) {
+  if (settings_.KeypadReported && result.status == DecodeStatus::kComplete) {
     result.locksReported = true;
   }
   return result;
@@ -357,7 +334,7 @@ DecodeResult KeyDecoder::DecodeKittyKey(std::string_view params, std::size_t len
     }
   }
   for (const KittyPadKey& k : kKittyPadKeys) {
-    if (k.number == number) return NamedKey(k.key, mods, k.digitForm, length);
+    if (k.Number == number) return NamedKey(k.Key, mods, k.DigitForm, length);
   }
   if (number >= kKittyPrivateKeys) return NotAKey(length);
   return CharKey(number, mods, length);
@@ -366,31 +343,17 @@ DecodeResult KeyDecoder::DecodeKittyKey(std::string_view params, std::size_t len
 DecodeResult KeyDecoder::DecodeText(std::string_view bytes, bool noMoreBytes, unsigned mods) const {
   const auto lead = static_cast<uint8_t>(bytes[0]);
   if (lead < 0x80) return ByteKey(lead, mods, 1);
-  if (!settings_.utf8) return CharKey(lead, mods, 1);
-  std::size_t length = 0;
-  char32_t cp = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    cp = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    cp = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    cp = lead & 0x07;
-  } else {
-    return NotAKey(1);
+  if (!settings_.Utf8) return CharKey(lead, mods, 1);
+  const Utf8Char c = DecodeUtf8(bytes);
+  switch (c.Status) {
+    case Utf8Status::kChar:
+      return CharKey(c.CodePoint, mods, c.Length);
+    case Utf8Status::kIncomplete:
+      return noMoreBytes ? NotAKey(c.Length) : NeedMore();
+    case Utf8Status::kInvalid:
+      break;
   }
-  const std::size_t available = std::min(length, bytes.size());
-  for (std::size_t k = 1; k < available; ++k) {
-    const auto b = static_cast<uint8_t>(bytes[k]);
-    if ((b & 0xC0) != 0x80) return NotAKey(k);
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (available < length) return noMoreBytes ? NotAKey(available) : NeedMore();
-  const bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
-  if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return NotAKey(length);
-  return CharKey(cp, mods, length);
+  return NotAKey(c.Length);
 }
 
 DecodeResult KeyDecoder::ByteKey(uint8_t byte, unsigned mods, std::size_t length) const {
@@ -402,7 +365,7 @@ DecodeResult KeyDecoder::ByteKey(uint8_t byte, unsigned mods, std::size_t length
     case 0x7F:
       return NamedKey(kBackspace, mods, false, length);
     case '\b':
-      return NamedKey(kBackspace, settings_.backspaceIsCtrlH ? mods : mods | kModCtrl, false,
+      return NamedKey(kBackspace, settings_.BackspaceIsCtrlH ? mods : mods | kModCtrl, false,
                       length);
     case kEscByte:
       return NamedKey(kEsc, mods, false, length);
@@ -478,7 +441,7 @@ DecodeResult KeyDecoder::NamedKey(TermKey key, unsigned mods, bool digitForm,
                                        : named.plain;
     // Under the kitty protocol Ins and Del sequences are the separate keys,
     // which report the same code whatever the Shift key.
-    if (settings_.keypadReported && (key == kIns || key == kDel) && code == named.shift)
+    if (settings_.KeypadReported && (key == kIns || key == kDel) && code == named.shift)
       code = named.plain;
     DecodeResult r = Complete(code, length);
     r.event.numLock = mods & kModNumLock;

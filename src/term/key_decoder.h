@@ -47,7 +47,7 @@ inline constexpr std::string_view kPasteEnd = "\x1b[201~";
 // The bytes of a bracketed paste as the keyboard takes them: code page 437
 // characters, each line break (CR LF, CR or LF) and tab a blank. Other
 // control characters and characters code page 437 lacks are left out and
-// make the paste lost in part. `utf8` as in DecoderSettings.
+// make the paste lost in part. `utf8` as DecoderSettings::Utf8.
 PastedText DecodePaste(std::string_view bytes, bool utf8);
 
 // The keys a terminal names in its escape sequences. Keypad keys are named
@@ -72,13 +72,13 @@ inline constexpr unsigned kModNumLock = 128;
 
 struct DecoderSettings {
   // Bytes 0x80-0xFF are UTF-8; otherwise each is an ISO 8859-1 character.
-  bool utf8 = true;
+  bool Utf8 = true;
   // The terminal's Backspace sends ^H (terminfo kbs). Otherwise Backspace
   // sends DEL and ^H is Ctrl-Backspace, as xterm and most terminals send it.
-  bool backspaceIsCtrlH = false;
+  bool BackspaceIsCtrlH = false;
   // The kitty protocol is on: keypad keys come as keypad keys, so Ins and
   // Del sequences are the separate keys, which ignore Shift.
-  bool keypadReported = false;
+  bool KeypadReported = false;
 };
 
 class KeyDecoder {
@@ -106,11 +106,11 @@ class KeyDecoder {
 
  private:
   struct Row {
-    std::string pattern;  // bytes; kParam stands for a modifier parameter
-    TermKey key;
-    unsigned mods;
-    bool literal;    // from terminfo: no placeholders
-    bool digitForm;  // a keypad key sending its digit
+    std::string Pattern;  // bytes; kParam stands for a modifier parameter
+    TermKey Key;
+    unsigned Mods;
+    bool Literal;    // from terminfo: no placeholders
+    bool DigitForm;  // a keypad key sending its digit
   };
   enum class Match { kNone, kPrefix, kFull };
 

@@ -23,8 +23,8 @@ using enum TermKey;
 
 // Keys sent as CSI X, CSI 1;m X, SS3 X and SS3 m X (xterm, tmux, kitty).
 struct LetterKey {
-  char final;
-  TermKey key;
+  char Final;
+  TermKey Key;
 };
 constexpr LetterKey kLetterKeys[] = {
     {'A', kUp},    {'B', kDown}, {'C', kRight}, {'D', kLeft}, {'H', kHome}, {'F', kEnd},
@@ -34,8 +34,8 @@ constexpr LetterKey kLetterKeys[] = {
 // Keys sent as CSI n ~ and CSI n;m ~ (xterm, tmux, the console, kitty), and
 // as rxvt's CSI n ^ (Ctrl), CSI n $ (Shift) and CSI n @ (Ctrl-Shift).
 struct TildeKey {
-  int number;
-  TermKey key;
+  int Number;
+  TermKey Key;
 };
 constexpr TildeKey kTildeKeys[] = {
     {1, kHome}, {2, kIns}, {3, kDel}, {4, kEnd},  {5, kPgUp}, {6, kPgDn}, {7, kHome},
@@ -43,8 +43,8 @@ constexpr TildeKey kTildeKeys[] = {
     {18, kF7},  {19, kF8}, {20, kF9}, {21, kF10}, {23, kF11}, {24, kF12},
 };
 struct TildeSuffix {
-  std::string_view suffix;
-  unsigned mods;
+  std::string_view Suffix;
+  unsigned Mods;
 };
 constexpr TildeSuffix kTildeSuffixes[] = {
     {"~", 0}, {";%~", 0}, {"^", kModCtrl}, {"$", kModShift}, {"@", kModCtrl | kModShift},
@@ -52,10 +52,10 @@ constexpr TildeSuffix kTildeSuffixes[] = {
 
 // Sequences of one meaning each.
 struct FixedSequence {
-  std::string_view bytes;
-  TermKey key;
-  unsigned mods = 0;
-  bool digitForm = false;
+  std::string_view Bytes;
+  TermKey Key;
+  unsigned Mods = 0;
+  bool DigitForm = false;
 };
 constexpr FixedSequence kFixedSequences[] = {
     {"\033[Z", kTab, kModShift},
@@ -104,9 +104,9 @@ constexpr FixedSequence kFixedSequences[] = {
 
 // The kitty protocol's numbers for keypad keys: both meanings of each key.
 struct KittyPadKey {
-  unsigned number;
-  TermKey key;
-  bool digitForm;
+  unsigned Number;
+  TermKey Key;
+  bool DigitForm;
 };
 constexpr KittyPadKey kKittyPadKeys[] = {
     {57399, kPadIns0, true},   {57400, kPadEnd1, true},      {57401, kPadDown2, true},
@@ -195,8 +195,8 @@ constexpr PadKeyCodes kPadKeyCodes[] = {
 // program tells the main keyboard's 0 and . (0x0B, 0x34) from the keypad's.
 constexpr std::array<uint8_t, 128> BuildScanCodes() {
   struct KeyRow {
-    uint8_t firstScan;
-    std::string_view plain, shifted;
+    uint8_t FirstScan;
+    std::string_view Plain, Shifted;
   };
   constexpr KeyRow kRows[] = {
       {0x02, "1234567890-=", "!@#$%^&*()_+"},
@@ -206,9 +206,9 @@ constexpr std::array<uint8_t, 128> BuildScanCodes() {
   };
   std::array<uint8_t, 128> scan{};
   for (const KeyRow& row : kRows) {
-    for (std::size_t i = 0; i < row.plain.size(); ++i) {
-      scan[static_cast<uint8_t>(row.plain[i])] = static_cast<uint8_t>(row.firstScan + i);
-      scan[static_cast<uint8_t>(row.shifted[i])] = static_cast<uint8_t>(row.firstScan + i);
+    for (std::size_t i = 0; i < row.Plain.size(); ++i) {
+      scan[static_cast<uint8_t>(row.Plain[i])] = static_cast<uint8_t>(row.FirstScan + i);
+      scan[static_cast<uint8_t>(row.Shifted[i])] = static_cast<uint8_t>(row.FirstScan + i);
     }
   }
   scan[' '] = 0x39;
@@ -235,9 +235,9 @@ constexpr uint8_t kLastDigitRowScan = 0x0D;
 // --- terminfo ---------------------------------------------------------------
 
 struct TerminfoKey {
-  const char* name;
-  TermKey key;
-  unsigned mods;
+  const char* Name;
+  TermKey Key;
+  unsigned Mods;
 };
 constexpr TerminfoKey kTerminfoKeys[] = {
     {"kcuu1", kUp, 0},       {"kcud1", kDown, 0},       {"kcub1", kLeft, 0},
@@ -251,8 +251,8 @@ constexpr TerminfoKey kTerminfoKeys[] = {
 // kLFT3 (Alt), kLFT4 (Shift-Alt), kLFT5 (Ctrl), kLFT6, kLFT7; the suffix is
 // the xterm modifier parameter.
 struct TerminfoModifiedKey {
-  const char* name;
-  TermKey key;
+  const char* Name;
+  TermKey Key;
 };
 constexpr TerminfoModifiedKey kTerminfoModifiedKeys[] = {
     {"kUP", kUp},   {"kDN", kDown},  {"kLFT", kLeft}, {"kRIT", kRight}, {"kHOM", kHome},

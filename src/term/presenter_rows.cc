@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "term/row_shift.h"
-#include "term/terminal_presenter.h"
+#include "term/presenter.h"
+#include "term/terminfo.h"
 
 namespace notix {
 namespace {
+
+using enum TermCap;
 
 // Fewer moved rows are as cheap to write as to scroll.
 constexpr int kLeastRowsWorthScrolling = 3;
@@ -34,17 +36,17 @@ void Presenter::DrawCell(std::string& out, int row, int col, const Look& look) {
   // A terminal that scrolls when its bottom-right cell is written gets
   // that cell only with automatic margins off, or not at all.
   const bool corner = row == termRows_ && col == termCols_;
-  if (corner && caps_.autoMargins && !caps_.newlineGlitch) {
-    if (caps_.rmam.empty() || caps_.smam.empty()) return;
-    out += caps_.rmam;
+  if (corner && caps_.Flag(kAm) && !caps_.Flag(kXenl)) {
+    if (caps_[kRmam].empty() || caps_[kSmam].empty()) return;
+    out += caps_[kRmam];
     MoveTo(out, row, col);
     SetPen(out, look);
-    out += glyphs_[look.ch];
-    out += caps_.smam;
+    out += glyphs_[look.Ch];
+    out += caps_[kSmam];
   } else {
     MoveTo(out, row, col);
     SetPen(out, look);
-    out += glyphs_[look.ch];
+    out += glyphs_[look.Ch];
   }
   Shown(row, col) = look;
   AfterWriting(col);
@@ -54,7 +56,7 @@ void Presenter::WriteRowChanges(std::string& out, int row, const RowLooks& want)
   int last = cols_;
   while (last >= 1 && Shown(row, last) == want[last - 1]) --last;
   const bool cornerScrolls =
-      caps_.autoMargins && !caps_.newlineGlitch && row == termRows_ && cols_ == termCols_;
+      caps_.Flag(kAm) && !caps_.Flag(kXenl) && row == termRows_ && cols_ == termCols_;
   for (int c = 1; c <= last;) {
     const Look& look = want[c - 1];
     if (Shown(row, c) == look) {
@@ -65,51 +67,67 @@ void Presenter::WriteRowChanges(std::string& out, int row, const RowLooks& want)
     int run = 1;
     while (c + run <= last && want[c + run - 1] == look) ++run;
     if (Erases(look)) {
-      int rest = c;
-      while (rest <= cols_ && want[rest - 1] == look) ++rest;
-      if (rest > cols_ && cols_ == termCols_ && !caps_.el.empty() &&
-          caps_.el.size() < static_cast<std::size_t>(last - c + 1)) {
-        // From the cursor, when the cells up to here are the same blanks.
-        int from = c;
-        while (curKnown_ && curRow_ == row && from > curCol_ && want[from - 2] == look) --from;
-        MoveTo(out, row, from);
-        SetPen(out, look);
-        out += caps_.el;
-        for (int k = from; k <= cols_; ++k) Shown(row, k) = look;
-        return;
-      }
-      if (run > 1 && !caps_.ech.empty()) {
-        const std::string erase = ExpandCap(caps_.ech, run);
-        // Erasing leaves the cursor where it is, writing moves it on.
-        const std::size_t moveOn =
-            c + run <= last ? (caps_.cuf.empty() ? run : ExpandCap(caps_.cuf, run).size()) : 0;
-        if (erase.size() + moveOn < static_cast<std::size_t>(run)) {
-          MoveTo(out, row, c);
-          SetPen(out, look);
-          out += erase;
-          for (int k = c; k < c + run; ++k) Shown(row, k) = look;
-          c += run;
-          continue;
-        }
-      }
-    }
-    if (cornerScrolls && c + run - 1 == cols_) --run;  // the corner has its own way
-    if (run > 1 && !caps_.rep.empty() && glyphs_[look.ch].size() == 1) {
-      const std::string repeat =
-          ExpandCap(caps_.rep, static_cast<unsigned char>(glyphs_[look.ch][0]), run);
-      if (repeat.size() < static_cast<std::size_t>(run)) {
-        MoveTo(out, row, c);
-        SetPen(out, look);
-        out += repeat;
-        for (int k = c; k < c + run; ++k) Shown(row, k) = look;
-        AfterWriting(c + run - 1);
+      if (EraseToRowEnd(out, row, c, last, want)) return;
+      if (EraseCells(out, row, c, run, last, look)) {
         c += run;
         continue;
       }
     }
+    if (cornerScrolls && c + run - 1 == cols_) --run;  // the corner has its own way
+    if (RepeatCell(out, row, c, run, look)) {
+      c += run;
+      continue;
+    }
     DrawCell(out, row, c, look);
     ++c;
   }
+}
+
+bool Presenter::EraseToRowEnd(std::string& out, int row, int col, int last, const RowLooks& want) {
+  const Look& blank = want[col - 1];
+  int rest = col;
+  while (rest <= cols_ && want[rest - 1] == blank) ++rest;
+  if (rest <= cols_ || cols_ != termCols_ || caps_[kEl].empty() ||
+      caps_[kEl].size() >= static_cast<std::size_t>(last - col + 1)) {
+    return false;
+  }
+  // From the cursor, when the cells up to here are the same blanks.
+  int from = col;
+  while (curKnown_ && curRow_ == row && from > curCol_ && want[from - 2] == blank) --from;
+  MoveTo(out, row, from);
+  SetPen(out, blank);
+  out += caps_[kEl];
+  for (int k = from; k <= cols_; ++k) Shown(row, k) = blank;
+  return true;
+}
+
+bool Presenter::EraseCells(std::string& out, int row, int col, int run, int last,
+                           const Look& blank) {
+  if (run <= 1 || caps_[kEch].empty()) return false;
+  const std::string erase = ExpandCap(caps_[kEch], run);
+  // Erasing leaves the cursor where it is, writing moves it on.
+  const std::size_t moveOn =
+      col + run <= last ? (caps_[kCuf].empty() ? run : ExpandCap(caps_[kCuf], run).size()) : 0;
+  if (erase.size() + moveOn >= static_cast<std::size_t>(run)) return false;
+  MoveTo(out, row, col);
+  SetPen(out, blank);
+  out += erase;
+  for (int k = col; k < col + run; ++k) Shown(row, k) = blank;
+  return true;
+}
+
+bool Presenter::RepeatCell(std::string& out, int row, int col, int run, const Look& look) {
+  // rep repeats one byte: a character UTF-8 sends in several cannot be.
+  if (run <= 1 || caps_[kRep].empty() || glyphs_[look.Ch].size() != 1) return false;
+  const std::string repeat =
+      ExpandCap(caps_[kRep], static_cast<unsigned char>(glyphs_[look.Ch][0]), run);
+  if (repeat.size() >= static_cast<std::size_t>(run)) return false;
+  MoveTo(out, row, col);
+  SetPen(out, look);
+  out += repeat;
+  for (int k = col; k < col + run; ++k) Shown(row, k) = look;
+  AfterWriting(col + run - 1);
+  return true;
 }
 
 int Presenter::FindCellShift(int row, int col, const RowLooks& want) const {
@@ -123,7 +141,7 @@ int Presenter::FindCellShift(int row, int col, const RowLooks& want) const {
         // Inserted: the shown cell at c stands at c + k; deleted: the other way.
         const int c = col + k + i;
         matches = sign > 0 ? Shown(row, c - k) == want[c - 1] : Shown(row, c) == want[c - k - 1];
-        matches = matches && Shown(row, c).known && Shown(row, c - k).known;
+        matches = matches && Shown(row, c).Known && Shown(row, c - k).Known;
       }
       if (matches) return sign * k;
     }
@@ -135,30 +153,31 @@ void Presenter::ShiftRowCells(std::string& out, int row, int col, int count, con
   MoveTo(out, row, col);
   const int n = std::abs(count);
   if (count > 0) {
-    out += n == 1 && !caps_.ich1.empty() ? caps_.ich1 : ExpandCap(caps_.ich, n);
+    out += n == 1 && !caps_[kIch1].empty() ? caps_[kIch1] : ExpandCap(caps_[kIch], n);
     for (int c = cols_; c >= col + n; --c) Shown(row, c) = Shown(row, c - n);
     for (int c = col; c < col + n; ++c) Shown(row, c) = ErasedLook();
   } else {
     // The cells that come in at the end of the row take the pen's background.
     if (Erases(want[cols_ - 1])) SetPen(out, want[cols_ - 1]);
-    out += n == 1 && !caps_.dch1.empty() ? caps_.dch1 : ExpandCap(caps_.dch, n);
+    out += n == 1 && !caps_[kDch1].empty() ? caps_[kDch1] : ExpandCap(caps_[kDch], n);
     for (int c = col; c <= cols_ - n; ++c) Shown(row, c) = Shown(row, c + n);
     for (int c = cols_ - n + 1; c <= cols_; ++c) Shown(row, c) = ErasedLook();
   }
 }
 
 Presenter::RowState Presenter::SaveRow(int row) const {
-  RowState state{{}, pen_, curRow_, curCol_, curKnown_};
-  for (int c = 1; c <= Screen::kColumns; ++c) state.shown[c - 1] = Shown(row, c);
+  RowState state{
+      .Looks = {}, .Pen = pen_, .CurRow = curRow_, .CurCol = curCol_, .CurKnown = curKnown_};
+  for (int c = 1; c <= Screen::kColumns; ++c) state.Looks[c - 1] = Shown(row, c);
   return state;
 }
 
 void Presenter::RestoreRow(int row, const RowState& state) {
-  for (int c = 1; c <= Screen::kColumns; ++c) Shown(row, c) = state.shown[c - 1];
-  pen_ = state.pen;
-  curRow_ = state.curRow;
-  curCol_ = state.curCol;
-  curKnown_ = state.curKnown;
+  for (int c = 1; c <= Screen::kColumns; ++c) Shown(row, c) = state.Looks[c - 1];
+  pen_ = state.Pen;
+  curRow_ = state.CurRow;
+  curCol_ = state.CurCol;
+  curKnown_ = state.CurKnown;
 }
 
 void Presenter::UpdateRow(std::string& out, int row, const RowLooks& want) {
@@ -167,7 +186,7 @@ void Presenter::UpdateRow(std::string& out, int row, const RowLooks& want) {
   if (first > cols_) return;
   // Cells inserted or deleted move the rest of the row, which reaches the
   // terminal's right edge only when the screen is as wide.
-  const bool canShift = cols_ == termCols_ && !caps_.ich.empty() && !caps_.dch.empty();
+  const bool canShift = cols_ == termCols_ && !caps_[kIch].empty() && !caps_[kDch].empty();
   const int shift = canShift ? FindCellShift(row, first, want) : 0;
   if (shift == 0) {
     WriteRowChanges(out, row, want);
@@ -201,20 +220,20 @@ uint64_t MixCell(uint64_t hash, uint32_t cell) {
 
 Presenter::RowSummary Presenter::Summarize(const Look* looks) const {
   RowSummary summary;
-  summary.blankBg = looks[0].known && looks[0].ch == kBlank ? looks[0].bg : kNotBlank;
+  summary.BlankBg = looks[0].Known && looks[0].Ch == kBlank ? looks[0].Bg : kNotBlank;
   uint64_t hash = 0xCBF29CE484222325ull;  // FNV-1a over the drawn cells
   bool known = true;
   for (int c = 0; c < Screen::kColumns; ++c) {
     const Look& look = looks[c];
-    if (look.known && !(look.ch == kBlank && look.bg == kDefaultColor)) summary.inked = true;
+    if (look.Known && !(look.Ch == kBlank && look.Bg == kDefaultColor)) summary.Inked = true;
     if (c >= cols_) continue;
-    known = known && look.known;
-    if (!look.known || look.ch != kBlank || look.bg != summary.blankBg) {
-      summary.blankBg = kNotBlank;
+    known = known && look.Known;
+    if (!look.Known || look.Ch != kBlank || look.Bg != summary.BlankBg) {
+      summary.BlankBg = kNotBlank;
     }
-    hash = MixCell(hash, look.ch | look.fg << 8 | look.bg << 16);
+    hash = MixCell(hash, look.Ch | look.Fg << 8 | look.Bg << 16);
   }
-  summary.hash = !known ? kUnknownRow : hash == kUnknownRow ? 1 : hash;
+  summary.Hash = !known ? kUnknownRow : hash == kUnknownRow ? 1 : hash;
   return summary;
 }
 
@@ -248,84 +267,96 @@ void Presenter::MoveRowsInRecord(int top, int bottom, int shift, const Look& fil
   }
 }
 
-void Presenter::ScrollMovedRows(std::string& out, const Screen& screen) {
-  const bool regions = !caps_.csr.empty() && !caps_.ind.empty() && !caps_.ri.empty();
-  const bool rowCommands = ExactFit() && !caps_.il.empty() && !caps_.dl.empty();
-  if (!regions && !rowCommands) return;
-  if (std::count(dirty_.begin(), dirty_.begin() + rows_, 1) < kLeastRowsWorthScrolling) return;
+std::optional<RowShift> Presenter::FindMovedRows(const Screen& screen) const {
+  if (std::count(dirty_.begin(), dirty_.begin() + rows_, 1) < kLeastRowsWorthScrolling) {
+    return std::nullopt;
+  }
   std::vector<uint64_t> wanted(static_cast<std::size_t>(rows_));
   std::vector<uint64_t> shown(wanted.size());
   RowLooks want;
   for (int r = 1; r <= rows_; ++r) {
-    shown[r - 1] = rowSummary_[r - 1].hash;
+    shown[r - 1] = rowSummary_[r - 1].Hash;
     wanted[r - 1] = shown[r - 1];
     if (dirty_[r - 1]) {
       WantedRow(screen, r, want);
-      wanted[r - 1] = Summarize(want.data()).hash;
+      wanted[r - 1] = Summarize(want.data()).Hash;
     }
   }
-  const std::optional<RowShift> found = FindRowShift(wanted, shown, kLeastRowsWorthScrolling);
+  return FindRowShift(wanted, shown, kLeastRowsWorthScrolling);
+}
+
+std::string Presenter::ScrollRegion(int top, int bottom, int shift) const {
+  // Scrolled at the region's bottom row (up) or top row (down), or by a
+  // count wherever the cursor is.
+  const int n = std::abs(shift);
+  std::string scroll = shift > 0 ? ExpandCap(caps_[kCup], bottom - 1, 0) + Repeat(caps_[kInd], n)
+                                 : ExpandCap(caps_[kCup], top - 1, 0) + Repeat(caps_[kRi], n);
+  const std::string& byCount = shift > 0 ? caps_[kIndn] : caps_[kRin];
+  if (!byCount.empty()) scroll = *Shorter(scroll, ExpandCap(byCount, n));
+  return ExpandCap(caps_[kCsr], top - 1, bottom - 1) + scroll +
+         ExpandCap(caps_[kCsr], 0, termRows_ - 1);
+}
+
+std::string Presenter::Times(const std::string& one, const std::string& many, int count) {
+  if (!many.empty() && (count > 1 || one.empty())) {
+    std::string expanded = ExpandCap(many, count);
+    if (one.empty() || expanded.size() < one.size() * count) return expanded;
+  }
+  return Repeat(one, count);
+}
+
+std::string Presenter::DeleteAndInsertRows(int top, int bottom, int shift) {
+  // Rows deleted above and inserted below the ones that move up (or the
+  // other way round); at the terminal's bottom the rows fall off or come
+  // in by themselves.
+  const int n = std::abs(shift);
+  const int deleteAt = shift > 0 ? top : bottom - n + 1;
+  const int insertAt = shift > 0 ? bottom - n + 1 : top;
+  std::string out;
+  if (bottom < termRows_ || shift > 0) {
+    MoveTo(out, deleteAt, 1);
+    out += Times(caps_[kDl1], caps_[kDl], n);
+  }
+  if (bottom < termRows_ || shift < 0) {
+    MoveTo(out, insertAt, 1);
+    out += Times(caps_[kIl1], caps_[kIl], n);
+  }
+  return out;
+}
+
+void Presenter::ScrollMovedRows(std::string& out, const Screen& screen) {
+  const bool regions = !caps_[kCsr].empty() && !caps_[kInd].empty() && !caps_[kRi].empty();
+  const bool rowCommands = ExactFit() && !caps_[kIl].empty() && !caps_[kDl].empty();
+  if (!regions && !rowCommands) return;
+  const std::optional<RowShift> found = FindMovedRows(screen);
   if (!found) return;
   // The terminal's rows from `top` to `bottom` move by `shift`: up (content
   // moving up) for a positive shift, down for a negative one.
-  const int shift = found->shift;
-  const int top = std::min(found->first, found->first + shift) + 1;
-  const int bottom = std::max(found->last, found->last + shift) + 1;
-  const int n = std::abs(shift);
-  auto times = [](const std::string& one, const std::string& many, int count) {
-    if (!many.empty() && (count > 1 || one.empty())) {
-      std::string expanded = ExpandCap(many, count);
-      if (one.empty() || expanded.size() < one.size() * count) return expanded;
-    }
-    return Repeat(one, count);
-  };
-  std::string best;
-  if (regions) {
-    // Within a scroll region: scrolled at its bottom row (up) or top row
-    // (down), or by a count wherever the cursor is.
-    std::string scroll = shift > 0 ? ExpandCap(caps_.cup, bottom - 1, 0) + Repeat(caps_.ind, n)
-                                   : ExpandCap(caps_.cup, top - 1, 0) + Repeat(caps_.ri, n);
-    const std::string& byCount = shift > 0 ? caps_.indn : caps_.rin;
-    if (!byCount.empty()) scroll = *Shorter(scroll, ExpandCap(byCount, n));
-    best =
-        ExpandCap(caps_.csr, top - 1, bottom - 1) + scroll + ExpandCap(caps_.csr, 0, termRows_ - 1);
-  }
-  const int curRow = curRow_, curCol = curCol_;
-  const bool curKnown = curKnown_;
-  const Pen pen = pen_;
-  bool byLines = false;
+  const int shift = found->Shift;
+  const int top = std::min(found->First, found->First + shift) + 1;
+  const int bottom = std::max(found->Last, found->Last + shift) + 1;
+  std::string best = regions ? ScrollRegion(top, bottom, shift) : "";
+  bool byRows = false;
   if (rowCommands) {
-    // Rows deleted above and inserted below the ones that move up (or the
-    // other way round); at the terminal's bottom the rows fall off or come
-    // in by themselves.
-    const int deleteAt = shift > 0 ? top : bottom - n + 1;
-    const int insertAt = shift > 0 ? bottom - n + 1 : top;
-    std::string viaLines;
-    if (bottom < termRows_ || shift > 0) {
-      MoveTo(viaLines, deleteAt, 1);
-      viaLines += times(caps_.dl1, caps_.dl, n);
-    }
-    if (bottom < termRows_ || shift < 0) {
-      MoveTo(viaLines, insertAt, 1);
-      viaLines += times(caps_.il1, caps_.il, n);
-    }
-    byLines = best.empty() || viaLines.size() < best.size();
-    if (byLines) {
-      best = viaLines;
+    const int curRow = curRow_, curCol = curCol_;
+    const bool curKnown = curKnown_;
+    std::string viaRows = DeleteAndInsertRows(top, bottom, shift);
+    byRows = best.empty() || viaRows.size() < best.size();
+    if (byRows) {
+      best = std::move(viaRows);
     } else {
       curRow_ = curRow;
       curCol_ = curCol;
       curKnown_ = curKnown;
-      pen_ = pen;
     }
   }
-  if (!byLines) curKnown_ = false;  // setting the region moves the cursor
+  if (!byRows) curKnown_ = false;  // setting the region moves the cursor
   out += best;
   MoveRowsInRecord(top, bottom, shift, ErasedLook());
 }
 
 void Presenter::ClearBottom(std::string& out, const Screen& screen) {
-  if (caps_.ed.empty() || !ExactFit()) return;
+  if (caps_[kEd].empty() || !ExactFit()) return;
   // The rows at the bottom that are blank in one background, and the first
   // of them that the terminal does not show so already.
   RowLooks want;
@@ -334,8 +365,8 @@ void Presenter::ClearBottom(std::string& out, const Screen& screen) {
   for (int r = rows_; r >= 1; --r) {
     Look rowBlank;
     if (!dirty_[r - 1]) {
-      if (rowSummary_[r - 1].blankBg == kNotBlank) break;
-      rowBlank = Look{kBlank, 0, rowSummary_[r - 1].blankBg, true};
+      if (rowSummary_[r - 1].BlankBg == kNotBlank) break;
+      rowBlank = BlankLook(rowSummary_[r - 1].BlankBg);
     } else {
       WantedRow(screen, r, want);
       rowBlank = want[0];
@@ -344,21 +375,21 @@ void Presenter::ClearBottom(std::string& out, const Screen& screen) {
         break;
       }
     }
-    if (!Erases(rowBlank) || (blank.known && !(rowBlank == blank))) break;
+    if (!Erases(rowBlank) || (blank.Known && !(rowBlank == blank))) break;
     blank = rowBlank;
-    if (dirty_[r - 1] && rowSummary_[r - 1].blankBg != blank.bg) from = r;
+    if (dirty_[r - 1] && rowSummary_[r - 1].BlankBg != blank.Bg) from = r;
   }
   if (from == 0) return;
   // Erasing pays when it spares writing more cells than its own bytes.
   std::size_t spared = 0;
-  for (int r = from; r <= rows_ && spared <= caps_.ed.size(); ++r) {
+  for (int r = from; r <= rows_ && spared <= caps_[kEd].size(); ++r) {
     if (!dirty_[r - 1]) continue;
     for (int c = 1; c <= cols_; ++c) spared += Shown(r, c) == blank ? 0 : 1;
   }
-  if (spared <= caps_.ed.size()) return;
+  if (spared <= caps_[kEd].size()) return;
   MoveTo(out, from, 1);
   SetPen(out, blank);
-  out += caps_.ed;
+  out += caps_[kEd];
   for (int r = from; r <= rows_; ++r) std::fill_n(&Shown(r, 1), cols_, blank);
   std::fill(rowSummary_.begin() + from - 1, rowSummary_.begin() + rows_,
             Summarize(&Shown(from, 1)));

@@ -9,9 +9,9 @@ namespace {
 constexpr long kVisitsPerRow = 4;
 
 struct Occurrences {
-  int inWanted = 0;
-  int inShown = 0;
-  int shownRow = -1;
+  int InWanted = 0;
+  int InShown = 0;
+  int ShownRow = -1;
 };
 
 }  // namespace
@@ -21,12 +21,12 @@ std::optional<RowShift> FindRowShift(const std::vector<uint64_t>& wanted,
   const int rows = static_cast<int>(wanted.size());
   std::unordered_map<uint64_t, Occurrences> seen;
   seen.reserve(static_cast<std::size_t>(rows) * 2);
-  for (uint64_t hash : wanted) ++seen[hash].inWanted;
+  for (uint64_t hash : wanted) ++seen[hash].InWanted;
   for (int r = 0; r < rows; ++r) {
     if (shown[r] == kUnknownRow) continue;
     Occurrences& o = seen[shown[r]];
-    ++o.inShown;
-    o.shownRow = r;
+    ++o.InShown;
+    o.ShownRow = r;
   }
   auto moved = [&](int r, int shift) {
     const int from = r + shift;
@@ -41,8 +41,8 @@ std::optional<RowShift> FindRowShift(const std::vector<uint64_t>& wanted,
   for (int r = 0; r < rows && visits > 0; ++r) {
     if (wanted[r] == shown[r]) continue;
     auto it = seen.find(wanted[r]);
-    if (it->second.inWanted != 1 || it->second.inShown != 1) continue;
-    const int shift = it->second.shownRow - r;
+    if (it->second.InWanted != 1 || it->second.InShown != 1) continue;
+    const int shift = it->second.ShownRow - r;
     auto [end, added] = reached.try_emplace(shift, -1);
     if (r <= end->second) continue;
     int first = r;
@@ -54,8 +54,8 @@ std::optional<RowShift> FindRowShift(const std::vector<uint64_t>& wanted,
     int gained = 0;
     for (int q = first; q <= last; ++q) gained += wanted[q] != shown[q] ? 1 : 0;
     visits -= last - first + 1;
-    if (gained >= leastGained && (!best || gained > best->gained)) {
-      best = RowShift{shift, first, last, gained};
+    if (gained >= leastGained && (!best || gained > best->Gained)) {
+      best = RowShift{.Shift = shift, .First = first, .Last = last, .Gained = gained};
     }
   }
   return best;

@@ -14,20 +14,20 @@ namespace notix {
 // The hash of a row the terminal shows in part only: it matches nothing.
 inline constexpr uint64_t kUnknownRow = 0;
 
-// Rows first..last of the new frame (counted from 0) stand `shift` rows
+// Rows First..Last of the new frame (counted from 0) stand `Shift` rows
 // further down in what the terminal shows (further up for a negative
-// shift). `gained` counts the rows of the run that are not in place already.
+// shift). `Gained` counts the rows of the run that are not in place already.
 struct RowShift {
-  int shift = 0;
-  int first = 0;
-  int last = 0;
-  int gained = 0;
+  int Shift = 0;
+  int First = 0;
+  int Last = 0;
+  int Gained = 0;
 };
 
 // The run of moved rows that puts the most rows in place, when it puts at
 // least `leastGained` there. `wanted` and `shown` hold one hash per row, the
 // same count. The work is linear in the number of rows: runs grow only from
-// rows whose hash is unique in both frames, as a list's entries are, and the
+// rows whose hash is unique in both frames, as the rows of a list are, and the
 // search stops after visiting a few times the rows.
 std::optional<RowShift> FindRowShift(const std::vector<uint64_t>& wanted,
                                      const std::vector<uint64_t>& shown, int leastGained);

@@ -1,24 +1,18 @@
 #include "term/terminal.h"
 
-#include "term/host_console.h"
-
-#include <fcntl.h>
-#include <langinfo.h>
-#include <locale.h>
 #include <poll.h>
-#include <strings.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <array>
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
-#include <csignal>
-#include <cstring>
+#include <cstdlib>
 
 #include "codepage/cp437.h"
 #include "ending/run_ending.h"
+#include "term/host_console.h"
 #include "term/inline_text.h"
+#include "term/terminfo.h"
 
 namespace notix {
 namespace {
@@ -57,90 +51,26 @@ std::chrono::milliseconds EscPauseFromEnvironment() {
   return std::chrono::milliseconds(ms);
 }
 
-std::string StringOr(const char* name, std::string_view fallback) {
-  std::string value = TerminfoString(name);
-  return value.empty() ? std::string(fallback) : value;
+using enum TermCap;
+
+std::string StringOr(const TerminalCaps& caps, TermCap code, std::string_view fallback) {
+  return caps[code].empty() ? std::string(fallback) : caps[code];
 }
 
-// --- What the signal handlers may touch ----------------------------------------
-
-volatile sig_atomic_t gResized = 0;
-volatile sig_atomic_t gSuspended = 0;
-volatile sig_atomic_t gWakeFd = -1;
+// One terminal at a time: the signal handlers and the terminfo entry are
+// the process's.
 bool gOpen = false;
 
-// The restoring a crash handler does: bytes prepared beforehand (two
-// buffers, so that one is always whole) and the saved termios.
-struct CrashRestore {
-  std::array<std::array<char, 1024>, 2> bytes;
-  std::array<std::size_t, 2> length{};
-  std::atomic<int> current{-1};
-  volatile sig_atomic_t inFd = -1;
-  volatile sig_atomic_t outFd = -1;
-  termios saved{};
-};
-CrashRestore gCrash;
-
-void Wake() {
-  const int saved = errno;
-  if (gWakeFd >= 0) {
-    const char byte = 0;
-    [[maybe_unused]] ssize_t n = write(gWakeFd, &byte, 1);
-  }
-  errno = saved;
-}
-
-void OnEndingSignal(int sig) {
-  RequestStop(sig);  // the key wait and a long read or write both ask for it
-  Wake();
-}
-
-void OnResize(int) {
-  gResized = 1;
-  Wake();
-}
-
-void OnSuspend(int) {
-  gSuspended = 1;
-  Wake();
-}
-
-void OnCrash(int sig) {
-  const int slot = gCrash.current.load();
-  if (slot >= 0 && gCrash.outFd >= 0) {
-    [[maybe_unused]] ssize_t n =
-        write(gCrash.outFd, gCrash.bytes[slot].data(), gCrash.length[slot]);
-  }
-  if (gCrash.inFd >= 0) tcsetattr(gCrash.inFd, TCSADRAIN, &gCrash.saved);
-  signal(sig, SIG_DFL);
-  raise(sig);  // delivered with the default action once this handler returns
-}
-
-// The signals the terminal handles: those that end the run quietly, the
-// resize, and the crashes, after which the terminal is restored as far as
-// a signal handler can.
-struct HandledSignal {
-  int number;
-  void (*handler)(int);
-};
-constexpr HandledSignal kHandledSignals[] = {
-    {SIGTERM, OnEndingSignal}, {SIGHUP, OnEndingSignal}, {SIGQUIT, OnEndingSignal},
-    {SIGINT, OnEndingSignal},  // only from another process: Ctrl-C is a key
-    {SIGTSTP, OnSuspend},      // likewise: Ctrl-Z comes as a key and stops the program
-    {SIGWINCH, OnResize},      {SIGSEGV, OnCrash},       {SIGBUS, OnCrash},
-    {SIGFPE, OnCrash},         {SIGILL, OnCrash},        {SIGABRT, OnCrash},
-};
-std::array<struct sigaction, std::size(kHandledSignals)> gPreviousActions;
-
-bool QuerySize(int fd, int& rows, int& cols) {
+// The terminal's size; where the terminal does not tell, its terminfo entry's.
+bool QuerySize(int fd, const TerminalCaps& caps, int& rows, int& cols) {
   winsize size{};
   if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
     rows = size.ws_row;
     cols = size.ws_col;
     return true;
   }
-  rows = TerminfoNumber("lines");
-  cols = TerminfoNumber("cols");
+  rows = caps.Number(kLines);
+  cols = caps.Number(kCols);
   return rows > 0 && cols > 0;
 }
 
@@ -159,8 +89,8 @@ termios RawMode(const termios& saved) {
 
 Terminal::OpenResult Refused(std::string message) {
   Terminal::OpenResult result;
-  result.status = Terminal::OpenStatus::kRefused;
-  result.message = std::move(message);
+  result.Status = Terminal::OpenStatus::kRefused;
+  result.Message = std::move(message);
   return result;
 }
 
@@ -170,25 +100,28 @@ Terminal::OpenResult Terminal::Open(int inFd, int outFd, const char* termName) {
   if (!isatty(inFd) || !isatty(outFd)) return OpenResult{};
   if (gOpen) return Refused("The terminal is already in use.");
   if (!SetUpTerminfo(termName, outFd)) return Refused("The terminal type is unknown (see TERM).");
+  TerminalCaps caps = LoadTerminalCaps();
   int rows = 0;
   int cols = 0;
-  if (!QuerySize(outFd, rows, cols) || rows < kMinRows || cols < kMinColumns) {
+  if (!QuerySize(outFd, caps, rows, cols) || rows < kMinRows || cols < kMinColumns) {
     return Refused(std::string(kSizeNotice));
   }
   termios saved{};
   if (tcgetattr(inFd, &saved) != 0) return Refused("The terminal's modes cannot be read.");
-  std::unique_ptr<Terminal> terminal(new Terminal(inFd, outFd, saved, rows, cols, LocaleIsUtf8()));
-  if (terminal->caps_.cup.empty()) {
+  std::unique_ptr<Terminal> terminal(
+      new Terminal(inFd, outFd, saved, std::move(caps), rows, cols, LocaleIsUtf8()));
+  if (terminal->caps_[kCup].empty()) {
     terminal->Restore();
     return Refused("The terminal cannot move its cursor.");
   }
   OpenResult result;
-  result.status = OpenStatus::kOpened;
-  result.terminal = std::move(terminal);
+  result.Status = OpenStatus::kOpened;
+  result.Terminal = std::move(terminal);
   return result;
 }
 
-Terminal::Terminal(int inFd, int outFd, const termios& saved, int rows, int cols, bool utf8)
+Terminal::Terminal(int inFd, int outFd, const termios& saved, TerminalCaps caps, int rows, int cols,
+                   bool utf8)
     : inFd_(inFd),
       outFd_(outFd),
       saved_(saved),
@@ -196,62 +129,37 @@ Terminal::Terminal(int inFd, int outFd, const termios& saved, int rows, int cols
       rows_(rows),
       cols_(cols),
       utf8_(utf8),
+      caps_(std::move(caps)),
       escPause_(EscPauseFromEnvironment()) {
   gOpen = true;
-  caps_ = LoadTerminalCaps();
-  if (!caps_.ss.empty()) caps_.se = kUsersCursorShape;
-  smcup_ = TerminfoString("smcup");
-  rmcup_ = TerminfoString("rmcup");
+  if (!caps_[kSs].empty()) caps_.Set(kSe, std::string(kUsersCursorShape));
+  smcup_ = caps_[kSmcup];
+  rmcup_ = caps_[kRmcup];
   if (smcup_.empty() || rmcup_.empty()) smcup_ = rmcup_ = "";
-  pasteOn_ = StringOr("BE", kPasteOn);
-  pasteOff_ = StringOr("BD", kPasteOff);
-  bell_ = StringOr("bel", "\a");
+  pasteOn_ = StringOr(caps_, kBE, kPasteOn);
+  pasteOff_ = StringOr(caps_, kBD, kPasteOff);
+  bell_ = StringOr(caps_, kBel, "\a");
   presenter_ = std::make_unique<Presenter>(
       caps_, utf8_, [this](std::string_view bytes) { Write(bytes); }, rows, cols);
 
-  if (pipe2(wakePipe_, O_NONBLOCK | O_CLOEXEC) != 0) wakePipe_[0] = wakePipe_[1] = -1;
   KeyDecoder decoder;
   decoder.AddTerminfoKeys([](const char* name) { return TerminfoString(name); });
-  decoder.Settings().utf8 = utf8_;
+  decoder.Settings().Utf8 = utf8_;
   TerminalKeys::Hooks hooks;
-  hooks.checkSignals = [this] { return CheckSignals(); };
-  hooks.keyboardProtocolReply = [this](int flags) { return OnKeyboardProtocolReply(flags); };
-  hooks.suspend = [this] { Suspend(); };
-  keys_ = std::make_unique<TerminalKeys>(inFd_, wakePipe_[0], std::move(decoder), std::move(hooks),
-                                         escPause_);
+  hooks.CheckSignals = [this] { return CheckSignals(); };
+  hooks.KeyboardProtocolReply = [this](int flags) { return OnKeyboardProtocolReply(flags); };
+  hooks.Suspend = [this] { Suspend(); };
+  keys_ = std::make_unique<TerminalKeys>(inFd_, signals_.WakeFd(), std::move(decoder),
+                                         std::move(hooks), escPause_);
 
-  gCrash.saved = saved_;
-  gCrash.inFd = inFd_;
-  gCrash.outFd = outFd_;
-  InstallSignalHandlers();
+  signals_.Install(inFd_, outFd_, saved_);
   const termios raw = RawMode(saved_);
   tcsetattr(inFd_, TCSADRAIN, &raw);
-  Write(caps_.smkx);
+  Write(caps_[kSmkx]);
   UpdateCrashRestore();
 }
 
 Terminal::~Terminal() { Restore(); }
-
-void Terminal::InstallSignalHandlers() {
-  ClearStopRequest();
-  gResized = 0;
-  gSuspended = 0;
-  gWakeFd = wakePipe_[1];
-  for (std::size_t i = 0; i < std::size(kHandledSignals); ++i) {
-    struct sigaction action {};
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    action.sa_handler = kHandledSignals[i].handler;
-    sigaction(kHandledSignals[i].number, &action, &gPreviousActions[i]);
-  }
-}
-
-void Terminal::RestoreSignalHandlers() {
-  for (std::size_t i = 0; i < std::size(kHandledSignals); ++i) {
-    sigaction(kHandledSignals[i].number, &gPreviousActions[i], nullptr);
-  }
-  gWakeFd = -1;
-}
 
 void Terminal::Write(std::string_view bytes) const {
   while (!bytes.empty()) {
@@ -322,7 +230,7 @@ void Terminal::ShowSizeNotice() {
   // Whatever the terminal showed is gone from the presenter's record: the
   // next frame draws everything.
   presenter_->Invalidate();
-  Write(caps_.sgr0 + caps_.clear +
+  Write(caps_[kSgr0] + caps_[kClear] +
         std::string(kSizeNotice.substr(0, static_cast<std::size_t>(std::max(cols_ - 1, 0)))));
 }
 
@@ -338,15 +246,11 @@ bool Terminal::OnKeyboardProtocolReply(int) {
 
 bool Terminal::CheckSignals() {
   EndRunIfStopRequested();
-  if (gSuspended) {
-    gSuspended = 0;
-    Suspend();
-  }
-  if (!gResized) return false;
-  gResized = 0;
+  if (signals_.TakeSuspend()) Suspend();
+  if (!signals_.TakeResize()) return false;
   int rows = 0;
   int cols = 0;
-  if (QuerySize(outFd_, rows, cols)) {
+  if (QuerySize(outFd_, caps_, rows, cols)) {
     rows_ = rows;
     cols_ = cols;
   }
@@ -362,53 +266,33 @@ void Terminal::Suspend() {
   // draws the whole screen, whatever the shell wrote meanwhile.
   Write(RestoreBytes());
   tcsetattr(inFd_, TCSADRAIN, &saved_);
-  struct sigaction stop {};
-  stop.sa_handler = SIG_DFL;
-  sigemptyset(&stop.sa_mask);
-  struct sigaction ours {};
-  sigaction(SIGTSTP, &stop, &ours);
-  raise(SIGTSTP);  // the process stops here until it is continued
-  sigaction(SIGTSTP, &ours, nullptr);
+  TerminalSignals::StopProcess();
   const termios raw = RawMode(saved_);
   tcsetattr(inFd_, TCSADRAIN, &raw);
-  Write(caps_.smkx);
+  Write(caps_[kSmkx]);
   if (kittyPushed_) Write(kKeyboardPush);
   if (onScreen_) Write(TakeScreenBytes());
-  gResized = 1;  // the size may have changed too: settled with the redraw
+  signals_.NoteResize();  // the size may have changed too: settled with the redraw
 }
 
 std::string Terminal::RestoreBytes() const {
   std::string out;
   if (kittyPushed_) out += kKeyboardPop;
-  out += caps_.rmkx;
+  out += caps_[kRmkx];
   if (onScreen_) out += pasteOff_;
   out += presenter_->EndingBytes();
   if (onScreen_) out += rmcup_;
   return out;
 }
 
-void Terminal::UpdateCrashRestore() const {
-  const std::string bytes = RestoreBytes();
-  const int next = gCrash.current.load() == 0 ? 1 : 0;
-  const std::size_t length = std::min(bytes.size(), gCrash.bytes[next].size());
-  std::memcpy(gCrash.bytes[next].data(), bytes.data(), length);
-  gCrash.length[next] = length;
-  gCrash.current.store(next);
-}
+void Terminal::UpdateCrashRestore() { signals_.SetCrashRestore(RestoreBytes()); }
 
 void Terminal::Restore() {
   if (restored_) return;
   restored_ = true;
   Write(RestoreBytes());
   tcsetattr(inFd_, TCSADRAIN, &saved_);
-  gCrash.current.store(-1);
-  gCrash.inFd = -1;
-  gCrash.outFd = -1;
-  RestoreSignalHandlers();
-  for (int& fd : wakePipe_) {
-    if (fd >= 0) close(fd);
-    fd = -1;
-  }
+  signals_.Release();
   gOpen = false;
 }
 

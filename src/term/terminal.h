@@ -1,14 +1,13 @@
 #pragma once
 // The terminal NOTIX runs on: raw mode, the presenter that shows the
 // virtual screen on the terminal's alternate screen (with bracketed paste
-// on), the keys, the signals that end the run, resize the terminal or stop
-// the program, and the restoring of everything at the end, after which
-// what the program leaves is written on the user's own screen. One
-// terminal is open at a time.
+// on), the keys, acting on the signals that resize the terminal or stop the
+// program (terminal_signals.h), and the restoring of everything at the
+// end, after which what the program leaves is written on the user's own
+// screen. One terminal is open at a time.
 
 #include <termios.h>
 
-#include <signal.h>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -17,8 +16,10 @@
 
 #include "kit/keyboard.h"
 #include "kit/screen.h"
-#include "term/terminal_input.h"
-#include "term/terminal_presenter.h"
+#include "term/presenter.h"
+#include "term/terminal_caps.h"
+#include "term/terminal_keys.h"
+#include "term/terminal_signals.h"
 
 namespace notix {
 
@@ -30,12 +31,12 @@ class Terminal {
   enum class OpenStatus {
     kOpened,
     kNotATerminal,  // standard input or output is no terminal: plain output
-    kRefused,       // a terminal, but unusable: `message` says why, in one line
+    kRefused,       // a terminal, but unusable: `Message` says why, in one line
   };
   struct OpenResult {
-    OpenStatus status = OpenStatus::kNotATerminal;
-    std::unique_ptr<Terminal> terminal;
-    std::string message;
+    OpenStatus Status = OpenStatus::kNotATerminal;
+    std::unique_ptr<notix::Terminal> Terminal;  // qualified: the field bears the class's name
+    std::string Message;
   };
 
   // Takes the terminal over when `inFd` and `outFd` are both terminals:
@@ -66,15 +67,14 @@ class Terminal {
   // For Screen::SetPlainSink: text before the drawing starts, as ordinary
   // lines at the terminal's cursor.
   std::function<void(std::string_view)> PlainSink();
-  // The keys. WaitKey ends the run with 128 + the signal number (and
-  // RunEnding::signal set) after SIGTERM, SIGHUP, SIGQUIT or SIGINT.
+  // The keys. WaitKey ends the run by the signal (RunEnding::BySignal)
+  // after SIGTERM, SIGHUP, SIGQUIT or SIGINT.
   KeySource& Keys() { return *keys_; }
   // Called with the terminal's new rows and columns when a resize was
   // noticed, before the keys report kKeyResize.
   void SetResizeHook(std::function<void(int rows, int cols)> hook) {
     resizeHook_ = std::move(hook);
   }
-  const Presenter& ScreenPresenter() const { return *presenter_; }
   // How long a lone Esc waits for the rest of a sequence.
   std::chrono::milliseconds EscPause() const { return escPause_; }
 
@@ -92,7 +92,8 @@ class Terminal {
   void End(const Screen& screen);
 
  private:
-  Terminal(int inFd, int outFd, const termios& saved, int rows, int cols, bool utf8);
+  Terminal(int inFd, int outFd, const termios& saved, TerminalCaps caps, int rows, int cols,
+           bool utf8);
   void Write(std::string_view bytes) const;
   // True when the terminal changed its size.
   bool CheckSignals();
@@ -106,9 +107,7 @@ class Terminal {
   bool OnKeyboardProtocolReply(int flags);
   std::string RestoreBytes() const;
   // Keeps the bytes a crash handler writes up to date.
-  void UpdateCrashRestore() const;
-  void InstallSignalHandlers();
-  void RestoreSignalHandlers();
+  void UpdateCrashRestore();
 
   int inFd_;
   int outFd_;
@@ -119,6 +118,7 @@ class Terminal {
   bool utf8_;
   TerminalCaps caps_;
   std::unique_ptr<Presenter> presenter_;
+  TerminalSignals signals_;
   std::unique_ptr<TerminalKeys> keys_;
   std::function<void(int, int)> resizeHook_;
   std::chrono::milliseconds escPause_;
@@ -129,7 +129,6 @@ class Terminal {
   bool noticeShown_ = false;  // the size notice stands since the latest resize
   unsigned bellsRung_ = 0;    // Screen::Bells() acted on
   unsigned redrawsDone_ = 0;  // Screen::RedrawRequests() acted on
-  int wakePipe_[2] = {-1, -1};
   bool keyboardQueried_ = false;
   bool kittyPushed_ = false;
   bool restored_ = false;

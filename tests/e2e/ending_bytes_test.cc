@@ -89,12 +89,12 @@ TEST(E2eEndingBytesTest, EveryEndingGivesTheUserTheirScreenBack) {
     EXPECT_FALSE(replay.BracketedPaste());
     EXPECT_EQ(replay.CursorStyle(), 0);
     if (!ending.banner) {
-      EXPECT_EQ(replay.At(1, 1).ch, U'?') << "nothing written";
+      EXPECT_EQ(replay.At(1, 1).Ch, U'?') << "nothing written";
     } else {
-      EXPECT_EQ(replay.At(1, 1).ch, U'\u2554');
-      EXPECT_EQ(replay.At(1, 1).fg, 6);
-      EXPECT_EQ(replay.At(1, 1).bg, 4);
-      EXPECT_EQ(replay.At(1, 40).fg, -1);
+      EXPECT_EQ(replay.At(1, 1).Ch, U'\u2554');
+      EXPECT_EQ(replay.At(1, 1).Fg, 6);
+      EXPECT_EQ(replay.At(1, 1).Bg, 4);
+      EXPECT_EQ(replay.At(1, 40).Fg, -1);
     }
   }
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "term/terminal_replay.h"
+#include "term/terminfo.h"
 
 namespace notix {
 namespace {
@@ -59,21 +60,21 @@ TEST(InlineTextTest, ColoursAsTheyAreAndTheStartAttributeInTheTerminalsOwn) {
     replay.Feed("$");  // the shell's prompt, after the ending
     ASSERT_TRUE(replay.Errors().empty()) << replay.Errors()[0];
 
-    EXPECT_EQ(replay.At(1, 1).ch, U'\u2554');
-    EXPECT_EQ(replay.At(1, 1).fg, c.frameFg);
-    EXPECT_EQ(replay.At(1, 1).bg, c.frameBg);
-    EXPECT_EQ(replay.At(1, 4).ch, U'N');
-    EXPECT_EQ(replay.At(1, 4).fg, c.titleFg);
-    EXPECT_EQ(replay.At(1, 4).bg, c.titleBg);
-    EXPECT_EQ(replay.At(1, 4).bold, c.titleBold);
-    EXPECT_EQ(replay.At(1, 12).ch, U'x');
+    EXPECT_EQ(replay.At(1, 1).Ch, U'\u2554');
+    EXPECT_EQ(replay.At(1, 1).Fg, c.frameFg);
+    EXPECT_EQ(replay.At(1, 1).Bg, c.frameBg);
+    EXPECT_EQ(replay.At(1, 4).Ch, U'N');
+    EXPECT_EQ(replay.At(1, 4).Fg, c.titleFg);
+    EXPECT_EQ(replay.At(1, 4).Bg, c.titleBg);
+    EXPECT_EQ(replay.At(1, 4).Bold, c.titleBold);
+    EXPECT_EQ(replay.At(1, 12).Ch, U'x');
     for (auto [row, col] : {std::pair{1, 12}, {3, 1}, {4, 1}}) {
-      EXPECT_EQ(replay.At(row, col).fg, -1) << row << "," << col;
-      EXPECT_EQ(replay.At(row, col).bg, -1) << row << "," << col;
-      EXPECT_FALSE(replay.At(row, col).bold) << row << "," << col;
+      EXPECT_EQ(replay.At(row, col).Fg, -1) << row << "," << col;
+      EXPECT_EQ(replay.At(row, col).Bg, -1) << row << "," << col;
+      EXPECT_FALSE(replay.At(row, col).Bold) << row << "," << col;
     }
-    EXPECT_EQ(replay.At(3, 6).ch, U':');
-    EXPECT_EQ(replay.At(4, 1).ch, U'$') << "the prompt on the line after the ending";
+    EXPECT_EQ(replay.At(3, 6).Ch, U':');
+    EXPECT_EQ(replay.At(4, 1).Ch, U'$') << "the prompt on the line after the ending";
     EXPECT_EQ(bytes.find("37;40"), std::string::npos);
     EXPECT_EQ(bytes.find("\x1b[37m\x1b[40m"), std::string::npos);
   }
@@ -82,8 +83,8 @@ TEST(InlineTextTest, ColoursAsTheyAreAndTheStartAttributeInTheTerminalsOwn) {
 TEST(InlineTextTest, AsciiStandInsWithoutUtf8) {
   ReplayTerminal replay(3, 80);
   replay.Feed(InlineText({Cells("\xC9\x82", 0x07)}, CapsOf("xterm-256color"), false, false, 0x07));
-  EXPECT_EQ(replay.At(1, 1).ch, U'+');
-  EXPECT_EQ(replay.At(1, 2).ch, U'e');
+  EXPECT_EQ(replay.At(1, 1).Ch, U'+');
+  EXPECT_EQ(replay.At(1, 2).Ch, U'e');
   EXPECT_EQ(replay.CursorRow(), 2);
   EXPECT_EQ(replay.CursorCol(), 1);
 }

@@ -196,7 +196,7 @@ TEST(KeyDecoderTest, KittyKeypadFollowsNumLockAndShift) {
       {"\x1b[57406;129u", kKeyPad7, true},     {"\x1b[57423u", kKeyHome, false},
   };
   KeyDecoder decoder;
-  decoder.Settings().keypadReported = true;
+  decoder.Settings().KeypadReported = true;
   for (const PadCase& c : cases) {
     DecodeResult r = decoder.Decode(c.bytes, false);
     ASSERT_EQ(r.status, DecodeStatus::kComplete) << Printable(c.bytes);
@@ -349,18 +349,12 @@ TEST(KeyDecoderTest, TerminfoSequencesComeFirst) {
 
 TEST(KeyDecoderTest, LatinOneInputWithoutUtf8) {
   KeyDecoder decoder;
-  decoder.Settings().utf8 = false;
+  decoder.Settings().Utf8 = false;
   // é is 0x82; ¤, Ã and © are not in code page 437.
   ExpectKeys(decoder, {{"\xe9", {0x0082}},
                        {"\xa4", {kKeyForeignChar}},
                        {"\xc3\xa9", {kKeyForeignChar, kKeyForeignChar}}});
 }
-
-}  // namespace
-}  // namespace notix
-
-namespace notix {
-namespace {
 
 TEST(KeyDecoderTest, BracketedPasteStartIsNoKey) {
   DecodeResult r = KeyDecoder().Decode("\x1b[200~abc", false);

@@ -30,8 +30,8 @@ std::optional<RowShift> EveryShift(const std::vector<uint64_t>& wanted,
       while (last + 1 < rows && moved(last + 1)) ++last;
       int gained = 0;
       for (int q = first; q <= last; ++q) gained += wanted[q] != shown[q];
-      if (gained >= leastGained && (!best || gained > best->gained)) {
-        best = RowShift{shift, first, last, gained};
+      if (gained >= leastGained && (!best || gained > best->Gained)) {
+        best = RowShift{.Shift = shift, .First = first, .Last = last, .Gained = gained};
       }
       first = last + 1;
     }
@@ -42,8 +42,8 @@ std::optional<RowShift> EveryShift(const std::vector<uint64_t>& wanted,
 // The run found really moves: each of its rows stands `shift` rows away.
 void ExpectRealRun(const std::vector<uint64_t>& wanted, const std::vector<uint64_t>& shown,
                    const RowShift& run, const std::string& context) {
-  for (int r = run.first; r <= run.last; ++r) {
-    ASSERT_EQ(wanted[r], shown[r + run.shift]) << context << ": row " << r;
+  for (int r = run.First; r <= run.Last; ++r) {
+    ASSERT_EQ(wanted[r], shown[r + run.Shift]) << context << ": row " << r;
   }
 }
 
@@ -59,19 +59,19 @@ TEST(RowShiftTest, FindsTheRunThatPutsMostRowsInPlace) {
       {"a list scrolled by one row under fixed headers",
        {1, 2, 10, 11, 12, 13, 14, 15},
        {1, 2, 11, 12, 13, 14, 15, 16},
-       RowShift{1, 2, 6, 5}},
+       RowShift{.Shift = 1, .First = 2, .Last = 6, .Gained = 5}},
       {"scrolled back by two",
        {1, 10, 11, 12, 13, 14, 15, 16},
        {1, 8, 9, 10, 11, 12, 13, 14},
-       RowShift{-2, 3, 7, 5}},
+       RowShift{.Shift = -2, .First = 3, .Last = 7, .Gained = 5}},
       {"the larger of two runs",
        {1, 2, 3, 4, 5, 6, 7, 8, 9},
        {2, 3, 4, 1, 6, 7, 8, 9, 10},
-       RowShift{1, 4, 7, 4}},
-      {"blank rows above the entries move with them",
+       RowShift{.Shift = 1, .First = 4, .Last = 7, .Gained = 4}},
+      {"blank rows above the list's rows move with them",
        {1, 7, 7, 10, 11, 12},
        {7, 7, 10, 11, 12, 13},
-       RowShift{1, 0, 4, 4}},
+       RowShift{.Shift = 1, .First = 0, .Last = 4, .Gained = 4}},
       {"two moved rows are not worth a scroll", {1, 2, 3, 4, 5}, {2, 3, 9, 9, 9}, std::nullopt},
       {"a new page", {1, 2, 3, 4}, {5, 6, 7, 8}, std::nullopt},
       {"rows the terminal shows in part match nothing",
@@ -84,15 +84,15 @@ TEST(RowShiftTest, FindsTheRunThatPutsMostRowsInPlace) {
     const std::optional<RowShift> found = FindRowShift(c.wanted, c.shown, 3);
     ASSERT_EQ(found.has_value(), c.expected.has_value()) << c.name;
     if (!found) continue;
-    EXPECT_EQ(found->shift, c.expected->shift) << c.name;
-    EXPECT_EQ(found->first, c.expected->first) << c.name;
-    EXPECT_EQ(found->last, c.expected->last) << c.name;
-    EXPECT_EQ(found->gained, c.expected->gained) << c.name;
+    EXPECT_EQ(found->Shift, c.expected->Shift) << c.name;
+    EXPECT_EQ(found->First, c.expected->First) << c.name;
+    EXPECT_EQ(found->Last, c.expected->Last) << c.name;
+    EXPECT_EQ(found->Gained, c.expected->Gained) << c.name;
   }
 }
 
 // Frames made the way the list changes: runs of rows moved by a few, new
-// rows, blank rows that repeat. Where rows are unique (a list's entries),
+// rows, blank rows that repeat. Where rows are unique (as a list's are),
 // the search gains as much as trying every shift; anywhere, what it finds
 // is a real run.
 TEST(RowShiftTest, GainsAsMuchAsTryingEveryShift) {
@@ -121,7 +121,7 @@ TEST(RowShiftTest, GainsAsMuchAsTryingEveryShift) {
     if (unique) {
       ASSERT_EQ(found.has_value(), reference.has_value()) << context;
       if (found) {
-        EXPECT_EQ(found->gained, reference->gained) << context;
+        EXPECT_EQ(found->Gained, reference->Gained) << context;
       }
     }
   }

@@ -19,11 +19,11 @@ namespace notix::replay {
 inline constexpr int kEitherBackground = -2;
 
 struct ReplayCell {
-  char32_t ch = U'?';  // never written
-  int fg = -1;         // ANSI colour, -1 the default
-  int bg = -1;
-  bool bold = false;
-  bool reverse = false;
+  char32_t Ch = U'?';  // never written
+  int Fg = -1;         // ANSI colour, -1 the default
+  int Bg = -1;
+  bool Bold = false;
+  bool Reverse = false;
 };
 
 class ReplayTerminal {
@@ -95,8 +95,8 @@ class ReplayTerminal {
 
   ReplayCell Blank() const {
     ReplayCell c;
-    c.ch = U' ';
-    c.bg = bce_ || bg_ == -1 ? bg_ : kEitherBackground;
+    c.Ch = U' ';
+    c.Bg = bce_ || bg_ == -1 ? bg_ : kEitherBackground;
     return c;
   }
 
@@ -116,11 +116,11 @@ class ReplayTerminal {
       LineFeed();
     }
     ReplayCell& c = Cell(row_, col_);
-    c.ch = ch;
-    c.fg = fg_;
-    c.bg = bg_;
-    c.bold = bold_;
-    c.reverse = reverse_;
+    c.Ch = ch;
+    c.Fg = fg_;
+    c.Bg = bg_;
+    c.Bold = bold_;
+    c.Reverse = reverse_;
     if (col_ == cols_) {
       wrapPending_ = true;
     } else {
@@ -128,7 +128,8 @@ class ReplayTerminal {
     }
   }
 
-  // Interprets one item at the start of `s`; 0 when it is incomplete.
+  // Interprets the character or sequence at the start of `s`; 0 when it is
+  // incomplete.
   std::size_t Step(std::string_view s) {
     const auto b = static_cast<unsigned char>(s[0]);
     if (b == 0x1B) return Escape(s);

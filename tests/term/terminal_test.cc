@@ -41,8 +41,15 @@ class Pty {
   }
 
   int Slave() const { return slave_; }
-  int Master() const { return master_; }
   const termios& InitialModes() const { return initial_; }
+
+  // The terminal takes another size and, as a terminal emulator does,
+  // signals it to the process.
+  void Resize(unsigned short rows, unsigned short cols) const {
+    winsize size{rows, cols, 0, 0};
+    ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &size), 0);
+    raise(SIGWINCH);
+  }
 
   void Type(std::string_view bytes) const {
     ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
@@ -99,8 +106,8 @@ void ExpectSameModes(const termios& before, int fd) {
 
 std::unique_ptr<Terminal> OpenOn(const Pty& pty) {
   Terminal::OpenResult result = Terminal::Open(pty.Slave(), pty.Slave(), "xterm-256color");
-  EXPECT_EQ(result.status, Terminal::OpenStatus::kOpened) << result.message;
-  return std::move(result.terminal);
+  EXPECT_EQ(result.Status, Terminal::OpenStatus::kOpened) << result.Message;
+  return std::move(result.Terminal);
 }
 
 Screen DrawnScreen(Terminal& terminal) {
@@ -108,6 +115,13 @@ Screen DrawnScreen(Terminal& terminal) {
   screen.SetPlainSink(terminal.PlainSink());
   screen.AllowDrawing(true);
   return screen;
+}
+
+// The program's first frame: "list" at row 3, column 5 of a cleared screen.
+void PresentList(Terminal& terminal, Screen& screen) {
+  screen.ClearWindow();
+  screen.WriteAt(3, 5, "list", 0x07);
+  terminal.Present(screen);
 }
 
 TEST(TerminalTest, DrawsReadsKeysAndRestores) {
@@ -175,8 +189,8 @@ TEST(TerminalTest, DrawsReadsKeysAndRestores) {
   EXPECT_TRUE(replay.Errors().empty()) << replay.Errors()[0];
   EXPECT_FALSE(replay.AlternateScreen());
   EXPECT_FALSE(replay.BracketedPaste());
-  EXPECT_EQ(replay.At(1, 1).ch, U'p');
-  EXPECT_EQ(replay.At(1, 10).ch, U'e');
+  EXPECT_EQ(replay.At(1, 1).Ch, U'p');
+  EXPECT_EQ(replay.At(1, 10).Ch, U'e');
   EXPECT_EQ(replay.CursorRow(), 2);
   EXPECT_EQ(replay.CursorCol(), 1);
   EXPECT_EQ(replay.CursorStyle(), 0) << "the user's own cursor shape";
@@ -211,15 +225,11 @@ TEST(TerminalTest, ResizeComesAsAKeyAndTheNextFrameRedrawsEverything) {
   std::unique_ptr<Terminal> terminal = OpenOn(pty);
   ASSERT_TRUE(terminal);
   Screen screen = DrawnScreen(*terminal);
-  screen.ClearWindow();
-  screen.WriteAt(3, 5, "list", 0x07);
-  terminal->Present(screen);
+  PresentList(*terminal, screen);
   std::vector<std::pair<int, int>> sizes;
   terminal->SetResizeHook([&](int rows, int cols) { sizes.emplace_back(rows, cols); });
   const std::size_t before = pty.Output().size();
-  winsize size{30, 100, 0, 0};
-  ASSERT_EQ(ioctl(pty.Master(), TIOCSWINSZ, &size), 0);
-  raise(SIGWINCH);
+  pty.Resize(30, 100);
   pty.Type("z");
   EXPECT_EQ(terminal->Keys().WaitKey().code, kKeyResize);
   EXPECT_EQ(terminal->Keys().WaitKey().code, 0x2C7A);
@@ -237,13 +247,9 @@ TEST(TerminalTest, BelowEightyByTwelveANoticeStandsUntilTheTerminalGrows) {
   std::unique_ptr<Terminal> terminal = OpenOn(pty);
   ASSERT_TRUE(terminal);
   Screen screen = DrawnScreen(*terminal);
-  screen.ClearWindow();
-  screen.WriteAt(3, 5, "list", 0x07);
-  terminal->Present(screen);
+  PresentList(*terminal, screen);
   auto resize = [&](unsigned short rows, unsigned short cols) {
-    winsize size{rows, cols, 0, 0};
-    ASSERT_EQ(ioctl(pty.Master(), TIOCSWINSZ, &size), 0);
-    raise(SIGWINCH);
+    pty.Resize(rows, cols);
     EXPECT_EQ(terminal->Keys().WaitKey().code, kKeyResize);
     terminal->Present(screen);
   };
@@ -257,8 +263,8 @@ TEST(TerminalTest, BelowEightyByTwelveANoticeStandsUntilTheTerminalGrows) {
   EXPECT_TRUE(pty.WaitForOutput("typed", mark));
   replay::ReplayTerminal replay(25, 80);
   replay.Feed(pty.Output().substr(mark));
-  EXPECT_EQ(replay.At(3, 5).ch, U'l') << "the whole screen again";
-  EXPECT_EQ(replay.At(4, 5).ch, U't');
+  EXPECT_EQ(replay.At(3, 5).Ch, U'l') << "the whole screen again";
+  EXPECT_EQ(replay.At(4, 5).Ch, U't');
 }
 
 TEST(TerminalTest, BellsAndRedrawRequestsOfTheScreenReachTheTerminal) {
@@ -266,9 +272,7 @@ TEST(TerminalTest, BellsAndRedrawRequestsOfTheScreenReachTheTerminal) {
   std::unique_ptr<Terminal> terminal = OpenOn(pty);
   ASSERT_TRUE(terminal);
   Screen screen = DrawnScreen(*terminal);
-  screen.ClearWindow();
-  screen.WriteAt(3, 5, "list", 0x07);
-  terminal->Present(screen);
+  PresentList(*terminal, screen);
   ASSERT_TRUE(pty.WaitForOutput("list"));
   std::size_t mark = pty.Output().size();
   screen.Bell();
@@ -322,9 +326,9 @@ TEST(TerminalTest, RefusesASmallTerminal) {
   for (auto [rows, cols] : {std::pair{11, 80}, {25, 79}}) {
     Pty pty(rows, cols);
     Terminal::OpenResult result = Terminal::Open(pty.Slave(), pty.Slave(), "xterm-256color");
-    EXPECT_EQ(result.status, Terminal::OpenStatus::kRefused);
-    EXPECT_EQ(result.message, "The terminal must have at least 80 columns and 12 rows.");
-    EXPECT_FALSE(result.terminal);
+    EXPECT_EQ(result.Status, Terminal::OpenStatus::kRefused);
+    EXPECT_EQ(result.Message, "The terminal must have at least 80 columns and 12 rows.");
+    EXPECT_FALSE(result.Terminal);
     ExpectSameModes(pty.InitialModes(), pty.Slave());
   }
 }
@@ -332,10 +336,10 @@ TEST(TerminalTest, RefusesASmallTerminal) {
 TEST(TerminalTest, NoTerminalWithoutTtys) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
-  EXPECT_EQ(Terminal::Open(fds[0], fds[1], "xterm-256color").status,
+  EXPECT_EQ(Terminal::Open(fds[0], fds[1], "xterm-256color").Status,
             Terminal::OpenStatus::kNotATerminal);
   Pty pty(25, 80);
-  EXPECT_EQ(Terminal::Open(pty.Slave(), fds[1], "xterm-256color").status,
+  EXPECT_EQ(Terminal::Open(pty.Slave(), fds[1], "xterm-256color").Status,
             Terminal::OpenStatus::kNotATerminal);
   close(fds[0]);
   close(fds[1]);
@@ -389,13 +393,13 @@ TEST(TerminalTest, CrashRestoresTheTerminal) {
     rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
     Terminal::OpenResult result = Terminal::Open(pty.Slave(), pty.Slave(), "xterm-256color");
-    if (result.status != Terminal::OpenStatus::kOpened) _exit(3);
+    if (result.Status != Terminal::OpenStatus::kOpened) _exit(3);
     Screen screen(25, 0x07);
     screen.AllowDrawing(true);
     screen.ClearWindow();
     screen.WriteAt(4, 1, "crash", 0x4F);
     screen.SetCursorShape(CursorShape::kInsert);
-    result.terminal->Present(screen);
+    result.Terminal->Present(screen);
     abort();
   }
   int status = 0;
@@ -412,12 +416,6 @@ TEST(TerminalTest, CrashRestoresTheTerminal) {
   EXPECT_TRUE(pty.WaitForOutput("\x1b[5;1H", drawn)) << "cursor below the drawing";
 }
 
-}  // namespace
-}  // namespace notix
-
-namespace notix {
-namespace {
-
 // Stopped by SIGTSTP from outside, or by Ctrl-Z typed: the terminal goes
 // back to the shell as it was, and the whole screen comes back when the
 // program is continued.
@@ -433,8 +431,8 @@ TEST(TerminalTest, StoppedItGivesTheTerminalBackAndRedrawsWhenContinued) {
       // an orphaned group undelivered).
       setpgid(0, 0);
       Terminal::OpenResult result = Terminal::Open(pty.Slave(), pty.Slave(), "xterm-256color");
-      if (result.status != Terminal::OpenStatus::kOpened) _exit(3);
-      Terminal& terminal = *result.terminal;
+      if (result.Status != Terminal::OpenStatus::kOpened) _exit(3);
+      Terminal& terminal = *result.Terminal;
       Screen screen(25, 0x07);
       screen.AllowDrawing(true);
       screen.ClearWindow();

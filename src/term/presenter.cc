@@ -1,18 +1,15 @@
-#include "term/terminal_presenter.h"
-
-#include <term.h>
+#include "term/presenter.h"
 
 #include <algorithm>
 #include <optional>
 
 #include "codepage/cp437.h"
+#include "term/terminfo.h"
 
 namespace notix {
 namespace {
 
-// ANSI colour numbers in PC colour order: black, blue, green, cyan, red,
-// magenta, brown, light grey.
-constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+using enum TermCap;
 
 // DECSCUSR shapes: the PC's cursors blink.
 constexpr int kBlinkingBlock = 1;
@@ -21,27 +18,6 @@ constexpr int kBlinkingUnderline = 3;
 // The start attribute, light grey on black, drawn in the terminal's
 // default colours.
 constexpr uint8_t kDefaultColorsAttr = 0x07;
-
-// terminfo strings may carry padding ($<5>) that only tputs understands;
-// terminals that need padding are long gone.
-std::string WithoutPadding(std::string_view cap) {
-  std::string out;
-  for (std::size_t i = 0; i < cap.size(); ++i) {
-    if (cap[i] == '$' && i + 1 < cap.size() && cap[i + 1] == '<') {
-      std::size_t end = cap.find('>', i);
-      if (end != std::string_view::npos) {
-        i = end;
-        continue;
-      }
-    }
-    out.push_back(cap[i]);
-  }
-  return out;
-}
-
-std::string StringCap(const char* name) { return TerminfoString(name); }
-
-bool FlagCap(const char* name) { return tigetflag(name) > 0; }
 
 // SGR sequences (ESC [ digits m) merged into one; anything else as it is.
 std::string MergeSgr(const std::vector<std::string>& parts) {
@@ -66,91 +42,6 @@ std::string MergeSgr(const std::vector<std::string>& parts) {
 
 }  // namespace
 
-bool SetUpTerminfo(const char* termName, int fd) {
-  // One entry at a time: the previous one is not needed any more.
-  if (cur_term != nullptr) del_curterm(cur_term);
-  int error = 0;
-  return setupterm(termName, fd, &error) == 0;  // OK
-}
-
-std::string TerminfoString(const char* name) {
-  const char* value = tigetstr(name);
-  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return "";
-  return WithoutPadding(value);
-}
-
-int TerminfoNumber(const char* name) {
-  int value = tigetnum(name);
-  return value < 0 ? -1 : value;
-}
-
-std::string ExpandCap(const std::string& cap, int p1, int p2) {
-  if (cap.empty()) return "";
-  const char* expanded = tiparm(cap.c_str(), p1, p2);
-  return expanded == nullptr ? "" : WithoutPadding(expanded);
-}
-
-TerminalCaps LoadTerminalCaps() {
-  TerminalCaps caps;
-  caps.cup = StringCap("cup");
-  caps.cuf = StringCap("cuf");
-  caps.cub = StringCap("cub");
-  caps.cud = StringCap("cud");
-  caps.cuu = StringCap("cuu");
-  caps.cuf1 = StringCap("cuf1");
-  caps.cub1 = StringCap("cub1");
-  caps.cud1 = StringCap("cud1");
-  caps.cuu1 = StringCap("cuu1");
-  caps.clear = StringCap("clear");
-  caps.csr = StringCap("csr");
-  caps.ind = StringCap("ind");
-  caps.ri = StringCap("ri");
-  caps.sgr0 = StringCap("sgr0");
-  caps.op = StringCap("op");
-  caps.bold = StringCap("bold");
-  caps.rev = StringCap("rev");
-  caps.colors = std::max(0, tigetnum("colors"));
-  const std::string setaf = StringCap("setaf");
-  const std::string setab = StringCap("setab");
-  const int usable = caps.colors >= 16 ? 16 : std::min(caps.colors, 8);
-  if (!setaf.empty() && !setab.empty()) {
-    for (int c = 0; c < usable; ++c) {
-      caps.setaf[c] = ExpandCap(setaf, c);
-      caps.setab[c] = ExpandCap(setab, c);
-    }
-  }
-  caps.ss = StringCap("Ss");
-  caps.se = StringCap("Se");
-  caps.cnorm = StringCap("cnorm");
-  caps.cvvis = StringCap("cvvis");
-  caps.smkx = StringCap("smkx");
-  caps.rmkx = StringCap("rmkx");
-  caps.smam = StringCap("smam");
-  caps.rmam = StringCap("rmam");
-  caps.home = StringCap("home");
-  caps.cr = StringCap("cr");
-  caps.hpa = StringCap("hpa");
-  caps.vpa = StringCap("vpa");
-  caps.el = StringCap("el");
-  caps.ed = StringCap("ed");
-  caps.ech = StringCap("ech");
-  caps.rep = StringCap("rep");
-  caps.ich = StringCap("ich");
-  caps.dch = StringCap("dch");
-  caps.ich1 = StringCap("ich1");
-  caps.dch1 = StringCap("dch1");
-  caps.il = StringCap("il");
-  caps.dl = StringCap("dl");
-  caps.il1 = StringCap("il1");
-  caps.dl1 = StringCap("dl1");
-  caps.indn = StringCap("indn");
-  caps.rin = StringCap("rin");
-  caps.autoMargins = FlagCap("am");
-  caps.newlineGlitch = FlagCap("xenl");
-  caps.backColorErase = FlagCap("bce");
-  return caps;
-}
-
 Presenter::Presenter(TerminalCaps caps, bool utf8, Sink write, int termRows, int termCols)
     : caps_(std::move(caps)),
       utf8_(utf8),
@@ -161,7 +52,7 @@ Presenter::Presenter(TerminalCaps caps, bool utf8, Sink write, int termRows, int
     const std::string one(1, static_cast<char>(c));
     glyphs_[c] = Cp437ToDisplay(one, utf8_);
   }
-  if (caps_.cr.empty()) caps_.cr = "\r";
+  if (caps_[kCr].empty()) caps_.Set(kCr, "\r");
 }
 
 void Presenter::Resize(int termRows, int termCols) {
@@ -170,37 +61,24 @@ void Presenter::Resize(int termRows, int termCols) {
   fullRedraw_ = true;
 }
 
-bool Presenter::Colored() const { return !caps_.setaf[0].empty() && !caps_.setab[0].empty(); }
-
 Presenter::Look Presenter::LookOf(const Cell& cell, bool blinking) const {
   Look look;
-  look.known = true;
+  look.Known = true;
   // 0x00 draws as a blank, like the PC's character generator draws it.
-  look.ch = cell.ch == 0 ? kBlank : cell.ch;
+  look.Ch = cell.ch == 0 ? kBlank : cell.ch;
   uint8_t fg = cell.attr & 0x0F;
-  uint8_t bg = cell.attr >> 4;
-  // Blinking is never sent: with blinking on, bit 7 blinks instead of
-  // brightening the background; 8-colour terminals have no bright ones.
-  if (blinking || caps_.colors < 16) bg &= 7;
+  uint8_t bg = caps_.Background(cell.attr, blinking);
   // What the program clears and leaves in its start colours takes the
   // user's own colour scheme, dark or light.
   if (fg == (kDefaultColorsAttr & 0x0F) && bg == kDefaultColorsAttr >> 4) fg = bg = kDefaultColor;
-  look.bg = bg;
-  look.fg = look.ch == kBlank ? 0 : fg;  // a blank's foreground does not show
+  look.Bg = bg;
+  look.Fg = look.Ch == kBlank ? 0 : fg;  // a blank's foreground does not show
   return look;
 }
 
-int Presenter::AnsiColor(uint8_t pc) const {
-  return kPcToAnsi[pc & 7] + ((pc & 8) && caps_.colors >= 16 ? 8 : 0);
-}
-
-bool Presenter::Bold(uint8_t fg) const {
-  return caps_.colors < 16 && fg != kDefaultColor && (fg & 8) != 0;
-}
-
 bool Presenter::PenShows(const Look& look) const {
-  if (!pen_.known || !look.known) return false;
-  return pen_.bg == look.bg && (look.ch == kBlank || pen_.fg == look.fg);
+  if (!pen_.Known || !look.Known) return false;
+  return pen_.Bg == look.Bg && (look.Ch == kBlank || pen_.Fg == look.Fg);
 }
 
 namespace {
@@ -212,53 +90,54 @@ bool Reversed(uint8_t bg, uint8_t defaultColor) { return bg != defaultColor && (
 
 void Presenter::SetPen(std::string& out, const Look& look) {
   if (PenShows(look)) return;
-  const bool blank = look.ch == kBlank;
-  if (!Colored()) {
-    const bool wantReverse = Reversed(look.bg, kDefaultColor);
-    if (!pen_.known || wantReverse != Reversed(pen_.bg, kDefaultColor)) {
-      out += caps_.sgr0;
-      if (wantReverse) out += caps_.rev;
+  const bool blank = look.Ch == kBlank;
+  if (!caps_.Colored()) {
+    const bool wantReverse = Reversed(look.Bg, kDefaultColor);
+    if (!pen_.Known || wantReverse != Reversed(pen_.Bg, kDefaultColor)) {
+      out += caps_[kSgr0];
+      if (wantReverse) out += caps_[kRev];
     }
-    pen_ = Pen{blank ? pen_.fg : look.fg, look.bg, true};
+    pen_ = Pen{blank ? pen_.Fg : look.Fg, look.Bg, true};
     return;
   }
   // The default colours come back only with a reset of both (op) or of
   // everything (sgr0); bold, on terminals that brighten with it, only ends
   // with sgr0.
-  const bool boldOn = pen_.known && Bold(pen_.fg);
-  const bool wantBold = !blank && Bold(look.fg);
-  const bool reset = !pen_.known || (look.bg == kDefaultColor && pen_.bg != kDefaultColor) ||
-                     (!blank && look.fg == kDefaultColor && pen_.fg != kDefaultColor) ||
+  const bool boldOn = pen_.Known && caps_.BrightAsBold(pen_.Fg);
+  const bool wantBold = !blank && caps_.BrightAsBold(look.Fg);
+  const bool reset = !pen_.Known || (look.Bg == kDefaultColor && pen_.Bg != kDefaultColor) ||
+                     (!blank && look.Fg == kDefaultColor && pen_.Fg != kDefaultColor) ||
                      (boldOn && !blank && !wantBold);
   if (reset) {
-    std::string resetBytes = caps_.sgr0;
-    if (!boldOn && !caps_.op.empty() && caps_.op.size() < resetBytes.size()) resetBytes = caps_.op;
+    std::string resetBytes = caps_[kSgr0];
+    if (!boldOn && !caps_[kOp].empty() && caps_[kOp].size() < resetBytes.size())
+      resetBytes = caps_[kOp];
     out += resetBytes;
     pen_ = Pen{kDefaultColor, kDefaultColor, true};
   }
   std::vector<std::string> parts;
-  if (wantBold && !Bold(pen_.fg)) parts.push_back(caps_.bold);
-  if (!blank && look.fg != kDefaultColor &&
-      (pen_.fg == kDefaultColor || AnsiColor(pen_.fg) != AnsiColor(look.fg))) {
-    parts.push_back(caps_.setaf[AnsiColor(look.fg)]);
+  if (wantBold && !caps_.BrightAsBold(pen_.Fg)) parts.push_back(caps_[kBold]);
+  if (!blank && look.Fg != kDefaultColor &&
+      (pen_.Fg == kDefaultColor || caps_.AnsiColor(pen_.Fg) != caps_.AnsiColor(look.Fg))) {
+    parts.push_back(caps_.SetForeground(look.Fg));
   }
-  if (look.bg != kDefaultColor && look.bg != pen_.bg) {
-    parts.push_back(caps_.setab[AnsiColor(look.bg)]);
+  if (look.Bg != kDefaultColor && look.Bg != pen_.Bg) {
+    parts.push_back(caps_.SetBackground(look.Bg));
   }
   out += MergeSgr(parts);
-  if (!blank) pen_.fg = look.fg;
-  pen_.bg = look.bg;
+  if (!blank) pen_.Fg = look.Fg;
+  pen_.Bg = look.Bg;
 }
 
 bool Presenter::Erases(const Look& look) const {
-  if (look.ch != kBlank) return false;
-  if (!Colored()) return !Reversed(look.bg, kDefaultColor);
-  return caps_.backColorErase || look.bg == kDefaultColor;
+  if (look.Ch != kBlank) return false;
+  if (!caps_.Colored()) return !Reversed(look.Bg, kDefaultColor);
+  return caps_.Flag(kBce) || look.Bg == kDefaultColor;
 }
 
 Presenter::Look Presenter::ErasedLook() const {
-  if (!pen_.known) return Look{};
-  const Look blank{kBlank, 0, pen_.bg, true};
+  if (!pen_.Known) return Look{};
+  const Look blank = BlankLook(pen_.Bg);
   return Erases(blank) ? blank : Look{};
 }
 
@@ -269,8 +148,8 @@ std::optional<std::string> Presenter::VerticalMove(int fromRow, int toRow,
   const int d = toRow - fromRow;
   if (d == 0) return std::string();
   std::optional<std::string> best;
-  const std::string& one = d > 0 ? caps_.cud1 : caps_.cuu1;
-  const std::string& many = d > 0 ? caps_.cud : caps_.cuu;
+  const std::string& one = d > 0 ? caps_[kCud1] : caps_[kCuu1];
+  const std::string& many = d > 0 ? caps_[kCud] : caps_[kCuu];
   if (!one.empty() && one.size() * std::abs(d) < limit) best = Repeat(one, std::abs(d));
   if (!many.empty()) best = Shorter(best, ExpandCap(many, std::abs(d)));
   return best;
@@ -282,8 +161,8 @@ std::optional<std::string> Presenter::HorizontalMove(int row, int fromCol, int t
   if (d == 0) return std::string();
   std::optional<std::string> best;
   if (d > 0) {
-    if (!caps_.cuf1.empty() && caps_.cuf1.size() * d < limit) best = Repeat(caps_.cuf1, d);
-    if (!caps_.cuf.empty()) best = Shorter(best, ExpandCap(caps_.cuf, d));
+    if (!caps_[kCuf1].empty() && caps_[kCuf1].size() * d < limit) best = Repeat(caps_[kCuf1], d);
+    if (!caps_[kCuf].empty()) best = Shorter(best, ExpandCap(caps_[kCuf], d));
     // Writing the cells in between again, when the pen shows them as they
     // are, is often shorter than any move.
     if (row <= shownRows_) {
@@ -293,14 +172,14 @@ std::optional<std::string> Presenter::HorizontalMove(int row, int fromCol, int t
       for (int c = fromCol; c < toCol && possible; ++c) {
         const Look& look = Shown(row, c);
         possible = PenShows(look);
-        rewrite += glyphs_[look.ch];
+        rewrite += glyphs_[look.Ch];
         possible = possible && rewrite.size() < bound;
       }
       if (possible) best = Shorter(best, rewrite);
     }
   } else {
-    if (!caps_.cub1.empty() && caps_.cub1.size() * -d < limit) best = Repeat(caps_.cub1, -d);
-    if (!caps_.cub.empty()) best = Shorter(best, ExpandCap(caps_.cub, -d));
+    if (!caps_[kCub1].empty() && caps_[kCub1].size() * -d < limit) best = Repeat(caps_[kCub1], -d);
+    if (!caps_[kCub].empty()) best = Shorter(best, ExpandCap(caps_[kCub], -d));
   }
   if (best && best->size() >= limit) return std::nullopt;
   return best;
@@ -308,17 +187,17 @@ std::optional<std::string> Presenter::HorizontalMove(int row, int fromCol, int t
 
 void Presenter::MoveTo(std::string& out, int row, int col) {
   if (curKnown_ && curRow_ == row && curCol_ == col) return;
-  std::string best = row == 1 && col == 1 && !caps_.home.empty()
-                         ? caps_.home
-                         : ExpandCap(caps_.cup, row - 1, col - 1);
+  std::string best = row == 1 && col == 1 && !caps_[kHome].empty()
+                         ? caps_[kHome]
+                         : ExpandCap(caps_[kCup], row - 1, col - 1);
   if (curKnown_) {
     std::optional<std::string> verticals[2] = {VerticalMove(curRow_, row, best.size())};
-    if (row != curRow_ && !caps_.vpa.empty()) verticals[1] = ExpandCap(caps_.vpa, row - 1);
+    if (row != curRow_ && !caps_[kVpa].empty()) verticals[1] = ExpandCap(caps_[kVpa], row - 1);
     std::optional<std::string> horizontals[3] = {HorizontalMove(row, curCol_, col, best.size())};
-    if (col != curCol_ && !caps_.hpa.empty()) horizontals[1] = ExpandCap(caps_.hpa, col - 1);
+    if (col != curCol_ && !caps_[kHpa].empty()) horizontals[1] = ExpandCap(caps_[kHpa], col - 1);
     if (col < curCol_) {
       if (auto fromStart = HorizontalMove(row, 1, col, best.size())) {
-        horizontals[2] = caps_.cr + *fromStart;
+        horizontals[2] = caps_[kCr] + *fromStart;
       }
     }
     for (const auto& vertical : verticals) {
@@ -342,10 +221,11 @@ void Presenter::AfterWriting(int lastCol) {
 
 void Presenter::SetCursorShape(std::string& out, CursorShape shape) {
   if (shapeKnown_ && shape_ == shape) return;
-  if (!caps_.ss.empty()) {
-    out += ExpandCap(caps_.ss, shape == CursorShape::kInsert ? kBlinkingBlock : kBlinkingUnderline);
+  if (!caps_[kSs].empty()) {
+    out +=
+        ExpandCap(caps_[kSs], shape == CursorShape::kInsert ? kBlinkingBlock : kBlinkingUnderline);
   } else {
-    out += shape == CursorShape::kInsert ? caps_.cvvis : caps_.cnorm;
+    out += shape == CursorShape::kInsert ? caps_[kCvvis] : caps_[kCnorm];
   }
   shapeKnown_ = true;
   shape_ = shape;
@@ -369,10 +249,10 @@ std::optional<std::string> Presenter::Shorter(std::optional<std::string> a,
 void Presenter::StartFullRedraw(std::string& out, const Screen& screen) {
   // Cleared in the default colours, the terminal shows blanks of the start
   // attribute everywhere, whatever it does with the background on clearing.
-  out += caps_.sgr0;
+  out += caps_[kSgr0];
   pen_ = Pen{kDefaultColor, kDefaultColor, true};
-  Look cleared{kBlank, 0, kDefaultColor, true};
-  if (caps_.backColorErase && Colored()) {
+  Look cleared = BlankLook(kDefaultColor);
+  if (caps_.Flag(kBce) && caps_.Colored()) {
     // Clear in the commonest background of the blanks, so that those need
     // not be sent.
     std::array<int, kDefaultColor + 1> count{};
@@ -380,15 +260,15 @@ void Presenter::StartFullRedraw(std::string& out, const Screen& screen) {
       const Cell* cells = screen.RowCells(r);
       for (int c = 0; c < cols_; ++c) {
         const Look look = LookOf(cells[c], screen.Blinking());
-        if (look.ch == kBlank) ++count[look.bg];
+        if (look.Ch == kBlank) ++count[look.Bg];
       }
     }
     for (uint8_t bg = 0; bg < kDefaultColor; ++bg) {
-      if (count[bg] > count[cleared.bg]) cleared.bg = bg;
+      if (count[bg] > count[cleared.Bg]) cleared.Bg = bg;
     }
     SetPen(out, cleared);
   }
-  out += caps_.clear;
+  out += caps_[kClear];
   std::fill(shown_.begin(), shown_.end(), Look{});
   for (int r = 1; r <= rows_; ++r) std::fill_n(&Shown(r, 1), cols_, cleared);
   // Every row drawn looks the same now, the others are unknown.
@@ -452,23 +332,23 @@ void Presenter::Present(const Screen& screen) {
 }
 
 std::string Presenter::EndingBytes() const {
-  std::string out = caps_.sgr0 + caps_.op + caps_.se + caps_.cnorm;
+  std::string out = caps_[kSgr0] + caps_[kOp] + caps_[kSe] + caps_[kCnorm];
   if (!drawn_) return out;
   // The prompt goes below the lowest row that shows anything and below the
   // cursor's row, unless a line end has just left the cursor at the start of
   // that row (after the usage text, say): then it goes on that row.
   int lowest = cursorColShown_ == 1 ? cursorRowShown_ - 1 : cursorRowShown_;
   for (int r = std::min(shownRows_, termRows_); r > lowest; --r) {
-    if (rowSummary_[r - 1].inked) {
+    if (rowSummary_[r - 1].Inked) {
       lowest = r;
       break;
     }
   }
   lowest = std::clamp(lowest, 0, termRows_);
   if (lowest < termRows_) {
-    out += ExpandCap(caps_.cup, lowest, 0);
+    out += ExpandCap(caps_[kCup], lowest, 0);
   } else {
-    out += ExpandCap(caps_.cup, termRows_ - 1, 0) + "\r\n";
+    out += ExpandCap(caps_[kCup], termRows_ - 1, 0) + "\r\n";
   }
   return out;
 }

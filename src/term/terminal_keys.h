@@ -23,13 +23,13 @@ class TerminalKeys : public KeySource {
   struct Hooks {
     // Called before each look at the input; acts on signals that arrived
     // (and may end the run). True when the terminal changed its size.
-    std::function<bool()> checkSignals;
+    std::function<bool()> CheckSignals;
     // The terminal answered the keyboard protocol query with `flags`;
     // answers true when the kitty protocol is now on.
-    std::function<bool(int flags)> keyboardProtocolReply;
+    std::function<bool(int flags)> KeyboardProtocolReply;
     // Ctrl-Z was typed: the program stops until it is continued. Without
     // it, Ctrl-Z is a key.
-    std::function<void()> suspend;
+    std::function<void()> Suspend;
   };
 
   // Reads `inFd`; `wakeFd` becomes readable when a signal arrived.
@@ -39,16 +39,15 @@ class TerminalKeys : public KeySource {
   // Besides keys: kKeyPaste for a bracketed paste, kKeyResize once the
   // terminal changed its size.
   std::optional<KeyEvent> PollKey() override;
-  // Waits for the next key. Ends the run (128 + SIGHUP) when the input is
-  // closed, and whatever checkSignals ends it for.
+  // Waits for the next key. Ends the run as a hang-up would
+  // (RunEnding::BySignal(SIGHUP)) when the input is closed, and whatever
+  // Hooks::CheckSignals ends it for.
   KeyEvent WaitKey() override;
-
-  KeyDecoder& Decoder() { return decoder_; }
 
  private:
   void CheckSignals();
-  // Reads what is there, waiting up to `timeout` (negative: without limit)
-  // for input or a wake-up.
+  // Reads what is there, waiting up to `timeoutMs` milliseconds (negative:
+  // without limit) for input or a wake-up.
   void ReadInput(int timeoutMs);
   std::optional<KeyEvent> TakeKey();
   std::optional<KeyEvent> TakeResize();

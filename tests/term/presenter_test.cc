@@ -1,4 +1,4 @@
-#include "term/terminal_presenter.h"
+#include "term/presenter.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 
 #include "codepage/cp437.h"
 #include "term/terminal_replay.h"
+#include "term/terminfo.h"
 
 namespace notix {
 namespace {
@@ -26,14 +27,14 @@ class PresenterRig {
  public:
   // `lacking` names capabilities the terminal is taken to lack.
   PresenterRig(const char* term, int rows, int cols, bool utf8 = true,
-               const std::vector<std::string TerminalCaps::*>& lacking = {})
+               const std::vector<TermCap>& lacking = {})
       : term_(term), utf8_(utf8) {
     int fd = open("/dev/null", O_WRONLY);
     EXPECT_TRUE(SetUpTerminfo(term, fd)) << term;
     close(fd);
     caps_ = LoadTerminalCaps();
-    for (auto cap : lacking) (caps_.*cap).clear();
-    replay_ = std::make_unique<ReplayTerminal>(rows, cols, caps_.backColorErase);
+    for (TermCap cap : lacking) caps_.Set(cap, "");
+    replay_ = std::make_unique<ReplayTerminal>(rows, cols, caps_.Flag(TermCap::kBce));
     presenter_ = std::make_unique<Presenter>(
         caps_, utf8,
         [this](std::string_view bytes) {
@@ -51,7 +52,7 @@ class PresenterRig {
   // The terminal changes size; what it shows is then anybody's guess.
   void Resize(int rows, int cols) {
     const int style = replay_->CursorStyle();
-    replay_ = std::make_unique<ReplayTerminal>(rows, cols, caps_.backColorErase);
+    replay_ = std::make_unique<ReplayTerminal>(rows, cols, caps_.Flag(TermCap::kBce));
     // The cursor keeps its shape.
     if (style >= 0 && style < 100) replay_->Feed("\x1b[" + std::to_string(style) + " q");
     if (style >= 100) replay_->Feed("\x1b[?" + std::to_string(style - 100) + "c");
@@ -83,7 +84,7 @@ class PresenterRig {
       EXPECT_EQ(r.CursorCol(), screen.CursorColumn()) << context;
     }
     const bool insert = screen.CursorShapeNow() == CursorShape::kInsert;
-    if (!caps_.ss.empty()) {
+    if (!caps_[TermCap::kSs].empty()) {
       EXPECT_EQ(r.CursorStyle(), insert ? 1 : 3) << context;  // blinking block, underline
     } else if (std::string(term_) == "linux") {
       EXPECT_EQ(r.CursorStyle(), insert ? 108 : 100) << context;  // the console's sizes
@@ -96,26 +97,26 @@ class PresenterRig {
     static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     const char32_t want =
         utf8_ ? Cp437ToUnicode(cell.ch) : static_cast<char32_t>(Cp437ToAscii(cell.ch));
-    if (got.ch != want)
-      return "character " + std::to_string(got.ch) + " for " + std::to_string(want);
+    if (got.Ch != want)
+      return "character " + std::to_string(got.Ch) + " for " + std::to_string(want);
     const int fg = cell.attr & 0x0F;
     int bg = cell.attr >> 4;
-    if (caps_.setaf[0].empty()) {  // monochrome: coloured backgrounds in reverse
-      return got.reverse == ((bg & 7) != 0) ? "" : "reverse video";
+    if (caps_.SetForeground(0).empty()) {  // monochrome: coloured backgrounds in reverse
+      return got.Reverse == ((bg & 7) != 0) ? "" : "reverse video";
     }
-    if (blinking || caps_.colors < 16) bg &= 7;
-    const bool sixteen = caps_.colors >= 16;
+    if (blinking || caps_.Colors() < 16) bg &= 7;
+    const bool sixteen = caps_.Colors() >= 16;
     // Light grey on black, the start attribute, is the terminal's default pair.
     const bool defaults = fg == 7 && bg == 0;
     const int wantBg = defaults ? -1 : kAnsi[bg & 7] + (bg & 8 ? 8 : 0);
     const int wantFg = defaults ? -1 : kAnsi[fg & 7] + (sixteen && (fg & 8) ? 8 : 0);
     const bool wantBold = !sixteen && (fg & 8);
-    if (got.bg != wantBg)
-      return "background " + std::to_string(got.bg) + " for " + std::to_string(wantBg);
+    if (got.Bg != wantBg)
+      return "background " + std::to_string(got.Bg) + " for " + std::to_string(wantBg);
     if (want == U' ') return "";
-    if (got.fg != wantFg)
-      return "foreground " + std::to_string(got.fg) + " for " + std::to_string(wantFg);
-    if (got.bold != wantBold) return "bold";
+    if (got.Fg != wantFg)
+      return "foreground " + std::to_string(got.Fg) + " for " + std::to_string(wantFg);
+    if (got.Bold != wantBold) return "bold";
     return "";
   }
 
@@ -282,9 +283,9 @@ TEST(PresenterTest, StartAttributeTakesTheTerminalsDefaultColours) {
     Screen screen = DrawnScreen(25);
     screen.WriteAt(3, 1, "start colours", 0x07);
     rig.PresentAndCheck(screen, term);
-    EXPECT_EQ(rig.replay().At(3, 1).fg, -1) << term;
-    EXPECT_EQ(rig.replay().At(3, 1).bg, -1) << term;
-    EXPECT_EQ(rig.replay().At(20, 1).bg, -1) << term << ": cleared";
+    EXPECT_EQ(rig.replay().At(3, 1).Fg, -1) << term;
+    EXPECT_EQ(rig.replay().At(3, 1).Bg, -1) << term;
+    EXPECT_EQ(rig.replay().At(20, 1).Bg, -1) << term << ": cleared";
     // Bright, bold on eight colours, then the start attribute: on blanks,
     // right after it and in the middle of a row.
     screen.WriteAt(3, 1, "bright", 0x1F);
@@ -293,9 +294,9 @@ TEST(PresenterTest, StartAttributeTakesTheTerminalsDefaultColours) {
     screen.WriteAt(3, 21, "  ", 0x00);
     screen.WriteAt(3, 23, "grey", 0x07);
     rig.PresentAndCheck(screen, term);
-    EXPECT_EQ(rig.replay().At(3, 16).bg, 0) << term << ": black stays black";
-    EXPECT_EQ(rig.replay().At(3, 21).bg, 0) << term;
-    EXPECT_FALSE(rig.replay().At(3, 23).bold) << term;
+    EXPECT_EQ(rig.replay().At(3, 16).Bg, 0) << term << ": black stays black";
+    EXPECT_EQ(rig.replay().At(3, 21).Bg, 0) << term;
+    EXPECT_FALSE(rig.replay().At(3, 23).Bold) << term;
     screen.ClearWindow();
     rig.PresentAndCheck(screen, std::string(term) + " cleared");
   }
@@ -313,7 +314,7 @@ TEST(PresenterTest, NothingIsDrawnBeforeTheFirstClear) {
   screen.WriteAt(2, 1, "after", 0x1F);
   rig.PresentAndCheck(screen, "first frame");
   ASSERT_EQ(rig.frames().size(), 1u);
-  EXPECT_NE(rig.frames()[0].find(rig.caps().clear), std::string::npos);
+  EXPECT_NE(rig.frames()[0].find(rig.caps()[TermCap::kClear]), std::string::npos);
 }
 
 TEST(PresenterTest, OnlyDifferencesAreSent) {
@@ -336,7 +337,7 @@ TEST(PresenterTest, ResizeRedrawsEverything) {
   rig.PresentAndCheck(screen, "before");
   rig.Resize(30, 90);
   rig.PresentAndCheck(screen, "after the resize");
-  EXPECT_NE(rig.frames().back().find(rig.caps().clear), std::string::npos);
+  EXPECT_NE(rig.frames().back().find(rig.caps()[TermCap::kClear]), std::string::npos);
 }
 
 TEST(PresenterTest, AsciiStandInsWithoutUtf8) {
@@ -375,8 +376,8 @@ TEST(PresenterTest, EndingLeavesTheCursorBelowTheDrawing) {
   rig.replay().Feed(rig.presenter().EndingBytes());
   EXPECT_EQ(rig.replay().CursorRow(), 25);
   EXPECT_EQ(rig.replay().CursorCol(), 1);
-  EXPECT_EQ(rig.replay().At(24, 1).ch, U'l');
-  EXPECT_EQ(rig.replay().At(25, 1).bg, -1);
+  EXPECT_EQ(rig.replay().At(24, 1).Ch, U'l');
+  EXPECT_EQ(rig.replay().At(25, 1).Bg, -1);
 }
 
 TEST(PresenterTest, EndingBeforeDrawingDoesNotMoveTheCursor) {
@@ -392,10 +393,10 @@ TEST(PresenterTest, EndingBeforeDrawingDoesNotMoveTheCursor) {
 TEST(PresenterTest, MeasureTypicalFrames) {
   PresenterRig rig("xterm-256color", 25, 80);
   Screen screen = DrawnScreen(25);
-  auto listLine = [](int item) {
+  auto listLine = [](int listRow) {
     char line[81];
     std::snprintf(line, sizeof line, "file%04d.txt    %5d  12-31-93   2:05p Description of item %d",
-                  item, item * 37, item);
+                  listRow, listRow * 37, listRow);
     std::string text(line);
     text.resize(80, ' ');
     return text;
@@ -407,8 +408,8 @@ TEST(PresenterTest, MeasureTypicalFrames) {
     screen.FillAt(1, 72, 9, ' ', 0x70);
     screen.WriteAt(2, 1, "C:\\WORK\\*.*", 0x07);
     for (int row = 3; row <= 25; ++row) {
-      const int item = first + row - 3;
-      screen.WriteAt(row, 1, listLine(item), item == current ? 0x70 : 0x07);
+      const int listRow = first + row - 3;
+      screen.WriteAt(row, 1, listLine(listRow), listRow == current ? 0x70 : 0x07);
     }
     screen.GotoXY(40, current - first + 3);
   };
@@ -453,22 +454,16 @@ TEST(PresenterTest, MeasureTypicalFrames) {
   EXPECT_LT(moveBytes * 5, rig.presenter().LastFrameBytes());
 }
 
-}  // namespace
-}  // namespace notix
-
-namespace notix {
-namespace {
-
-// A list whose window shows items first.. on rows 3 to 25, item `current`
-// highlighted, under two header rows that never move.
+// A list whose window shows its rows first.. on the screen's rows 3 to 25,
+// row `current` highlighted, under two header rows that never move.
 void DrawList(Screen& screen, int first, int current) {
   screen.WriteAt(1, 1, std::string(80, '='), 0x70);
   screen.WriteAt(2, 1, "c:\\work\\*.*" + std::string(69, ' '), 0x07);
   for (int row = 3; row <= screen.Rows(); ++row) {
-    int item = first + row - 3;
-    std::string text = "item " + std::to_string(item) + " " + std::string(item % 40, 'x');
+    int listRow = first + row - 3;
+    std::string text = "item " + std::to_string(listRow) + " " + std::string(listRow % 40, 'x');
     text.resize(80, ' ');
-    screen.WriteAt(row, 1, text, item == current ? 0x70 : 0x07);
+    screen.WriteAt(row, 1, text, listRow == current ? 0x70 : 0x07);
   }
 }
 
@@ -485,7 +480,7 @@ TEST(PresenterTest, ScrollingListsMoveRowsWithTheTerminalsScrollRegion) {
       DrawList(screen, step.first, step.current);
       rig.PresentAndCheck(screen, std::string(term) + " first " + std::to_string(step.first));
     }
-    if (!rig.caps().csr.empty()) {
+    if (!rig.caps()[TermCap::kCsr].empty()) {
       // A scroll by one row sends a few rows' worth, not the whole window.
       DrawList(screen, 31, 53);
       rig.PresentAndCheck(screen, std::string(term) + " one more row");
@@ -504,7 +499,7 @@ std::string Letters(int length, int seed) {
 // use that shortcut, and the terminal must show the frame.
 struct ShortcutCase {
   const char* name;
-  std::vector<std::string TerminalCaps::*> lacking;
+  std::vector<TermCap> lacking;
   std::function<void(Screen&)> change;
   std::function<std::vector<std::string>(const TerminalCaps&)> expected;
 };
@@ -520,75 +515,80 @@ void MoveListRows(Screen& screen, int first, int last, int by) {
 
 TEST(PresenterTest, ShortcutsOfTheTerminalShowTheSameScreen) {
   using Caps = TerminalCaps;
+  using enum TermCap;
   const ShortcutCase cases[] = {
       {"erase to the row's end",
        {},
        [](Screen& s) { s.FillAt(5, 10, 71, ' ', 0x07); },
-       [](const Caps& c) { return std::vector{c.el}; }},
+       [](const Caps& c) { return std::vector{c[kEl]}; }},
       {"erase to the row's end in a colour",
        {},
        [](Screen& s) { s.FillAt(6, 10, 71, ' ', 0x1F); },
-       [](const Caps& c) { return std::vector{c.el}; }},
+       [](const Caps& c) { return std::vector{c[kEl]}; }},
       {"erase to the screen's end",
        {},
        [](Screen& s) {
          for (int row = 8; row <= 25; ++row) s.FillAt(row, 1, 80, ' ', 0x07);
        },
-       [](const Caps& c) { return std::vector{c.ed}; }},
+       [](const Caps& c) { return std::vector{c[kEd]}; }},
       {"erase cells",
        {},
        [](Screen& s) { s.FillAt(5, 10, 30, ' ', 0x07); },
-       [](const Caps& c) { return std::vector{ExpandCap(c.ech, 30)}; }},
+       [](const Caps& c) { return std::vector{ExpandCap(c[kEch], 30)}; }},
       {"repeat a character",
        {},
        [](Screen& s) { s.FillAt(5, 10, 30, '=', 0x1E); },
-       [](const Caps& c) { return std::vector{ExpandCap(c.rep, '=', 30)}; }},
+       [](const Caps& c) { return std::vector{ExpandCap(c[kRep], '=', 30)}; }},
       {"insert cells",
        {},
        [](Screen& s) { s.WriteAt(5, 20, "XY" + Letters(80, 5).substr(19, 59), 0x07); },
-       [](const Caps& c) { return std::vector{ExpandCap(c.ich, 2)}; }},
+       [](const Caps& c) { return std::vector{ExpandCap(c[kIch], 2)}; }},
       {"delete a cell",
        {},
        [](Screen& s) { s.WriteAt(5, 20, Letters(80, 5).substr(20) + " ", 0x07); },
-       [](const Caps& c) { return std::vector{c.dch1}; }},
+       [](const Caps& c) { return std::vector{c[kDch1]}; }},
       {"delete cells",
        {},
        [](Screen& s) { s.WriteAt(5, 20, Letters(80, 5).substr(22) + "   ", 0x07); },
-       [](const Caps& c) { return std::vector{ExpandCap(c.dch, 3)}; }},
+       [](const Caps& c) { return std::vector{ExpandCap(c[kDch], 3)}; }},
       {"rows up within the screen",
        {},
        [](Screen& s) { MoveListRows(s, 3, 20, 2); },
        [](const Caps& c) {
-         return std::vector{ExpandCap(c.dl, 2), ExpandCap(c.il, 2)};
+         return std::vector{ExpandCap(c[kDl], 2), ExpandCap(c[kIl], 2)};
        }},
       {"rows up to the bottom",
        {},
        [](Screen& s) { MoveListRows(s, 3, 25, 2); },
-       [](const Caps& c) { return std::vector{ExpandCap(c.dl, 2)}; }},
+       [](const Caps& c) { return std::vector{ExpandCap(c[kDl], 2)}; }},
       {"rows down to the bottom",
        {},
        [](Screen& s) { MoveListRows(s, 3, 25, -2); },
-       [](const Caps& c) { return std::vector{ExpandCap(c.il, 2)}; }},
+       [](const Caps& c) { return std::vector{ExpandCap(c[kIl], 2)}; }},
       {"rows up in a region",
-       {&Caps::il, &Caps::dl},
+       {kIl, kDl},
        [](Screen& s) { MoveListRows(s, 3, 20, 2); },
-       [](const Caps& c) { return std::vector{ExpandCap(c.csr, 2, 19) + ExpandCap(c.indn, 2)}; }},
+       [](const Caps& c) {
+         return std::vector{ExpandCap(c[kCsr], 2, 19) + ExpandCap(c[kIndn], 2)};
+       }},
       {"rows down in a region",
-       {&Caps::il, &Caps::dl},
+       {kIl, kDl},
        [](Screen& s) { MoveListRows(s, 3, 20, -2); },
-       [](const Caps& c) { return std::vector{ExpandCap(c.csr, 2, 19) + ExpandCap(c.rin, 2)}; }},
+       [](const Caps& c) {
+         return std::vector{ExpandCap(c[kCsr], 2, 19) + ExpandCap(c[kRin], 2)};
+       }},
       {"a row by its number",
-       {&Caps::cud, &Caps::cud1},
+       {kCud, kCud1},
        [](Screen& s) { s.FillAt(20, 1, 1, 'Z', 0x07); },
-       [](const Caps& c) { return std::vector{ExpandCap(c.vpa, 19) + "Z"}; }},
+       [](const Caps& c) { return std::vector{ExpandCap(c[kVpa], 19) + "Z"}; }},
       {"a column by its number",
-       {&Caps::cuf, &Caps::cuf1},
+       {kCuf, kCuf1},
        [](Screen& s) { s.FillAt(1, 50, 1, 'Z', 0x07); },
-       [](const Caps& c) { return std::vector{ExpandCap(c.hpa, 49) + "Z"}; }},
+       [](const Caps& c) { return std::vector{ExpandCap(c[kHpa], 49) + "Z"}; }},
       {"one row up in a region",
-       {&Caps::il, &Caps::dl, &Caps::indn},
+       {kIl, kDl, kIndn},
        [](Screen& s) { MoveListRows(s, 3, 20, 1); },
-       [](const Caps& c) { return std::vector{ExpandCap(c.cup, 19, 0) + c.ind}; }},
+       [](const Caps& c) { return std::vector{ExpandCap(c[kCup], 19, 0) + c[kInd]}; }},
   };
   for (const char* term : {"xterm-256color", "tmux-256color", "linux"}) {
     for (const ShortcutCase& c : cases) {

@@ -1,4 +1,4 @@
-#include "term/terminal_input.h"
+#include "term/terminal_keys.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -30,7 +30,7 @@ int TerminalKeys::EscPauseLeftMs() const {
 }
 
 void TerminalKeys::CheckSignals() {
-  if (hooks_.checkSignals && hooks_.checkSignals()) resized_ = true;
+  if (hooks_.CheckSignals && hooks_.CheckSignals()) resized_ = true;
 }
 
 void TerminalKeys::ReadInput(int timeoutMs) {
@@ -67,7 +67,7 @@ std::optional<KeyEvent> TerminalKeys::TakePaste() {
   pasteBytes_.append(pending_, 0, end);
   pending_.erase(0, end + kPasteEnd.size());
   inPaste_ = false;
-  KeyEvent paste = KeyEvent::Pasted(DecodePaste(pasteBytes_, decoder_.Settings().utf8));
+  KeyEvent paste = KeyEvent::Pasted(DecodePaste(pasteBytes_, decoder_.Settings().Utf8));
   pasteBytes_.clear();
   return paste;
 }
@@ -86,15 +86,15 @@ std::optional<KeyEvent> TerminalKeys::TakeKey() {
     DecodeResult r = decoder_.Decode(pending_, EscPauseOver());
     if (r.status == DecodeStatus::kNeedMore) return std::nullopt;
     pending_.erase(0, r.bytesConsumed);
-    if (r.keyboardFlagsReply && hooks_.keyboardProtocolReply &&
-        hooks_.keyboardProtocolReply(*r.keyboardFlagsReply)) {
+    if (r.keyboardFlagsReply && hooks_.KeyboardProtocolReply &&
+        hooks_.KeyboardProtocolReply(*r.keyboardFlagsReply)) {
       kittyOn_ = true;
-      decoder_.Settings().keypadReported = true;
+      decoder_.Settings().KeypadReported = true;
     }
     if (r.pasteStart) inPaste_ = true;
     if (r.status != DecodeStatus::kComplete) continue;
-    if (r.event.code == kKeyCtrlZ && hooks_.suspend) {
-      hooks_.suspend();
+    if (r.event.code == kKeyCtrlZ && hooks_.Suspend) {
+      hooks_.Suspend();
       // Continued: the redraw it asks for comes before any further key.
       CheckSignals();
       if (std::optional<KeyEvent> resize = TakeResize()) return resize;

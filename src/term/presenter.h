@@ -19,53 +19,10 @@
 #include <vector>
 
 #include "kit/screen.h"
+#include "term/row_shift.h"
+#include "term/terminal_caps.h"
 
 namespace notix {
-
-// The terminal's capabilities as the presenter uses them, taken from
-// terminfo. Parameterised strings are kept as templates; colours are
-// expanded for the 16 ANSI colours. Empty: the terminal lacks it.
-struct TerminalCaps {
-  std::string cup;       // template: row, column from 0
-  std::string cuf, cub;  // templates: columns right / left
-  std::string cud, cuu;  // templates: rows down / up
-  std::string cuf1, cub1, cud1, cuu1;
-  std::string clear;
-  std::string csr, ind, ri;  // scroll region; scroll up, down one row
-  std::string sgr0, op, bold, rev;
-  std::array<std::string, 16> setaf, setab;  // ANSI colour numbers
-  int colors = 0;
-  std::string ss;  // template: DECSCUSR style
-  std::string se, cnorm, cvvis;
-  std::string smkx, rmkx, smam, rmam;
-  bool autoMargins = false;     // am
-  bool newlineGlitch = false;   // xenl: the cursor waits in the last column
-  bool backColorErase = false;  // bce: clearing fills with the current background
-  // Shortcuts where the terminal has them: home, carriage return; absolute
-  // column and row (templates, from 0); erasing to the end of the row and
-  // of the screen, and a count of cells (template); a character repeated
-  // (template: the character, the count); cells and rows inserted and
-  // deleted (templates: the count, or one).
-  std::string home, cr, hpa, vpa;
-  std::string el, ed, ech, rep;
-  std::string ich, dch, ich1, dch1;
-  std::string il, dl, il1, dl1, indn, rin;
-};
-
-// Sets up terminfo for `termName` (nullptr: $TERM) on `fd`; false when the
-// terminal type is unknown.
-bool SetUpTerminfo(const char* termName, int fd);
-// A string capability of the terminfo entry set up last, without padding;
-// "" when the terminal lacks it.
-std::string TerminfoString(const char* name);
-// A numeric capability; -1 when the terminal lacks it.
-int TerminfoNumber(const char* name);
-
-// The capabilities of the terminfo entry set up last.
-TerminalCaps LoadTerminalCaps();
-
-// `cap` with its parameters filled in (tiparm), padding removed.
-std::string ExpandCap(const std::string& cap, int p1, int p2 = 0);
 
 class Presenter {
  public:
@@ -105,24 +62,29 @@ class Presenter {
   // A cell as the terminal shows it: glyph and effective colours (PC
   // numbers, or kDefaultColor); the foreground of a blank does not show.
   struct Look {
-    uint8_t ch = 0;
-    uint8_t fg = 0;
-    uint8_t bg = 0;
-    bool known = false;
+    uint8_t Ch = 0;
+    uint8_t Fg = 0;
+    uint8_t Bg = 0;
+    bool Known = false;
     bool operator==(const Look&) const = default;
   };
+  // A blank in background `bg`, as the terminal shows it.
+  static constexpr Look BlankLook(uint8_t bg) {
+    return Look{.Ch = kBlank, .Fg = 0, .Bg = bg, .Known = true};
+  }
+  // The colours the terminal writes with.
   struct Pen {
-    uint8_t fg = 0;
-    uint8_t bg = 0;
-    bool known = false;
+    uint8_t Fg = 0;
+    uint8_t Bg = 0;
+    bool Known = false;
   };
   using RowLooks = std::array<Look, Screen::kColumns>;
   // What a row update may change, to try two ways of sending it.
   struct RowState {
-    RowLooks shown;
-    Pen pen;
-    int curRow, curCol;
-    bool curKnown;
+    RowLooks Looks;
+    Presenter::Pen Pen;  // qualified: the field bears the type's name
+    int CurRow, CurCol;
+    bool CurKnown;
   };
 
   Look LookOf(const Cell& cell, bool blinking) const;
@@ -132,10 +94,6 @@ class Presenter {
   const Look& Shown(int row, int col) const {
     return shown_[static_cast<std::size_t>(row - 1) * Screen::kColumns + (col - 1)];
   }
-  bool Colored() const;
-  int AnsiColor(uint8_t pc) const;
-  // True when foreground `fg` is bright on a terminal that brightens with bold.
-  bool Bold(uint8_t fg) const;
   // True when writing `look` with the current pen shows it as it is.
   bool PenShows(const Look& look) const;
   void SetPen(std::string& out, const Look& look);
@@ -146,6 +104,9 @@ class Presenter {
   Look ErasedLook() const;
 
   static std::string Repeat(const std::string& s, int n);
+  // `count` times the one-cell or one-row form `one`, or the counted form
+  // `many` where that is shorter or the only one.
+  static std::string Times(const std::string& one, const std::string& many, int count);
   static std::optional<std::string> Shorter(std::optional<std::string> a,
                                             std::optional<std::string> b);
 
@@ -170,6 +131,16 @@ class Presenter {
   // Sends the cells of the row that differ, erasing and repeating where
   // that is shorter.
   void WriteRowChanges(std::string& out, int row, const RowLooks& want);
+  // The ways of sending cells from `col` on that WriteRowChanges tries
+  // before writing them one by one; each sends only when it is shorter,
+  // and answers whether it sent. Erasing to the end of the row (the rest
+  // of the row being the blank at `col`), against writing up to `last`:
+  bool EraseToRowEnd(std::string& out, int row, int col, int last, const RowLooks& want);
+  // Erasing the `run` blanks at `col` (then moving on, when more cells up
+  // to `last` follow):
+  bool EraseCells(std::string& out, int row, int col, int run, int last, const Look& blank);
+  // Repeating the character of `look` `run` times:
+  bool RepeatCell(std::string& out, int row, int col, int run, const Look& look);
   void DrawCell(std::string& out, int row, int col, const Look& look);
   // Inserts (`count` > 0) or deletes cells at `col`, moving the rest of the row.
   void ShiftRowCells(std::string& out, int row, int col, int count, const RowLooks& want);
@@ -184,9 +155,9 @@ class Presenter {
   // kNotBlank), and whether any cell shows more than a default blank.
   static constexpr uint8_t kNotBlank = 0xFF;
   struct RowSummary {
-    uint64_t hash = 0;  // unknown
-    uint8_t blankBg = kNotBlank;
-    bool inked = false;
+    uint64_t Hash = 0;  // unknown
+    uint8_t BlankBg = kNotBlank;
+    bool Inked = false;
   };
   RowSummary Summarize(const Look* looks) const;
   // Keeps the summary of a row of the record up to date.
@@ -196,6 +167,15 @@ class Presenter {
   void StartFullRedraw(std::string& out, const Screen& screen);
   // Scrolls the terminal where that moves many rows into place at once.
   void ScrollMovedRows(std::string& out, const Screen& screen);
+  // The run of rows of the frame that stand elsewhere on the terminal,
+  // when enough rows changed that scrolling them may pay.
+  std::optional<RowShift> FindMovedRows(const Screen& screen) const;
+  // The two ways of moving rows `top` to `bottom` of the terminal by
+  // `shift` (up when positive): within a scroll region (which leaves the
+  // cursor unknown), and by deleting and inserting rows (which moves the
+  // cursor as the record says).
+  std::string ScrollRegion(int top, int bottom, int shift) const;
+  std::string DeleteAndInsertRows(int top, int bottom, int shift);
   void MoveRowsInRecord(int top, int bottom, int shift, const Look& fill);
   // Erases to the end of the screen where the rest of the frame is blank.
   void ClearBottom(std::string& out, const Screen& screen);
