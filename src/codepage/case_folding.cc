@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <optional>
 
 #include "codepage/utf8.h"
 
@@ -35,7 +34,10 @@ char32_t NextCodePoint(std::string_view text, std::size_t& pos) {
     ++pos;
     return byte;
   }
-  if (const std::optional<char32_t> cp = NextUtf8(text, pos)) return *cp;
+  if (const Utf8Char c = DecodeUtf8(text.substr(pos)); c.Status == Utf8Status::kChar) {
+    pos += c.Length;
+    return c.CodePoint;
+  }
   return kFirstBadByte + static_cast<unsigned char>(text[pos++]);
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
-#include <optional>
 
 #include "codepage/utf8.h"
 
@@ -38,7 +37,10 @@ int NextColumns(std::string_view utf8, std::size_t& pos) {
     ++pos;
     return 1;
   }
-  if (const std::optional<char32_t> cp = NextUtf8(utf8, pos)) return CharColumns(*cp);
+  if (const Utf8Char c = DecodeUtf8(utf8.substr(pos)); c.Status == Utf8Status::kChar) {
+    pos += c.Length;
+    return CharColumns(c.CodePoint);
+  }
   ++pos;
   return 1;
 }
