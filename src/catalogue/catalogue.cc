@@ -154,7 +154,7 @@ std::optional<int> FindRow(const EntryTable& rows, std::string_view name) {
 void BuildCatalogue(Dos& dos, const std::string& scanPath, const std::string& patternList,
                     const std::string& descFilePath, DateTimeSettings& settings,
                     Catalogue& catalogue) {
-  Scanner scanner(dos, settings, catalogue.entries);
+  Scanner scanner(dos, settings, catalogue.Rows);
   const std::vector<std::string> items = SplitPatternList(patternList);
   const int err = items.empty() ? 0 : scanner.Scan(scanPath, items);
   if (err == kDosPathNotFound) EndRun(EndCode::kDirNotFound);
@@ -166,11 +166,12 @@ void BuildCatalogue(Dos& dos, const std::string& scanPath, const std::string& pa
     if (err == kDosFileNotFound) throw RunEnding(EndCode::kNoListWindow, std::move(where));
     throw RunEnding::HostFailure(err, std::move(where));
   }
-  if (catalogue.entries.Count() == 0) EndRun(EndCode::kNoFiles);
-  SortRows(catalogue.entries);
-  catalogue.descEncoding = ReadDescFile(dos, descFilePath, catalogue.descs,
-                                        catalogue.encodingChoice, catalogue.listingOnly);
-  AttachDescriptions(catalogue.descs, catalogue.entries);
+  if (catalogue.Rows.Count() == 0) EndRun(EndCode::kNoFiles);
+  SortRows(catalogue.Rows);
+  catalogue.DescEncoding =
+      ReadDescFile(dos, descFilePath, catalogue.Descs, catalogue.ChoiceOfEncoding,
+                   catalogue.ListingOnly ? AttributeUse::kKeep : AttributeUse::kHideAgain);
+  AttachDescriptions(catalogue.Descs, catalogue.Rows);
 }
 
 }  // namespace notix

@@ -14,15 +14,15 @@
 namespace notix {
 
 struct Catalogue {
-  EntryTable entries;
-  DescTable descs;
+  EntryTable Rows;
+  DescTable Descs;
   // Set before the build when the run only lists: the description file's
   // attributes are then left as they are.
-  bool listingOnly = false;
+  bool ListingOnly = false;
   // Set before the build: how the description file's encoding is chosen.
-  EncodingChoice encodingChoice;
+  EncodingChoice ChoiceOfEncoding;
   // The description file's encoding, as the build decided it.
-  Encoding descEncoding = Encoding::kCp437;
+  Encoding DescEncoding = Encoding::kCp437;
 };
 
 // Scans `scanPath` once per item of `patternList`, sorts the rows, reads

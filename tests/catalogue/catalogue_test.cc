@@ -40,10 +40,10 @@ TEST_F(CatalogueTest, ListingLinesByteForByte) {
   MakeExampleEntries(tree, "WORK");
 
   auto catalogue = BuildOk("/12");
-  ASSERT_EQ(catalogue->entries.Count(), 6);
+  ASSERT_EQ(catalogue->Rows.Count(), 6);
   EXPECT_EQ(Names(*catalogue),
             (NameList{".", "..", "DOCS", "letter.doc", "readme.txt", "setup.exe"}));
-  const EntryTable& rows = catalogue->entries;
+  const EntryTable& rows = catalogue->Rows;
   EXPECT_EQ(rows[3].Line, "DOCS        <DIR>      01/05/94 09:30  ");
   EXPECT_EQ(rows[4].Line, "letter.doc        512  03/07/94 12:10  ");
   EXPECT_EQ(rows[5].Line, "readme.txt        123  12/31/93 02:05p ");
@@ -52,7 +52,7 @@ TEST_F(CatalogueTest, ListingLinesByteForByte) {
   EXPECT_FALSE(rows[4].IsDir);
 
   auto clock24 = BuildOk("readme.txt /24");
-  EXPECT_EQ(clock24->entries[1].Line, "readme.txt        123  12/31/93  14:05 ");
+  EXPECT_EQ(clock24->Rows[1].Line, "readme.txt        123  12/31/93  14:05 ");
 }
 
 TEST_F(CatalogueTest, EachEntryOnceWhateverTheSeparators) {
@@ -101,7 +101,7 @@ TEST_F(CatalogueTest, OtherSearchFailuresOfTheFirstItemCarryTheirLocation) {
 
 TEST_F(CatalogueTest, AtMost1024Rows) {
   for (int i = 0; i < MaxEntries; ++i) tree.File("WORK/f" + std::to_string(i) + ".txt", "");
-  EXPECT_EQ(BuildOk("*.txt")->entries.Count(), MaxEntries);
+  EXPECT_EQ(BuildOk("*.txt")->Rows.Count(), MaxEntries);
   tree.File("WORK/one-more.txt", "");
   EXPECT_EQ(BuildFails("*.txt"), static_cast<int>(EndCode::kTooMany));
 }
@@ -159,13 +159,13 @@ TEST_F(CatalogueTest, DescriptionsFromColumn40) {
   ASSERT_EQ(dos->SetAttributes("c:\\work\\DESCRIPT.ION", kAttrHidden | kAttrArchive), 0);
   auto catalogue = BuildOk("");
   EXPECT_EQ(Names(*catalogue), (NameList{".", "..", "DOCS", "notes.txt", "readme.txt"}));
-  const EntryTable& rows = catalogue->entries;
+  const EntryTable& rows = catalogue->Rows;
   EXPECT_EQ(rows[3].Line.substr(39), "Project papers");
   EXPECT_EQ(rows[5].Line.substr(39), "Read me first");
   EXPECT_EQ(rows[4].Line.size(), 80u);  // two descriptions appended, cut at 80
   EXPECT_EQ(rows[4].Line.substr(39), std::string(40, 'a') + "s");
-  EXPECT_EQ(catalogue->descs.Count(), 5);
-  EXPECT_EQ(catalogue->descs[5].Name, "gone.txt");
+  EXPECT_EQ(catalogue->Descs.Count(), 5);
+  EXPECT_EQ(catalogue->Descs[5].Name, "gone.txt");
 }
 
 TEST_F(CatalogueTest, ReadingLeavesTheFileHiddenWithTheArchiveBit) {
@@ -176,7 +176,7 @@ TEST_F(CatalogueTest, ReadingLeavesTheFileHiddenWithTheArchiveBit) {
   uint8_t attr = 0;
   ASSERT_EQ(dos->GetAttributes("c:\\work\\DESCRIPT.ION", attr), 0);
   EXPECT_EQ(attr, kAttrHidden | kAttrArchive);
-  EXPECT_EQ(catalogue->entries[1].Line.substr(39), "A");
+  EXPECT_EQ(catalogue->Rows[1].Line.substr(39), "A");
 }
 
 TEST_F(CatalogueTest, AReadingEndedBeforeItsEndLeavesTheFileHiddenAllTheSame) {
@@ -192,7 +192,7 @@ TEST_F(CatalogueTest, AReadingEndedBeforeItsEndLeavesTheFileHiddenAllTheSame) {
 
 TEST_F(CatalogueTest, NoDescriptionFileCreatesNothing) {
   tree.File("WORK/a.txt", "x");
-  EXPECT_EQ(BuildOk("*.txt")->descs.Count(), 0);
+  EXPECT_EQ(BuildOk("*.txt")->Descs.Count(), 0);
   EXPECT_FALSE(tree.Exists("WORK/DESCRIPT.ION"));
 }
 
@@ -232,7 +232,7 @@ TEST_F(CatalogueTest, Utf8NamesListedAndMatchedInCodePage437) {
   }
   // The row keeps the host's own bytes, for a record written for it.
   auto catalogue = std::get<std::shared_ptr<Catalogue>>(utf8.Build("caf*"));
-  EXPECT_EQ(catalogue->entries[1].HostName, cafe);
+  EXPECT_EQ(catalogue->Rows[1].HostName, cafe);
 }
 
 TEST(SizeTextTest, NineColumnsWhateverTheSize) {

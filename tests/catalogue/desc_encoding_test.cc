@@ -28,8 +28,9 @@ TEST(DecideEncodingTest, ForcedThenMarkThenValidUtf8ThenCodePageThenLocale) {
       {cLocale, false, false, true, Encoding::kCp437},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(DecideEncoding(c.choice, c.mark, c.high, c.valid), c.expected)
-        << c.mark << c.high << c.valid;
+    const EncodingEvidence evidence{
+        .StartsWithMark = c.mark, .SawHighBytes = c.high, .ValidUtf8 = c.valid};
+    EXPECT_EQ(DecideEncoding(c.choice, evidence), c.expected) << c.mark << c.high << c.valid;
   }
 }
 
@@ -43,16 +44,16 @@ class DescEncodingTest : public testing::Test, public DosFixture {
 
   // Types `desc` over row `row` and saves, names read as in a UTF-8 locale.
   void EditAndSave(Catalogue& catalogue, int row, const std::string& desc) {
-    ListEntry& entry = catalogue.entries[row];
+    ListEntry& entry = catalogue.Rows[row];
     entry.Line = Cut(entry.Line.substr(0, 39) + desc, 80);
     entry.Changed = true;
     WriteDescFile(*dos, paths.DescFilePath,
-                  ChangedDescriptions(catalogue.entries, catalogue.descEncoding, Encoding::kUtf8),
-                  catalogue.descEncoding);
+                  ChangedDescriptions(catalogue.Rows, catalogue.DescEncoding, Encoding::kUtf8),
+                  catalogue.DescEncoding);
   }
 
   static std::string Desc(const Catalogue& catalogue, int row) {
-    return catalogue.entries[row].Line.substr(39);
+    return catalogue.Rows[row].Line.substr(39);
   }
 
   const EncodingChoice utf8Locale{std::nullopt, true};
@@ -65,7 +66,7 @@ TEST_F(DescEncodingTest, AUtf8FileShowsItsAccentsAndIsWrittenInUtf8) {
     const std::string old = mark + "a.txt R\xC3\xA9sum\xC3\xA9 f\xC3\xBCr M\xC3\xBCller\r\n";
     tree.File("WORK/DESCRIPT.ION", old);
     auto catalogue = Load(EncodingChoice{std::nullopt, false});
-    EXPECT_EQ(catalogue->descEncoding, Encoding::kUtf8);
+    EXPECT_EQ(catalogue->DescEncoding, Encoding::kUtf8);
     EXPECT_EQ(Desc(*catalogue, 1), "R\x82sum\x82 f\x81r M\x81ller");
     EditAndSave(*catalogue, 2, "caf\x82");
     EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), old + "b.txt caf\xC3\xA9\r\n");
@@ -77,7 +78,7 @@ TEST_F(DescEncodingTest, ACodePage437FileStaysCodePage437) {
   tree.File("WORK/b.txt");
   tree.File("WORK/DESCRIPT.ION", "a.txt caf\x82 f\x81r\r\n");
   auto catalogue = Load(utf8Locale);
-  EXPECT_EQ(catalogue->descEncoding, Encoding::kCp437);
+  EXPECT_EQ(catalogue->DescEncoding, Encoding::kCp437);
   EXPECT_EQ(Desc(*catalogue, 1), "caf\x82 f\x81r");
   EditAndSave(*catalogue, 2, "\x82t\x82");
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "a.txt caf\x82 f\x81r\r\nb.txt \x82t\x82\r\n");
@@ -102,8 +103,8 @@ TEST_F(DescEncodingTest, ADescriptionTheCodePageLacksShowsStandInsAndCannotBeEdi
   tree.File("WORK/DESCRIPT.ION", old);
   auto catalogue = Load(utf8Locale);
   EXPECT_EQ(Desc(*catalogue, 1), "??");
-  EXPECT_FALSE(catalogue->entries[1].Editable);
-  EXPECT_TRUE(catalogue->entries[2].Editable);
+  EXPECT_FALSE(catalogue->Rows[1].Editable);
+  EXPECT_TRUE(catalogue->Rows[2].Editable);
   EditAndSave(*catalogue, 2, "changed");
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "A.TXT \xE6\x97\xA5\xE6\x9C\xAC\r\nb.txt changed\r\n");
 }
@@ -116,11 +117,11 @@ TEST_F(DescEncodingTest, LimitsCountCharactersNotBytes) {
   for (int i = 0; i < 41; ++i) forty += "\xC3\xA9";
   tree.File("WORK/DESCRIPT.ION", "A.TXT " + forty + "\r\n");
   auto catalogue = Load(utf8Locale);
-  EXPECT_EQ(catalogue->descs[1].Desc, std::string(40, '\x82'));
+  EXPECT_EQ(catalogue->Descs[1].Desc, std::string(40, '\x82'));
   // The row shows 40 of 41 characters: editing it would cut the 41st.
-  EXPECT_FALSE(catalogue->entries[1].Editable);
+  EXPECT_FALSE(catalogue->Rows[1].Editable);
   tree.File("WORK/DESCRIPT.ION", "A.TXT " + forty.substr(2) + "\r\n");
-  EXPECT_TRUE(Load(utf8Locale)->entries[1].Editable);
+  EXPECT_TRUE(Load(utf8Locale)->Rows[1].Editable);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace {
 
 // The changed rows of a catalogue read in the C locale.
 std::vector<DescChange> ChangesOf(const Catalogue& catalogue) {
-  return ChangedDescriptions(catalogue.entries, catalogue.descEncoding, Encoding::kCp437);
+  return ChangedDescriptions(catalogue.Rows, catalogue.DescEncoding, Encoding::kCp437);
 }
 
 const std::string kDescPath = "c:\\work\\DESCRIPT.ION";
@@ -116,7 +116,7 @@ TEST(DescriptionsByNameTest, QuotedAndLongNamesAreFoundWhole) {
       {LongKey("meeting"), std::nullopt},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(FindDescription(file, c.key, Encoding::kUtf8), c.found) << c.key.name;
+    EXPECT_EQ(FindDescription(file, c.key, Encoding::kUtf8), c.found) << c.key.Name;
   }
   EXPECT_EQ(
       MergeDescriptions(
@@ -151,15 +151,15 @@ TEST(DescriptionsByNameTest, RemovingTakesEveryLineOfTheFileAndNothingElse) {
 TEST(DescriptionsByNameTest, KeysFollowTheNameTheListCouldShow) {
   const DescKey listable =
       KeyForName("R\x90sum\x82.TXT", "R\xC3\x89sum\xC3\xA9.TXT", Encoding::kUtf8, Encoding::kUtf8);
-  EXPECT_TRUE(listable.listable);
-  EXPECT_EQ(listable.name, "r\x82sum\x82.txt");
+  EXPECT_TRUE(listable.Listable);
+  EXPECT_EQ(listable.Name, "r\x82sum\x82.txt");
   const DescKey blank =
       KeyForName("My Notes.txt", "My Notes.txt", Encoding::kUtf8, Encoding::kUtf8);
-  EXPECT_FALSE(blank.listable);
-  EXPECT_EQ(blank.name, "my notes.txt");
+  EXPECT_FALSE(blank.Listable);
+  EXPECT_EQ(blank.Name, "my notes.txt");
   const DescKey converted = KeyForName("Meeting notes caf\x82.txt", "Meeting notes caf\xC3\xA9.txt",
                                        Encoding::kUtf8, Encoding::kCp437);
-  EXPECT_EQ(converted.name, "meeting notes caf\x82.txt");
+  EXPECT_EQ(converted.Name, "meeting notes caf\x82.txt");
 }
 
 class WriteDescFileTest : public testing::Test, public DosFixture {
@@ -171,7 +171,7 @@ class WriteDescFileTest : public testing::Test, public DosFixture {
   }
 
   static void Edit(Catalogue& catalogue, int row, const std::string& desc) {
-    ListEntry& entry = catalogue.entries[row];
+    ListEntry& entry = catalogue.Rows[row];
     entry.Line = Cut(entry.Line.substr(0, 39) + desc, 80);
     entry.Changed = true;
   }
@@ -179,7 +179,7 @@ class WriteDescFileTest : public testing::Test, public DosFixture {
   // Saves through `dos`; the termination code, or -1 when the save went through.
   int Save(Dos& through, Catalogue& catalogue) {
     try {
-      WriteDescFile(through, kDescPath, ChangesOf(catalogue), catalogue.descEncoding);
+      WriteDescFile(through, kDescPath, ChangesOf(catalogue), catalogue.DescEncoding);
     } catch (const RunEnding& ending) {
       return ending.Number();
     }
@@ -222,8 +222,8 @@ TEST_F(WriteDescFileTest, AnEditChangesOneLineAndLeavesEveryOtherByte) {
   auto catalogue = Load("*.txt;abcdefghijkl");
   ASSERT_EQ(Names(*catalogue), (std::vector<std::string>{"a.txt", "abcdefghijkl", "multi.txt",
                                                          "notes.txt", "readme.txt"}));
-  EXPECT_EQ(catalogue->entries[2].Line.substr(39), "") << "a 13-character name is no row's";
-  EXPECT_EQ(catalogue->entries[4].Line.substr(39), "A description of sixty characters and mo");
+  EXPECT_EQ(catalogue->Rows[2].Line.substr(39), "") << "a 13-character name is no row's";
+  EXPECT_EQ(catalogue->Rows[4].Line.substr(39), "A description of sixty characters and mo");
   Edit(*catalogue, 4, "Shorter now");
   Edit(*catalogue, 2, "twelve");
   ASSERT_EQ(Save(*dos, *catalogue), -1);
@@ -245,8 +245,8 @@ TEST_F(WriteDescFileTest, RowsWhoseTextEndsAsItBeganChangeNothing) {
   const std::string old = "A.TXT  padded\r\nb.txt " + std::string(60, 'b') + "\n";
   tree.File("WORK/DESCRIPT.ION", old);
   auto catalogue = Load();
-  catalogue->entries[1].Changed = true;  // opened and left, as Down at start-up does
-  catalogue->entries[2].Changed = true;  // typed, then Ctrl-R
+  catalogue->Rows[1].Changed = true;  // opened and left, as Down at start-up does
+  catalogue->Rows[2].Changed = true;  // typed, then Ctrl-R
   ASSERT_EQ(Save(*dos, *catalogue), -1);
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), old);
   EXPECT_EQ(Attributes(), kAttrHidden | kAttrArchive);
@@ -255,7 +255,7 @@ TEST_F(WriteDescFileTest, RowsWhoseTextEndsAsItBeganChangeNothing) {
 TEST_F(WriteDescFileTest, NothingToSaveCreatesNoFile) {
   tree.File("WORK/a.txt");
   auto catalogue = Load();
-  catalogue->entries[1].Changed = true;
+  catalogue->Rows[1].Changed = true;
   ASSERT_EQ(Save(*dos, *catalogue), -1);
   EXPECT_FALSE(tree.Exists("WORK/DESCRIPT.ION"));
 }
@@ -324,7 +324,7 @@ TEST_F(WriteDescFileTest, AFailedReplacementLeavesTheOldFileAndNoTemporaryFile) 
     faulty.FailCall(DosOp::kReplaceFile, 1, c.err);
     faulty.FailReplaceAt(c.step);
     try {
-      WriteDescFile(faulty, kDescPath, ChangesOf(*catalogue), catalogue->descEncoding);
+      WriteDescFile(faulty, kDescPath, ChangesOf(*catalogue), catalogue->DescEncoding);
       ADD_FAILURE() << "no failure at " << c.action;
     } catch (const RunEnding& ending) {
       EXPECT_EQ(ending.Number(), c.code) << c.action;
@@ -349,7 +349,7 @@ TEST_F(WriteDescFileTest, AFailureAfterTheReplacementSaysTheFileWasReplaced) {
   faulty.FailCall(DosOp::kReplaceFile, 1, EIO);
   faulty.FailReplaceAt(ReplaceStep::kFlushingDirectory);
   try {
-    WriteDescFile(faulty, kDescPath, ChangesOf(*catalogue), catalogue->descEncoding);
+    WriteDescFile(faulty, kDescPath, ChangesOf(*catalogue), catalogue->DescEncoding);
     ADD_FAILURE() << "no failure";
   } catch (const RunEnding& ending) {
     ASSERT_TRUE(ending.location);
@@ -373,10 +373,10 @@ TEST_F(WriteDescFileTest, AFileThatCannotBeReadIsNeverReplaced) {
   tree.File("outside.txt", "a.txt secret description\r\n");
   std::filesystem::create_symlink(tree.Path("outside.txt"), tree.Path("WORK/DESCRIPT.ION"));
   auto catalogue = Load();
-  EXPECT_EQ(catalogue->descs.Count(), 0);  // the link is not followed
+  EXPECT_EQ(catalogue->Descs.Count(), 0);  // the link is not followed
   Edit(*catalogue, 1, "new");
   try {
-    WriteDescFile(*dos, kDescPath, ChangesOf(*catalogue), catalogue->descEncoding);
+    WriteDescFile(*dos, kDescPath, ChangesOf(*catalogue), catalogue->DescEncoding);
     ADD_FAILURE() << "the link was replaced";
   } catch (const RunEnding& ending) {
     ASSERT_TRUE(ending.location);

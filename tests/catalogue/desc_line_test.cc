@@ -4,15 +4,15 @@
 
 #include "catalogue/desc_file.h"
 #include "ending/run_ending.h"
-#include "support/string_reader.h"
 
 namespace notix {
 namespace {
 
 std::vector<std::string> LinesOf(const std::string& bytes) {
-  StringReader file(bytes);
+  MemoryReader file(bytes);
+  DescLineReader reader(file, Encoding::kCp437);
   std::vector<std::string> lines;
-  while (file.Peek() != 26 && file.Peek() != -1) lines.push_back(ReadLongLine(file));
+  while (!reader.AtStop()) lines.push_back(reader.ReadLongLine().Text);
   return lines;
 }
 
@@ -58,6 +58,34 @@ TEST(ReadLongLineTest, LongLinesAreCutAndTheirRestDropped) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], std::string(kLineBytesMax, 'x'));  // 255 characters of up to four bytes
   EXPECT_EQ(lines[1], "next line");
+}
+
+// The reader and the save split a file alike: in UTF-8 a byte-order mark
+// at the very start is no text, and the cap counts from after it.
+TEST(ReadLongLineTest, AByteOrderMarkIsTextOnlyOutsideUtf8AndOnlyAtTheStart) {
+  const std::string mark = "\xEF\xBB\xBF";
+  const std::string longLine = mark + std::string(kLineBytesMax + 10, 'x');
+  const struct {
+    const char* label;
+    std::string bytes;
+    Encoding encoding;
+    Lines texts;
+  } cases[] = {
+      {"UTF-8", mark + "a 1\r\nb 2", Encoding::kUtf8, {"a 1", "b 2"}},
+      {"code page 437", mark + "a 1\r\nb 2", Encoding::kCp437, {mark + "a 1", "b 2"}},
+      {"a mark alone is an empty line", mark + "\r\nb 2", Encoding::kUtf8, {"", "b 2"}},
+      {"a mark on a later line is text",
+       "a 1\r\n" + mark + "b 2",
+       Encoding::kUtf8,
+       {"a 1", mark + "b 2"}},
+      {"the cap after the mark", longLine, Encoding::kUtf8, {std::string(kLineBytesMax, 'x')}},
+  };
+  for (const auto& c : cases) {
+    const FileLines file = SplitLines(c.bytes, c.encoding);
+    Lines texts;
+    for (const LineSpan& line : file.Lines) texts.emplace_back(LineText(c.bytes, line));
+    EXPECT_EQ(texts, c.texts) << c.label;
+  }
 }
 
 struct ParseCase {

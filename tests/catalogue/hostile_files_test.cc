@@ -16,7 +16,7 @@ namespace {
 
 // The changed rows of a catalogue read in the C locale.
 std::vector<DescChange> ChangesOf(const Catalogue& catalogue) {
-  return ChangedDescriptions(catalogue.entries, catalogue.descEncoding, Encoding::kCp437);
+  return ChangedDescriptions(catalogue.Rows, catalogue.DescEncoding, Encoding::kCp437);
 }
 
 namespace fs = std::filesystem;
@@ -33,7 +33,7 @@ class HostileFilesTest : public testing::Test, public DosFixture {
   }
   int Save(Catalogue& catalogue) {
     try {
-      WriteDescFile(*dos, paths.DescFilePath, ChangesOf(catalogue), catalogue.descEncoding);
+      WriteDescFile(*dos, paths.DescFilePath, ChangesOf(catalogue), catalogue.DescEncoding);
     } catch (const RunEnding& ending) {
       return ending.Number();
     }
@@ -62,9 +62,9 @@ TEST_F(HostileFilesTest, ADescriptionFileThatIsNotARegularFileIsNeitherReadNorRe
     c.make();
     fs::file_status before = fs::symlink_status(tree.Path("WORK/DESCRIPT.ION"));
     auto catalogue = Load("*.txt");
-    EXPECT_EQ(catalogue->descs.Count(), 0) << c.label;
-    catalogue->entries[1].Line += "typed";
-    catalogue->entries[1].Changed = true;
+    EXPECT_EQ(catalogue->Descs.Count(), 0) << c.label;
+    catalogue->Rows[1].Line += "typed";
+    catalogue->Rows[1].Changed = true;
     EXPECT_NE(Save(*catalogue), -1) << c.label;
     fs::file_status after = fs::symlink_status(tree.Path("WORK/DESCRIPT.ION"));
     EXPECT_EQ(after.type(), before.type()) << c.label;
@@ -90,7 +90,7 @@ TEST_F(HostileFilesTest, BinaryAndHugeDescriptionFilesStayWithinTheLimits) {
     EXPECT_EQ(std::get<int>(result),
               static_cast<int>(EndCode::kTooMany));  // more than 1024 non-empty lines
   } else {
-    const DescTable& descs = std::get<std::shared_ptr<Catalogue>>(result)->descs;
+    const DescTable& descs = std::get<std::shared_ptr<Catalogue>>(result)->Descs;
     for (int i = 1; i <= descs.Count(); ++i) {
       EXPECT_LE(descs[i].Name.size(), kNameMax);
       EXPECT_LE(descs[i].Desc.size(), kDescMax);
@@ -105,9 +105,9 @@ TEST_F(HostileFilesTest, BinaryAndHugeDescriptionFilesStayWithinTheLimits) {
     for (int i = 0; i < 100; ++i) out << chunk;
   }
   auto catalogue = Load("*.txt");
-  ASSERT_EQ(catalogue->descs.Count(), 1);
-  EXPECT_EQ(catalogue->descs[1].Name, "axxxx");
-  EXPECT_EQ(catalogue->descs[1].Desc, std::string(40, 'x'));
+  ASSERT_EQ(catalogue->Descs.Count(), 1);
+  EXPECT_EQ(catalogue->Descs[1].Name, "axxxx");
+  EXPECT_EQ(catalogue->Descs[1].Desc, std::string(40, 'x'));
 }
 
 TEST_F(HostileFilesTest, NamesWithHighBytesAndNamesTheSearchLeavesOut) {
@@ -119,8 +119,8 @@ TEST_F(HostileFilesTest, NamesWithHighBytesAndNamesTheSearchLeavesOut) {
   auto catalogue = Load("*.txt");
   std::vector<std::string> names = Names(*catalogue);
   EXPECT_EQ(names, (std::vector<std::string>{"twelve__.txt", "\xC9t\xC9.txt"}));
-  EXPECT_EQ(catalogue->entries[2].Line.substr(39), "caf\xE9 na\xEFve");
-  EXPECT_EQ(catalogue->entries[1].Line.substr(0, 21), "twelve__.txt        0");
+  EXPECT_EQ(catalogue->Rows[2].Line.substr(39), "caf\xE9 na\xEFve");
+  EXPECT_EQ(catalogue->Rows[1].Line.substr(0, 21), "twelve__.txt        0");
 }
 
 }  // namespace
