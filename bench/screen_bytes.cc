@@ -33,7 +33,7 @@ std::size_t ChangedCellBytes(const std::vector<Cell>& before, const std::vector<
   std::size_t bytes = 0;
   for (std::size_t i = 0; i < after.size(); ++i) {
     if (before.empty() || !(before[i] == after[i])) {
-      bytes += Cp437ToDisplay(std::string(1, static_cast<char>(after[i].ch)), true).size();
+      bytes += Cp437ToDisplay(std::string(1, static_cast<char>(after[i].Ch)), true).size();
     }
   }
   return bytes;

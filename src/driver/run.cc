@@ -83,7 +83,7 @@ std::vector<DescChange> Changes(const RunState& run) {
     WriteDescFile(f.dos, paths.DescFilePath, Changes(run), run.catalogue.DescEncoding);
     run.saving = false;
   }
-  f.screen.SetWindow(1, 1, Screen::kColumns, f.screen.Rows());
+  f.screen.SetWindow(1, 1, f.screen.Rows(), Screen::kColumns);
   f.screen.ClearWindow();
   f.screen.SetTextAttr(run.StartAttr);
   EndRun(EndCode::kOrdinary);

@@ -160,7 +160,7 @@ void DrawField(Screen& screen, int row, int fieldCol, int maxLen, uint8_t textAt
     auto ch = static_cast<uint8_t>(i < field.Length() ? text[static_cast<std::size_t>(i)] : ' ');
     screen.FillAt(row, fieldCol + i, 1, ch, ch < 32 ? ctrlAttr : textAttr);
   }
-  screen.GotoXYAbs(std::min(fieldCol - 1 + field.Pos(), Screen::kColumns), row);
+  screen.MoveCursor(row, std::min(fieldCol - 1 + field.Pos(), Screen::kColumns));
   screen.SetCursorShape(insertMode ? CursorShape::kInsert : CursorShape::kNormal);
 }
 

@@ -162,13 +162,13 @@ PickList::Position PickList::InView(int current, int first) const {
 void PickList::SetBottom(int bottom) {
   bottom_ = std::max(top_, bottom);
   at_ = InView(at_.current, at_.first);
-  screen_.SetWindow(1, top_, Screen::kColumns, bottom_);
+  screen_.SetWindow(top_, 1, bottom_, Screen::kColumns);
   DrawAll(at_);
 }
 
 PickCommand PickList::Run(int& current, int& first) {
   at_ = InView(current, first);
-  screen_.SetWindow(1, top_, Screen::kColumns, bottom_);
+  screen_.SetWindow(top_, 1, bottom_, Screen::kColumns);
   DrawAll(at_);
 
   auto beforeKey = [this] {

@@ -37,7 +37,7 @@ void ListSession::PlaceCursor(int current, int first) {
   current_ = current;
   first_ = first;
   // The description field of the current row always looks ready for typing.
-  screen_.GotoXYAbs(static_cast<int>(kDescColumn), listTop_ + current - first);
+  screen_.MoveCursor(listTop_ + current - first, static_cast<int>(kDescColumn));
   screen_.SetCursorShape(insertMode_ ? CursorShape::kInsert : CursorShape::kNormal);
 }
 
@@ -74,7 +74,7 @@ ListOutcome ListSession::RunList(const PickColors& colors, int count) {
 }
 
 ListOutcome ListSession::ShowListScreen(const std::string& fullSpec) {
-  screen_.SetWindow(1, 1, Screen::kColumns, screen_.Rows());
+  screen_.SetWindow(1, 1, screen_.Rows(), Screen::kColumns);
   screen_.SetTextAttr(startAttr_);
   screen_.ClearWindow();
   screen_.WriteAt(1, 1, PadRight(kKeyHelp, Screen::kColumns), reverseAttr_);

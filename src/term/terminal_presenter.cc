@@ -176,9 +176,9 @@ Presenter::Look Presenter::LookOf(const Cell& cell, bool blinking) const {
   Look look;
   look.known = true;
   // 0x00 draws as a blank, like the PC's character generator draws it.
-  look.ch = cell.ch == 0 ? kBlank : cell.ch;
-  uint8_t fg = cell.attr & 0x0F;
-  uint8_t bg = cell.attr >> 4;
+  look.ch = cell.Ch == 0 ? kBlank : cell.Ch;
+  uint8_t fg = cell.Attr & 0x0F;
+  uint8_t bg = cell.Attr >> 4;
   // Blinking is never sent: with blinking on, bit 7 blinks instead of
   // brightening the background; 8-colour terminals have no bright ones.
   if (blinking || caps_.colors < 16) bg &= 7;

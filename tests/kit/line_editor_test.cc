@@ -326,9 +326,9 @@ TEST(LineEditorTest, FieldIsTextThenBlanksOver41CellsWithControlCharactersMarked
                                               std::string(37, ' '));
   for (int col = kCol; col <= 80; ++col) {
     uint8_t want = col == kCol + 2 ? kCtrlAttr : kTextAttr;
-    EXPECT_EQ(fixture.screen.At(kRow, col).attr, want) << "column " << col;
+    EXPECT_EQ(fixture.screen.At(kRow, col).Attr, want) << "column " << col;
   }
-  EXPECT_EQ(fixture.screen.At(kRow, kCol - 1).attr, 0x07);
+  EXPECT_EQ(fixture.screen.At(kRow, kCol - 1).Attr, 0x07);
   EXPECT_EQ(fixture.screen.CursorRow(), kRow);
   EXPECT_EQ(fixture.CursorPos(), 5);
 }
@@ -337,10 +337,10 @@ TEST(LineEditorTest, FieldFollowsThePrompt) {
   EditorFixture fixture({kKeyEnter});
   fixture.editor.Edit(fixture.screen, 2, 1, 10, 0x1E, kTextAttr, kCtrlAttr, "Name: ", "abc");
   EXPECT_EQ(fixture.screen.RowText(2).substr(0, 18), "Name: abc         ");
-  EXPECT_EQ(fixture.screen.At(2, 1).attr, 0x1E);
-  EXPECT_EQ(fixture.screen.At(2, 7).attr, kTextAttr);
-  EXPECT_EQ(fixture.screen.At(2, 17).attr, kTextAttr);  // the 11th cell of a 10-char field
-  EXPECT_EQ(fixture.screen.At(2, 18).attr, 0x07);
+  EXPECT_EQ(fixture.screen.At(2, 1).Attr, 0x1E);
+  EXPECT_EQ(fixture.screen.At(2, 7).Attr, kTextAttr);
+  EXPECT_EQ(fixture.screen.At(2, 17).Attr, kTextAttr);  // the 11th cell of a 10-char field
+  EXPECT_EQ(fixture.screen.At(2, 18).Attr, 0x07);
   EXPECT_EQ(fixture.screen.CursorColumn(), 7);
 }
 

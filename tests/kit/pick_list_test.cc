@@ -119,9 +119,9 @@ TEST(PickListTest, EnterSelectsAndLeavesTheCurrentRowHighlighted) {
   int current = 1, first = 1;
   EXPECT_EQ(fixture.list.Run(current, first), PickCommand::kSelect);
   EXPECT_EQ(current, 2);
-  EXPECT_EQ(fixture.screen.At(4, 1).attr, kColors.current);
-  EXPECT_EQ(fixture.screen.At(4, 80).attr, kColors.current);
-  EXPECT_EQ(fixture.screen.At(3, 1).attr, kColors.window);
+  EXPECT_EQ(fixture.screen.At(4, 1).Attr, kColors.current);
+  EXPECT_EQ(fixture.screen.At(4, 80).Attr, kColors.current);
+  EXPECT_EQ(fixture.screen.At(3, 1).Attr, kColors.window);
 }
 
 TEST(PickListTest, DrawsEveryRowPaddedOrCutTo80Columns) {
@@ -138,15 +138,15 @@ TEST(PickListTest, DrawsEveryRowPaddedOrCutTo80Columns) {
   for (int row = 3; row <= 6; ++row) {
     uint8_t want = row == 4 ? 0xF1 : 0x1F;
     for (int col = 1; col <= 80; ++col) {
-      ASSERT_EQ(screen.At(row, col).attr, want) << "row " << row << " col " << col;
+      ASSERT_EQ(screen.At(row, col).Attr, want) << "row " << row << " col " << col;
     }
   }
   EXPECT_EQ(screen.RowText(3), ItemName(1) + std::string(74, ' '));
   EXPECT_EQ(screen.RowText(5), std::string(80, 'x'));
   EXPECT_EQ(screen.RowText(6), ItemName(4) + std::string(74, ' '));
   EXPECT_EQ(screen.RowText(7), std::string(80, ' '));  // below the window
-  EXPECT_EQ(screen.CurrentWindow().top, 3);
-  EXPECT_EQ(screen.CurrentWindow().bottom, 6);
+  EXPECT_EQ(screen.CurrentWindow().Top, 3);
+  EXPECT_EQ(screen.CurrentWindow().Bottom, 6);
 }
 
 // Before each key the hook sees which rows were written since the last key
@@ -158,8 +158,8 @@ struct RedrawRecorder {
     hookRows.push_back(currentRow);
     std::set<int> redrawn;
     for (int row = 3; row <= screen.Rows(); ++row) {
-      if (screen.At(row, 80).ch != '#') redrawn.insert(row);
-      screen.FillAt(row, 80, 1, '#', screen.At(row, 80).attr);
+      if (screen.At(row, 80).Ch != '#') redrawn.insert(row);
+      screen.FillAt(row, 80, 1, '#', screen.At(row, 80).Attr);
     }
     redrawnPerKey.push_back(redrawn);
   }
@@ -194,8 +194,8 @@ TEST(PickListTest, RedrawsOnlyTheRowsThatChange) {
   };
   EXPECT_EQ(recorder.redrawnPerKey, want);
   EXPECT_EQ(recorder.hookRows, (std::vector<int>{3, 4, 4, 3, 3, 25, 24}));
-  EXPECT_EQ(fixture.screen.At(24, 1).attr, kColors.current);
-  EXPECT_EQ(fixture.screen.At(25, 1).attr, kColors.window);
+  EXPECT_EQ(fixture.screen.At(24, 1).Attr, kColors.current);
+  EXPECT_EQ(fixture.screen.At(25, 1).Attr, kColors.window);
   EXPECT_EQ(fixture.screen.RowText(3).substr(0, 7), "item 8 ");
   EXPECT_EQ(fixture.screen.RowText(24).substr(0, 7), "item 29");
 }

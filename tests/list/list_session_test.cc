@@ -105,18 +105,18 @@ TEST(ListScreenTest, HeaderRowsAndColours) {
       " \x18,\x19,PgUp,PgDn,Ctrl-PgUp,Ctrl-PgDn to select     Esc quits    F10 saves";
   ASSERT_EQ(help.size(), 71u);
   EXPECT_EQ(s.RowText(1), PadRight(help, 80));
-  EXPECT_EQ(s.At(1, 1).attr, 0xF1);
-  EXPECT_EQ(s.At(1, 80).attr, 0xF1);
+  EXPECT_EQ(s.At(1, 1).Attr, 0xF1);
+  EXPECT_EQ(s.At(1, 80).Attr, 0xF1);
   EXPECT_EQ(s.RowText(2), PadRight("c:\\work\\*.*", 80));
-  EXPECT_EQ(s.At(2, 1).attr, 0x1F);
-  EXPECT_EQ(s.At(2, 80).attr, 0x1F);
+  EXPECT_EQ(s.At(2, 1).Attr, 0x1F);
+  EXPECT_EQ(s.At(2, 80).Attr, 0x1F);
   EXPECT_FALSE(s.Blinking());
   // The window holds rows 3 to 7: the current row highlighted, the others
   // in the start colour, nothing below.
   EXPECT_EQ(s.RowText(3).substr(0, 6), "file01");
-  EXPECT_EQ(s.At(3, 1).attr, 0xF1);
+  EXPECT_EQ(s.At(3, 1).Attr, 0xF1);
   EXPECT_EQ(s.RowText(7).substr(0, 6), "file05");
-  EXPECT_EQ(s.At(7, 1).attr, 0x1F);
+  EXPECT_EQ(s.At(7, 1).Attr, 0x1F);
   EXPECT_EQ(s.RowText(8), std::string(80, ' '));
 }
 
@@ -288,7 +288,7 @@ TEST(ListResizeTest, TheWindowFollowsTheScreenWithTheCurrentItemInView) {
   EXPECT_EQ(run.screen.Rows(), 12);
   EXPECT_EQ(run.screen.RowText(3).substr(0, 6), "file15");
   EXPECT_EQ(run.screen.RowText(12).substr(0, 6), "file24");
-  EXPECT_EQ(run.screen.At(12, 1).attr, 0x70);
+  EXPECT_EQ(run.screen.At(12, 1).Attr, 0x70);
   EXPECT_EQ(run.screen.RowText(1).substr(0, 4), " \x18,\x19") << "the header stays";
   EXPECT_GE(run.screen.RedrawRequests(), 2u);
   for (int i = 1; i <= 100; ++i) EXPECT_FALSE(run.Changed(i)) << i;
@@ -315,7 +315,7 @@ TEST(ListResizeTest, ADescriptionBeingTypedSurvivesAndMovesWithItsRow) {
                ScriptExhausted);
   EXPECT_EQ(run.screen.RowText(12).substr(0, 6), "file24");
   EXPECT_EQ(run.screen.RowText(12).substr(39, 11), "abcdesc 24 ");
-  EXPECT_EQ(run.screen.At(12, 40).attr, 0x70);
+  EXPECT_EQ(run.screen.At(12, 40).Attr, 0x70);
   EXPECT_EQ(run.screen.CursorRow(), 12);
   EXPECT_EQ(run.screen.CursorColumn(), 43);
 
