@@ -18,24 +18,28 @@ KeyBinding BindTwo(KeyCode prefix, uint8_t then, PickCommand command) {
   return KeyBinding{prefix, then, static_cast<int>(command)};
 }
 
-// The kit's default list keys. The program leaves them as they are; its
-// key reader hands the list only a few of them.
+// The kit's default list keys, for a list that reads the keyboard itself.
 KeyTable DefaultPickKeys() {
   return KeyTable(
       {
-          Bind(kKeyUp, PickCommand::kUp),         Bind(kKeyCtrlE, PickCommand::kUp),
-          Bind(kKeyCtrlW, PickCommand::kUp),      Bind(kKeyDown, PickCommand::kDown),
-          Bind(kKeyCtrlX, PickCommand::kDown),    Bind(kKeyCtrlZ, PickCommand::kDown),
-          Bind(kKeyPgUp, PickCommand::kPageUp),   Bind(kKeyCtrlR, PickCommand::kPageUp),
-          Bind(kKeyPgDn, PickCommand::kPageDown), Bind(kKeyCtrlC, PickCommand::kPageDown),
-          Bind(kKeyHome, PickCommand::kFirst),    BindTwo(kKeyCtrlQ, kCtrlR, PickCommand::kFirst),
-          Bind(kKeyEnd, PickCommand::kLast),      BindTwo(kKeyCtrlQ, kCtrlC, PickCommand::kLast),
-          Bind(kKeyLeft, PickCommand::kLeft),     Bind(kKeyCtrlS, PickCommand::kLeft),
-          Bind(kKeyRight, PickCommand::kRight),   Bind(kKeyCtrlD, PickCommand::kRight),
-          Bind(kKeyF1, PickCommand::kHelp),       Bind(kKeyEnter, PickCommand::kSelect),
+          Bind(kKeyUp, PickCommand::kUp),
+          Bind(kKeyCtrlE, PickCommand::kUp),
+          Bind(kKeyCtrlW, PickCommand::kUp),
+          Bind(kKeyDown, PickCommand::kDown),
+          Bind(kKeyCtrlX, PickCommand::kDown),
+          Bind(kKeyCtrlZ, PickCommand::kDown),
+          Bind(kKeyPgUp, PickCommand::kPageUp),
+          Bind(kKeyCtrlR, PickCommand::kPageUp),
+          Bind(kKeyPgDn, PickCommand::kPageDown),
+          Bind(kKeyCtrlC, PickCommand::kPageDown),
+          Bind(kKeyHome, PickCommand::kFirst),
+          BindTwo(kKeyCtrlQ, kCtrlR, PickCommand::kFirst),
+          Bind(kKeyEnd, PickCommand::kLast),
+          BindTwo(kKeyCtrlQ, kCtrlC, PickCommand::kLast),
+          Bind(kKeyEnter, PickCommand::kSelect),
           Bind(kKeyEsc, PickCommand::kExit),
       },
-      21);
+      16);
 }
 
 std::string PaddedTo80(std::string text) {
@@ -129,10 +133,10 @@ void PickList::DrawRow(int windowRow, Position at) {
   int item = at.first + windowRow - 1;
   int screenRow = top_ + windowRow - 1;
   if (item > itemCount_) {
-    screen_.FillAt(screenRow, 1, Screen::kColumns, ' ', colors_.window);
+    screen_.FillAt(screenRow, 1, Screen::kColumns, ' ', colors_.Window);
     return;
   }
-  uint8_t attr = item == at.current ? colors_.current : colors_.window;
+  uint8_t attr = item == at.current ? colors_.Current : colors_.Window;
   screen_.WriteAt(screenRow, 1, PaddedTo80(itemText_(item)), attr);
 }
 
@@ -166,22 +170,30 @@ void PickList::SetBottom(int bottom) {
   DrawAll(at_);
 }
 
+PickCommand PickList::ReadCommand() {
+  auto beforeKey = [this] {
+    if (beforeKey_) beforeKey_(at_.current, at_.first);
+  };
+  if (readCommand_) {
+    beforeKey();
+    return readCommand_();
+  }
+  return static_cast<PickCommand>(keys_.Read(readKey_, beforeKey).Command);
+}
+
 PickCommand PickList::Run(int& current, int& first) {
   at_ = InView(current, first);
   screen_.SetWindow(top_, 1, bottom_, Screen::kColumns);
   DrawAll(at_);
 
-  auto beforeKey = [this] {
-    if (beforeKey_) beforeKey_(at_.current, at_.first);
-  };
   for (;;) {
-    auto command = static_cast<PickCommand>(keys_.Read(readKey_, beforeKey).command);
+    const PickCommand command = ReadCommand();
     if (command == PickCommand::kSelect || command == PickCommand::kExit) {
       current = at_.current;
       first = at_.first;
       return command;
     }
-    // Read after the key: the key reader may have moved the window.
+    // Read after the command: its reader may have moved the window.
     Position after = Move(command, at_);
     Redraw(at_, after);
     at_ = after;

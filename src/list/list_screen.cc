@@ -28,7 +28,7 @@ void ListSession::SetUpListColors() {
   // Bit 7 of an attribute then gives a bright background instead of blinking.
   screen_.SetBlinking(false);
   reverseAttr_ = static_cast<uint8_t>((startAttr_ >> 4) + ((startAttr_ & 0x0F) << 4));
-  listColors_ = PickColors{startAttr_, 0, 0, reverseAttr_, reverseAttr_, reverseAttr_};
+  listColors_ = PickColors{.Window = startAttr_, .Current = reverseAttr_};
 }
 
 std::string ListSession::ItemText(int item) const { return rows_[item].Line; }
@@ -62,7 +62,7 @@ ListOutcome ListSession::RunList(const PickColors& colors, int count) {
     ~InUse() { slot = nullptr; }
   } inUse{list_};
   list_ = &list;
-  list.SetKeyReader([this] { return ReadListKey(); });
+  list.SetCommandReader([this] { return ReadListKey(); });
   list.SetBeforeKey([this](int current, int first) { PlaceCursor(current, first); });
   current_ = 1;
   first_ = 1;

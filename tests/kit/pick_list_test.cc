@@ -12,7 +12,7 @@
 namespace notix {
 namespace {
 
-constexpr PickColors kColors{0x07, 0, 0, 0x70, 0x70, 0x70};
+constexpr PickColors kColors{.Window = 0x07, .Current = 0x70};
 
 std::string ItemName(int item) { return "item " + std::to_string(item); }
 
@@ -119,9 +119,9 @@ TEST(PickListTest, EnterSelectsAndLeavesTheCurrentRowHighlighted) {
   int current = 1, first = 1;
   EXPECT_EQ(fixture.list.Run(current, first), PickCommand::kSelect);
   EXPECT_EQ(current, 2);
-  EXPECT_EQ(fixture.screen.At(4, 1).Attr, kColors.current);
-  EXPECT_EQ(fixture.screen.At(4, 80).Attr, kColors.current);
-  EXPECT_EQ(fixture.screen.At(3, 1).Attr, kColors.window);
+  EXPECT_EQ(fixture.screen.At(4, 1).Attr, kColors.Current);
+  EXPECT_EQ(fixture.screen.At(4, 80).Attr, kColors.Current);
+  EXPECT_EQ(fixture.screen.At(3, 1).Attr, kColors.Window);
 }
 
 TEST(PickListTest, DrawsEveryRowPaddedOrCutTo80Columns) {
@@ -129,7 +129,7 @@ TEST(PickListTest, DrawsEveryRowPaddedOrCutTo80Columns) {
   Screen screen(25, 0x1F);
   ScriptedKeys source({kKeyEsc});
   Keyboard keyboard(source);
-  PickColors colors{0x1F, 0, 0, 0xF1, 0xF1, 0xF1};
+  PickColors colors{.Window = 0x1F, .Current = 0xF1};
   auto itemText = [&](int item) { return item == 3 ? longText : ItemName(item); };
   PickList list(screen, 3, 6, colors, itemText, 4, keyboard);
   int current = 2, first = 1;
@@ -194,20 +194,22 @@ TEST(PickListTest, RedrawsOnlyTheRowsThatChange) {
   };
   EXPECT_EQ(recorder.redrawnPerKey, want);
   EXPECT_EQ(recorder.hookRows, (std::vector<int>{3, 4, 4, 3, 3, 25, 24}));
-  EXPECT_EQ(fixture.screen.At(24, 1).Attr, kColors.current);
-  EXPECT_EQ(fixture.screen.At(25, 1).Attr, kColors.window);
+  EXPECT_EQ(fixture.screen.At(24, 1).Attr, kColors.Current);
+  EXPECT_EQ(fixture.screen.At(25, 1).Attr, kColors.Window);
   EXPECT_EQ(fixture.screen.RowText(3).substr(0, 7), "item 8 ");
   EXPECT_EQ(fixture.screen.RowText(24).substr(0, 7), "item 29");
 }
 
-TEST(PickListTest, ReadsKeysThroughTheInstalledReader) {
+TEST(PickListTest, TakesCommandsFromTheInstalledReader) {
   ListFixture fixture(25, 5, {});  // the keyboard has no keys to give
-  std::vector<KeyCode> keys = {kKeyDown, kKeyDown, kKeyEnter};
+  std::vector<PickCommand> commands = {PickCommand::kDown, PickCommand::kNone, PickCommand::kDown,
+                                       PickCommand::kSelect};
   std::size_t next = 0;
-  fixture.list.SetKeyReader([&] { return keys.at(next++); });
+  fixture.list.SetCommandReader([&] { return commands.at(next++); });
   int current = 1, first = 1;
   EXPECT_EQ(fixture.list.Run(current, first), PickCommand::kSelect);
   EXPECT_EQ(current, 3);
+  EXPECT_EQ(next, commands.size());
 }
 
 }  // namespace

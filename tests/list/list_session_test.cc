@@ -31,8 +31,10 @@ std::vector<KeyEvent> operator+(std::vector<KeyEvent> a, const std::vector<KeyEv
   return a;
 }
 
+const std::vector<KeyEvent> kResize = {KeyEvent::Resized()};
+
 // The terminal's part in a resize, as the program joins them: the screen
-// takes its new size just before the keys report kKeyResize.
+// takes its new size just before the keys report a resize.
 class ResizingKeys : public KeySource {
  public:
   ResizingKeys(KeySource& keys, Screen& screen, std::vector<int> sizes)
@@ -42,7 +44,7 @@ class ResizingKeys : public KeySource {
 
  private:
   std::optional<KeyEvent> Resized(std::optional<KeyEvent> event) {
-    if (event && event->code == kKeyResize) screen_.Resize(sizes_.at(next_++));
+    if (event && event->Kind == KeyEventKind::kResize) screen_.Resize(sizes_.at(next_++));
     return event;
   }
   KeySource& keys_;
@@ -89,7 +91,7 @@ class ListRun {
 
   Screen screen;
   EntryTable entries;
-  std::vector<int> sizes;  // the screen's rows at each kKeyResize
+  std::vector<int> sizes;  // the screen's rows at each resize
   std::function<bool(uint8_t)> mayHold;
   std::unique_ptr<ScriptedKeys> keys;
   std::unique_ptr<ResizingKeys> resizing;
@@ -281,7 +283,8 @@ TEST(ListResizeTest, TheWindowFollowsTheScreenWithTheCurrentItemInView) {
   ListRun run(100);
   run.sizes = {40, 12, 25};
   // PgDn makes item 24 current on the bottom row, item 2 at the top.
-  EXPECT_EQ(run.Run(Keys({kKeyEsc, kKeyPgDn, kKeyResize, kKeyResize, kKeyEsc})), ListOutcome::Quit);
+  EXPECT_EQ(run.Run(Keys({kKeyEsc, kKeyPgDn}) + kResize + kResize + Keys({kKeyEsc})),
+            ListOutcome::Quit);
   EXPECT_EQ(run.session->CurrentItem(), 24);
   // At 12 rows the window of ten rows shows items 15 to 24.
   EXPECT_EQ(run.session->FirstItem(), 15);
@@ -297,8 +300,9 @@ TEST(ListResizeTest, TheWindowFollowsTheScreenWithTheCurrentItemInView) {
 TEST(ListResizeTest, AShortListTakesNoMoreRowsThanItHas) {
   ListRun run(30);
   run.sizes = {40, 25};
-  EXPECT_EQ(run.Run(Keys({kKeyEsc, kKeyCtrlPgDn, kKeyResize, kKeyUp, kKeyResize, kKeyEsc})),
-            ListOutcome::Quit);
+  EXPECT_EQ(
+      run.Run(Keys({kKeyEsc, kKeyCtrlPgDn}) + kResize + Keys({kKeyUp}) + kResize + Keys({kKeyEsc})),
+      ListOutcome::Quit);
   // At 40 rows all thirty fit (rows 3 to 32) and movement wraps; back at 25,
   // item 29 stays on the bottom row.
   EXPECT_EQ(run.session->CurrentItem(), 29);
@@ -311,7 +315,7 @@ TEST(ListResizeTest, ADescriptionBeingTypedSurvivesAndMovesWithItsRow) {
   run.sizes = {12};
   // Item 24 is open on the bottom row (25) when the screen shrinks to 12:
   // its field moves to row 12 with the edit in it, and typing goes on.
-  EXPECT_THROW(run.Run(Keys({kKeyEsc, kKeyPgDn}) + Typed("ab") + Keys({kKeyResize}) + Typed("c")),
+  EXPECT_THROW(run.Run(Keys({kKeyEsc, kKeyPgDn}) + Typed("ab") + kResize + Typed("c")),
                ScriptExhausted);
   EXPECT_EQ(run.screen.RowText(12).substr(0, 6), "file24");
   EXPECT_EQ(run.screen.RowText(12).substr(39, 11), "abcdesc 24 ");
@@ -321,7 +325,7 @@ TEST(ListResizeTest, ADescriptionBeingTypedSurvivesAndMovesWithItsRow) {
 
   ListRun kept(100);
   kept.sizes = {40};
-  kept.Run(Keys({kKeyEsc, kKeyPgDn}) + Typed("ab") + Keys({kKeyResize}) + Typed("c") +
+  kept.Run(Keys({kKeyEsc, kKeyPgDn}) + Typed("ab") + kResize + Typed("c") +
            Keys({kKeyEnter, kKeyEsc}));
   EXPECT_EQ(kept.Desc(24), "abcdesc 24");
   EXPECT_TRUE(kept.Changed(24));
@@ -354,7 +358,8 @@ TEST(RowEditingTest, CharactersADescriptionCannotHoldRingTheBellAndGoNowhere) {
   // no box-drawing characters.
   ListRun run(3, {"abc"});
   run.mayHold = [](uint8_t ch) { return ch < 0xB0 || ch > 0xDF; };
-  std::vector<KeyEvent> keys = Keys({kKeyEsc, kKeyForeignChar, 0x00C4, kKeyDown, kKeyUp});
+  std::vector<KeyEvent> keys = Keys({kKeyEsc}) + std::vector<KeyEvent>{KeyEvent::ForeignChar()} +
+                               Keys({0x00C4, kKeyDown, kKeyUp});
   keys.push_back(Pasted("x\xC4y"));
   keys.push_back(KeyEvent(0x00C4, false));
   keys.push_back(KeyEvent(kKeyEnter, false));
