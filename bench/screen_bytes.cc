@@ -65,7 +65,7 @@ int main() {
                   (i * 13) % 60, i % 2 ? 'p' : ' ');
     rows.Add(std::string(line) + kWords[(i * 11) % 15] + " of the " + kWords[(i * 3) % 15] +
                  " for project " + std::to_string(i % 37),
-             false);
+             RowKind::kFile);
   }
 
   std::size_t sent = 0;

@@ -17,9 +17,9 @@ bool IsListableName(std::string_view name) {
 // The texts of the records of a file as bytes, and what its bytes say of
 // its encoding.
 struct RawLines {
-  std::vector<std::string> texts;
-  bool startsWithMark = false;
-  Utf8Checker checker;
+  std::vector<std::string> Texts;
+  bool StartsWithMark = false;
+  Utf8Checker Checker;
 };
 
 // The encoding is known only once every byte has been seen: the texts are
@@ -29,14 +29,14 @@ struct RawLines {
 RawLines ReadRawLines(ByteReader& file, const EncodingChoice& choice) {
   RawLines raw;
   const Encoding ifMarked = DecideEncoding(choice, EncodingEvidence{.StartsWithMark = true});
-  DescLineReader reader(file, ifMarked, &raw.checker);
+  DescLineReader reader(file, ifMarked, &raw.Checker);
   while (!reader.AtStop()) {
     DescLine line = reader.ReadLongLine();
     if (line.Text.empty()) continue;
-    if (raw.texts.size() == static_cast<std::size_t>(MaxEntries)) EndRun(EndCode::kTooMany);
-    raw.texts.push_back(std::move(line.Text));
+    if (raw.Texts.size() == static_cast<std::size_t>(MaxEntries)) EndRun(EndCode::kTooMany);
+    raw.Texts.push_back(std::move(line.Text));
   }
-  raw.startsWithMark = reader.StartsWithMark();
+  raw.StartsWithMark = reader.StartsWithMark();
   return raw;
 }
 
@@ -47,12 +47,12 @@ RawLines ReadRawLinesUnhidden(Dos& dos, const std::string& descFilePath,
                               std::unique_ptr<ByteReader>& file, const EncodingChoice& choice) {
   dos.SetAttributes(descFilePath, kArchiveOnly);  // a failure is of no concern
   struct HideAgain {
-    Dos& dos;
-    const std::string& path;
-    std::unique_ptr<ByteReader>& file;
+    Dos& Host;
+    const std::string& Path;
+    std::unique_ptr<ByteReader>& File;
     ~HideAgain() {
-      file.reset();
-      dos.SetAttributes(path, kHiddenArchive);
+      File.reset();
+      Host.SetAttributes(Path, kHiddenArchive);
     }
   } hideAgain{dos, descFilePath, file};
   return ReadRawLines(*file, choice);
@@ -109,10 +109,10 @@ Encoding ReadDescFile(Dos& dos, const std::string& descFilePath, DescTable& tabl
                            : ReadRawLinesUnhidden(dos, descFilePath, file, choice);
 
   const Encoding encoding =
-      DecideEncoding(choice, EncodingEvidence{.StartsWithMark = raw.startsWithMark,
-                                              .SawHighBytes = raw.checker.SawHighBytes(),
-                                              .ValidUtf8 = raw.checker.Valid()});
-  for (const std::string& bytes : raw.texts) {
+      DecideEncoding(choice, EncodingEvidence{.StartsWithMark = raw.StartsWithMark,
+                                              .SawHighBytes = raw.Checker.SawHighBytes(),
+                                              .ValidUtf8 = raw.Checker.Valid()});
+  for (const std::string& bytes : raw.Texts) {
     const Cp437Text text = DecodeText(bytes, encoding);
     const std::string cut = Cut(text.text, kLineTextMax);
     if (!cut.empty()) ParseDescLine(cut, table.Count() + 1, table, text.lossless);

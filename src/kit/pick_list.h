@@ -69,8 +69,8 @@ class PickList {
   // size): the current item stays and is kept in view, and every row is
   // drawn again. May be called while the list runs (from its command reader).
   void SetBottom(int bottom);
-  int CurrentItem() const { return at_.current; }
-  int FirstItem() const { return at_.first; }
+  int CurrentItem() const { return at_.Current; }
+  int FirstItem() const { return at_.First; }
 
   // The largest first visible item.
   int MaxFirst() const;
@@ -80,8 +80,8 @@ class PickList {
 
  private:
   struct Position {
-    int current;
-    int first;
+    int Current;
+    int First;
     bool operator==(const Position&) const = default;
   };
 

@@ -58,8 +58,8 @@ ListOutcome ListSession::RunList(const PickColors& colors, int count) {
       count, keyboard_);
   // The list is reachable for a resize while it runs, and only then.
   struct InUse {
-    PickList*& slot;
-    ~InUse() { slot = nullptr; }
+    PickList*& Slot;
+    ~InUse() { Slot = nullptr; }
   } inUse{list_};
   list_ = &list;
   list.SetCommandReader([this] { return ReadListKey(); });

@@ -76,7 +76,7 @@ class ListSession {
 
  private:
   void PlaceCursor(int current, int first);
-  // The list's bottom row for `count` items: the window is never taller
+  // The list's bottom row for `count` rows: the window is never taller
   // than the list, nor than the screen.
   int ListBottom(int count) const;
   // The screen changed its size: the list's window follows it, keeping the

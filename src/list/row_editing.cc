@@ -12,8 +12,8 @@ namespace notix {
 namespace {
 
 struct AddedCommand {
-  EditCommand command;
-  KeyCode key;
+  EditCommand Command;
+  KeyCode Key;
 };
 
 constexpr AddedCommand kAddedCommands[] = {
@@ -24,8 +24,8 @@ constexpr AddedCommand kAddedCommands[] = {
 
 // What each ending of the editor has the list do.
 struct EndingMove {
-  int command;
-  PickCommand listCommand;
+  int Command;
+  PickCommand ListCommand;
 };
 
 constexpr EndingMove kEndingMoves[] = {
@@ -42,8 +42,8 @@ constexpr EndingMove kEndingMoves[] = {
 // Keys the list acts on while the editor is closed, and the list command
 // each one becomes.
 struct ListKey {
-  KeyCode key;
-  PickCommand listCommand;
+  KeyCode Key;
+  PickCommand ListCommand;
 };
 
 constexpr ListKey kListKeys[] = {
@@ -55,9 +55,9 @@ constexpr ListKey kListKeys[] = {
 };
 
 struct Translation {
-  KeyCode key;
-  KeyCode numLockOff;
-  KeyCode numLockOn;
+  KeyCode Key;
+  KeyCode NumLockOff;
+  KeyCode NumLockOn;
 };
 
 // Tried in order; the keypad Ins/0 and Del/. keys act alike whatever the
@@ -82,7 +82,7 @@ std::string WithDescription(const std::string& line, std::string_view desc) {
 
 KeyCode TranslateEditKey(KeyCode key, bool numLock) {
   for (const Translation& t : kEditKeyTranslations) {
-    if (t.key == key) return numLock ? t.numLockOn : t.numLockOff;
+    if (t.Key == key) return numLock ? t.NumLockOn : t.NumLockOff;
   }
   return key;
 }
@@ -97,7 +97,7 @@ void ListSession::SetUpEditor() {
   });
   clipText_.clear();
   for (const AddedCommand& added : kAddedCommands) {
-    if (!editor_.AddCommand(added.command, added.key)) EndRun(EndCode::kNoEditorRoom);
+    if (!editor_.AddCommand(added.Command, added.Key)) EndRun(EndCode::kNoEditorRoom);
   }
 }
 
@@ -139,9 +139,9 @@ bool ListSession::ActOnOwnKey(const KeyEvent& event) {
 PickCommand ListSession::ReadListKey() {
   const KeyEvent event = keyboard_.PeekKey();
   for (const ListKey& listKey : kListKeys) {
-    if (event.Is(listKey.key)) {
+    if (event.Is(listKey.Key)) {
       keyboard_.ReadKey();
-      return listKey.listCommand;
+      return listKey.ListCommand;
     }
   }
   if (ActOnOwnKey(event)) {
@@ -183,7 +183,7 @@ PickCommand ListSession::EditRow() {
   if (result.Changed) row.Line = WithDescription(row.Line, result.Text);
 
   for (const EndingMove& move : kEndingMoves) {
-    if (move.command == result.Command) return move.listCommand;
+    if (move.Command == result.Command) return move.ListCommand;
   }
   if (result.Command == EditCopy) {
     clipText_ = Cut(TrimBlanks(result.Text), kClipTextMax);

@@ -67,7 +67,7 @@ class ListRun {
       std::snprintf(name, sizeof name, "file%02d", i);
       std::string desc =
           i <= static_cast<int>(descs.size()) ? descs[i - 1] : "desc " + std::to_string(i);
-      entries.Add(PadRight(name, 12) + "      123  12/31/93 02:05p " + desc, false);
+      entries.Add(PadRight(name, 12) + "      123  12/31/93 02:05p " + desc, RowKind::kFile);
     }
     screen.AllowDrawing(true);
   }
