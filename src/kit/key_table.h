@@ -31,6 +31,18 @@ struct KeyBinding {
   int Command = 0;
 };
 
+// `key` alone bound to `command`, a value of the table owner's command enum.
+template <typename Command>
+KeyBinding BindKey(KeyCode key, Command command) {
+  return KeyBinding{key, std::nullopt, static_cast<int>(command)};
+}
+
+// `prefix`, then the key of control character `then`, bound to `command`.
+template <typename Command>
+KeyBinding BindTwoKeys(KeyCode prefix, uint8_t then, Command command) {
+  return KeyBinding{prefix, then, static_cast<int>(command)};
+}
+
 // What an event, or a prefix key and the event after it, came to. Only
 // keys are bound: any other event comes to no command.
 struct KeyLookup {

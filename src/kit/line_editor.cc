@@ -11,49 +11,41 @@ constexpr uint8_t kCtrlD = CharCode(kKeyCtrlD);
 constexpr uint8_t kCtrlY = CharCode(kKeyCtrlY);
 constexpr uint8_t kCtrlL = CharCode(kKeyCtrlL);
 
-KeyBinding Bind(KeyCode key, LineCommand command) {
-  return KeyBinding{key, std::nullopt, static_cast<int>(command)};
-}
-
-KeyBinding BindCtrlQ(uint8_t then, LineCommand command) {
-  return KeyBinding{kKeyCtrlQ, then, static_cast<int>(command)};
-}
-
 // The kit's default editing keys.
 KeyTable DefaultEditKeys() {
   return KeyTable(
       {
-          Bind(kKeyLeft, LineCommand::kLeft),
-          Bind(kKeyCtrlS, LineCommand::kLeft),
-          Bind(kKeyRight, LineCommand::kRight),
-          Bind(kKeyCtrlD, LineCommand::kRight),
-          Bind(kKeyHome, LineCommand::kStartOfField),
-          BindCtrlQ(kCtrlS, LineCommand::kStartOfField),
-          Bind(kKeyEnd, LineCommand::kEndOfField),
-          BindCtrlQ(kCtrlD, LineCommand::kEndOfField),
-          Bind(kKeyCtrlLeft, LineCommand::kWordLeft),
-          Bind(kKeyCtrlA, LineCommand::kWordLeft),
-          Bind(kKeyCtrlRight, LineCommand::kWordRight),
-          Bind(kKeyCtrlF, LineCommand::kWordRight),
-          Bind(kKeyBackspace, LineCommand::kDeleteLeft),
-          Bind(kKeyCtrlBackspace, LineCommand::kDeleteLeft),
-          Bind(kKeyDel, LineCommand::kDeleteChar),
-          Bind(kKeyCtrlG, LineCommand::kDeleteChar),
-          Bind(kKeyCtrlT, LineCommand::kDeleteWord),
-          Bind(kKeyCtrlEnd, LineCommand::kDeleteToEnd),
-          BindCtrlQ(kCtrlY, LineCommand::kDeleteToEnd),
-          Bind(kKeyCtrlHome, LineCommand::kDeleteToStart),
-          Bind(kKeyCtrlX, LineCommand::kDeleteLine),
-          Bind(kKeyCtrlY, LineCommand::kDeleteLine),
-          Bind(kKeyCtrlR, LineCommand::kRestore),
-          BindCtrlQ(kCtrlL, LineCommand::kRestore),
-          Bind(kKeyCtrlL, LineCommand::kRedraw),
-          Bind(kKeyIns, LineCommand::kToggleInsert),
-          Bind(kKeyF1, LineCommand::kHelp),
-          Bind(kKeyCtrlP, LineCommand::kInsertLiteral),
-          Bind(kKeyEnter, LineCommand::kAccept),
-          Bind(kKeyEsc, LineCommand::kEscape),
-          Bind(kKeyCtrlBreak, LineCommand::kEscape),
+          BindKey(kKeyLeft, LineCommand::kLeft),
+          BindKey(kKeyCtrlS, LineCommand::kLeft),
+          BindKey(kKeyRight, LineCommand::kRight),
+          BindKey(kKeyCtrlD, LineCommand::kRight),
+          BindKey(kKeyHome, LineCommand::kStartOfField),
+          BindTwoKeys(kKeyCtrlQ, kCtrlS, LineCommand::kStartOfField),
+          BindKey(kKeyEnd, LineCommand::kEndOfField),
+          BindTwoKeys(kKeyCtrlQ, kCtrlD, LineCommand::kEndOfField),
+          BindKey(kKeyCtrlLeft, LineCommand::kWordLeft),
+          BindKey(kKeyCtrlA, LineCommand::kWordLeft),
+          BindKey(kKeyCtrlRight, LineCommand::kWordRight),
+          BindKey(kKeyCtrlF, LineCommand::kWordRight),
+          BindKey(kKeyBackspace, LineCommand::kDeleteLeft),
+          BindKey(kKeyCtrlBackspace, LineCommand::kDeleteLeft),
+          BindKey(kKeyDel, LineCommand::kDeleteChar),
+          BindKey(kKeyCtrlG, LineCommand::kDeleteChar),
+          BindKey(kKeyCtrlT, LineCommand::kDeleteWord),
+          BindKey(kKeyCtrlEnd, LineCommand::kDeleteToEnd),
+          BindTwoKeys(kKeyCtrlQ, kCtrlY, LineCommand::kDeleteToEnd),
+          BindKey(kKeyCtrlHome, LineCommand::kDeleteToStart),
+          BindKey(kKeyCtrlX, LineCommand::kDeleteLine),
+          BindKey(kKeyCtrlY, LineCommand::kDeleteLine),
+          BindKey(kKeyCtrlR, LineCommand::kRestore),
+          BindTwoKeys(kKeyCtrlQ, kCtrlL, LineCommand::kRestore),
+          BindKey(kKeyCtrlL, LineCommand::kRedraw),
+          BindKey(kKeyIns, LineCommand::kToggleInsert),
+          BindKey(kKeyF1, LineCommand::kHelp),
+          BindKey(kKeyCtrlP, LineCommand::kInsertLiteral),
+          BindKey(kKeyEnter, LineCommand::kAccept),
+          BindKey(kKeyEsc, LineCommand::kEscape),
+          BindKey(kKeyCtrlBreak, LineCommand::kEscape),
       },
       LineEditor::kKeyTableCapacity);
 }

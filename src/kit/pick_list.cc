@@ -10,34 +10,26 @@ namespace {
 constexpr uint8_t kCtrlR = CharCode(kKeyCtrlR);
 constexpr uint8_t kCtrlC = CharCode(kKeyCtrlC);
 
-KeyBinding Bind(KeyCode key, PickCommand command) {
-  return KeyBinding{key, std::nullopt, static_cast<int>(command)};
-}
-
-KeyBinding BindTwo(KeyCode prefix, uint8_t then, PickCommand command) {
-  return KeyBinding{prefix, then, static_cast<int>(command)};
-}
-
 // The kit's default list keys, for a list that reads the keyboard itself.
 KeyTable DefaultPickKeys() {
   return KeyTable(
       {
-          Bind(kKeyUp, PickCommand::kUp),
-          Bind(kKeyCtrlE, PickCommand::kUp),
-          Bind(kKeyCtrlW, PickCommand::kUp),
-          Bind(kKeyDown, PickCommand::kDown),
-          Bind(kKeyCtrlX, PickCommand::kDown),
-          Bind(kKeyCtrlZ, PickCommand::kDown),
-          Bind(kKeyPgUp, PickCommand::kPageUp),
-          Bind(kKeyCtrlR, PickCommand::kPageUp),
-          Bind(kKeyPgDn, PickCommand::kPageDown),
-          Bind(kKeyCtrlC, PickCommand::kPageDown),
-          Bind(kKeyHome, PickCommand::kFirst),
-          BindTwo(kKeyCtrlQ, kCtrlR, PickCommand::kFirst),
-          Bind(kKeyEnd, PickCommand::kLast),
-          BindTwo(kKeyCtrlQ, kCtrlC, PickCommand::kLast),
-          Bind(kKeyEnter, PickCommand::kSelect),
-          Bind(kKeyEsc, PickCommand::kExit),
+          BindKey(kKeyUp, PickCommand::kUp),
+          BindKey(kKeyCtrlE, PickCommand::kUp),
+          BindKey(kKeyCtrlW, PickCommand::kUp),
+          BindKey(kKeyDown, PickCommand::kDown),
+          BindKey(kKeyCtrlX, PickCommand::kDown),
+          BindKey(kKeyCtrlZ, PickCommand::kDown),
+          BindKey(kKeyPgUp, PickCommand::kPageUp),
+          BindKey(kKeyCtrlR, PickCommand::kPageUp),
+          BindKey(kKeyPgDn, PickCommand::kPageDown),
+          BindKey(kKeyCtrlC, PickCommand::kPageDown),
+          BindKey(kKeyHome, PickCommand::kFirst),
+          BindTwoKeys(kKeyCtrlQ, kCtrlR, PickCommand::kFirst),
+          BindKey(kKeyEnd, PickCommand::kLast),
+          BindTwoKeys(kKeyCtrlQ, kCtrlC, PickCommand::kLast),
+          BindKey(kKeyEnter, PickCommand::kSelect),
+          BindKey(kKeyEsc, PickCommand::kExit),
       },
       16);
 }
