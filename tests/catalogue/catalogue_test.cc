@@ -112,8 +112,8 @@ TEST_F(CatalogueTest, OnlyTheEntriesAnItemMatchesAreLookedAt) {
   for (int i = 0; i < 200; ++i) tree.File("WORK/f" + std::to_string(i) + ".dat", "");
   for (const char* name : {"a.txt", "b.txt", "notes.doc"}) tree.File(std::string("WORK/") + name);
   const struct {
-    const char* tail;
-    NameList names;
+    const char* Tail;
+    NameList Names;
   } cases[] = {
       {"*.txt", {"a.txt", "b.txt"}},
       {"*.txt;*.doc;x*;y*;z*;*.exe;*.com;q*.*;*.bat;*.sys", {"a.txt", "b.txt", "notes.doc"}},
@@ -121,8 +121,8 @@ TEST_F(CatalogueTest, OnlyTheEntriesAnItemMatchesAreLookedAt) {
   };
   for (const auto& c : cases) {
     const std::size_t before = dos->EntriesDescribed();
-    EXPECT_EQ(Names(*BuildOk(c.tail)), c.names) << c.tail;
-    EXPECT_EQ(dos->EntriesDescribed() - before, c.names.size()) << c.tail;
+    EXPECT_EQ(Names(*BuildOk(c.Tail)), c.Names) << c.Tail;
+    EXPECT_EQ(dos->EntriesDescribed() - before, c.Names.size()) << c.Tail;
   }
 }
 
@@ -214,9 +214,9 @@ TEST_F(CatalogueTest, Utf8NamesListedAndMatchedInCodePage437) {
     return Names(*std::get<std::shared_ptr<Catalogue>>(result));
   };
   const struct {
-    std::string tail;
-    NameList utf8;
-    NameList bytes;
+    std::string Tail;
+    NameList Utf8;
+    NameList Bytes;
   } cases[] = {
       {"caf*", {"caf\x82.txt"}, {cafe}},
       {"caf\x82.txt", {"caf\x82.txt"}, {"code 18"}},
@@ -227,8 +227,8 @@ TEST_F(CatalogueTest, Utf8NamesListedAndMatchedInCodePage437) {
         "\xE6\x97\xA4\xE6\x9C\xAC.txt"}},  // 0xA5 is a capital to the program
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(names(utf8, c.tail), c.utf8) << testing::PrintToString(c.tail);
-    EXPECT_EQ(names(*this, c.tail), c.bytes) << testing::PrintToString(c.tail);
+    EXPECT_EQ(names(utf8, c.Tail), c.Utf8) << testing::PrintToString(c.Tail);
+    EXPECT_EQ(names(*this, c.Tail), c.Bytes) << testing::PrintToString(c.Tail);
   }
   // The row keeps the host's own bytes, for a record written for it.
   auto catalogue = std::get<std::shared_ptr<Catalogue>>(utf8.Build("caf*"));
@@ -237,8 +237,8 @@ TEST_F(CatalogueTest, Utf8NamesListedAndMatchedInCodePage437) {
 
 TEST(SizeTextTest, NineColumnsWhateverTheSize) {
   const struct {
-    uint64_t size;
-    const char* text;
+    uint64_t Size;
+    const char* Text;
   } cases[] = {
       {0, "0"},
       {999'999'999, "999999999"},
@@ -249,8 +249,8 @@ TEST(SizeTextTest, NineColumnsWhateverTheSize) {
       {UINT64_MAX, "16777216T"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(SizeText(c.size), c.text) << c.size;
-    EXPECT_LE(std::string(c.text).size(), 9u);
+    EXPECT_EQ(SizeText(c.Size), c.Text) << c.Size;
+    EXPECT_LE(std::string(c.Text).size(), 9u);
   }
 }
 

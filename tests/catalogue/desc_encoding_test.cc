@@ -15,22 +15,50 @@ TEST(DecideEncodingTest, ForcedThenMarkThenValidUtf8ThenCodePageThenLocale) {
   const EncodingChoice cLocale{std::nullopt, false};
   const EncodingChoice forced437{Encoding::kCp437, true};
   const struct {
-    EncodingChoice choice;
-    bool mark, high, valid;
-    Encoding expected;
+    EncodingChoice Choice;
+    bool Mark, High, Valid;
+    Encoding Expected;
   } cases[] = {
-      {forced437, true, true, true, Encoding::kCp437},
-      {EncodingChoice{Encoding::kUtf8, false}, false, true, false, Encoding::kUtf8},
-      {cLocale, true, false, true, Encoding::kUtf8},  // a byte-order mark
-      {cLocale, false, true, true, Encoding::kUtf8},  // valid UTF-8 above 0x7F
-      {utf8Locale, false, true, false, Encoding::kCp437},
-      {utf8Locale, false, false, true, Encoding::kUtf8},  // ASCII alone, or no file
-      {cLocale, false, false, true, Encoding::kCp437},
+      {.Choice = forced437,
+       .Mark = true,
+       .High = true,
+       .Valid = true,
+       .Expected = Encoding::kCp437},
+      {.Choice = EncodingChoice{Encoding::kUtf8, false},
+       .Mark = false,
+       .High = true,
+       .Valid = false,
+       .Expected = Encoding::kUtf8},
+      {.Choice = cLocale,
+       .Mark = true,
+       .High = false,
+       .Valid = true,
+       .Expected = Encoding::kUtf8},  // a byte-order mark
+      {.Choice = cLocale,
+       .Mark = false,
+       .High = true,
+       .Valid = true,
+       .Expected = Encoding::kUtf8},  // valid UTF-8 above 0x7F
+      {.Choice = utf8Locale,
+       .Mark = false,
+       .High = true,
+       .Valid = false,
+       .Expected = Encoding::kCp437},
+      {.Choice = utf8Locale,
+       .Mark = false,
+       .High = false,
+       .Valid = true,
+       .Expected = Encoding::kUtf8},  // ASCII alone, or no file
+      {.Choice = cLocale,
+       .Mark = false,
+       .High = false,
+       .Valid = true,
+       .Expected = Encoding::kCp437},
   };
   for (const auto& c : cases) {
     const EncodingEvidence evidence{
-        .StartsWithMark = c.mark, .SawHighBytes = c.high, .ValidUtf8 = c.valid};
-    EXPECT_EQ(DecideEncoding(c.choice, evidence), c.expected) << c.mark << c.high << c.valid;
+        .StartsWithMark = c.Mark, .SawHighBytes = c.High, .ValidUtf8 = c.Valid};
+    EXPECT_EQ(DecideEncoding(c.Choice, evidence), c.Expected) << c.Mark << c.High << c.Valid;
   }
 }
 

@@ -46,8 +46,8 @@ TEST_F(HostileFilesTest, ADescriptionFileThatIsNotARegularFileIsNeitherReadNorRe
   tree.File("outside.txt", "a.txt from outside\r\n");
   chmod(tree.Path("outside.txt").c_str(), 0640);
   const struct {
-    const char* label;
-    std::function<void()> make;
+    const char* Label;
+    std::function<void()> Make;
   } cases[] = {
       {"link to a file outside",
        [&] { fs::create_symlink(tree.Path("outside.txt"), tree.Path("WORK/DESCRIPT.ION")); }},
@@ -59,22 +59,22 @@ TEST_F(HostileFilesTest, ADescriptionFileThatIsNotARegularFileIsNeitherReadNorRe
       {"directory", [&] { tree.Dir("WORK/DESCRIPT.ION"); }},
   };
   for (const auto& c : cases) {
-    c.make();
+    c.Make();
     fs::file_status before = fs::symlink_status(tree.Path("WORK/DESCRIPT.ION"));
     auto catalogue = Load("*.txt");
-    EXPECT_EQ(catalogue->Descs.Count(), 0) << c.label;
+    EXPECT_EQ(catalogue->Descs.Count(), 0) << c.Label;
     catalogue->Rows[1].Line += "typed";
     catalogue->Rows[1].Changed = true;
-    EXPECT_NE(Save(*catalogue), -1) << c.label;
+    EXPECT_NE(Save(*catalogue), -1) << c.Label;
     fs::file_status after = fs::symlink_status(tree.Path("WORK/DESCRIPT.ION"));
-    EXPECT_EQ(after.type(), before.type()) << c.label;
-    EXPECT_EQ(tree.Read("outside.txt"), "a.txt from outside\r\n") << c.label;
+    EXPECT_EQ(after.type(), before.type()) << c.Label;
+    EXPECT_EQ(tree.Read("outside.txt"), "a.txt from outside\r\n") << c.Label;
     EXPECT_EQ(fs::status(tree.Path("outside.txt")).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
-        << c.label;
+        << c.Label;
     uint8_t attr = 0;
     EXPECT_EQ(dos->GetAttributes("c:\\outside.txt", attr), 0);
-    EXPECT_EQ(attr, kAttrArchive) << c.label;  // nothing stored on the link's target
+    EXPECT_EQ(attr, kAttrArchive) << c.Label;  // nothing stored on the link's target
     fs::remove_all(tree.Path("WORK/DESCRIPT.ION"));
   }
 }

@@ -335,9 +335,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LineEditorTest, SaysWhetherTheTextChanged) {
   const struct {
-    const char* start;
-    std::vector<KeyCode> keys;
-    bool changed;
+    const char* Start;
+    std::vector<KeyCode> Keys;
+    bool Changed;
   } cases[] = {
       {"abc ", {kKeyRight, kKeyEnd, kKeyIns, kKeyIns, kKeyEnter}, false},
       {"abc ", {kKeyCtrlY, kKeyCtrlR, kKeyEnter}, false},
@@ -346,9 +346,9 @@ TEST(LineEditorTest, SaysWhetherTheTextChanged) {
       {"abc", {Ch('x'), kKeyEsc}, false},
   };
   for (const auto& c : cases) {
-    EditorFixture fixture(c.keys);
+    EditorFixture fixture(c.Keys);
     ASSERT_TRUE(fixture.editor.AddCommand(kEditUp, kKeyUp));
-    EXPECT_EQ(fixture.Edit(c.start).Changed, c.changed) << c.start << " " << c.keys.size();
+    EXPECT_EQ(fixture.Edit(c.Start).Changed, c.Changed) << c.Start << " " << c.Keys.size();
   }
 }
 
@@ -474,41 +474,91 @@ KeyEvent Paste(std::string text, bool lost = false) {
 // bell once, a paste at most once.
 TEST(LineEditorTest, RefusedCharactersRingTheBell) {
   const struct {
-    std::string name;
-    std::string start;
-    std::vector<KeyEvent> keys;  // Enter follows
-    bool insert;
-    std::string want;
-    unsigned bells;
+    std::string Name;
+    std::string Start;
+    std::vector<KeyEvent> Keys;  // Enter follows
+    bool Insert;
+    std::string Want;
+    unsigned Bells;
   } cases[] = {
-      {"typing with room", "ab", Typed({Ch('x'), Ch('y')}), true, "xyab", 0},
-      {"insert at 40 chars", k40, Typed({Ch('x'), kKeyEnd, Ch('y')}), true, k40, 2},
-      {"overwrite after 40", k40, Typed({kKeyEnd, Ch('x')}), false, k40, 1},
-      {"a character the filter refuses", "ab", Typed({Ch('~'), Ch('x')}), true, "xab", 1},
-      {"a character the keyboard could not give", "ab", {KeyEvent::ForeignChar()}, true, "ab", 1},
-      {"a paste that fits", "ab", {Paste("one two ")}, true, "one two ab", 0},
-      {"a paste that overwrites", "abcdef", {Paste("XY")}, false, "XYcdef", 0},
-      {"a paste too long for the field", k39, {Paste("xyz"), Paste("more")}, true, "x" + k39, 2},
-      {"a paste in part refused by the filter", "", {Paste("a~b~c")}, true, "abc", 1},
-      {"a paste the terminal could not give whole", "", {Paste("ab", true)}, true, "ab", 1},
-      {"a paste after Ctrl-Q still goes in",
-       "",
-       {KeyEvent(kKeyCtrlQ, false), Paste("ab")},
-       true,
-       "ab",
-       0},
+      {.Name = "typing with room",
+       .Start = "ab",
+       .Keys = Typed({Ch('x'), Ch('y')}),
+       .Insert = true,
+       .Want = "xyab",
+       .Bells = 0},
+      {.Name = "insert at 40 chars",
+       .Start = k40,
+       .Keys = Typed({Ch('x'), kKeyEnd, Ch('y')}),
+       .Insert = true,
+       .Want = k40,
+       .Bells = 2},
+      {.Name = "overwrite after 40",
+       .Start = k40,
+       .Keys = Typed({kKeyEnd, Ch('x')}),
+       .Insert = false,
+       .Want = k40,
+       .Bells = 1},
+      {.Name = "a character the filter refuses",
+       .Start = "ab",
+       .Keys = Typed({Ch('~'), Ch('x')}),
+       .Insert = true,
+       .Want = "xab",
+       .Bells = 1},
+      {.Name = "a character the keyboard could not give",
+       .Start = "ab",
+       .Keys = {KeyEvent::ForeignChar()},
+       .Insert = true,
+       .Want = "ab",
+       .Bells = 1},
+      {.Name = "a paste that fits",
+       .Start = "ab",
+       .Keys = {Paste("one two ")},
+       .Insert = true,
+       .Want = "one two ab",
+       .Bells = 0},
+      {.Name = "a paste that overwrites",
+       .Start = "abcdef",
+       .Keys = {Paste("XY")},
+       .Insert = false,
+       .Want = "XYcdef",
+       .Bells = 0},
+      {.Name = "a paste too long for the field",
+       .Start = k39,
+       .Keys = {Paste("xyz"), Paste("more")},
+       .Insert = true,
+       .Want = "x" + k39,
+       .Bells = 2},
+      {.Name = "a paste in part refused by the filter",
+       .Start = "",
+       .Keys = {Paste("a~b~c")},
+       .Insert = true,
+       .Want = "abc",
+       .Bells = 1},
+      {.Name = "a paste the terminal could not give whole",
+       .Start = "",
+       .Keys = {Paste("ab", true)},
+       .Insert = true,
+       .Want = "ab",
+       .Bells = 1},
+      {.Name = "a paste after Ctrl-Q still goes in",
+       .Start = "",
+       .Keys = {KeyEvent(kKeyCtrlQ, false), Paste("ab")},
+       .Insert = true,
+       .Want = "ab",
+       .Bells = 0},
   };
   for (const auto& c : cases) {
-    std::vector<KeyEvent> keys = c.keys;
+    std::vector<KeyEvent> keys = c.Keys;
     keys.emplace_back(kKeyEnter, false);
     EditorFixture fixture(keys, false);
-    fixture.insertMode = c.insert;
+    fixture.insertMode = c.Insert;
     fixture.editor.SetCharFilter([](uint8_t ch) { return ch != '~'; });
-    EditResult result = fixture.Edit(c.start);
-    EXPECT_EQ(result.Text, c.want) << c.name;
-    EXPECT_EQ(result.Command, kAccept) << c.name << ": a paste never ends the editor";
-    EXPECT_EQ(fixture.screen.Bells(), c.bells) << c.name;
-    EXPECT_EQ(fixture.source.Remaining(), 0u) << c.name;
+    EditResult result = fixture.Edit(c.Start);
+    EXPECT_EQ(result.Text, c.Want) << c.Name;
+    EXPECT_EQ(result.Command, kAccept) << c.Name << ": a paste never ends the editor";
+    EXPECT_EQ(fixture.screen.Bells(), c.Bells) << c.Name;
+    EXPECT_EQ(fixture.source.Remaining(), 0u) << c.Name;
   }
 }
 

@@ -192,9 +192,9 @@ TEST(RowEditingTest, ARowLeftWithoutAChangeKeepsItsTextWhole) {
   const std::string kBlanks = " hello  ";
   const std::string kForty = std::string(39, 'x') + ' ';
   const struct {
-    const char* how;
-    std::vector<KeyEvent> keys;
-    ListOutcome outcome;
+    const char* How;
+    std::vector<KeyEvent> Keys;
+    ListOutcome Outcome;
   } cases[] = {
       {"F10 at once", Keys({kKeyF10}), ListOutcome::Save},
       {"Alt-F4 at once", Keys({kKeyAltF4}), ListOutcome::Save},
@@ -205,9 +205,9 @@ TEST(RowEditingTest, ARowLeftWithoutAChangeKeepsItsTextWhole) {
   };
   for (const auto& c : cases) {
     ListRun run(3, {kForty, kBlanks});
-    EXPECT_EQ(run.Run(c.keys), c.outcome) << c.how;
-    EXPECT_EQ(run.Desc(1), kForty) << c.how;
-    EXPECT_EQ(run.Desc(2), kBlanks) << c.how;
+    EXPECT_EQ(run.Run(c.Keys), c.Outcome) << c.How;
+    EXPECT_EQ(run.Desc(1), kForty) << c.How;
+    EXPECT_EQ(run.Desc(2), kBlanks) << c.How;
   }
 }
 
@@ -389,8 +389,8 @@ TEST(RowEditingTest, ARowShowingStandInsIsNotEdited) {
 
 TEST(KeyTranslationTest, KeypadKeysActAlikeWhateverTheNumLockState) {
   const struct {
-    KeyCode key;
-    KeyCode off, on;
+    KeyCode Key;
+    KeyCode Off, On;
   } cases[] = {
       {kKeyCtrlIns, kKeyCtrlC, kKeyCtrlC},
       {kKeyPad0, kKeyCtrlP, kKeyIns},
@@ -402,8 +402,8 @@ TEST(KeyTranslationTest, KeypadKeysActAlikeWhateverTheNumLockState) {
       {0x342E, 0x342E, 0x342E},  // main keyboard 0 and .
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(TranslateEditKey(c.key, false), c.off) << std::hex << c.key;
-    EXPECT_EQ(TranslateEditKey(c.key, true), c.on) << std::hex << c.key;
+    EXPECT_EQ(TranslateEditKey(c.Key, false), c.Off) << std::hex << c.Key;
+    EXPECT_EQ(TranslateEditKey(c.Key, true), c.On) << std::hex << c.Key;
   }
 }
 
