@@ -66,9 +66,6 @@ class KeyTable {
   // key alone, else appends a binding. False when there is no room.
   bool Bind(int command, KeyCode key);
 
-  std::size_t Size() const { return bindings_.size(); }
-  std::size_t Capacity() const { return capacity_; }
-
  private:
   const KeyBinding* FindSingle(const KeyEvent& event) const;
   bool StartsTwoKey(const KeyEvent& event) const;
