@@ -152,5 +152,26 @@ TEST_F(DescEncodingTest, LimitsCountCharactersNotBytes) {
   EXPECT_TRUE(Load(utf8Locale)->Rows[1].Editable);
 }
 
+// The command-line description commands decide the encoding of the bytes
+// they read as the list does: what lies after the Ctrl-Z that stops the
+// reading says nothing.
+TEST_F(DescEncodingTest, TheReaderAndTheDescriptionCommandsDecideAlike) {
+  tree.File("WORK/a.txt");
+  const std::string files[] = {
+      "a.txt x\r\n\x1A"
+      "caf\xE9",
+      "a.txt caf\xC3\xA9\r\n\x1A\xE9",
+      "\xEF\xBB\xBF\r\na.txt caf\x82\r\n",
+      "a.txt caf\x82\r\n",
+      "",
+  };
+  for (const std::string& bytes : files) {
+    tree.File("WORK/DESCRIPT.ION", bytes);
+    for (const EncodingChoice& choice : {utf8Locale, EncodingChoice{std::nullopt, false}}) {
+      EXPECT_EQ(Load(choice)->DescEncoding, EncodingOf(bytes, choice)) << bytes;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace notix
