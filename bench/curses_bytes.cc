@@ -156,10 +156,10 @@ class Curses {
     for (int row = 1; row <= kRows; ++row) {
       for (int col = 1; col <= Screen::kColumns; ++col) {
         const Cell& cell = frame.At(row, col);
-        const wchar_t glyph[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.ch ? cell.ch : ' ')), 0};
+        const wchar_t glyph[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.Ch ? cell.Ch : ' ')), 0};
         cchar_t cc;
-        setcchar(&cc, glyph, AttributesOf(cell.attr, frame.Blinking()),
-                 PairOf(cell.attr, frame.Blinking()), nullptr);
+        setcchar(&cc, glyph, AttributesOf(cell.Attr, frame.Blinking()),
+                 PairOf(cell.Attr, frame.Blinking()), nullptr);
         // The bottom-right cell is stored, though the cursor cannot move past it.
         mvadd_wch(row - 1, col - 1, &cc);
       }

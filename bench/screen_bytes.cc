@@ -34,7 +34,7 @@ std::size_t ChangedCellBytes(const std::vector<Cell>& before, const std::vector<
   std::size_t bytes = 0;
   for (std::size_t i = 0; i < after.size(); ++i) {
     if (before.empty() || !(before[i] == after[i])) {
-      bytes += Cp437ToDisplay(std::string(1, static_cast<char>(after[i].ch)), true).size();
+      bytes += Cp437ToDisplay(std::string(1, static_cast<char>(after[i].Ch)), true).size();
     }
   }
   return bytes;
@@ -66,7 +66,7 @@ int main() {
                   (i * 13) % 60, i % 2 ? 'p' : ' ');
     rows.Add(std::string(line) + kWords[(i * 11) % 15] + " of the " + kWords[(i * 3) % 15] +
                  " for project " + std::to_string(i % 37),
-             false);
+             RowKind::kFile);
   }
 
   std::size_t sent = 0;

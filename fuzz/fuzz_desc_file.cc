@@ -1,5 +1,6 @@
 // The description file reader on arbitrary bytes: every line is read with
-// bounded memory and every record stays within its limits.
+// bounded memory, the save finds each line's text where the reader found it,
+// and every record stays within its limits.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,26 +13,14 @@
 
 namespace {
 
-class BytesReader : public notix::ByteReader {
- public:
-  BytesReader(const uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  int Get() override { return pos_ < size_ ? data_[pos_++] : -1; }
-  int Peek() override { return pos_ < size_ ? data_[pos_] : -1; }
-
- private:
-  const uint8_t* data_;
-  std::size_t size_;
-  std::size_t pos_ = 0;
-};
-
 // The records a reader finds in `bytes`: the texts of the non-empty lines.
 // A byte-order mark counts only at the start of a file, and a removal may
 // bring one there: it is left out wherever it stands.
 std::vector<std::string> Records(std::string_view bytes, notix::Encoding encoding) {
-  const notix::FileLines file = notix::SplitLines(bytes);
+  const notix::FileLines file = notix::SplitLines(bytes, encoding);
   std::vector<std::string> records;
-  for (std::size_t i = 0; i < file.lines.size(); ++i) {
-    const std::string_view text = notix::LineText(bytes, file, i, encoding);
+  for (const notix::LineSpan& line : file.Lines) {
+    const std::string_view text = notix::LineText(bytes, line);
     if (!text.empty()) records.emplace_back(text);
   }
   return records;
@@ -52,7 +41,7 @@ std::vector<std::string> WithoutMarks(std::vector<std::string> records, notix::E
 // read as before, and merging once more changes nothing; in either encoding.
 void CheckMerge(std::string_view bytes) {
   for (notix::Encoding encoding : {notix::Encoding::kCp437, notix::Encoding::kUtf8}) {
-    const notix::DescKey key{true, "k.txt"};
+    const notix::DescKey key{.Listable = true, .Name = "k.txt"};
     const std::vector<notix::DescChange> changes = {notix::DescChange{key, "K.txt", "new"}};
     try {
       if (notix::MergeDescriptions(bytes, {}, encoding)) std::abort();
@@ -65,7 +54,7 @@ void CheckMerge(std::string_view bytes) {
           remaining.push_back(record);
           continue;
         }
-        if (!rewritten) record = std::string(notix::NameOf(record)->written) + " new";
+        if (!rewritten) record = std::string(notix::NameOf(record)->Written) + " new";
         rewritten = true;
       }
       if (!rewritten) expected.push_back("K.txt new");
@@ -90,14 +79,19 @@ void CheckMerge(std::string_view bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  BytesReader file(data, size);
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  notix::MemoryReader file(bytes);
+  notix::DescLineReader reader(file, notix::Encoding::kCp437);
   notix::DescTable table;
   try {
-    while (file.Peek() != 26 && file.Peek() != -1) {
-      std::string line = notix::ReadLongLine(file);
-      if (line.size() > notix::kLineBytesMax || line.find('\0') != std::string::npos) std::abort();
-      if (!line.empty()) {
-        notix::ParseDescLine(line, table.Count() + 1, table);
+    while (!reader.AtStop()) {
+      const notix::DescLine line = reader.ReadLongLine();
+      if (line.Text.size() > notix::kLineBytesMax || line.Text.find('\0') != std::string::npos ||
+          line.Text != notix::LineText(bytes, line.Span)) {
+        std::abort();
+      }
+      if (!line.Text.empty()) {
+        notix::ParseDescLine(line.Text, table.Count() + 1, table);
       }
     }
   } catch (const notix::RunEnding& ending) {
@@ -109,6 +103,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       std::abort();
     }
   }
-  CheckMerge(std::string_view(reinterpret_cast<const char*>(data), size));
+  CheckMerge(bytes);
   return 0;
 }

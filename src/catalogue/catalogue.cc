@@ -45,11 +45,14 @@ class Scanner {
     if (err == kDosNoMoreFiles) return 0;
     if (err != 0) return err;
     for (; err == 0; err = dos_.FindNext(state, entry)) {
-      found_.push_back(Found{MatchParts(entry.name), FormatListLine(entry, dos_, settings_),
-                             IsPlainDirectory(entry.attr), entry.hostName});
+      found_.push_back(
+          Found{.Name = MatchParts(entry.name),
+                .Line = FormatListLine(entry, dos_, settings_),
+                .Kind = IsPlainDirectory(entry.attr) ? RowKind::kDirectory : RowKind::kFile,
+                .HostName = entry.hostName});
       // Once more lines than rows may be told apart, the rows overflow
       // whatever the rest: no entry after them needs looking at.
-      distinctLines_.insert(found_.back().line);
+      distinctLines_.insert(found_.back().Line);
       if (distinctLines_.size() > static_cast<std::size_t>(MaxEntries)) break;
     }
     for (const MatchParts& pattern : patterns_) AddRowsOf(pattern);
@@ -60,17 +63,17 @@ class Scanner {
   // An entry the search returned: the name as matching takes it, and what
   // its row is made of.
   struct Found {
-    MatchParts name;
-    std::string line;
-    bool isDir;
-    std::string hostName;
+    MatchParts Name;
+    std::string Line;
+    RowKind Kind;
+    std::string HostName;
   };
 
   void AddRowsOf(const MatchParts& pattern) {
     for (const Found& entry : found_) {
-      if (!PartsMatch(entry.name, pattern)) continue;
-      if (!listed_.insert(entry.line).second) continue;  // an entry several items match
-      rows_.Add(entry.line, entry.isDir, entry.hostName);
+      if (!PartsMatch(entry.Name, pattern)) continue;
+      if (!listed_.insert(entry.Line).second) continue;  // an entry several items match
+      rows_.Add(entry.Line, entry.Kind, entry.HostName);
     }
   }
 
@@ -93,10 +96,10 @@ void SortRows(EntryTable& rows) {
 void AttachDescriptions(const DescTable& descs, EntryTable& rows) {
   for (int pos = 1; pos <= descs.Count(); ++pos) {
     if (!descs[pos].Listable) continue;
-    if (std::optional<int> row = FindRow(rows, descs[pos].Name)) {
-      ListEntry& entry = rows[*row];
-      entry.Line = Cut(entry.Line + descs[pos].Desc, kLineMax);
-      if (!descs[pos].Lossless || !descs[pos].Whole) entry.Editable = false;
+    if (std::optional<int> found = FindRow(rows, descs[pos].Name)) {
+      ListEntry& row = rows[*found];
+      row.Line = Cut(row.Line + descs[pos].Desc, kLineMax);
+      if (!descs[pos].Lossless || !descs[pos].Whole) row.Editable = false;
     }
   }
   for (int i = 1; i <= rows.Count(); ++i) {
@@ -154,7 +157,7 @@ std::optional<int> FindRow(const EntryTable& rows, std::string_view name) {
 void BuildCatalogue(Dos& dos, const std::string& scanPath, const std::string& patternList,
                     const std::string& descFilePath, DateTimeSettings& settings,
                     Catalogue& catalogue) {
-  Scanner scanner(dos, settings, catalogue.entries);
+  Scanner scanner(dos, settings, catalogue.Rows);
   const std::vector<std::string> items = SplitPatternList(patternList);
   const int err = items.empty() ? 0 : scanner.Scan(scanPath, items);
   if (err == kDosPathNotFound) EndRun(EndCode::kDirNotFound);
@@ -166,11 +169,12 @@ void BuildCatalogue(Dos& dos, const std::string& scanPath, const std::string& pa
     if (err == kDosFileNotFound) throw RunEnding(EndCode::kNoListWindow, std::move(where));
     throw RunEnding::HostFailure(err, std::move(where));
   }
-  if (catalogue.entries.Count() == 0) EndRun(EndCode::kNoFiles);
-  SortRows(catalogue.entries);
-  catalogue.descEncoding = ReadDescFile(dos, descFilePath, catalogue.descs,
-                                        catalogue.encodingChoice, catalogue.listingOnly);
-  AttachDescriptions(catalogue.descs, catalogue.entries);
+  if (catalogue.Rows.Count() == 0) EndRun(EndCode::kNoFiles);
+  SortRows(catalogue.Rows);
+  catalogue.DescEncoding =
+      ReadDescFile(dos, descFilePath, catalogue.Descs, catalogue.ChoiceOfEncoding,
+                   catalogue.ListingOnly ? AttributeUse::kKeep : AttributeUse::kHideAgain);
+  AttachDescriptions(catalogue.Descs, catalogue.Rows);
 }
 
 }  // namespace notix

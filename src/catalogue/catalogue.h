@@ -14,19 +14,21 @@
 namespace notix {
 
 struct Catalogue {
-  EntryTable entries;
-  DescTable descs;
+  EntryTable Rows;
+  DescTable Descs;
   // Set before the build when the run only lists: the description file's
   // attributes are then left as they are.
-  bool listingOnly = false;
+  bool ListingOnly = false;
   // Set before the build: how the description file's encoding is chosen.
-  EncodingChoice encodingChoice;
+  EncodingChoice ChoiceOfEncoding;
   // The description file's encoding, as the build decided it.
-  Encoding descEncoding = Encoding::kCp437;
+  Encoding DescEncoding = Encoding::kCp437;
 };
 
-// Scans `scanPath` once per item of `patternList`, sorts the rows, reads
-// the description file and appends each known description to its row.
+// Lists the entries of `scanPath` that the items of `patternList` match, as
+// if each item searched the directory on its own (the search is made once),
+// sorts the rows, reads the description file and appends each known
+// description to its row.
 // Returns only with at least one row; otherwise ends the run (3, 18, 199,
 // or the find error of the first item).
 void BuildCatalogue(Dos& dos, const std::string& scanPath, const std::string& patternList,

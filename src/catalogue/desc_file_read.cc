@@ -1,12 +1,9 @@
 #include "catalogue/desc_file.h"
-#include "catalogue/desc_line_ends.h"
 #include "catalogue/text.h"
 #include "ending/run_ending.h"
 
 namespace notix {
 namespace {
-
-constexpr int kEndOfFile = -1;
 
 constexpr uint8_t kArchiveOnly = kAttrArchive;
 constexpr uint8_t kHiddenArchive = kAttrHidden | kAttrArchive;
@@ -17,32 +14,69 @@ bool IsListableName(std::string_view name) {
   return name.size() <= kNameMax && (name.empty() || name.front() != '"');
 }
 
-int Take(ByteReader& file, Utf8Checker* checker) {
-  const int c = file.Get();
-  if (checker != nullptr && c != kEndOfFile) checker->Feed(static_cast<uint8_t>(c));
-  return c;
+// The texts of the records of a file as bytes, and what its bytes say of
+// its encoding.
+struct RawLines {
+  std::vector<std::string> Texts;
+  bool StartsWithMark = false;
+  Utf8Checker Checker;
+};
+
+// The encoding is known only once every byte has been seen: the texts are
+// kept as bytes until then. Only whether a byte-order mark is text must be
+// known at the first line, and it is: a file that starts with one is UTF-8
+// unless another encoding is forced.
+RawLines ReadRawLines(ByteReader& file, const EncodingChoice& choice) {
+  RawLines raw;
+  const Encoding ifMarked = DecideEncoding(choice, EncodingEvidence{.StartsWithMark = true});
+  DescLineReader reader(file, ifMarked, &raw.Checker);
+  while (!reader.AtStop()) {
+    DescLine line = reader.ReadLongLine();
+    if (line.Text.empty()) continue;
+    if (raw.Texts.size() == static_cast<std::size_t>(MaxEntries)) EndRun(EndCode::kTooMany);
+    raw.Texts.push_back(std::move(line.Text));
+  }
+  raw.StartsWithMark = reader.StartsWithMark();
+  return raw;
+}
+
+// Reads the open file with its attributes set to the archive bit alone, and
+// hides it again however the reading ends: a read failure or a signal that
+// ends the run must not leave the file showing in the next listing.
+RawLines ReadRawLinesUnhidden(Dos& dos, const std::string& descFilePath,
+                              std::unique_ptr<ByteReader>& file, const EncodingChoice& choice) {
+  dos.SetAttributes(descFilePath, kArchiveOnly);  // a failure is of no concern
+  struct HideAgain {
+    Dos& Host;
+    const std::string& Path;
+    std::unique_ptr<ByteReader>& File;
+    ~HideAgain() {
+      File.reset();
+      Host.SetAttributes(Path, kHiddenArchive);
+    }
+  } hideAgain{dos, descFilePath, file};
+  return ReadRawLines(*file, choice);
 }
 
 }  // namespace
 
-Encoding DecideEncoding(const EncodingChoice& choice, bool startsWithMark, bool sawHighBytes,
-                        bool validUtf8) {
-  if (choice.forced) return *choice.forced;
-  if (startsWithMark || (sawHighBytes && validUtf8)) return Encoding::kUtf8;
-  if (sawHighBytes) return Encoding::kCp437;
-  return choice.utf8Locale ? Encoding::kUtf8 : Encoding::kCp437;
+Encoding DecideEncoding(const EncodingChoice& choice, const EncodingEvidence& evidence) {
+  if (choice.Forced) return *choice.Forced;
+  if (evidence.StartsWithMark || (evidence.SawHighBytes && evidence.ValidUtf8)) {
+    return Encoding::kUtf8;
+  }
+  if (evidence.SawHighBytes) return Encoding::kCp437;
+  return choice.Utf8Locale ? Encoding::kUtf8 : Encoding::kCp437;
 }
 
-std::string ReadLongLine(ByteReader& file, Utf8Checker* checker) {
-  std::string buffer;
-  for (int c = Take(file, checker); c != kEndOfFile && !IsLineEnd(c); c = Take(file, checker)) {
-    // Characters beyond the buffer are read and dropped.
-    if (buffer.size() < kLineBufferSize * 4) buffer.push_back(static_cast<char>(c));
-  }
-  // A second terminator right after the first belongs to the same line end.
-  if (IsLineEnd(file.Peek())) Take(file, checker);
-  std::size_t nul = buffer.find('\0');
-  return Cut(std::string_view(buffer).substr(0, nul), kLineBytesMax);
+Encoding EncodingOf(std::string_view bytes, const EncodingChoice& choice) {
+  MemoryReader memory(bytes);
+  Utf8Checker checker;
+  DescLineReader reader(memory, Encoding::kCp437, &checker);
+  while (!reader.AtStop()) reader.ReadLongLine();
+  return DecideEncoding(choice, EncodingEvidence{.StartsWithMark = reader.StartsWithMark(),
+                                                 .SawHighBytes = checker.SawHighBytes(),
+                                                 .ValidUtf8 = checker.Valid()});
 }
 
 void ParseDescLine(std::string_view text, int pos, DescTable& table, bool lossless) {
@@ -61,68 +95,24 @@ void ParseDescLine(std::string_view text, int pos, DescTable& table, bool lossle
   record.Whole = whole.size() <= kDescMax;
 }
 
-namespace {
-
-// The lines of the file as bytes, and what its bytes say of its encoding.
-struct RawLines {
-  std::vector<std::string> lines;
-  bool startsWithMark = false;
-  Utf8Checker checker;
-};
-
-// The encoding is known only once every byte has been seen: the lines are
-// kept as bytes until then.
-RawLines ReadRawLines(ByteReader& file) {
-  RawLines raw;
-  bool first = true;
-  while (file.Peek() != kCtrlZ && file.Peek() != kEndOfFile) {
-    std::string line = ReadLongLine(file, &raw.checker);
-    if (first) raw.startsWithMark = line.starts_with(kByteOrderMark);
-    first = false;
-    if (line.empty()) continue;
-    if (raw.lines.size() == static_cast<std::size_t>(MaxEntries)) EndRun(EndCode::kTooMany);
-    raw.lines.push_back(std::move(line));
-  }
-  return raw;
-}
-
-}  // namespace
-
 Encoding ReadDescFile(Dos& dos, const std::string& descFilePath, DescTable& table,
-                      const EncodingChoice& choice, bool keepAttributes) {
-  const Encoding noFile = DecideEncoding(choice, false, false, true);
+                      const EncodingChoice& choice, AttributeUse attributes) {
+  const Encoding noFile = DecideEncoding(choice, EncodingEvidence{});
   // Only a regular file itself is touched: a link, FIFO, device or
   // directory under the name counts as a file that cannot be opened.
   if (dos.Inspect(descFilePath) != FileKind::kRegular) return noFile;
   // The open comes first: a file that cannot be opened keeps its attributes.
   std::unique_ptr<ByteReader> file;
   if (dos.OpenForReading(descFilePath, file) != 0) return noFile;
-  RawLines raw;
-  if (keepAttributes) {
-    raw = ReadRawLines(*file);
-  } else {
-    dos.SetAttributes(descFilePath, kArchiveOnly);  // a failure is of no concern
-    // Hidden again however the reading ends: a read failure or a signal that
-    // ends the run must not leave the file showing in the next listing.
-    struct HideAgain {
-      Dos& dos;
-      const std::string& path;
-      std::unique_ptr<ByteReader>& file;
-      ~HideAgain() {
-        file.reset();
-        dos.SetAttributes(path, kHiddenArchive);
-      }
-    } hideAgain{dos, descFilePath, file};
-    raw = ReadRawLines(*file);
-  }
+  const RawLines raw = attributes == AttributeUse::kKeep
+                           ? ReadRawLines(*file, choice)
+                           : ReadRawLinesUnhidden(dos, descFilePath, file, choice);
 
   const Encoding encoding =
-      DecideEncoding(choice, raw.startsWithMark, raw.checker.SawHighBytes(), raw.checker.Valid());
-  for (std::size_t i = 0; i < raw.lines.size(); ++i) {
-    std::string_view bytes = raw.lines[i];
-    if (i == 0 && raw.startsWithMark && encoding == Encoding::kUtf8) {
-      bytes.remove_prefix(kByteOrderMark.size());
-    }
+      DecideEncoding(choice, EncodingEvidence{.StartsWithMark = raw.StartsWithMark,
+                                              .SawHighBytes = raw.Checker.SawHighBytes(),
+                                              .ValidUtf8 = raw.Checker.Valid()});
+  for (const std::string& bytes : raw.Texts) {
     const Cp437Text text = DecodeText(bytes, encoding);
     const std::string cut = Cut(text.Text, kLineTextMax);
     if (!cut.empty()) ParseDescLine(cut, table.Count() + 1, table, text.Lossless);

@@ -1,112 +1,81 @@
 #include "catalogue/desc_lines.h"
 
-#include "catalogue/desc_file.h"
-#include "catalogue/desc_line_ends.h"
-#include "catalogue/text.h"
-
 namespace notix {
-namespace {
 
-bool IsLineEndByte(char c) { return IsLineEnd(static_cast<unsigned char>(c)); }
+DescLineReader::DescLineReader(ByteReader& file, Encoding encoding, Utf8Checker* checker)
+    : file_(file), encoding_(encoding), checker_(checker) {}
 
-std::string AsciiLowerCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
+int DescLineReader::Take() {
+  const int c = file_.Get();
+  if (c < 0) return c;
+  ++offset_;
+  if (checker_ != nullptr) checker_->Feed(static_cast<uint8_t>(c));
+  return c;
 }
 
-}  // namespace
+bool DescLineReader::AtStop() {
+  const int next = file_.Peek();
+  return next < 0 || next == kCtrlZ;
+}
 
-FileLines SplitLines(std::string_view bytes) {
-  FileLines out;
+DescLine DescLineReader::ReadLongLine() {
+  const bool firstLine = offset_ == 0;
+  // Room for the text and, on the first line, a mark in front of it.
+  const std::size_t kept = kLineBytesMax + (firstLine ? kByteOrderMark.size() : 0);
+  DescLine line;
+  line.Span.Start = offset_;
+  bool afterNul = false;
+  int c = Take();
+  for (; c >= 0 && !IsLineEnd(c); c = Take()) {
+    // Bytes after a NUL, or beyond what the text can hold, are read and dropped.
+    afterNul = afterNul || c == 0;
+    if (!afterNul && line.Text.size() < kept) line.Text.push_back(static_cast<char>(c));
+  }
+  line.Span.TextEnd = c >= 0 ? offset_ - 1 : offset_;
+  // A second terminator right after the first belongs to the same line end.
+  if (c >= 0 && IsLineEnd(file_.Peek())) Take();
+  line.Span.End = offset_;
+
+  line.Span.TextStart = line.Span.Start;
+  if (firstLine && line.Text.starts_with(kByteOrderMark)) {
+    startsWithMark_ = true;
+    if (encoding_ == Encoding::kUtf8) {
+      line.Text.erase(0, kByteOrderMark.size());
+      line.Span.TextStart += kByteOrderMark.size();
+    }
+  }
+  if (line.Text.size() > kLineBytesMax) line.Text.resize(kLineBytesMax);
+  line.Span.TextSize = line.Text.size();
+  return line;
+}
+
+int MemoryReader::Get() {
+  const int c = Peek();
+  if (c >= 0) ++next_;
+  return c;
+}
+
+int MemoryReader::Peek() {
+  return next_ < bytes_.size() ? static_cast<unsigned char>(bytes_[next_]) : -1;
+}
+
+FileLines SplitLines(std::string_view bytes, Encoding encoding) {
+  MemoryReader memory(bytes);
+  DescLineReader reader(memory, encoding);
+  FileLines file;
   bool sawLf = false;
   bool sawCr = false;
-  std::size_t pos = 0;
-  while (pos < bytes.size() && bytes[pos] != kCtrlZ) {
-    LineSpan line;
-    line.start = pos;
-    while (pos < bytes.size() && !IsLineEndByte(bytes[pos])) ++pos;
-    line.textEnd = pos;
-    // The first line-end character, and a second one right after it.
-    for (int taken = 0; taken < 2 && pos < bytes.size() && IsLineEndByte(bytes[pos]); ++taken) {
-      if (bytes[pos] == '\n') sawLf = true;
-      if (bytes[pos] == '\r') sawCr = true;
-      ++pos;
-    }
-    line.end = pos;
-    out.lines.push_back(line);
+  while (!reader.AtStop()) {
+    const LineSpan line = reader.ReadLongLine().Span;
+    const std::string_view lineEnd = bytes.substr(line.TextEnd, line.End - line.TextEnd);
+    sawLf = sawLf || lineEnd.find('\n') != std::string_view::npos;
+    sawCr = sawCr || lineEnd.find('\r') != std::string_view::npos;
+    file.Lines.push_back(line);
   }
-  out.stop = pos;
+  file.Stop = reader.Offset();
   // A Ctrl-Z that ends a line says nothing of the file's line ends.
-  out.lfOnly = sawLf && !sawCr;
-  return out;
-}
-
-std::string_view LineText(std::string_view bytes, const FileLines& file, std::size_t line,
-                          Encoding encoding) {
-  const LineSpan& span = file.lines[line];
-  std::string_view text = bytes.substr(span.start, span.textEnd - span.start);
-  if (line == 0 && encoding == Encoding::kUtf8 && text.starts_with(kByteOrderMark)) {
-    text.remove_prefix(kByteOrderMark.size());
-  }
-  text = text.substr(0, text.find('\0'));
-  return text.substr(0, kLineBytesMax);
-}
-
-std::optional<WrittenName> NameOf(std::string_view text) {
-  if (text.starts_with('"')) {
-    const std::size_t close = text.find('"', 1);
-    if (close != std::string_view::npos && (close + 1 == text.size() || text[close + 1] == ' ')) {
-      WrittenName name;
-      name.written = text.substr(0, close + 1);
-      name.name = text.substr(1, close - 1);
-      name.quoted = true;
-      name.descStart = std::min(close + 2, text.size());
-      return name;
-    }
-  }
-  const std::size_t blank = text.find(' ');
-  if (blank == std::string_view::npos || blank == 0) return std::nullopt;
-  WrittenName name;
-  name.written = name.name = text.substr(0, blank);
-  name.descStart = blank + 1;
-  return name;
-}
-
-DescKey KeyForName(std::string_view dosName, std::string_view hostBytes, Encoding hostEncoding,
-                   Encoding fileEncoding) {
-  DescKey key;
-  key.listable =
-      dosName.size() <= kNameMax && dosName.find(' ') == std::string_view::npos && !dosName.empty();
-  if (!key.listable) {
-    return KeyForBytes(hostEncoding == fileEncoding
-                           ? std::string(hostBytes)
-                           : EncodeText(DecodeText(hostBytes, hostEncoding).Text, fileEncoding));
-  }
-  key.name = LowerCaseMap(dosName);
-  return key;
-}
-
-DescKey KeyForBytes(std::string_view nameBytes) {
-  return DescKey{false, AsciiLowerCase(nameBytes)};
-}
-
-bool RecordMatches(std::string_view text, const DescKey& key, Encoding encoding) {
-  const std::optional<WrittenName> written = NameOf(text);
-  if (!written) return false;
-  if (key.listable) {
-    if (written->quoted || written->name.starts_with('"')) return false;
-    const Cp437Text name = DecodeText(written->name, encoding);
-    return name.Lossless && name.Text.size() <= kNameMax && LowerCaseMap(name.Text) == key.name;
-  }
-  return AsciiLowerCase(written->name) == key.name;
-}
-
-std::string NameForNewRecord(std::string_view nameBytes, bool listable) {
-  if (listable) return std::string(nameBytes);
-  return "\"" + std::string(nameBytes) + "\"";
+  file.LfOnly = sawLf && !sawCr;
+  return file;
 }
 
 }  // namespace notix

@@ -1,8 +1,13 @@
 #pragma once
-// The lines of a description file as bytes, for changing some of them and
-// leaving every other byte as it was: where each line and its line end
-// stand, and how a record names its file (bare, or in the double quotes
-// other programs put around long names).
+// The lines of a description file, by the one set of rules that its reader
+// and its save both follow, so that the two always agree on which lines a
+// file has and what each one says.
+//
+// CR, LF and Ctrl-Z each end a line, and a second one right after the first
+// belongs to the same line end. Reading stops at a Ctrl-Z or the end of the
+// file at the start of a line. A line's text is its bytes up to its first
+// NUL, at most kLineBytesMax of them; in a UTF-8 file a byte-order mark at
+// the start of the first line is no part of its text.
 
 #include <cstddef>
 #include <optional>
@@ -11,68 +16,91 @@
 #include <vector>
 
 #include "codepage/encoding.h"
+#include "dos/dos.h"
 
 namespace notix {
 
-// One line: its text, then its line end.
+inline constexpr int kCtrlZ = 26;
+inline constexpr std::size_t kLineTextMax = 255;  // characters
+// Bytes of a line kept for its text: 255 characters of up to four bytes.
+inline constexpr std::size_t kLineBytesMax = 4 * kLineTextMax;
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// CR, LF and Ctrl-Z each end a line; the end of the file counts as Ctrl-Z.
+inline bool IsLineEnd(int c) { return c == '\r' || c == '\n' || c == kCtrlZ; }
+
+// Where one line stands in the file, as byte offsets.
 struct LineSpan {
-  std::size_t start = 0;
-  std::size_t textEnd = 0;  // where the line end begins
-  std::size_t end = 0;      // after the line end
+  std::size_t Start = 0;      // the line's first byte
+  std::size_t TextStart = 0;  // its text's first byte: after a byte-order mark that is no text
+  std::size_t TextSize = 0;   // the bytes of its text
+  std::size_t TextEnd = 0;    // where the line end begins
+  std::size_t End = 0;        // after the line end
 };
 
-// The lines of a description file, by the same rules as the reader.
+struct DescLine {
+  LineSpan Span;
+  std::string Text;  // the bytes of the text, as the span places them
+};
+
+// An open description file, read a line at a time with bounded memory
+// however long a line is.
+class DescLineReader {
+ public:
+  // `encoding` decides whether a byte-order mark at the start is text. Every
+  // byte read, the dropped ones and the line ends included, is fed to
+  // `checker` when there is one.
+  DescLineReader(ByteReader& file, Encoding encoding, Utf8Checker* checker = nullptr);
+
+  // The reading stops here: a Ctrl-Z or the end of the file at the start of
+  // a line.
+  bool AtStop();
+  // The next line; the file is left at the start of the line after it.
+  // Only before a stop.
+  DescLine ReadLongLine();
+  // Bytes read so far.
+  std::size_t Offset() const { return offset_; }
+  // The file began with a byte-order mark.
+  bool StartsWithMark() const { return startsWithMark_; }
+
+ private:
+  int Take();
+
+  ByteReader& file_;
+  Encoding encoding_;
+  Utf8Checker* checker_;
+  std::size_t offset_ = 0;
+  bool startsWithMark_ = false;
+};
+
+// A ByteReader over bytes in memory, which must outlive it.
+class MemoryReader : public ByteReader {
+ public:
+  explicit MemoryReader(std::string_view bytes) : bytes_(bytes) {}
+  int Get() override;
+  int Peek() override;
+
+ private:
+  std::string_view bytes_;
+  std::size_t next_ = 0;
+};
+
+// The lines of a whole file in memory, for changing some of them and
+// leaving every other byte as it was.
 struct FileLines {
-  std::vector<LineSpan> lines;
-  std::size_t stop = 0;  // where reading stopped: the end, or a Ctrl-Z at a line start
-  bool lfOnly = false;   // the line ends are LF, never CR (and there is one)
+  std::vector<LineSpan> Lines;
+  std::size_t Stop = 0;  // where reading stopped: the end, or a Ctrl-Z at a line start
+  bool LfOnly = false;   // the line ends are LF, never CR (and there is one)
 
   // The line end that rewritten and new lines get.
-  std::string_view NewLineEnd() const { return lfOnly ? "\n" : "\r\n"; }
+  std::string_view NewLineEnd() const { return LfOnly ? "\n" : "\r\n"; }
 };
 
-FileLines SplitLines(std::string_view bytes);
+FileLines SplitLines(std::string_view bytes, Encoding encoding);
 
-// The bytes of a line's text as the reader takes them: up to its first
-// NUL, at most what 255 characters can take; without the byte-order mark
-// at the start of a UTF-8 file.
-std::string_view LineText(std::string_view bytes, const FileLines& file, std::size_t line,
-                          Encoding encoding);
-
-// How a record's line names its file.
-struct WrittenName {
-  std::string_view written;  // as the line has it, quotes included
-  std::string_view name;     // without the quotes
-  bool quoted = false;
-  std::size_t descStart = 0;  // where the description starts in the text
-};
-// Nothing when the line names no file (no blank after a bare name, or a
-// blank first).
-std::optional<WrittenName> NameOf(std::string_view text);
-
-// Which records belong to a file. A name a row could have (at most 12
-// characters, no blank) is matched as the list matches it: bare records
-// whose name, decoded, is the same in lower case. Any other name is
-// matched in its own bytes, ASCII letters in either case: quoted records,
-// and bare ones that spell it whole.
-struct DescKey {
-  bool listable = true;
-  std::string name;  // listable: code page 437 in lower case; else the bytes in the file's encoding
-};
-
-// The key for a file named `dosName` (code page 437) whose host spelling
-// is `hostBytes` in `hostEncoding`, for a file in `fileEncoding`.
-DescKey KeyForName(std::string_view dosName, std::string_view hostBytes, Encoding hostEncoding,
-                   Encoding fileEncoding);
-
-// The key for a name found by its own bytes (in the file's encoding), as
-// any name a row could not have is.
-DescKey KeyForBytes(std::string_view nameBytes);
-
-// Whether the record in `text` belongs to `key`.
-bool RecordMatches(std::string_view text, const DescKey& key, Encoding encoding);
-
-// The name as a new record writes it: in quotes when a row could not have it.
-std::string NameForNewRecord(std::string_view nameBytes, bool listable);
+// The text of a line of `bytes`, placed by SplitLines.
+inline std::string_view LineText(std::string_view bytes, const LineSpan& line) {
+  return bytes.substr(line.TextStart, line.TextSize);
+}
 
 }  // namespace notix

@@ -9,16 +9,19 @@ namespace {
 constexpr uint64_t kLargestPlainSize = 999'999'999;  // nine digits
 
 struct Stamp {
-  uint16_t year, month, day;
-  uint8_t hour, minute, second;
+  uint16_t Year, Month, Day;
+  uint8_t Hour, Minute, Second;
 };
 
 Stamp Unpack(uint32_t packedTimeDate) {
   uint16_t time = static_cast<uint16_t>(packedTimeDate & 0xFFFF);
   uint16_t date = static_cast<uint16_t>(packedTimeDate >> 16);
-  return Stamp{static_cast<uint16_t>(1980 + (date >> 9)), static_cast<uint16_t>((date >> 5) & 0x0F),
-               static_cast<uint16_t>(date & 0x1F),        static_cast<uint8_t>(time >> 11),
-               static_cast<uint8_t>((time >> 5) & 0x3F),  static_cast<uint8_t>((time & 0x1F) * 2)};
+  return Stamp{.Year = static_cast<uint16_t>(1980 + (date >> 9)),
+               .Month = static_cast<uint16_t>((date >> 5) & 0x0F),
+               .Day = static_cast<uint16_t>(date & 0x1F),
+               .Hour = static_cast<uint8_t>(time >> 11),
+               .Minute = static_cast<uint8_t>((time >> 5) & 0x3F),
+               .Second = static_cast<uint8_t>((time & 0x1F) * 2)};
 }
 
 }  // namespace
@@ -38,7 +41,7 @@ std::string SizeText(uint64_t size) {
 std::string FormatListLine(const FindRecord& entry, Dos& dos, DateTimeSettings& settings) {
   Stamp stamp = Unpack(entry.packedTimeDate);
   std::string time =
-      Cut(RenderTime(settings.TimeMask, SecondsOfDay(stamp.hour, stamp.minute, stamp.second),
+      Cut(RenderTime(settings.TimeMask, SecondsOfDay(stamp.Hour, stamp.Minute, stamp.Second),
                      settings.TimeSeparator),
           10);
   // A 12-hour a.m. time ends in a blank, a p.m. time in "p".
@@ -53,7 +56,7 @@ std::string FormatListLine(const FindRecord& entry, Dos& dos, DateTimeSettings& 
   }
   std::string dateMask = BuildDateMask(dos, settings);
   line += RightAlign(
-      RenderDate(dateMask, stamp.day, stamp.month, stamp.year, settings.DateSeparator), 10);
+      RenderDate(dateMask, stamp.Day, stamp.Month, stamp.Year, settings.DateSeparator), 10);
   line += RightAlign(time, 7);
   line += ' ';
   return line;

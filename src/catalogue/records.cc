@@ -14,12 +14,12 @@ Record& RecordTable<Record>::Append(Record record) {
   return *refs_.back();
 }
 
-ListEntry& EntryTable::Add(std::string_view line, bool isDir, std::string hostName) {
-  ListEntry entry;
-  entry.Line = Cut(line, kLineMax);
-  entry.IsDir = isDir;
-  entry.HostName = std::move(hostName);
-  return Append(std::move(entry));
+ListEntry& EntryTable::Add(std::string_view line, RowKind kind, std::string hostName) {
+  ListEntry row;
+  row.Line = Cut(line, kLineMax);
+  row.IsDir = kind == RowKind::kDirectory;
+  row.HostName = std::move(hostName);
+  return Append(std::move(row));
 }
 
 DescRecord& DescTable::AddAt(int pos, std::string name, std::string desc, bool listable) {

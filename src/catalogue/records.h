@@ -22,7 +22,7 @@ struct ListEntry {
   std::string Line;  // listing line (columns 1-39), then the description from column 40
   bool IsDir = false;
   bool Changed = false;
-  std::string HostName;   // the entry's name as the host spells it, byte for byte
+  std::string HostName;   // the row's name as the host spells it, byte for byte
   std::string StartDesc;  // the description the row had when the list began
   // False when the row does not show its whole description as the file
   // has it: a stand-in for a character code page 437 lacks, or a text
@@ -65,10 +65,13 @@ class RecordTable {
   std::vector<std::unique_ptr<Record>> refs_;
 };
 
+// Whether a row lists a directory (its IsDir).
+enum class RowKind { kFile, kDirectory };
+
 class EntryTable : public RecordTable<ListEntry> {
  public:
-  // Adds a row with Changed = 0; the Line is cut to 80 characters.
-  ListEntry& Add(std::string_view line, bool isDir, std::string hostName = {});
+  // Adds a row that is not Changed; the Line is cut to 80 characters.
+  ListEntry& Add(std::string_view line, RowKind kind, std::string hostName = {});
 };
 
 class DescTable : public RecordTable<DescRecord> {

@@ -146,8 +146,8 @@ int Set(const std::string& file, const std::string& text, DescribeFacilities& f)
     const DescKey key = KeyOf(*target, f, encoding);
     const std::string nameBytes =
         HostEncoding(f) == encoding ? target->hostName : EncodeText(target->dosName, encoding);
-    return MergeDescriptions(
-        current, {DescChange{key, NameForNewRecord(nameBytes, key.listable), *desc}}, encoding);
+    return MergeDescriptions(current, {DescChange{key, NameForNewRecord(nameBytes, key), *desc}},
+                             encoding);
   });
   if (unwritable) {
     f.err("NOTIX: the text holds a character the description file cannot hold; nothing written");

@@ -77,7 +77,7 @@ void ExitBanner(Screen& screen) {
   for (int row = y + 1; row <= y + kBoxInsideRows; ++row) {
     screen.FillAt(row, kBoxLeft + 1, kBoxRight - kBoxLeft - 1, ' ', kBannerInsideAttr);
   }
-  screen.SetWindow(kBoxLeft + 1, y + 1, kBoxRight - 1, y + kBoxInsideRows + 1);
+  screen.SetWindow(y + 1, kBoxLeft + 1, y + kBoxInsideRows + 1, kBoxRight - 1);
   for (std::string_view line : kCreditLines) screen.WriteLine(line);
 }
 

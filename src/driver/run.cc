@@ -42,7 +42,7 @@ std::string NamesLeftOutNotice(std::size_t count, const std::string& listDir) {
 // Without a terminal the list cannot run: each row is written as the list
 // would show it, and nothing is saved.
 void WriteListing(RunState& run) {
-  const EntryTable& rows = run.catalogue.entries;
+  const EntryTable& rows = run.catalogue.Rows;
   for (int i = 1; i <= rows.Count(); ++i) {
     run.facilities.writeListing(
         Cp437ToDisplay(WithoutTrailingBlanks(rows[i].Line), run.facilities.utf8));
@@ -56,7 +56,7 @@ void WriteListing(RunState& run) {
 // The rows the user changed, for a file in the encoding it was read in;
 // host names are UTF-8 in a UTF-8 locale.
 std::vector<DescChange> Changes(const RunState& run) {
-  return ChangedDescriptions(run.catalogue.entries, run.catalogue.descEncoding,
+  return ChangedDescriptions(run.catalogue.Rows, run.catalogue.DescEncoding,
                              run.facilities.utf8 ? Encoding::kUtf8 : Encoding::kCp437);
 }
 
@@ -64,14 +64,14 @@ std::vector<DescChange> Changes(const RunState& run) {
   Facilities& f = run.facilities;
   std::optional<ListSession> list;
   if (f.keyboard != nullptr) {
-    list.emplace(f.screen, *f.keyboard, run.catalogue.entries, run.StartAttr);
+    list.emplace(f.screen, *f.keyboard, run.catalogue.Rows, run.StartAttr);
     list->SetUpListColors();
     list->SetUpEditor();
   }
   run.commandLine = ReadCommandLine(f.dos, args, run.settings);
   const CommandLine& paths = run.commandLine;
-  run.catalogue.listingOnly = !list.has_value();
-  run.catalogue.encodingChoice = EncodingChoice{f.forcedEncoding, f.utf8};
+  run.catalogue.ListingOnly = !list.has_value();
+  run.catalogue.ChoiceOfEncoding = EncodingChoice{f.forcedEncoding, f.utf8};
   BuildCatalogue(f.dos, paths.ScanPath, paths.PatternList, paths.DescFilePath, run.settings,
                  run.catalogue);
   if (!list) {
@@ -80,10 +80,10 @@ std::vector<DescChange> Changes(const RunState& run) {
   }
   if (list->ShowListScreen(paths.FullSpec) == ListOutcome::Save) {
     run.saving = true;
-    WriteDescFile(f.dos, paths.DescFilePath, Changes(run), run.catalogue.descEncoding);
+    WriteDescFile(f.dos, paths.DescFilePath, Changes(run), run.catalogue.DescEncoding);
     run.saving = false;
   }
-  f.screen.SetWindow(1, 1, Screen::kColumns, f.screen.Rows());
+  f.screen.SetWindow(1, 1, f.screen.Rows(), Screen::kColumns);
   f.screen.ClearWindow();
   f.screen.SetTextAttr(run.StartAttr);
   EndRun(EndCode::kOrdinary);

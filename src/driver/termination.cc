@@ -9,7 +9,7 @@ namespace {
 constexpr std::string_view kProgramName = "NOTIX";
 
 void ClearWholeScreen(Screen& screen) {
-  screen.SetWindow(1, 1, Screen::kColumns, screen.Rows());
+  screen.SetWindow(1, 1, screen.Rows(), Screen::kColumns);
   screen.ClearWindow();
 }
 

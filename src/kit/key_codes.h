@@ -163,22 +163,18 @@ inline constexpr KeyCode kKeyAltMinus = 0x8200;
 inline constexpr KeyCode kKeyAltEquals = 0x8300;
 inline constexpr KeyCode kKeyAltX = 0x2D00;
 
-// Events that come through the keyboard as key codes the PC keyboard never
-// produces (scan codes above every real key's), with no character, so that
-// no key table binds them by accident.
-// A paste from the terminal; its text comes with it (Keyboard::TakenPaste).
-inline constexpr KeyCode kKeyPaste = 0xFE00;
-// The screen changed its size (Screen::Resize has already been called).
-inline constexpr KeyCode kKeyResize = 0xFD00;
-// A typed character that code page 437 lacks (a euro sign, say): it cannot
-// be typed, only refused.
-inline constexpr KeyCode kKeyForeignChar = 0xFC00;
-
 inline constexpr KeyCode MakeKeyCode(uint8_t scan, uint8_t ch) {
   return static_cast<KeyCode>((scan << 8) | ch);
 }
 
 inline constexpr uint8_t ScanCode(KeyCode k) { return static_cast<uint8_t>(k >> 8); }
 inline constexpr uint8_t CharCode(KeyCode k) { return static_cast<uint8_t>(k & 0xFF); }
+
+// A key that types its character: one with a character code of 32 or more,
+// other than DEL. Every other key is a command or nothing.
+inline constexpr bool IsTypedCharacter(KeyCode k) {
+  const uint8_t ch = CharCode(k);
+  return ch >= 32 && ch != 127;
+}
 
 }  // namespace notix

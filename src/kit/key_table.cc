@@ -6,15 +6,17 @@ namespace notix {
 
 namespace {
 
-bool SameKey(KeyCode bound, KeyCode typed) {
-  if (CharCode(bound) != 0) return CharCode(typed) == CharCode(bound);
-  return typed == bound;
+bool SameKey(KeyCode bound, const KeyEvent& typed) {
+  if (typed.Kind != KeyEventKind::kKey) return false;
+  if (CharCode(bound) != 0) return CharCode(typed.Code) == CharCode(bound);
+  return typed.Code == bound;
 }
 
 // The control character a second key stands for: Ctrl-S, S and s all give
-// 0x13. Other keys give 0, which no binding uses.
-uint8_t AsControlChar(KeyCode key) {
-  uint8_t ch = CharCode(key);
+// 0x13. Other keys and events give 0, which no binding uses.
+uint8_t AsControlChar(const KeyEvent& event) {
+  if (event.Kind != KeyEventKind::kKey) return 0;
+  uint8_t ch = CharCode(event.Code);
   if (ch >= 0x01 && ch <= 0x1F) return ch;
   if ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z')) return ch & 0x1F;
   return 0;
@@ -27,38 +29,38 @@ KeyTable::KeyTable(std::initializer_list<KeyBinding> bindings, std::size_t capac
   assert(bindings_.size() <= capacity_);
 }
 
-const KeyBinding* KeyTable::FindSingle(KeyCode key) const {
+const KeyBinding* KeyTable::FindSingle(const KeyEvent& event) const {
   for (const KeyBinding& binding : bindings_) {
-    if (!binding.then && SameKey(binding.key, key)) return &binding;
+    if (!binding.Then && SameKey(binding.Key, event)) return &binding;
   }
   return nullptr;
 }
 
-bool KeyTable::StartsTwoKey(KeyCode key) const {
+bool KeyTable::StartsTwoKey(const KeyEvent& event) const {
   for (const KeyBinding& binding : bindings_) {
-    if (binding.then && SameKey(binding.key, key)) return true;
+    if (binding.Then && SameKey(binding.Key, event)) return true;
   }
   return false;
 }
 
-KeyLookup KeyTable::Read(const std::function<KeyCode()>& readKey,
+KeyLookup KeyTable::Read(const std::function<KeyEvent()>& readKey,
                          const std::function<void()>& beforeEachKey) const {
   if (beforeEachKey) beforeEachKey();
   KeyLookup lookup;
-  lookup.key = readKey();
-  if (const KeyBinding* single = FindSingle(lookup.key)) {
-    lookup.command = single->command;
+  lookup.First = readKey();
+  if (const KeyBinding* single = FindSingle(lookup.First)) {
+    lookup.Command = single->Command;
     return lookup;
   }
-  if (!StartsTwoKey(lookup.key)) return lookup;
+  if (!StartsTwoKey(lookup.First)) return lookup;
 
   if (beforeEachKey) beforeEachKey();
-  lookup.second = readKey();
-  uint8_t second = AsControlChar(lookup.second);
-  lookup.twoKey = true;
+  lookup.Second = readKey();
+  const uint8_t second = AsControlChar(lookup.Second);
+  lookup.TwoKey = true;
   for (const KeyBinding& binding : bindings_) {
-    if (binding.then && SameKey(binding.key, lookup.key) && *binding.then == second) {
-      lookup.command = binding.command;
+    if (binding.Then && SameKey(binding.Key, lookup.First) && *binding.Then == second) {
+      lookup.Command = binding.Command;
       break;
     }
   }
@@ -66,14 +68,15 @@ KeyLookup KeyTable::Read(const std::function<KeyCode()>& readKey,
 }
 
 bool KeyTable::Bind(int command, KeyCode key) {
+  const KeyEvent event(key, false);
   for (KeyBinding& binding : bindings_) {
-    if (!binding.then && SameKey(binding.key, key)) {
-      binding.command = command;
+    if (!binding.Then && SameKey(binding.Key, event)) {
+      binding.Command = command;
       return true;
     }
   }
   if (bindings_.size() >= capacity_) return false;
-  bindings_.push_back(KeyBinding{key, std::nullopt, command});
+  bindings_.push_back(KeyBinding{.Key = key, .Then = std::nullopt, .Command = command});
   return true;
 }
 

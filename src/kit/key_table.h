@@ -19,45 +19,56 @@
 #include <vector>
 
 #include "kit/key_codes.h"
+#include "kit/keyboard.h"
 
 namespace notix {
 
 struct KeyBinding {
-  KeyCode key = 0;
+  KeyCode Key = 0;
   // For a two-key command, the second key as its control character
   // (0x13 for S); empty for a single key.
-  std::optional<uint8_t> then;
-  int command = 0;
+  std::optional<uint8_t> Then;
+  int Command = 0;
 };
 
-// What a key, or a two-key sequence, came to.
+// `key` alone bound to `command`, a value of the table owner's command enum.
+template <typename Command>
+KeyBinding BindKey(KeyCode key, Command command) {
+  return KeyBinding{key, std::nullopt, static_cast<int>(command)};
+}
+
+// `prefix`, then the key of control character `then`, bound to `command`.
+template <typename Command>
+KeyBinding BindTwoKeys(KeyCode prefix, uint8_t then, Command command) {
+  return KeyBinding{prefix, then, static_cast<int>(command)};
+}
+
+// What an event, or a prefix key and the event after it, came to. Only
+// keys are bound: any other event comes to no command.
 struct KeyLookup {
-  int command = 0;      // 0 when nothing is bound
-  KeyCode key = 0;      // the first key read
-  bool twoKey = false;  // a second key was read after a prefix key
-  KeyCode second = 0;   // that second key
+  int Command = 0;      // 0 when nothing is bound
+  KeyEvent First;       // the first event read
+  bool TwoKey = false;  // a second event was read after a prefix key
+  KeyEvent Second;      // that second event
 };
 
 class KeyTable {
  public:
   KeyTable(std::initializer_list<KeyBinding> bindings, std::size_t capacity);
 
-  // Reads keys through `readKey` until they make a command or clearly do
-  // not: one key, or a prefix key and the key after it. `beforeEachKey`
-  // (may be empty) runs before every read.
-  KeyLookup Read(const std::function<KeyCode()>& readKey,
+  // Reads events through `readKey` until they make a command or clearly do
+  // not: one event, or a prefix key and the event after it.
+  // `beforeEachKey` (may be empty) runs before every read.
+  KeyLookup Read(const std::function<KeyEvent()>& readKey,
                  const std::function<void()>& beforeEachKey = {}) const;
 
   // Binds `key` to `command`: re-binds it when the table already binds the
   // key alone, else appends a binding. False when there is no room.
   bool Bind(int command, KeyCode key);
 
-  std::size_t Size() const { return bindings_.size(); }
-  std::size_t Capacity() const { return capacity_; }
-
  private:
-  const KeyBinding* FindSingle(KeyCode key) const;
-  bool StartsTwoKey(KeyCode key) const;
+  const KeyBinding* FindSingle(const KeyEvent& event) const;
+  bool StartsTwoKey(const KeyEvent& event) const;
 
   std::vector<KeyBinding> bindings_;
   std::size_t capacity_;

@@ -2,22 +2,20 @@
 
 namespace notix {
 
-void Keyboard::Push(const KeyEvent& event) {
-  ring_[(head_ + count_) % kCapacity] = event.code;
-  ++count_;
+void Keyboard::Push(KeyEvent event) {
   // A paste and a resize say nothing of the lock keys.
-  if (event.code == kKeyPaste) {
-    pastes_.push_back(event.paste);
-  } else if (event.code != kKeyResize) {
-    numLock_ = event.numLock;
+  if (event.Kind == KeyEventKind::kKey || event.Kind == KeyEventKind::kForeignChar) {
+    numLock_ = event.NumLock;
   }
+  ring_[(head_ + count_) % kCapacity] = std::move(event);
+  ++count_;
 }
 
 void Keyboard::Fill() {
   while (count_ < kCapacity) {
     std::optional<KeyEvent> event = source_.PollKey();
     if (!event) return;
-    Push(*event);
+    Push(std::move(*event));
   }
 }
 
@@ -33,28 +31,23 @@ bool Keyboard::KeyPressed() {
   return count_ > 0;
 }
 
-KeyCode Keyboard::PeekKey() {
+const KeyEvent& Keyboard::PeekKey() {
   WaitForKey();
   return ring_[head_];
 }
 
-KeyCode Keyboard::ReadKey() {
+KeyEvent Keyboard::ReadKey() {
   WaitForKey();
-  KeyCode code = ring_[head_];
+  KeyEvent event = std::move(ring_[head_]);
   head_ = (head_ + 1) % kCapacity;
   --count_;
-  if (code == kKeyPaste && !pastes_.empty()) {
-    takenPaste_ = std::move(pastes_.front());
-    pastes_.pop_front();
-  }
-  return code;
+  return event;
 }
 
 bool Keyboard::QueueKey(KeyCode code) {
   Fill();
   if (count_ >= kCapacity) return false;
-  ring_[(head_ + count_) % kCapacity] = code;
-  ++count_;
+  Push(KeyEvent(code, numLock_));
   return true;
 }
 

@@ -1,13 +1,12 @@
 #pragma once
-// The keyboard as the PC BIOS offers it: a type-ahead buffer of 15 key
-// codes with peek, take and queue-at-end, and the NumLock state. Keys move
-// from a KeySource (the terminal, or a script in tests) into the buffer only
+// The keyboard as the PC BIOS offers it: a type-ahead buffer of 15 places
+// with peek, take and queue-at-end, and the NumLock state. Events move from
+// a KeySource (the terminal, or a script in tests) into the buffer only
 // while it has room, so nothing typed ahead is lost. A paste takes one
 // place, however long its text.
 
 #include <array>
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,24 +18,51 @@ namespace notix {
 // What the user pasted through the terminal: code page 437 characters,
 // line breaks and tabs already turned into blanks.
 struct PastedText {
-  std::string text;
-  // Some pasted characters had no place in `text`: characters code page 437
+  std::string Text;
+  // Some pasted characters had no place in `Text`: characters code page 437
   // lacks, control characters.
-  bool lost = false;
+  bool Lost = false;
+};
+
+// What comes through the keyboard: a key, or one of the events the terminal
+// reports among the keys, in the order they happened.
+enum class KeyEventKind {
+  kKey,
+  kPaste,   // a paste from the terminal, with its text
+  kResize,  // the screen changed its size (Screen::Resize has already been called)
+  // A typed character that code page 437 lacks (a euro sign, say): it
+  // cannot be typed, only refused.
+  kForeignChar,
 };
 
 struct KeyEvent {
   KeyEvent() = default;
-  KeyEvent(KeyCode code, bool numLock) : code(code), numLock(numLock) {}
+  // A key.
+  KeyEvent(KeyCode code, bool numLock) : Code(code), NumLock(numLock) {}
   static KeyEvent Pasted(PastedText text) {
-    KeyEvent event(kKeyPaste, false);
-    event.paste = std::move(text);
+    KeyEvent event;
+    event.Kind = KeyEventKind::kPaste;
+    event.Paste = std::move(text);
+    return event;
+  }
+  static KeyEvent Resized() {
+    KeyEvent event;
+    event.Kind = KeyEventKind::kResize;
+    return event;
+  }
+  static KeyEvent ForeignChar() {
+    KeyEvent event;
+    event.Kind = KeyEventKind::kForeignChar;
     return event;
   }
 
-  KeyCode code = 0;
-  bool numLock = false;  // the NumLock state when the key was pressed
-  PastedText paste;      // with kKeyPaste
+  // The event is the key `code`.
+  bool Is(KeyCode code) const { return Kind == KeyEventKind::kKey && Code == code; }
+
+  KeyEventKind Kind = KeyEventKind::kKey;
+  KeyCode Code = 0;      // a key's code
+  bool NumLock = false;  // the NumLock state when a key was pressed
+  PastedText Paste;      // a paste's text
 };
 
 class KeySource {
@@ -57,33 +83,29 @@ class Keyboard {
   // Called before every wait for a key (the presenter shows the screen).
   void SetBeforeWait(std::function<void()> hook) { beforeWait_ = std::move(hook); }
 
-  // True when a key is waiting in the buffer (after moving ready keys in).
+  // True when an event is waiting in the buffer (after moving ready ones in).
   bool KeyPressed();
-  // The first key in the buffer, waiting for one if needed; not taken.
-  KeyCode PeekKey();
-  // The first key in the buffer, waiting for one if needed; taken.
-  KeyCode ReadKey();
-  // Queues `code` at the end of the buffer; false (dropped) when it is full.
+  // The first event in the buffer, waiting for one if needed; not taken.
+  const KeyEvent& PeekKey();
+  // The first event in the buffer, waiting for one if needed; taken.
+  KeyEvent ReadKey();
+  // Queues the key `code` at the end of the buffer; false (dropped) when it
+  // is full.
   bool QueueKey(KeyCode code);
   // NumLock as of the latest key taken from the source.
   bool NumLockOn() const { return numLock_; }
-  // The text of the latest kKeyPaste that ReadKey took. The program never
-  // queues kKeyPaste itself.
-  const PastedText& TakenPaste() const { return takenPaste_; }
 
  private:
   void Fill();
   void WaitForKey();
-  void Push(const KeyEvent& event);
+  void Push(KeyEvent event);
 
   KeySource& source_;
   std::function<void()> beforeWait_;
-  std::array<KeyCode, kCapacity> ring_{};
+  std::array<KeyEvent, kCapacity> ring_{};
   std::size_t head_ = 0;
   std::size_t count_ = 0;
   bool numLock_ = false;
-  std::deque<PastedText> pastes_;  // the texts of the pastes in the buffer, in order
-  PastedText takenPaste_;
 };
 
 }  // namespace notix

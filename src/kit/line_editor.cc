@@ -11,63 +11,50 @@ constexpr uint8_t kCtrlD = CharCode(kKeyCtrlD);
 constexpr uint8_t kCtrlY = CharCode(kKeyCtrlY);
 constexpr uint8_t kCtrlL = CharCode(kKeyCtrlL);
 
-KeyBinding Bind(KeyCode key, LineCommand command) {
-  return KeyBinding{key, std::nullopt, static_cast<int>(command)};
-}
-
-KeyBinding BindCtrlQ(uint8_t then, LineCommand command) {
-  return KeyBinding{kKeyCtrlQ, then, static_cast<int>(command)};
-}
-
 // The kit's default editing keys.
 KeyTable DefaultEditKeys() {
   return KeyTable(
       {
-          Bind(kKeyLeft, LineCommand::kLeft),
-          Bind(kKeyCtrlS, LineCommand::kLeft),
-          Bind(kKeyRight, LineCommand::kRight),
-          Bind(kKeyCtrlD, LineCommand::kRight),
-          Bind(kKeyHome, LineCommand::kStartOfField),
-          BindCtrlQ(kCtrlS, LineCommand::kStartOfField),
-          Bind(kKeyEnd, LineCommand::kEndOfField),
-          BindCtrlQ(kCtrlD, LineCommand::kEndOfField),
-          Bind(kKeyCtrlLeft, LineCommand::kWordLeft),
-          Bind(kKeyCtrlA, LineCommand::kWordLeft),
-          Bind(kKeyCtrlRight, LineCommand::kWordRight),
-          Bind(kKeyCtrlF, LineCommand::kWordRight),
-          Bind(kKeyBackspace, LineCommand::kDeleteLeft),
-          Bind(kKeyCtrlBackspace, LineCommand::kDeleteLeft),
-          Bind(kKeyDel, LineCommand::kDeleteChar),
-          Bind(kKeyCtrlG, LineCommand::kDeleteChar),
-          Bind(kKeyCtrlT, LineCommand::kDeleteWord),
-          Bind(kKeyCtrlEnd, LineCommand::kDeleteToEnd),
-          BindCtrlQ(kCtrlY, LineCommand::kDeleteToEnd),
-          Bind(kKeyCtrlHome, LineCommand::kDeleteToStart),
-          Bind(kKeyCtrlX, LineCommand::kDeleteLine),
-          Bind(kKeyCtrlY, LineCommand::kDeleteLine),
-          Bind(kKeyCtrlR, LineCommand::kRestore),
-          BindCtrlQ(kCtrlL, LineCommand::kRestore),
-          Bind(kKeyCtrlL, LineCommand::kRedraw),
-          Bind(kKeyIns, LineCommand::kToggleInsert),
-          Bind(kKeyF1, LineCommand::kHelp),
-          Bind(kKeyCtrlP, LineCommand::kInsertLiteral),
-          Bind(kKeyEnter, LineCommand::kAccept),
-          Bind(kKeyEsc, LineCommand::kEscape),
-          Bind(kKeyCtrlBreak, LineCommand::kEscape),
+          BindKey(kKeyLeft, LineCommand::kLeft),
+          BindKey(kKeyCtrlS, LineCommand::kLeft),
+          BindKey(kKeyRight, LineCommand::kRight),
+          BindKey(kKeyCtrlD, LineCommand::kRight),
+          BindKey(kKeyHome, LineCommand::kStartOfField),
+          BindTwoKeys(kKeyCtrlQ, kCtrlS, LineCommand::kStartOfField),
+          BindKey(kKeyEnd, LineCommand::kEndOfField),
+          BindTwoKeys(kKeyCtrlQ, kCtrlD, LineCommand::kEndOfField),
+          BindKey(kKeyCtrlLeft, LineCommand::kWordLeft),
+          BindKey(kKeyCtrlA, LineCommand::kWordLeft),
+          BindKey(kKeyCtrlRight, LineCommand::kWordRight),
+          BindKey(kKeyCtrlF, LineCommand::kWordRight),
+          BindKey(kKeyBackspace, LineCommand::kDeleteLeft),
+          BindKey(kKeyCtrlBackspace, LineCommand::kDeleteLeft),
+          BindKey(kKeyDel, LineCommand::kDeleteChar),
+          BindKey(kKeyCtrlG, LineCommand::kDeleteChar),
+          BindKey(kKeyCtrlT, LineCommand::kDeleteWord),
+          BindKey(kKeyCtrlEnd, LineCommand::kDeleteToEnd),
+          BindTwoKeys(kKeyCtrlQ, kCtrlY, LineCommand::kDeleteToEnd),
+          BindKey(kKeyCtrlHome, LineCommand::kDeleteToStart),
+          BindKey(kKeyCtrlX, LineCommand::kDeleteLine),
+          BindKey(kKeyCtrlY, LineCommand::kDeleteLine),
+          BindKey(kKeyCtrlR, LineCommand::kRestore),
+          BindTwoKeys(kKeyCtrlQ, kCtrlL, LineCommand::kRestore),
+          BindKey(kKeyCtrlL, LineCommand::kRedraw),
+          BindKey(kKeyIns, LineCommand::kToggleInsert),
+          BindKey(kKeyF1, LineCommand::kHelp),
+          BindKey(kKeyCtrlP, LineCommand::kInsertLiteral),
+          BindKey(kKeyEnter, LineCommand::kAccept),
+          BindKey(kKeyEsc, LineCommand::kEscape),
+          BindKey(kKeyCtrlBreak, LineCommand::kEscape),
       },
       LineEditor::kKeyTableCapacity);
 }
 
-bool IsCharacter(KeyCode key) {
-  uint8_t ch = CharCode(key);
-  return ch >= 32 && ch != 127;
-}
-
 // The text being edited and the cursor position p (1 .. maxLen + 1, never
 // beyond the text length plus 1). Index p - 1 is the character at p.
-class Field {
+class FieldText {
  public:
-  Field(std::string_view start, int maxLen)
+  FieldText(std::string_view start, int maxLen)
       : maxLen_(maxLen), start_(start.substr(0, static_cast<std::size_t>(maxLen))), text_(start_) {}
 
   const std::string& Text() const { return text_; }
@@ -153,43 +140,6 @@ class Field {
   int pos_ = 1;
 };
 
-void DrawField(Screen& screen, int row, int fieldCol, int maxLen, uint8_t textAttr,
-               uint8_t ctrlAttr, const Field& field, bool insertMode) {
-  const std::string& text = field.Text();
-  for (int i = 0; i <= maxLen; ++i) {
-    auto ch = static_cast<uint8_t>(i < field.Length() ? text[static_cast<std::size_t>(i)] : ' ');
-    screen.FillAt(row, fieldCol + i, 1, ch, ch < 32 ? ctrlAttr : textAttr);
-  }
-  screen.GotoXYAbs(std::min(fieldCol - 1 + field.Pos(), Screen::kColumns), row);
-  screen.SetCursorShape(insertMode ? CursorShape::kInsert : CursorShape::kNormal);
-}
-
-char Upper(char ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch; }
-
-// Typing into the field as the editor's options and filter say.
-struct Typist {
-  const LineEditorOptions& options;
-  const bool& insertMode;
-  const std::function<bool(uint8_t)>& accepts;
-
-  bool Accepts(char ch) const { return !accepts || accepts(static_cast<uint8_t>(ch)); }
-
-  // False when the character is refused.
-  bool Type(Field& field, char ch, bool firstKey) const {
-    if (!Accepts(ch)) return false;
-    if (firstKey && options.clearOnFirstChar) field.Clear();
-    return field.Type(options.forceUpper ? Upper(ch) : ch, insertMode);
-  }
-
-  // Types what it can of a paste; false when anything was refused.
-  bool Paste(Field& field, const PastedText& paste, bool firstKey) const {
-    if (firstKey && options.clearOnFirstChar) field.Clear();
-    bool whole = !paste.lost;
-    for (char ch : paste.text) whole = Type(field, ch, false) && whole;
-    return whole;
-  }
-};
-
 bool EndsEditing(int command) {
   return command >= kFirstAddedCommand || command == static_cast<int>(LineCommand::kAccept) ||
          command == static_cast<int>(LineCommand::kEscape);
@@ -197,46 +147,46 @@ bool EndsEditing(int command) {
 
 // The commands that move the cursor or change the text; others (help, an
 // unknown number) do nothing.
-void ApplyCommand(LineCommand command, Field& field, bool& insertMode) {
+void ApplyCommand(LineCommand command, FieldText& text, bool& insertMode) {
   switch (command) {
     case LineCommand::kLeft:
-      field.MoveTo(field.Pos() - 1);
+      text.MoveTo(text.Pos() - 1);
       break;
     case LineCommand::kRight:
-      field.MoveTo(field.Pos() + 1);
+      text.MoveTo(text.Pos() + 1);
       break;
     case LineCommand::kStartOfField:
-      field.MoveTo(1);
+      text.MoveTo(1);
       break;
     case LineCommand::kEndOfField:
-      field.MoveTo(field.Length() + 1);
+      text.MoveTo(text.Length() + 1);
       break;
     case LineCommand::kWordLeft:
-      field.WordLeft();
+      text.WordLeft();
       break;
     case LineCommand::kWordRight:
-      field.WordRight();
+      text.WordRight();
       break;
     case LineCommand::kDeleteLeft:
-      field.DeleteLeft();
+      text.DeleteLeft();
       break;
     case LineCommand::kDeleteChar:
-      field.DeleteChar();
+      text.DeleteChar();
       break;
     case LineCommand::kDeleteWord:
-      field.DeleteWord();
+      text.DeleteWord();
       break;
     case LineCommand::kDeleteToEnd:
-      field.DeleteToEnd();
+      text.DeleteToEnd();
       break;
     case LineCommand::kDeleteToStart:
-      field.DeleteToStart();
+      text.DeleteToStart();
       break;
     case LineCommand::kDeleteLine:
-      field.Clear();
+      text.Clear();
       break;
     case LineCommand::kRestore:
-      field.Restore();
+      text.Restore();
       break;
     case LineCommand::kToggleInsert:
       insertMode = !insertMode;
@@ -257,79 +207,123 @@ std::string_view TrimBlanks(std::string_view text) {
 
 LineEditor::LineEditor(Keyboard& keyboard, bool& insertMode)
     : readKey_([&keyboard] { return keyboard.ReadKey(); }),
-      keyboard_(keyboard),
       insertMode_(insertMode),
       keys_(DefaultEditKeys()) {}
 
-EditResult LineEditor::Edit(Screen& screen, int row, int col, int maxLen, uint8_t promptAttr,
-                            uint8_t textAttr, uint8_t ctrlAttr, std::string_view prompt,
-                            std::string_view startText) {
-  maxLen = std::max(maxLen, 0);
-  screen.WriteAt(row, col, prompt, promptAttr);
-  const int fieldCol = col + static_cast<int>(prompt.size());
-  Field field(startText, maxLen);
-  field.MoveTo(options_.cursorAtStart ? 1 : field.Length() + 1);
-  auto draw = [&] {
-    DrawField(screen, row, fieldCol, maxLen, textAttr, ctrlAttr, field, insertMode_);
-  };
-  const Typist typist{options_, insertMode_, accepts_};
+// One editing of a field: the text and its cursor, where the field stands,
+// and what each key does to them.
+class LineEditor::Session {
+ public:
+  Session(LineEditor& editor, Screen& screen, const EditField& field, std::string_view startText)
+      : editor_(editor),
+        screen_(screen),
+        field_(field),
+        fieldCol_(field.Column + static_cast<int>(field.Prompt.size())),
+        text_(startText, field.MaxLength) {
+    text_.MoveTo(editor.options_.CursorAtStart ? 1 : text_.Length() + 1);
+  }
 
-  // A key the table binds to nothing, or the second key of an unknown
-  // two-key command.
-  auto unbound = [&](const KeyLookup& lookup, bool firstKey) {
-    switch (lookup.twoKey ? lookup.second : lookup.key) {
-      case kKeyPaste:
-        if (!typist.Paste(field, keyboard_.TakenPaste(), firstKey)) screen.Bell();
-        return;
-      case kKeyForeignChar:
-        screen.Bell();
-        return;
-      case kKeyResize:
-        if (resizeHook_) row = resizeHook_();
-        screen.WriteAt(row, col, prompt, promptAttr);
-        return;
+  EditResult Run() {
+    screen_.WriteAt(field_.Row, field_.Column, field_.Prompt, field_.Attr);
+    Draw();
+    EditResult result;
+    for (;;) {
+      const KeyLookup lookup = editor_.keys_.Read(editor_.readKey_);
+      if (EndsEditing(lookup.Command)) {
+        if (lookup.Command == static_cast<int>(LineCommand::kEscape)) {
+          text_.Restore();
+          result.Escaped = true;
+        }
+        result.Command = lookup.Command;
+        break;
+      }
+      Act(lookup);
+      Draw();
+    }
+    Draw();
+    result.Changed = text_.Changed();
+    // Only a text the user changed is trimmed: blanks an untouched text had
+    // are part of what it was.
+    result.Text = result.Changed ? std::string(TrimBlanks(text_.Text())) : text_.Text();
+    return result;
+  }
+
+ private:
+  void Act(const KeyLookup& lookup) {
+    const auto command = static_cast<LineCommand>(lookup.Command);
+    switch (command) {
+      case LineCommand::kNone:
+        ActOnUnbound(lookup);
+        break;
+      case LineCommand::kInsertLiteral:
+        if (!Type(static_cast<char>(CharCode(editor_.readKey_().Code)))) screen_.Bell();
+        break;
+      case LineCommand::kRedraw:
+        screen_.RequestRedraw();
+        break;
       default:
+        ApplyCommand(command, text_, editor_.insertMode_);
         break;
     }
-    // A character when it gives one (not DEL); the rest, and an unknown
-    // two-key sequence, are ignored.
-    if (!lookup.twoKey && IsCharacter(lookup.key) &&
-        !typist.Type(field, static_cast<char>(CharCode(lookup.key)), firstKey)) {
-      screen.Bell();
-    }
-  };
-
-  draw();
-  EditResult result;
-  for (bool firstKey = true;; firstKey = false) {
-    KeyLookup lookup = keys_.Read(readKey_);
-    auto command = static_cast<LineCommand>(lookup.command);
-    if (EndsEditing(lookup.command)) {
-      if (command == LineCommand::kEscape) {
-        field.Restore();
-        result.escaped = true;
-      }
-      result.command = lookup.command;
-      break;
-    }
-    if (command == LineCommand::kNone) {
-      unbound(lookup, firstKey);
-    } else if (command == LineCommand::kInsertLiteral) {
-      if (!typist.Type(field, static_cast<char>(CharCode(readKey_())), false)) screen.Bell();
-    } else if (command == LineCommand::kRedraw) {
-      screen.RequestRedraw();
-    } else {
-      ApplyCommand(command, field, insertMode_);
-    }
-    draw();
   }
-  draw();
-  result.changed = field.Changed();
-  // Only a text the user changed is trimmed: blanks an untouched text had
-  // are part of what it was.
-  result.text =
-      options_.trimBlanks && result.changed ? std::string(TrimBlanks(field.Text())) : field.Text();
-  return result;
+
+  // An event the table binds to nothing, or the one after a prefix key that
+  // makes no two-key command. A single key that gives a character types it;
+  // any other key is ignored.
+  void ActOnUnbound(const KeyLookup& lookup) {
+    const KeyEvent& event = lookup.TwoKey ? lookup.Second : lookup.First;
+    switch (event.Kind) {
+      case KeyEventKind::kPaste:
+        if (!Paste(event.Paste)) screen_.Bell();
+        return;
+      case KeyEventKind::kForeignChar:
+        screen_.Bell();
+        return;
+      case KeyEventKind::kResize:
+        if (editor_.resizeHook_) field_.Row = editor_.resizeHook_();
+        screen_.WriteAt(field_.Row, field_.Column, field_.Prompt, field_.Attr);
+        return;
+      case KeyEventKind::kKey:
+        break;
+    }
+    if (!lookup.TwoKey && IsTypedCharacter(event.Code) &&
+        !Type(static_cast<char>(CharCode(event.Code)))) {
+      screen_.Bell();
+    }
+  }
+
+  // False when the character is refused.
+  bool Type(char ch) {
+    if (editor_.accepts_ && !editor_.accepts_(static_cast<uint8_t>(ch))) return false;
+    return text_.Type(ch, editor_.insertMode_);
+  }
+
+  // Types what it can of a paste; false when anything was refused.
+  bool Paste(const PastedText& paste) {
+    bool whole = !paste.Lost;
+    for (char ch : paste.Text) whole = Type(ch) && whole;
+    return whole;
+  }
+
+  void Draw() {
+    std::string cells = text_.Text();
+    cells.resize(static_cast<std::size_t>(field_.MaxLength) + 1, ' ');
+    screen_.WriteAt(field_.Row, fieldCol_, cells, field_.Attr);
+    screen_.MoveCursor(field_.Row, std::min(fieldCol_ - 1 + text_.Pos(), Screen::kColumns));
+    screen_.SetCursorShape(editor_.insertMode_ ? CursorShape::kInsert : CursorShape::kNormal);
+  }
+
+  LineEditor& editor_;
+  Screen& screen_;
+  EditField field_;
+  int fieldCol_;
+  FieldText text_;
+};
+
+EditResult LineEditor::Edit(Screen& screen, const EditField& field, std::string_view startText) {
+  EditField checked = field;
+  checked.MaxLength = std::max(field.MaxLength, 0);
+  return Session(*this, screen, checked, startText).Run();
 }
 
 }  // namespace notix

@@ -1,6 +1,6 @@
 #pragma once
-// The one-line editor: edits a text of at most maxLen characters in a field
-// of one screen row, key by key, until a key ends it. Keys come through a
+// The one-line editor: edits a text of at most MaxLength characters in a
+// field of one screen row, key by key, until a key ends it. Keys come through a
 // replaceable key reader and are looked up in the editor's key table, to
 // which the program adds its own commands (numbered from 20); any of those
 // ends the editor like accept and is reported as the ending command.
@@ -54,20 +54,28 @@ inline constexpr int kFirstAddedCommand = 20;
 // back of a changed text.
 std::string_view TrimBlanks(std::string_view text);
 
+// Where an editing takes place and what it may hold.
+struct EditField {
+  int Row = 1;
+  int Column = 1;  // where the prompt starts; the field follows it
+  int MaxLength = 0;
+  std::string_view Prompt;  // may be empty
+  uint8_t Attr = 0x07;      // of the prompt and the field
+};
+
 struct LineEditorOptions {
-  bool cursorAtStart = false;    // else just after the last character
-  bool clearOnFirstChar = true;  // a character as the first key empties the field first
-  bool forceUpper = false;       // typed letters become capitals
-  bool trimBlanks = true;        // leading and trailing blanks go from a changed text at the end
+  bool CursorAtStart = false;  // else just after the last character
 };
 
 struct EditResult {
-  std::string text;  // trimmed when the options say so and the text was changed
-  bool escaped = false;
+  // Without its leading and trailing blanks when it changed; an untouched
+  // text keeps them.
+  std::string Text;
+  bool Escaped = false;
   // The text differs from the start text, compared before any trimming: an
   // editor opened and left without a real change changed nothing.
-  bool changed = false;
-  int command = 0;  // the command that ended the editor (LineCommand or an added number)
+  bool Changed = false;
+  int Command = 0;  // the command that ended the editor (LineCommand or an added number)
 };
 
 class LineEditor {
@@ -81,7 +89,7 @@ class LineEditor {
   // SetKeyReader replaces that.
   LineEditor(Keyboard& keyboard, bool& insertMode);
 
-  void SetKeyReader(std::function<KeyCode()> reader) { readKey_ = std::move(reader); }
+  void SetKeyReader(std::function<KeyEvent()> reader) { readKey_ = std::move(reader); }
   LineEditorOptions& Options() { return options_; }
   // Says whether a typed or pasted character may go into the text; by
   // default every character may.
@@ -95,20 +103,19 @@ class LineEditor {
   // False when the table is full.
   bool AddCommand(int command, KeyCode key) { return keys_.Bind(command, key); }
 
-  // Edits `startText` (cut to maxLen) in the field that follows `prompt` at
-  // (row, col). The field spans maxLen + 1 cells: the text, then blanks; the
-  // last cell only ever holds the cursor after a full-length text. It is
-  // drawn before the first key and after every key, with the cursor on the
-  // field's column p (1 .. maxLen + 1) in the insert-mode shape when
-  // insert mode is on. The row may change when the screen is resized (see
-  // SetResizeHook).
-  EditResult Edit(Screen& screen, int row, int col, int maxLen, uint8_t promptAttr,
-                  uint8_t textAttr, uint8_t ctrlAttr, std::string_view prompt,
-                  std::string_view startText);
+  // Edits `startText` (cut to the field's MaxLength) in the field that
+  // follows the prompt. The field spans MaxLength + 1 cells: the text, then
+  // blanks; the last cell only ever holds the cursor after a full-length
+  // text. It is drawn before the first key and after every key, with the
+  // cursor on the field's column p (1 .. MaxLength + 1) in the insert-mode
+  // shape when insert mode is on. The row may change when the screen is
+  // resized (see SetResizeHook).
+  EditResult Edit(Screen& screen, const EditField& field, std::string_view startText);
 
  private:
-  std::function<KeyCode()> readKey_;
-  Keyboard& keyboard_;
+  class Session;
+
+  std::function<KeyEvent()> readKey_;
   bool& insertMode_;
   LineEditorOptions options_;
   KeyTable keys_;

@@ -10,32 +10,28 @@ namespace {
 constexpr uint8_t kCtrlR = CharCode(kKeyCtrlR);
 constexpr uint8_t kCtrlC = CharCode(kKeyCtrlC);
 
-KeyBinding Bind(KeyCode key, PickCommand command) {
-  return KeyBinding{key, std::nullopt, static_cast<int>(command)};
-}
-
-KeyBinding BindTwo(KeyCode prefix, uint8_t then, PickCommand command) {
-  return KeyBinding{prefix, then, static_cast<int>(command)};
-}
-
-// The kit's default list keys. The program leaves them as they are; its
-// key reader hands the list only a few of them.
+// The kit's default list keys, for a list that reads the keyboard itself.
 KeyTable DefaultPickKeys() {
   return KeyTable(
       {
-          Bind(kKeyUp, PickCommand::kUp),         Bind(kKeyCtrlE, PickCommand::kUp),
-          Bind(kKeyCtrlW, PickCommand::kUp),      Bind(kKeyDown, PickCommand::kDown),
-          Bind(kKeyCtrlX, PickCommand::kDown),    Bind(kKeyCtrlZ, PickCommand::kDown),
-          Bind(kKeyPgUp, PickCommand::kPageUp),   Bind(kKeyCtrlR, PickCommand::kPageUp),
-          Bind(kKeyPgDn, PickCommand::kPageDown), Bind(kKeyCtrlC, PickCommand::kPageDown),
-          Bind(kKeyHome, PickCommand::kFirst),    BindTwo(kKeyCtrlQ, kCtrlR, PickCommand::kFirst),
-          Bind(kKeyEnd, PickCommand::kLast),      BindTwo(kKeyCtrlQ, kCtrlC, PickCommand::kLast),
-          Bind(kKeyLeft, PickCommand::kLeft),     Bind(kKeyCtrlS, PickCommand::kLeft),
-          Bind(kKeyRight, PickCommand::kRight),   Bind(kKeyCtrlD, PickCommand::kRight),
-          Bind(kKeyF1, PickCommand::kHelp),       Bind(kKeyEnter, PickCommand::kSelect),
-          Bind(kKeyEsc, PickCommand::kExit),
+          BindKey(kKeyUp, PickCommand::kUp),
+          BindKey(kKeyCtrlE, PickCommand::kUp),
+          BindKey(kKeyCtrlW, PickCommand::kUp),
+          BindKey(kKeyDown, PickCommand::kDown),
+          BindKey(kKeyCtrlX, PickCommand::kDown),
+          BindKey(kKeyCtrlZ, PickCommand::kDown),
+          BindKey(kKeyPgUp, PickCommand::kPageUp),
+          BindKey(kKeyCtrlR, PickCommand::kPageUp),
+          BindKey(kKeyPgDn, PickCommand::kPageDown),
+          BindKey(kKeyCtrlC, PickCommand::kPageDown),
+          BindKey(kKeyHome, PickCommand::kFirst),
+          BindTwoKeys(kKeyCtrlQ, kCtrlR, PickCommand::kFirst),
+          BindKey(kKeyEnd, PickCommand::kLast),
+          BindTwoKeys(kKeyCtrlQ, kCtrlC, PickCommand::kLast),
+          BindKey(kKeyEnter, PickCommand::kSelect),
+          BindKey(kKeyEsc, PickCommand::kExit),
       },
-      21);
+      16);
 }
 
 std::string PaddedTo80(std::string text) {
@@ -63,18 +59,18 @@ int PickList::VisibleRows() const { return std::min(bottom_ - top_ + 1, itemCoun
 int PickList::MaxFirst() const { return std::max(1, itemCount_ - VisibleRows() + 1); }
 
 PickList::Position PickList::MoveUp(Position at) const {
-  int row = at.current - at.first + 1;
-  if (row > 1) return {at.current - 1, at.first};
-  if (at.first > 1) return {at.first - 1, at.first - 1};
+  int row = at.Current - at.First + 1;
+  if (row > 1) return {at.Current - 1, at.First};
+  if (at.First > 1) return {at.First - 1, at.First - 1};
   if (Fits()) return {itemCount_, 1};
   return at;
 }
 
 PickList::Position PickList::MoveDown(Position at) const {
   int height = VisibleRows();
-  int row = at.current - at.first + 1;
-  if (row < height) return {at.current + 1, at.first};
-  if (at.first < MaxFirst()) return {at.first + height, at.first + 1};
+  int row = at.Current - at.First + 1;
+  if (row < height) return {at.Current + 1, at.First};
+  if (at.First < MaxFirst()) return {at.First + height, at.First + 1};
   if (Fits()) return {1, 1};
   return at;
 }
@@ -82,9 +78,9 @@ PickList::Position PickList::MoveDown(Position at) const {
 // Moves by a window's height and shows the new current item on the top row.
 PickList::Position PickList::MovePageUp(Position at) const {
   int height = VisibleRows();
-  int row = at.current - at.first + 1;
-  if (at.first > 1) {
-    int first = std::max(at.first - (height - row + 1), 1);
+  int row = at.Current - at.First + 1;
+  if (at.First > 1) {
+    int first = std::max(at.First - (height - row + 1), 1);
     return {first, first};
   }
   if (row > 1) return {1, 1};
@@ -96,12 +92,12 @@ PickList::Position PickList::MovePageUp(Position at) const {
 // row.
 PickList::Position PickList::MovePageDown(Position at) const {
   int height = VisibleRows();
-  int row = at.current - at.first + 1;
-  if (at.first < MaxFirst()) {
-    int first = std::min(at.first + row, MaxFirst());
+  int row = at.Current - at.First + 1;
+  if (at.First < MaxFirst()) {
+    int first = std::min(at.First + row, MaxFirst());
     return {first + height - 1, first};
   }
-  if (at.current < itemCount_) return {itemCount_, at.first};
+  if (at.Current < itemCount_) return {itemCount_, at.First};
   if (Fits()) return {1, 1};
   return at;
 }
@@ -126,13 +122,13 @@ PickList::Position PickList::Move(PickCommand command, Position at) const {
 }
 
 void PickList::DrawRow(int windowRow, Position at) {
-  int item = at.first + windowRow - 1;
+  int item = at.First + windowRow - 1;
   int screenRow = top_ + windowRow - 1;
   if (item > itemCount_) {
-    screen_.FillAt(screenRow, 1, Screen::kColumns, ' ', colors_.window);
+    screen_.FillAt(screenRow, 1, Screen::kColumns, ' ', colors_.Window);
     return;
   }
-  uint8_t attr = item == at.current ? colors_.current : colors_.window;
+  uint8_t attr = item == at.Current ? colors_.Current : colors_.Window;
   screen_.WriteAt(screenRow, 1, PaddedTo80(itemText_(item)), attr);
 }
 
@@ -143,45 +139,53 @@ void PickList::DrawAll(Position at) {
 // After a command: everything when the list scrolled, the two rows whose
 // highlight changed when only the current item moved, else nothing.
 void PickList::Redraw(Position before, Position after) {
-  if (after.first != before.first) {
+  if (after.First != before.First) {
     DrawAll(after);
-  } else if (after.current != before.current) {
-    DrawRow(before.current - after.first + 1, after);
-    DrawRow(after.current - after.first + 1, after);
+  } else if (after.Current != before.Current) {
+    DrawRow(before.Current - after.First + 1, after);
+    DrawRow(after.Current - after.First + 1, after);
   }
 }
 
 PickList::Position PickList::InView(int current, int first) const {
   Position at;
-  at.current = std::clamp(current, 1, itemCount_);
-  at.first = std::clamp(first, std::max(1, at.current - VisibleRows() + 1),
-                        std::min(at.current, MaxFirst()));
+  at.Current = std::clamp(current, 1, itemCount_);
+  at.First = std::clamp(first, std::max(1, at.Current - VisibleRows() + 1),
+                        std::min(at.Current, MaxFirst()));
   return at;
 }
 
 void PickList::SetBottom(int bottom) {
   bottom_ = std::max(top_, bottom);
-  at_ = InView(at_.current, at_.first);
-  screen_.SetWindow(1, top_, Screen::kColumns, bottom_);
+  at_ = InView(at_.Current, at_.First);
+  screen_.SetWindow(top_, 1, bottom_, Screen::kColumns);
   DrawAll(at_);
+}
+
+PickCommand PickList::ReadCommand() {
+  auto beforeKey = [this] {
+    if (beforeKey_) beforeKey_(at_.Current, at_.First);
+  };
+  if (readCommand_) {
+    beforeKey();
+    return readCommand_();
+  }
+  return static_cast<PickCommand>(keys_.Read(readKey_, beforeKey).Command);
 }
 
 PickCommand PickList::Run(int& current, int& first) {
   at_ = InView(current, first);
-  screen_.SetWindow(1, top_, Screen::kColumns, bottom_);
+  screen_.SetWindow(top_, 1, bottom_, Screen::kColumns);
   DrawAll(at_);
 
-  auto beforeKey = [this] {
-    if (beforeKey_) beforeKey_(at_.current, at_.first);
-  };
   for (;;) {
-    auto command = static_cast<PickCommand>(keys_.Read(readKey_, beforeKey).command);
+    const PickCommand command = ReadCommand();
     if (command == PickCommand::kSelect || command == PickCommand::kExit) {
-      current = at_.current;
-      first = at_.first;
+      current = at_.Current;
+      first = at_.First;
       return command;
     }
-    // Read after the key: the key reader may have moved the window.
+    // Read after the command: its reader may have moved the window.
     Position after = Move(command, at_);
     Redraw(at_, after);
     at_ = after;

@@ -2,9 +2,10 @@
 // The pick list: a one-column scrolling list of items over a window of the
 // screen (columns 1 to 80), one item per window row, one of them current and
 // highlighted. Items are numbered from 1; their text comes from an
-// item-text routine. Keys come through a replaceable key reader and are
-// looked up in the list's key table; the list runs until its select or
-// exit command.
+// item-text routine. By default the list reads keys from the keyboard and
+// looks them up in its key table; a program that reads its own keys hands
+// the list commands through a command reader instead. The list runs until
+// its select or exit command.
 
 #include <cstdint>
 #include <functional>
@@ -17,16 +18,14 @@
 
 namespace notix {
 
-// The six colours of a list window.
+// The colours of a list window (it has no frame and no title).
 struct PickColors {
-  uint8_t window = 0x07;            // every row but the current one
-  uint8_t frame = 0;                // unused: the window has no frame
-  uint8_t title = 0;                // unused: the window has no title
-  uint8_t current = 0x70;           // the current row
-  uint8_t alternate = 0x70;         // a row marked alternate (none ever is)
-  uint8_t alternateCurrent = 0x70;  // the current row when marked alternate
+  uint8_t Window = 0x07;   // every row but the current one
+  uint8_t Current = 0x70;  // the current row
 };
 
+// What the list does next. kNone moves nothing, ends nothing and redraws
+// nothing.
 enum class PickCommand {
   kNone = 0,
   kUp,
@@ -35,28 +34,26 @@ enum class PickCommand {
   kPageDown,
   kFirst,
   kLast,
-  kLeft,   // a one-column list does not move sideways
-  kRight,  // likewise
-  kHelp,   // no help is installed
   kSelect,
   kExit,
 };
 
 using ItemTextFn = std::function<std::string(int item)>;
-using KeyReader = std::function<KeyCode()>;
+using CommandReader = std::function<PickCommand()>;
 
 class PickList {
  public:
   // A list of `itemCount` (at least 1) items over screen rows `top` to
   // `bottom`. The program makes the window no taller than the list; rows of
   // a taller window below the last item stay blank. Keys are read with
-  // `keyboard.ReadKey()` until SetKeyReader replaces that.
+  // `keyboard.ReadKey()` and looked up in the list's key table until
+  // SetCommandReader replaces both.
   PickList(Screen& screen, int top, int bottom, PickColors colors, ItemTextFn itemText,
            int itemCount, Keyboard& keyboard);
 
-  void SetKeyReader(KeyReader reader) { readKey_ = std::move(reader); }
-  // Runs before every key read, with the current and the first visible
-  // item (the program puts the cursor on the current row).
+  void SetCommandReader(CommandReader reader) { readCommand_ = std::move(reader); }
+  // Runs before every key or command read, with the current and the first
+  // visible item (the program puts the cursor on the current row).
   void SetBeforeKey(std::function<void(int current, int first)> hook) {
     beforeKey_ = std::move(hook);
   }
@@ -70,10 +67,10 @@ class PickList {
 
   // The window now ends on screen row `bottom` (the screen changed its
   // size): the current item stays and is kept in view, and every row is
-  // drawn again. May be called while the list runs (from its key reader).
+  // drawn again. May be called while the list runs (from its command reader).
   void SetBottom(int bottom);
-  int CurrentItem() const { return at_.current; }
-  int FirstItem() const { return at_.first; }
+  int CurrentItem() const { return at_.Current; }
+  int FirstItem() const { return at_.First; }
 
   // The largest first visible item.
   int MaxFirst() const;
@@ -83,8 +80,8 @@ class PickList {
 
  private:
   struct Position {
-    int current;
-    int first;
+    int Current;
+    int First;
     bool operator==(const Position&) const = default;
   };
 
@@ -97,6 +94,7 @@ class PickList {
   // `current` in range, and the first visible item closest to `first` that
   // shows it.
   Position InView(int current, int first) const;
+  PickCommand ReadCommand();
   void DrawRow(int windowRow, Position at);
   void DrawAll(Position at);
   void Redraw(Position before, Position after);
@@ -107,7 +105,8 @@ class PickList {
   PickColors colors_;
   ItemTextFn itemText_;
   int itemCount_;
-  KeyReader readKey_;
+  std::function<KeyEvent()> readKey_;
+  CommandReader readCommand_;
   std::function<void(int, int)> beforeKey_;
   KeyTable keys_;
   Position at_{1, 1};

@@ -9,17 +9,17 @@ Screen::Screen(int rows, uint8_t startAttr)
     : rows_(rows),
       startAttr_(startAttr),
       cells_(static_cast<std::size_t>(rows) * kColumns, Cell{' ', startAttr}),
-      window_{1, 1, kColumns, rows},
+      window_{.Top = 1, .Left = 1, .Bottom = rows, .Right = kColumns},
       textAttr_(startAttr) {}
 
 void Screen::Resize(int rows) {
   rows = std::max(rows, 1);
   // A window that reached the bottom of the screen still does.
-  const bool windowAtBottom = window_.bottom == rows_;
+  const bool windowAtBottom = window_.Bottom == rows_;
   rows_ = rows;
   cells_.resize(static_cast<std::size_t>(rows) * kColumns, Cell{' ', startAttr_});
-  window_.top = std::min(window_.top, rows);
-  window_.bottom = windowAtBottom ? rows : std::clamp(window_.bottom, window_.top, rows);
+  window_.Top = std::min(window_.Top, rows);
+  window_.Bottom = windowAtBottom ? rows : std::clamp(window_.Bottom, window_.Top, rows);
   cursorRow_ = std::min(cursorRow_, rows);
 }
 
@@ -34,7 +34,7 @@ const Cell& Screen::At(int row, int col) const {
 
 std::string Screen::RowText(int row) const {
   std::string text;
-  for (int col = 1; col <= kColumns; ++col) text.push_back(static_cast<char>(At(row, col).ch));
+  for (int col = 1; col <= kColumns; ++col) text.push_back(static_cast<char>(At(row, col).Ch));
   return text;
 }
 
@@ -50,19 +50,19 @@ void Screen::FillAt(int row, int col, int count, uint8_t ch, uint8_t attr) {
   for (int c = col; c < col + count && c <= kColumns; ++c) CellAt(row, c) = Cell{ch, attr};
 }
 
-void Screen::SetWindow(int left, int top, int right, int bottom) {
-  left = std::clamp(left, 1, kColumns);
-  right = std::clamp(right, left, kColumns);
+void Screen::SetWindow(int top, int left, int bottom, int right) {
   top = std::clamp(top, 1, rows_);
+  left = std::clamp(left, 1, kColumns);
   bottom = std::clamp(bottom, top, rows_);
-  window_ = Window{left, top, right, bottom};
+  right = std::clamp(right, left, kColumns);
+  window_ = Window{.Top = top, .Left = left, .Bottom = bottom, .Right = right};
   cursorRow_ = top;
   cursorCol_ = left;
 }
 
 bool Screen::WindowIsWholeScreen() const {
-  return window_.left == 1 && window_.top == 1 && window_.right == kColumns &&
-         window_.bottom == rows_;
+  return window_.Left == 1 && window_.Top == 1 && window_.Right == kColumns &&
+         window_.Bottom == rows_;
 }
 
 void Screen::ClearWindow() {
@@ -76,29 +76,29 @@ void Screen::ClearWindow() {
   } else if (drawingAllowed_) {
     drawing_ = true;
   }
-  for (int row = window_.top; row <= window_.bottom; ++row) {
-    FillAt(row, window_.left, window_.right - window_.left + 1, ' ', textAttr_);
+  for (int row = window_.Top; row <= window_.Bottom; ++row) {
+    FillAt(row, window_.Left, window_.Right - window_.Left + 1, ' ', textAttr_);
   }
-  cursorRow_ = window_.top;
-  cursorCol_ = window_.left;
+  cursorRow_ = window_.Top;
+  cursorCol_ = window_.Left;
 }
 
 void Screen::ScrollWindowUp() {
   // The ending's page is printed as ordinary output, which keeps what
   // scrolls off the top.
-  if (endingPage_ && window_.top == 1 && window_.left == 1 && window_.right == kColumns) {
+  if (endingPage_ && window_.Top == 1 && window_.Left == 1 && window_.Right == kColumns) {
     endingScrolledOff_.push_back(TrimmedRow(1));
   }
-  for (int row = window_.top; row < window_.bottom; ++row) {
-    for (int col = window_.left; col <= window_.right; ++col)
+  for (int row = window_.Top; row < window_.Bottom; ++row) {
+    for (int col = window_.Left; col <= window_.Right; ++col)
       CellAt(row, col) = CellAt(row + 1, col);
   }
-  FillAt(window_.bottom, window_.left, window_.right - window_.left + 1, ' ', textAttr_);
+  FillAt(window_.Bottom, window_.Left, window_.Right - window_.Left + 1, ' ', textAttr_);
 }
 
 void Screen::AdvanceRow() {
-  cursorCol_ = window_.left;
-  if (cursorRow_ >= window_.bottom) {
+  cursorCol_ = window_.Left;
+  if (cursorRow_ >= window_.Bottom) {
     ScrollWindowUp();
   } else {
     ++cursorRow_;
@@ -117,7 +117,7 @@ void Screen::Write(std::string_view text) {
   }
   for (char c : text) {
     CellAt(cursorRow_, cursorCol_) = Cell{static_cast<uint8_t>(c), textAttr_};
-    if (cursorCol_ >= window_.right) {
+    if (cursorCol_ >= window_.Right) {
       AdvanceRow();
     } else {
       ++cursorCol_;
@@ -137,20 +137,10 @@ void Screen::LineEnd() {
   AdvanceRow();
 }
 
-void Screen::GotoXY(int x, int y) {
-  int col = window_.left + x - 1;
-  int row = window_.top + y - 1;
-  if (col < window_.left || col > window_.right || row < window_.top || row > window_.bottom) {
-    return;  // outside the window: ignored, as the kit does
-  }
-  cursorCol_ = col;
+void Screen::MoveCursor(int row, int col) {
+  if (row < 1 || row > rows_ || col < 1 || col > kColumns) return;
   cursorRow_ = row;
-}
-
-void Screen::GotoXYAbs(int x, int y) {
-  if (x < 1 || x > kColumns || y < 1 || y > rows_) return;
-  cursorCol_ = x;
-  cursorRow_ = y;
+  cursorCol_ = col;
 }
 
 void Screen::BeginEnding() {
@@ -163,8 +153,8 @@ void Screen::BeginEnding() {
 
 void Screen::TrimBlanks(std::vector<Cell>& cells) const {
   // Trailing blanks in the start attribute look like nothing at all.
-  while (!cells.empty() && (cells.back().ch == ' ' || cells.back().ch == 0) &&
-         cells.back().attr == startAttr_) {
+  while (!cells.empty() && (cells.back().Ch == ' ' || cells.back().Ch == 0) &&
+         cells.back().Attr == startAttr_) {
     cells.pop_back();
   }
 }
@@ -184,7 +174,7 @@ std::vector<std::vector<Cell>> Screen::EndingLines() const {
   }
   // Down to the last row that holds anything, and to the cursor's row unless
   // a line end has just left the cursor at the start of its row.
-  int lowest = cursorCol_ == window_.left ? cursorRow_ - 1 : cursorRow_;
+  int lowest = cursorCol_ == window_.Left ? cursorRow_ - 1 : cursorRow_;
   for (int row = rows_; row > lowest; --row) {
     if (!TrimmedRow(row).empty()) {
       lowest = row;

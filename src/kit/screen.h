@@ -4,9 +4,9 @@
 // background; with blinking off, bit 7 is a bright background). Every screen
 // operation of the program writes here; the terminal presenter shows it.
 //
-// Rows and columns count from 1. Window coordinates are absolute screen
-// positions; GotoXY / WhereX / WhereY are relative to the current window,
-// as text output is.
+// Rows and columns count from 1, and every position is given row first,
+// then column. Window corners and the cursor are absolute screen positions;
+// text output flows within the current window.
 //
 // Before the program first clears the screen on a terminal, nothing is
 // drawn: text output goes to the plain sink as ordinary lines.
@@ -24,15 +24,15 @@
 namespace notix {
 
 struct Cell {
-  uint8_t ch = ' ';
-  uint8_t attr = 0x07;
+  uint8_t Ch = ' ';
+  uint8_t Attr = 0x07;
   bool operator==(const Cell&) const = default;
 };
 
 enum class CursorShape { kNormal, kInsert };  // underline; block (insert mode)
 
 struct Window {
-  int left = 1, top = 1, right = 80, bottom = 25;  // absolute, inclusive
+  int Top = 1, Left = 1, Bottom = 25, Right = 80;  // absolute, inclusive
 };
 
 class Screen {
@@ -61,8 +61,9 @@ class Screen {
   void FillAt(int row, int col, int count, uint8_t ch, uint8_t attr);
 
   // --- Text window and text output ----------------------------------------
-  // Sets the window; the cursor goes to its top-left corner.
-  void SetWindow(int left, int top, int right, int bottom);
+  // Sets the window from its top-left to its bottom-right corner; the cursor
+  // goes to the top-left one.
+  void SetWindow(int top, int left, int bottom, int right);
   const Window& CurrentWindow() const { return window_; }
   void SetTextAttr(uint8_t attr) { textAttr_ = attr; }
   uint8_t TextAttr() const { return textAttr_; }
@@ -80,14 +81,11 @@ class Screen {
     Write(text);
     LineEnd();
   }
-  void GotoXY(int x, int y);  // window-relative
-  // Puts the cursor on screen column x, row y whatever the window (the list
-  // and the line editor place it in their rows); off-screen is ignored.
-  void GotoXYAbs(int x, int y);
-  int WhereX() const { return cursorCol_ - window_.left + 1; }
-  int WhereY() const { return cursorRow_ - window_.top + 1; }
 
   // --- Cursor ---------------------------------------------------------------
+  // Puts the cursor on (row, col) whatever the window (the list and the line
+  // editor place it in their rows); off-screen is ignored.
+  void MoveCursor(int row, int col);
   int CursorRow() const { return cursorRow_; }
   int CursorColumn() const { return cursorCol_; }
   void SetCursorShape(CursorShape shape) { shape_ = shape; }

@@ -28,7 +28,7 @@ void ListSession::SetUpListColors() {
   // Bit 7 of an attribute then gives a bright background instead of blinking.
   screen_.SetBlinking(false);
   reverseAttr_ = static_cast<uint8_t>((startAttr_ >> 4) + ((startAttr_ & 0x0F) << 4));
-  listColors_ = PickColors{startAttr_, 0, 0, reverseAttr_, reverseAttr_, reverseAttr_};
+  listColors_ = PickColors{.Window = startAttr_, .Current = reverseAttr_};
 }
 
 std::string ListSession::ItemText(int item) const { return rows_[item].Line; }
@@ -37,7 +37,7 @@ void ListSession::PlaceCursor(int current, int first) {
   current_ = current;
   first_ = first;
   // The description field of the current row always looks ready for typing.
-  screen_.GotoXYAbs(static_cast<int>(kDescColumn), listTop_ + current - first);
+  screen_.MoveCursor(listTop_ + current - first, static_cast<int>(kDescColumn));
   screen_.SetCursorShape(insertMode_ ? CursorShape::kInsert : CursorShape::kNormal);
 }
 
@@ -58,11 +58,11 @@ ListOutcome ListSession::RunList(const PickColors& colors, int count) {
       count, keyboard_);
   // The list is reachable for a resize while it runs, and only then.
   struct InUse {
-    PickList*& slot;
-    ~InUse() { slot = nullptr; }
+    PickList*& Slot;
+    ~InUse() { Slot = nullptr; }
   } inUse{list_};
   list_ = &list;
-  list.SetKeyReader([this] { return ReadListKey(); });
+  list.SetCommandReader([this] { return ReadListKey(); });
   list.SetBeforeKey([this](int current, int first) { PlaceCursor(current, first); });
   current_ = 1;
   first_ = 1;
@@ -74,7 +74,7 @@ ListOutcome ListSession::RunList(const PickColors& colors, int count) {
 }
 
 ListOutcome ListSession::ShowListScreen(const std::string& fullSpec) {
-  screen_.SetWindow(1, 1, Screen::kColumns, screen_.Rows());
+  screen_.SetWindow(1, 1, screen_.Rows(), Screen::kColumns);
   screen_.SetTextAttr(startAttr_);
   screen_.ClearWindow();
   screen_.WriteAt(1, 1, PadRight(kKeyHelp, Screen::kColumns), reverseAttr_);

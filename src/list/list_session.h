@@ -1,8 +1,8 @@
 #pragma once
 // The list screen and the in-place editing of descriptions: the state they
 // share for one run, and the routines that the list and the line editor
-// call (the item text, the list key reader, the row editing and the editor
-// key reader).
+// call (the item text, the list's command reader, the row editing and the
+// editor's key reader).
 
 #include <cstdint>
 #include <functional>
@@ -39,8 +39,8 @@ class ListSession {
 
   // Blinking off, ReverseAttr and ListColors from StartAttr.
   void SetUpListColors();
-  // Editor options, an empty clipboard and the nine added commands; a
-  // refused addition ends the run with code 1.
+  // The cursor at the start of a row's description, an empty clipboard and
+  // the nine added commands; a refused addition ends the run with code 1.
   void SetUpEditor();
   // Says whether a code page 437 character may go into a description (the
   // description file's encoding may not hold every one). Typed and pasted
@@ -54,16 +54,18 @@ class ListSession {
   // first row's description open, and runs the list.
   ListOutcome ShowListScreen(const std::string& fullSpec);
   ListOutcome RunList(const PickColors& colors, int count);
+  // The text of the list's row `item`.
   std::string ItemText(int item) const;
 
-  // The list's key reader: hands the list its movement, save and quit keys
-  // and opens the editor on the current row for every other key.
-  KeyCode ReadListKey();
+  // The list's command reader: turns its movement, save and quit keys into
+  // the list's commands and opens the editor on the current row for every
+  // other key.
+  PickCommand ReadListKey();
   // Edits the current row's description and returns what the list does next.
-  KeyCode EditRow();
+  PickCommand EditRow();
   // The editor's key reader: a few keys that users expect from other
   // programs become the editor's own, by the NumLock state of the moment.
-  KeyCode ReadEditKey();
+  KeyEvent ReadEditKey();
 
   uint8_t ReverseAttr() const { return reverseAttr_; }
   const PickColors& ListColors() const { return listColors_; }
@@ -74,16 +76,16 @@ class ListSession {
 
  private:
   void PlaceCursor(int current, int first);
-  // The list's bottom row for `count` items: the window is never taller
+  // The list's bottom row for `count` rows: the window is never taller
   // than the list, nor than the screen.
   int ListBottom(int count) const;
   // The screen changed its size: the list's window follows it, keeping the
   // current item in view, and everything is drawn again.
   void Relayout();
-  // Keys that the list session acts on itself, with the editor closed:
-  // Ctrl-L, a resize, and characters that cannot go into a description.
-  // True when `key` was one of them.
-  bool ActOnOwnKey(KeyCode key);
+  // What the list session acts on itself, with the editor closed: Ctrl-L,
+  // a resize, and characters that cannot go into a description. True when
+  // `event` was one of them.
+  bool ActOnOwnKey(const KeyEvent& event);
 
   Screen& screen_;
   Keyboard& keyboard_;

@@ -11,13 +11,9 @@
 namespace notix {
 namespace {
 
-// A code the list binds to nothing: it neither moves nor ends, and redraws
-// nothing.
-constexpr KeyCode kNoListCommand = 0xFF00;
-
 struct AddedCommand {
-  EditCommand command;
-  KeyCode key;
+  EditCommand Command;
+  KeyCode Key;
 };
 
 constexpr AddedCommand kAddedCommands[] = {
@@ -26,40 +22,42 @@ constexpr AddedCommand kAddedCommands[] = {
     {EditPageUp, kKeyPgUp},   {EditPageDown, kKeyPgDn}, {EditSave, kKeyF10},
 };
 
-// What each ending of the editor hands the list.
+// What each ending of the editor has the list do.
 struct EndingMove {
-  int command;
-  KeyCode listKey;
+  int Command;
+  PickCommand ListCommand;
 };
 
 constexpr EndingMove kEndingMoves[] = {
-    {static_cast<int>(LineCommand::kAccept), kKeyDown},
-    {EditDown, kKeyDown},
-    {EditUp, kKeyUp},
-    {EditPageUp, kKeyPgUp},
-    {EditPageDown, kKeyPgDn},
-    {EditFirst, kKeyHome},
-    {EditLast, kKeyEnd},
-    {EditSave, kKeyEnter},
+    {static_cast<int>(LineCommand::kAccept), PickCommand::kDown},
+    {EditDown, PickCommand::kDown},
+    {EditUp, PickCommand::kUp},
+    {EditPageUp, PickCommand::kPageUp},
+    {EditPageDown, PickCommand::kPageDown},
+    {EditFirst, PickCommand::kFirst},
+    {EditLast, PickCommand::kLast},
+    {EditSave, PickCommand::kSelect},
 };
 
 // Keys the list acts on while the editor is closed, and the list command
 // each one becomes.
 struct ListKey {
-  KeyCode key;
-  KeyCode listKey;
+  KeyCode Key;
+  PickCommand ListCommand;
 };
 
 constexpr ListKey kListKeys[] = {
-    {kKeyEsc, kKeyEsc},   {kKeyUp, kKeyUp},         {kKeyDown, kKeyDown},
-    {kKeyPgUp, kKeyPgUp}, {kKeyPgDn, kKeyPgDn},     {kKeyEnter, kKeyDown},
-    {kKeyF10, kKeyEnter}, {kKeyCtrlPgUp, kKeyHome}, {kKeyCtrlPgDn, kKeyEnd},
+    {kKeyEsc, PickCommand::kExit},      {kKeyUp, PickCommand::kUp},
+    {kKeyDown, PickCommand::kDown},     {kKeyPgUp, PickCommand::kPageUp},
+    {kKeyPgDn, PickCommand::kPageDown}, {kKeyEnter, PickCommand::kDown},
+    {kKeyF10, PickCommand::kSelect},    {kKeyCtrlPgUp, PickCommand::kFirst},
+    {kKeyCtrlPgDn, PickCommand::kLast},
 };
 
 struct Translation {
-  KeyCode key;
-  KeyCode numLockOff;
-  KeyCode numLockOn;
+  KeyCode Key;
+  KeyCode NumLockOff;
+  KeyCode NumLockOn;
 };
 
 // Tried in order; the keypad Ins/0 and Del/. keys act alike whatever the
@@ -69,12 +67,6 @@ constexpr Translation kEditKeyTranslations[] = {
     {kKeyIns, kKeyIns, kKeyCtrlP},       {kKeyPadPoint, kKeyCtrlEnd, kKeyDel},
     {kKeyDel, kKeyDel, kKeyCtrlEnd},     {kKeyAltF4, kKeyF10, kKeyF10},
 };
-
-// A key the editor types as a character.
-bool IsTypedCharacter(KeyCode key) {
-  const uint8_t ch = CharCode(key);
-  return ch >= 32 && ch != 127;
-}
 
 // Keys that only move within a description: they change nothing, so a row
 // that cannot be edited takes them without a bell (the Home queued at
@@ -90,17 +82,13 @@ std::string WithDescription(const std::string& line, std::string_view desc) {
 
 KeyCode TranslateEditKey(KeyCode key, bool numLock) {
   for (const Translation& t : kEditKeyTranslations) {
-    if (t.key == key) return numLock ? t.numLockOn : t.numLockOff;
+    if (t.Key == key) return numLock ? t.NumLockOn : t.NumLockOff;
   }
   return key;
 }
 
 void ListSession::SetUpEditor() {
-  LineEditorOptions& options = editor_.Options();
-  options.cursorAtStart = true;
-  options.clearOnFirstChar = false;
-  options.forceUpper = false;
-  options.trimBlanks = true;
+  editor_.Options().CursorAtStart = true;
   editor_.SetKeyReader([this] { return ReadEditKey(); });
   editor_.SetCharFilter([this](uint8_t ch) { return mayHold_(ch); });
   editor_.SetResizeHook([this] {
@@ -109,33 +97,38 @@ void ListSession::SetUpEditor() {
   });
   clipText_.clear();
   for (const AddedCommand& added : kAddedCommands) {
-    if (!editor_.AddCommand(added.command, added.key)) EndRun(EndCode::kNoEditorRoom);
+    if (!editor_.AddCommand(added.Command, added.Key)) EndRun(EndCode::kNoEditorRoom);
   }
 }
 
-KeyCode ListSession::ReadEditKey() {
-  KeyCode key = keyboard_.PeekKey();
-  KeyCode translated = TranslateEditKey(key, keyboard_.NumLockOn());
-  keyboard_.ReadKey();
-  return translated;
+KeyEvent ListSession::ReadEditKey() {
+  keyboard_.PeekKey();
+  // The NumLock state once the key is in the buffer, before any key behind it.
+  const bool numLock = keyboard_.NumLockOn();
+  KeyEvent event = keyboard_.ReadKey();
+  if (event.Kind == KeyEventKind::kKey) event.Code = TranslateEditKey(event.Code, numLock);
+  return event;
 }
 
-bool ListSession::ActOnOwnKey(KeyCode key) {
-  switch (key) {
-    case kKeyCtrlL:
-      screen_.RequestRedraw();
-      return true;
-    case kKeyResize:
+bool ListSession::ActOnOwnKey(const KeyEvent& event) {
+  switch (event.Kind) {
+    case KeyEventKind::kResize:
       Relayout();
       return true;
-    case kKeyForeignChar:
+    case KeyEventKind::kForeignChar:
       screen_.Bell();
       return true;
-    default:
+    case KeyEventKind::kPaste:
+      return false;
+    case KeyEventKind::kKey:
       break;
   }
+  if (event.Code == kKeyCtrlL) {
+    screen_.RequestRedraw();
+    return true;
+  }
   // A character the description cannot hold does not open the editor.
-  KeyCode typed = TranslateEditKey(key, keyboard_.NumLockOn());
+  const KeyCode typed = TranslateEditKey(event.Code, keyboard_.NumLockOn());
   if (IsTypedCharacter(typed) && !mayHold_(CharCode(typed))) {
     screen_.Bell();
     return true;
@@ -143,61 +136,63 @@ bool ListSession::ActOnOwnKey(KeyCode key) {
   return false;
 }
 
-KeyCode ListSession::ReadListKey() {
-  KeyCode key = keyboard_.PeekKey();
+PickCommand ListSession::ReadListKey() {
+  const KeyEvent event = keyboard_.PeekKey();
   for (const ListKey& listKey : kListKeys) {
-    if (listKey.key == key) {
+    if (event.Is(listKey.Key)) {
       keyboard_.ReadKey();
-      return listKey.listKey;
+      return listKey.ListCommand;
     }
   }
-  if (ActOnOwnKey(key)) {
+  if (ActOnOwnKey(event)) {
     keyboard_.ReadKey();
-    return kNoListCommand;
+    return PickCommand::kNone;
   }
   // A description showing stand-ins for characters the code page lacks,
   // or cut to the field, would lose what is not shown: its row is not
   // edited.
   if (!rows_[current_].Editable) {
     keyboard_.ReadKey();
-    if (std::find(std::begin(kMovesWithinField), std::end(kMovesWithinField), key) ==
-        std::end(kMovesWithinField)) {
-      screen_.Bell();
-    }
-    return kNoListCommand;
+    const bool movesWithinField =
+        std::any_of(std::begin(kMovesWithinField), std::end(kMovesWithinField),
+                    [&event](KeyCode key) { return event.Is(key); });
+    if (!movesWithinField) screen_.Bell();
+    return PickCommand::kNone;
   }
   // Right opens the editor with the cursor on the first character instead
   // of moving it to the second.
-  if (key == kKeyRight) {
+  if (event.Is(kKeyRight)) {
     keyboard_.ReadKey();
     keyboard_.QueueKey(kKeyHome);
   }
   return EditRow();
 }
 
-KeyCode ListSession::EditRow() {
+PickCommand ListSession::EditRow() {
   ListEntry& row = rows_[current_];
-  int screenRow = listTop_ + current_ - first_;
-  EditResult result = editor_.Edit(screen_, screenRow, static_cast<int>(kDescColumn),
-                                   static_cast<int>(kDescMax), reverseAttr_, reverseAttr_,
-                                   reverseAttr_, "", SubText(row.Line, kDescColumn, kDescMax));
-  if (result.escaped) return kNoListCommand;
+  const EditField field{.Row = listTop_ + current_ - first_,
+                        .Column = static_cast<int>(kDescColumn),
+                        .MaxLength = static_cast<int>(kDescMax),
+                        .Prompt = "",
+                        .Attr = reverseAttr_};
+  const EditResult result = editor_.Edit(screen_, field, SubText(row.Line, kDescColumn, kDescMax));
+  if (result.Escaped) return PickCommand::kNone;
   row.Changed = true;
   // A text the user did not change stays as the row had it, blanks and
   // all, so that leaving a row untouched never rewrites its record.
-  if (result.changed) row.Line = WithDescription(row.Line, result.text);
+  if (result.Changed) row.Line = WithDescription(row.Line, result.Text);
 
   for (const EndingMove& move : kEndingMoves) {
-    if (move.command == result.command) return move.listKey;
+    if (move.Command == result.Command) return move.ListCommand;
   }
-  if (result.command == EditCopy) {
-    clipText_ = Cut(TrimBlanks(result.text), kClipTextMax);
-  } else if (result.command == EditPaste) {
+  if (result.Command == EditCopy) {
+    clipText_ = Cut(TrimBlanks(result.Text), kClipTextMax);
+  } else if (result.Command == EditPaste) {
     row.Line = WithDescription(row.Line, clipText_);
   }
   // After a copy or a paste the editor opens again on the same row.
   keyboard_.QueueKey(kKeyHome);
-  return kNoListCommand;
+  return PickCommand::kNone;
 }
 
 }  // namespace notix

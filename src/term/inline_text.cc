@@ -27,13 +27,13 @@ std::string InlineText(const std::vector<std::vector<Cell>>& lines, const Termin
     bool defaultPen = true;
     uint8_t pen = defaultAttr;
     for (const Cell& cell : line) {
-      if (cell.attr != pen) {
+      if (cell.Attr != pen) {
         out += caps[kSgr0];
-        if (cell.attr != defaultAttr) out += PenFor(cell.attr, caps, blinking);
-        pen = cell.attr;
-        defaultPen = cell.attr == defaultAttr;
+        if (cell.Attr != defaultAttr) out += PenFor(cell.Attr, caps, blinking);
+        pen = cell.Attr;
+        defaultPen = cell.Attr == defaultAttr;
       }
-      out += Cp437ToDisplay(std::string(1, static_cast<char>(cell.ch == 0 ? ' ' : cell.ch)), utf8);
+      out += Cp437ToDisplay(std::string(1, static_cast<char>(cell.Ch == 0 ? ' ' : cell.Ch)), utf8);
     }
     if (!defaultPen) out += caps[kSgr0];
     out += "\r\n";

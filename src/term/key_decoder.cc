@@ -31,7 +31,15 @@ DecodeResult Complete(KeyCode code, std::size_t length) {
   if (code == 0) return NotAKey(length);  // the PC has no code for it
   DecodeResult r;
   r.status = DecodeStatus::kComplete;
-  r.event.code = code;
+  r.event.Code = code;
+  r.bytesConsumed = length;
+  return r;
+}
+
+DecodeResult CompleteForeignChar(std::size_t length) {
+  DecodeResult r;
+  r.status = DecodeStatus::kComplete;
+  r.event = KeyEvent::ForeignChar();
   r.bytesConsumed = length;
   return r;
 }
@@ -86,14 +94,14 @@ PastedText DecodePaste(std::string_view bytes, bool utf8) {
     // CR LF is one line break.
     if (cp == '\r' && i < bytes.size() && bytes[i] == '\n') ++i;
     if (lineBreak || cp == '\t') {
-      paste.text.push_back(' ');
+      paste.Text.push_back(' ');
       continue;
     }
     const int c = cp < 0x20 || cp == 0x7F ? -1 : UnicodeToCp437(static_cast<char32_t>(cp));
     if (c < 0) {
-      paste.lost = true;
+      paste.Lost = true;
     } else {
-      paste.text.push_back(static_cast<char>(c));
+      paste.Text.push_back(static_cast<char>(c));
     }
   }
   return paste;
@@ -387,7 +395,7 @@ DecodeResult KeyDecoder::CharKey(char32_t ch, unsigned mods, std::size_t length)
   if (ch >= 0x80) {
     // Not on the US keyboard: the character alone, whatever the modifiers.
     int c = UnicodeToCp437(ch);
-    if (c < 0) return Complete(kKeyForeignChar, length);
+    if (c < 0) return CompleteForeignChar(length);
     return Complete(MakeKeyCode(0, static_cast<uint8_t>(c)), length);
   }
   auto ascii = static_cast<char>(ch);
@@ -429,7 +437,7 @@ DecodeResult KeyDecoder::NamedKey(TermKey key, unsigned mods, bool digitForm,
                    : (shift != numLock) ? pad.digit
                                         : pad.navigation;
     DecodeResult r = Complete(code, length);
-    r.event.numLock = numLock;
+    r.event.NumLock = numLock;
     r.locksReported = true;
     return r;
   }
@@ -444,7 +452,7 @@ DecodeResult KeyDecoder::NamedKey(TermKey key, unsigned mods, bool digitForm,
     if (settings_.KeypadReported && (key == kIns || key == kDel) && code == named.shift)
       code = named.plain;
     DecodeResult r = Complete(code, length);
-    r.event.numLock = mods & kModNumLock;
+    r.event.NumLock = mods & kModNumLock;
     return r;
   }
   return NotAKey(length);

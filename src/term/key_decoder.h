@@ -99,7 +99,7 @@ class KeyDecoder {
 
   // Decodes the key at the start of `bytes`. `noMoreBytes` says that no
   // further bytes are coming for now (the lone-Esc pause has passed). A
-  // typed character code page 437 lacks is kKeyForeignChar.
+  // typed character code page 437 lacks is a kForeignChar event.
   // Given any bytes, it never answers kNeedMore when noMoreBytes is set,
   // and it consumes at least one byte whenever it answers something else.
   DecodeResult Decode(std::string_view bytes, bool noMoreBytes) const;

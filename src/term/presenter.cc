@@ -65,9 +65,9 @@ Presenter::Look Presenter::LookOf(const Cell& cell, bool blinking) const {
   Look look;
   look.Known = true;
   // 0x00 draws as a blank, like the PC's character generator draws it.
-  look.Ch = cell.ch == 0 ? kBlank : cell.ch;
-  uint8_t fg = cell.attr & 0x0F;
-  uint8_t bg = caps_.Background(cell.attr, blinking);
+  look.Ch = cell.Ch == 0 ? kBlank : cell.Ch;
+  uint8_t fg = cell.Attr & 0x0F;
+  uint8_t bg = caps_.Background(cell.Attr, blinking);
   // What the program clears and leaves in its start colours takes the
   // user's own colour scheme, dark or light.
   if (fg == (kDefaultColorsAttr & 0x0F) && bg == kDefaultColorsAttr >> 4) fg = bg = kDefaultColor;

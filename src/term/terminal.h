@@ -71,7 +71,7 @@ class Terminal {
   // after SIGTERM, SIGHUP, SIGQUIT or SIGINT.
   KeySource& Keys() { return *keys_; }
   // Called with the terminal's new rows and columns when a resize was
-  // noticed, before the keys report kKeyResize.
+  // noticed, before the keys report a kResize event.
   void SetResizeHook(std::function<void(int rows, int cols)> hook) {
     resizeHook_ = std::move(hook);
   }

@@ -75,7 +75,7 @@ std::optional<KeyEvent> TerminalKeys::TakePaste() {
 std::optional<KeyEvent> TerminalKeys::TakeResize() {
   if (!resized_) return std::nullopt;
   resized_ = false;
-  return KeyEvent(kKeyResize, numLock_);
+  return KeyEvent::Resized();
 }
 
 std::optional<KeyEvent> TerminalKeys::TakeKey() {
@@ -93,7 +93,7 @@ std::optional<KeyEvent> TerminalKeys::TakeKey() {
     }
     if (r.pasteStart) inPaste_ = true;
     if (r.status != DecodeStatus::kComplete) continue;
-    if (r.event.code == kKeyCtrlZ && hooks_.Suspend) {
+    if (r.event.Code == kKeyCtrlZ && hooks_.Suspend) {
       hooks_.Suspend();
       // Continued: the redraw it asks for comes before any further key.
       CheckSignals();
@@ -103,9 +103,9 @@ std::optional<KeyEvent> TerminalKeys::TakeKey() {
     // Only the kitty protocol tells the NumLock state, and only with keys
     // that come as sequences; other keys take the state it told last.
     if (r.locksReported && kittyOn_) {
-      numLock_ = r.event.numLock;
+      numLock_ = r.event.NumLock;
     } else if (!r.locksReported) {
-      r.event.numLock = numLock_;
+      r.event.NumLock = numLock_;
     }
     return r.event;
   }

@@ -36,7 +36,7 @@ class TerminalKeys : public KeySource {
   TerminalKeys(int inFd, int wakeFd, KeyDecoder decoder, Hooks hooks,
                std::chrono::milliseconds escPause = kDefaultEscPause);
 
-  // Besides keys: kKeyPaste for a bracketed paste, kKeyResize once the
+  // Besides keys: a kPaste event for a bracketed paste, a kResize event once the
   // terminal changed its size.
   std::optional<KeyEvent> PollKey() override;
   // Waits for the next key. Ends the run as a hang-up would

@@ -40,10 +40,10 @@ TEST_F(CatalogueTest, ListingLinesByteForByte) {
   MakeExampleEntries(tree, "WORK");
 
   auto catalogue = BuildOk("/12");
-  ASSERT_EQ(catalogue->entries.Count(), 6);
+  ASSERT_EQ(catalogue->Rows.Count(), 6);
   EXPECT_EQ(Names(*catalogue),
             (NameList{".", "..", "DOCS", "letter.doc", "readme.txt", "setup.exe"}));
-  const EntryTable& rows = catalogue->entries;
+  const EntryTable& rows = catalogue->Rows;
   EXPECT_EQ(rows[3].Line, "DOCS        <DIR>      01/05/94 09:30  ");
   EXPECT_EQ(rows[4].Line, "letter.doc        512  03/07/94 12:10  ");
   EXPECT_EQ(rows[5].Line, "readme.txt        123  12/31/93 02:05p ");
@@ -52,7 +52,7 @@ TEST_F(CatalogueTest, ListingLinesByteForByte) {
   EXPECT_FALSE(rows[4].IsDir);
 
   auto clock24 = BuildOk("readme.txt /24");
-  EXPECT_EQ(clock24->entries[1].Line, "readme.txt        123  12/31/93  14:05 ");
+  EXPECT_EQ(clock24->Rows[1].Line, "readme.txt        123  12/31/93  14:05 ");
 }
 
 TEST_F(CatalogueTest, EachEntryOnceWhateverTheSeparators) {
@@ -101,7 +101,7 @@ TEST_F(CatalogueTest, OtherSearchFailuresOfTheFirstItemCarryTheirLocation) {
 
 TEST_F(CatalogueTest, AtMost1024Rows) {
   for (int i = 0; i < MaxEntries; ++i) tree.File("WORK/f" + std::to_string(i) + ".txt", "");
-  EXPECT_EQ(BuildOk("*.txt")->entries.Count(), MaxEntries);
+  EXPECT_EQ(BuildOk("*.txt")->Rows.Count(), MaxEntries);
   tree.File("WORK/one-more.txt", "");
   EXPECT_EQ(BuildFails("*.txt"), static_cast<int>(EndCode::kTooMany));
 }
@@ -112,8 +112,8 @@ TEST_F(CatalogueTest, OnlyTheEntriesAnItemMatchesAreLookedAt) {
   for (int i = 0; i < 200; ++i) tree.File("WORK/f" + std::to_string(i) + ".dat", "");
   for (const char* name : {"a.txt", "b.txt", "notes.doc"}) tree.File(std::string("WORK/") + name);
   const struct {
-    const char* tail;
-    NameList names;
+    const char* Tail;
+    NameList Names;
   } cases[] = {
       {"*.txt", {"a.txt", "b.txt"}},
       {"*.txt;*.doc;x*;y*;z*;*.exe;*.com;q*.*;*.bat;*.sys", {"a.txt", "b.txt", "notes.doc"}},
@@ -121,8 +121,8 @@ TEST_F(CatalogueTest, OnlyTheEntriesAnItemMatchesAreLookedAt) {
   };
   for (const auto& c : cases) {
     const std::size_t before = dos->EntriesDescribed();
-    EXPECT_EQ(Names(*BuildOk(c.tail)), c.names) << c.tail;
-    EXPECT_EQ(dos->EntriesDescribed() - before, c.names.size()) << c.tail;
+    EXPECT_EQ(Names(*BuildOk(c.Tail)), c.Names) << c.Tail;
+    EXPECT_EQ(dos->EntriesDescribed() - before, c.Names.size()) << c.Tail;
   }
 }
 
@@ -159,13 +159,13 @@ TEST_F(CatalogueTest, DescriptionsFromColumn40) {
   ASSERT_EQ(dos->SetAttributes("c:\\work\\DESCRIPT.ION", kAttrHidden | kAttrArchive), 0);
   auto catalogue = BuildOk("");
   EXPECT_EQ(Names(*catalogue), (NameList{".", "..", "DOCS", "notes.txt", "readme.txt"}));
-  const EntryTable& rows = catalogue->entries;
+  const EntryTable& rows = catalogue->Rows;
   EXPECT_EQ(rows[3].Line.substr(39), "Project papers");
   EXPECT_EQ(rows[5].Line.substr(39), "Read me first");
   EXPECT_EQ(rows[4].Line.size(), 80u);  // two descriptions appended, cut at 80
   EXPECT_EQ(rows[4].Line.substr(39), std::string(40, 'a') + "s");
-  EXPECT_EQ(catalogue->descs.Count(), 5);
-  EXPECT_EQ(catalogue->descs[5].Name, "gone.txt");
+  EXPECT_EQ(catalogue->Descs.Count(), 5);
+  EXPECT_EQ(catalogue->Descs[5].Name, "gone.txt");
 }
 
 TEST_F(CatalogueTest, ReadingLeavesTheFileHiddenWithTheArchiveBit) {
@@ -176,7 +176,7 @@ TEST_F(CatalogueTest, ReadingLeavesTheFileHiddenWithTheArchiveBit) {
   uint8_t attr = 0;
   ASSERT_EQ(dos->GetAttributes("c:\\work\\DESCRIPT.ION", attr), 0);
   EXPECT_EQ(attr, kAttrHidden | kAttrArchive);
-  EXPECT_EQ(catalogue->entries[1].Line.substr(39), "A");
+  EXPECT_EQ(catalogue->Rows[1].Line.substr(39), "A");
 }
 
 TEST_F(CatalogueTest, AReadingEndedBeforeItsEndLeavesTheFileHiddenAllTheSame) {
@@ -192,7 +192,7 @@ TEST_F(CatalogueTest, AReadingEndedBeforeItsEndLeavesTheFileHiddenAllTheSame) {
 
 TEST_F(CatalogueTest, NoDescriptionFileCreatesNothing) {
   tree.File("WORK/a.txt", "x");
-  EXPECT_EQ(BuildOk("*.txt")->descs.Count(), 0);
+  EXPECT_EQ(BuildOk("*.txt")->Descs.Count(), 0);
   EXPECT_FALSE(tree.Exists("WORK/DESCRIPT.ION"));
 }
 
@@ -214,9 +214,9 @@ TEST_F(CatalogueTest, Utf8NamesListedAndMatchedInCodePage437) {
     return Names(*std::get<std::shared_ptr<Catalogue>>(result));
   };
   const struct {
-    std::string tail;
-    NameList utf8;
-    NameList bytes;
+    std::string Tail;
+    NameList Utf8;
+    NameList Bytes;
   } cases[] = {
       {"caf*", {"caf\x82.txt"}, {cafe}},
       {"caf\x82.txt", {"caf\x82.txt"}, {"code 18"}},
@@ -227,18 +227,18 @@ TEST_F(CatalogueTest, Utf8NamesListedAndMatchedInCodePage437) {
         "\xE6\x97\xA4\xE6\x9C\xAC.txt"}},  // 0xA5 is a capital to the program
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(names(utf8, c.tail), c.utf8) << testing::PrintToString(c.tail);
-    EXPECT_EQ(names(*this, c.tail), c.bytes) << testing::PrintToString(c.tail);
+    EXPECT_EQ(names(utf8, c.Tail), c.Utf8) << testing::PrintToString(c.Tail);
+    EXPECT_EQ(names(*this, c.Tail), c.Bytes) << testing::PrintToString(c.Tail);
   }
   // The row keeps the host's own bytes, for a record written for it.
   auto catalogue = std::get<std::shared_ptr<Catalogue>>(utf8.Build("caf*"));
-  EXPECT_EQ(catalogue->entries[1].HostName, cafe);
+  EXPECT_EQ(catalogue->Rows[1].HostName, cafe);
 }
 
 TEST(SizeTextTest, NineColumnsWhateverTheSize) {
   const struct {
-    uint64_t size;
-    const char* text;
+    uint64_t Size;
+    const char* Text;
   } cases[] = {
       {0, "0"},
       {999'999'999, "999999999"},
@@ -249,8 +249,8 @@ TEST(SizeTextTest, NineColumnsWhateverTheSize) {
       {UINT64_MAX, "16777216T"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(SizeText(c.size), c.text) << c.size;
-    EXPECT_LE(std::string(c.text).size(), 9u);
+    EXPECT_EQ(SizeText(c.Size), c.Text) << c.Size;
+    EXPECT_LE(std::string(c.Text).size(), 9u);
   }
 }
 

@@ -15,21 +15,50 @@ TEST(DecideEncodingTest, ForcedThenMarkThenValidUtf8ThenCodePageThenLocale) {
   const EncodingChoice cLocale{std::nullopt, false};
   const EncodingChoice forced437{Encoding::kCp437, true};
   const struct {
-    EncodingChoice choice;
-    bool mark, high, valid;
-    Encoding expected;
+    EncodingChoice Choice;
+    bool Mark, High, Valid;
+    Encoding Expected;
   } cases[] = {
-      {forced437, true, true, true, Encoding::kCp437},
-      {EncodingChoice{Encoding::kUtf8, false}, false, true, false, Encoding::kUtf8},
-      {cLocale, true, false, true, Encoding::kUtf8},  // a byte-order mark
-      {cLocale, false, true, true, Encoding::kUtf8},  // valid UTF-8 above 0x7F
-      {utf8Locale, false, true, false, Encoding::kCp437},
-      {utf8Locale, false, false, true, Encoding::kUtf8},  // ASCII alone, or no file
-      {cLocale, false, false, true, Encoding::kCp437},
+      {.Choice = forced437,
+       .Mark = true,
+       .High = true,
+       .Valid = true,
+       .Expected = Encoding::kCp437},
+      {.Choice = EncodingChoice{Encoding::kUtf8, false},
+       .Mark = false,
+       .High = true,
+       .Valid = false,
+       .Expected = Encoding::kUtf8},
+      {.Choice = cLocale,
+       .Mark = true,
+       .High = false,
+       .Valid = true,
+       .Expected = Encoding::kUtf8},  // a byte-order mark
+      {.Choice = cLocale,
+       .Mark = false,
+       .High = true,
+       .Valid = true,
+       .Expected = Encoding::kUtf8},  // valid UTF-8 above 0x7F
+      {.Choice = utf8Locale,
+       .Mark = false,
+       .High = true,
+       .Valid = false,
+       .Expected = Encoding::kCp437},
+      {.Choice = utf8Locale,
+       .Mark = false,
+       .High = false,
+       .Valid = true,
+       .Expected = Encoding::kUtf8},  // ASCII alone, or no file
+      {.Choice = cLocale,
+       .Mark = false,
+       .High = false,
+       .Valid = true,
+       .Expected = Encoding::kCp437},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(DecideEncoding(c.choice, c.mark, c.high, c.valid), c.expected)
-        << c.mark << c.high << c.valid;
+    const EncodingEvidence evidence{
+        .StartsWithMark = c.Mark, .SawHighBytes = c.High, .ValidUtf8 = c.Valid};
+    EXPECT_EQ(DecideEncoding(c.Choice, evidence), c.Expected) << c.Mark << c.High << c.Valid;
   }
 }
 
@@ -43,16 +72,16 @@ class DescEncodingTest : public testing::Test, public DosFixture {
 
   // Types `desc` over row `row` and saves, names read as in a UTF-8 locale.
   void EditAndSave(Catalogue& catalogue, int row, const std::string& desc) {
-    ListEntry& entry = catalogue.entries[row];
+    ListEntry& entry = catalogue.Rows[row];
     entry.Line = Cut(entry.Line.substr(0, 39) + desc, 80);
     entry.Changed = true;
     WriteDescFile(*dos, paths.DescFilePath,
-                  ChangedDescriptions(catalogue.entries, catalogue.descEncoding, Encoding::kUtf8),
-                  catalogue.descEncoding);
+                  ChangedDescriptions(catalogue.Rows, catalogue.DescEncoding, Encoding::kUtf8),
+                  catalogue.DescEncoding);
   }
 
   static std::string Desc(const Catalogue& catalogue, int row) {
-    return catalogue.entries[row].Line.substr(39);
+    return catalogue.Rows[row].Line.substr(39);
   }
 
   const EncodingChoice utf8Locale{std::nullopt, true};
@@ -65,7 +94,7 @@ TEST_F(DescEncodingTest, AUtf8FileShowsItsAccentsAndIsWrittenInUtf8) {
     const std::string old = mark + "a.txt R\xC3\xA9sum\xC3\xA9 f\xC3\xBCr M\xC3\xBCller\r\n";
     tree.File("WORK/DESCRIPT.ION", old);
     auto catalogue = Load(EncodingChoice{std::nullopt, false});
-    EXPECT_EQ(catalogue->descEncoding, Encoding::kUtf8);
+    EXPECT_EQ(catalogue->DescEncoding, Encoding::kUtf8);
     EXPECT_EQ(Desc(*catalogue, 1), "R\x82sum\x82 f\x81r M\x81ller");
     EditAndSave(*catalogue, 2, "caf\x82");
     EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), old + "b.txt caf\xC3\xA9\r\n");
@@ -77,7 +106,7 @@ TEST_F(DescEncodingTest, ACodePage437FileStaysCodePage437) {
   tree.File("WORK/b.txt");
   tree.File("WORK/DESCRIPT.ION", "a.txt caf\x82 f\x81r\r\n");
   auto catalogue = Load(utf8Locale);
-  EXPECT_EQ(catalogue->descEncoding, Encoding::kCp437);
+  EXPECT_EQ(catalogue->DescEncoding, Encoding::kCp437);
   EXPECT_EQ(Desc(*catalogue, 1), "caf\x82 f\x81r");
   EditAndSave(*catalogue, 2, "\x82t\x82");
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "a.txt caf\x82 f\x81r\r\nb.txt \x82t\x82\r\n");
@@ -102,8 +131,8 @@ TEST_F(DescEncodingTest, ADescriptionTheCodePageLacksShowsStandInsAndCannotBeEdi
   tree.File("WORK/DESCRIPT.ION", old);
   auto catalogue = Load(utf8Locale);
   EXPECT_EQ(Desc(*catalogue, 1), "??");
-  EXPECT_FALSE(catalogue->entries[1].Editable);
-  EXPECT_TRUE(catalogue->entries[2].Editable);
+  EXPECT_FALSE(catalogue->Rows[1].Editable);
+  EXPECT_TRUE(catalogue->Rows[2].Editable);
   EditAndSave(*catalogue, 2, "changed");
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "A.TXT \xE6\x97\xA5\xE6\x9C\xAC\r\nb.txt changed\r\n");
 }
@@ -116,11 +145,32 @@ TEST_F(DescEncodingTest, LimitsCountCharactersNotBytes) {
   for (int i = 0; i < 41; ++i) forty += "\xC3\xA9";
   tree.File("WORK/DESCRIPT.ION", "A.TXT " + forty + "\r\n");
   auto catalogue = Load(utf8Locale);
-  EXPECT_EQ(catalogue->descs[1].Desc, std::string(40, '\x82'));
+  EXPECT_EQ(catalogue->Descs[1].Desc, std::string(40, '\x82'));
   // The row shows 40 of 41 characters: editing it would cut the 41st.
-  EXPECT_FALSE(catalogue->entries[1].Editable);
+  EXPECT_FALSE(catalogue->Rows[1].Editable);
   tree.File("WORK/DESCRIPT.ION", "A.TXT " + forty.substr(2) + "\r\n");
-  EXPECT_TRUE(Load(utf8Locale)->entries[1].Editable);
+  EXPECT_TRUE(Load(utf8Locale)->Rows[1].Editable);
+}
+
+// The command-line description commands decide the encoding of the bytes
+// they read as the list does: what lies after the Ctrl-Z that stops the
+// reading says nothing.
+TEST_F(DescEncodingTest, TheReaderAndTheDescriptionCommandsDecideAlike) {
+  tree.File("WORK/a.txt");
+  const std::string files[] = {
+      "a.txt x\r\n\x1A"
+      "caf\xE9",
+      "a.txt caf\xC3\xA9\r\n\x1A\xE9",
+      "\xEF\xBB\xBF\r\na.txt caf\x82\r\n",
+      "a.txt caf\x82\r\n",
+      "",
+  };
+  for (const std::string& bytes : files) {
+    tree.File("WORK/DESCRIPT.ION", bytes);
+    for (const EncodingChoice& choice : {utf8Locale, EncodingChoice{std::nullopt, false}}) {
+      EXPECT_EQ(Load(choice)->DescEncoding, EncodingOf(bytes, choice)) << bytes;
+    }
+  }
 }
 
 }  // namespace

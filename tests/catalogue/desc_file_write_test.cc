@@ -16,7 +16,7 @@ namespace {
 
 // The changed rows of a catalogue read in the C locale.
 std::vector<DescChange> ChangesOf(const Catalogue& catalogue) {
-  return ChangedDescriptions(catalogue.entries, catalogue.descEncoding, Encoding::kCp437);
+  return ChangedDescriptions(catalogue.Rows, catalogue.DescEncoding, Encoding::kCp437);
 }
 
 const std::string kDescPath = "c:\\work\\DESCRIPT.ION";
@@ -26,61 +26,64 @@ DescChange Change(const std::string& name, const std::string& desc) {
 }
 
 struct MergeCase {
-  const char* what;
-  std::string current;
-  std::vector<DescChange> changes;
-  std::optional<std::string> merged;
+  const char* What;
+  std::string Current;
+  std::vector<DescChange> Changes;
+  std::optional<std::string> Merged;
 };
 
 TEST(MergeDescriptionsTest, ChangesOnlyTheRecordsOfChangedRows) {
   const MergeCase cases[] = {
-      {"no change", "a.txt x\r\n", {}, std::nullopt},
-      {"the first record of the name, its name as written",
-       "A.TXT old\r\nb.txt b\r\na.txt second\r\n",
-       {Change("a.txt", "new")},
-       "A.TXT new\r\nb.txt b\r\na.txt second\r\n"},
-      {"a new record after the last, in order",
-       "b.txt b\r\n",
-       {Change("d.txt", "dd"), Change("c.txt", "cc")},
-       "b.txt b\r\nd.txt dd\r\nc.txt cc\r\n"},
-      {"no file yet", "", {Change("a.txt", "new")}, "a.txt new\r\n"},
-      {"a cleared description keeps the name and a blank",
-       "a.txt old\r\n",
-       {Change("a.txt", "")},
-       "a.txt \r\n"},
-      {"LF alone stays LF",
-       "b.txt b\na.txt old\n",
-       {Change("a.txt", "new"), Change("c", "c")},
-       "b.txt b\na.txt new\nc c\n"},
-      {"blank lines after a rewritten line stay",
-       "a.txt old\n\n\nb.txt b\n",
-       {Change("a.txt", "new")},
-       "a.txt new\n\n\nb.txt b\n"},
-      {"a last line without its end gets one before a new record",
-       "b.txt b",
-       {Change("a.txt", "new")},
-       "b.txt b\r\na.txt new\r\n"},
-      {"new records go before a Ctrl-Z and what follows it",
-       "b.txt b\r\n\x1Atrailer",
-       {Change("a.txt", "new")},
-       "b.txt b\r\na.txt new\r\n\x1Atrailer"},
-      {"after LF alone, a Ctrl-Z that ended the reading still starts a line",
-       "b.txt b\n\n\x1A"
-       "a.txt hidden",
-       {Change("a.txt", "new")},
-       "b.txt b\n\na.txt new\n\n\x1A"
-       "a.txt hidden"},
-      {"a long or quoted name is no row's",
-       "abcdefghijklm.txt long\r\n\"a.txt\" quoted\r\n",
-       {Change("abcdefghijkl", "x"), Change("a.txt", "y")},
-       "abcdefghijklm.txt long\r\n\"a.txt\" quoted\r\nabcdefghijkl x\r\na.txt y\r\n"},
-      {"a CR alone becomes CR LF; the bytes after the first NUL go with the line",
-       std::string("a.txt old\0junk\rb.txt b\r", 23),
-       {Change("a.txt", "new")},
-       "a.txt new\r\nb.txt b\r"},
+      {.What = "no change", .Current = "a.txt x\r\n", .Changes = {}, .Merged = std::nullopt},
+      {.What = "the first record of the name, its name as written",
+       .Current = "A.TXT old\r\nb.txt b\r\na.txt second\r\n",
+       .Changes = {Change("a.txt", "new")},
+       .Merged = "A.TXT new\r\nb.txt b\r\na.txt second\r\n"},
+      {.What = "a new record after the last, in order",
+       .Current = "b.txt b\r\n",
+       .Changes = {Change("d.txt", "dd"), Change("c.txt", "cc")},
+       .Merged = "b.txt b\r\nd.txt dd\r\nc.txt cc\r\n"},
+      {.What = "no file yet",
+       .Current = "",
+       .Changes = {Change("a.txt", "new")},
+       .Merged = "a.txt new\r\n"},
+      {.What = "a cleared description keeps the name and a blank",
+       .Current = "a.txt old\r\n",
+       .Changes = {Change("a.txt", "")},
+       .Merged = "a.txt \r\n"},
+      {.What = "LF alone stays LF",
+       .Current = "b.txt b\na.txt old\n",
+       .Changes = {Change("a.txt", "new"), Change("c", "c")},
+       .Merged = "b.txt b\na.txt new\nc c\n"},
+      {.What = "blank lines after a rewritten line stay",
+       .Current = "a.txt old\n\n\nb.txt b\n",
+       .Changes = {Change("a.txt", "new")},
+       .Merged = "a.txt new\n\n\nb.txt b\n"},
+      {.What = "a last line without its end gets one before a new record",
+       .Current = "b.txt b",
+       .Changes = {Change("a.txt", "new")},
+       .Merged = "b.txt b\r\na.txt new\r\n"},
+      {.What = "new records go before a Ctrl-Z and what follows it",
+       .Current = "b.txt b\r\n\x1Atrailer",
+       .Changes = {Change("a.txt", "new")},
+       .Merged = "b.txt b\r\na.txt new\r\n\x1Atrailer"},
+      {.What = "after LF alone, a Ctrl-Z that ended the reading still starts a line",
+       .Current = "b.txt b\n\n\x1A"
+                  "a.txt hidden",
+       .Changes = {Change("a.txt", "new")},
+       .Merged = "b.txt b\n\na.txt new\n\n\x1A"
+                 "a.txt hidden"},
+      {.What = "a long or quoted name is no row's",
+       .Current = "abcdefghijklm.txt long\r\n\"a.txt\" quoted\r\n",
+       .Changes = {Change("abcdefghijkl", "x"), Change("a.txt", "y")},
+       .Merged = "abcdefghijklm.txt long\r\n\"a.txt\" quoted\r\nabcdefghijkl x\r\na.txt y\r\n"},
+      {.What = "a CR alone becomes CR LF; the bytes after the first NUL go with the line",
+       .Current = std::string("a.txt old\0junk\rb.txt b\r", 23),
+       .Changes = {Change("a.txt", "new")},
+       .Merged = "a.txt new\r\nb.txt b\r"},
   };
   for (const MergeCase& c : cases) {
-    EXPECT_EQ(MergeDescriptions(c.current, c.changes), c.merged) << c.what;
+    EXPECT_EQ(MergeDescriptions(c.Current, c.Changes), c.Merged) << c.What;
   }
 }
 
@@ -106,8 +109,8 @@ TEST(DescriptionsByNameTest, QuotedAndLongNamesAreFoundWhole) {
       "a.txt second\r\n"
       "\"a.txt\" quoted short name\r\n";
   const struct {
-    DescKey key;
-    std::optional<std::string> found;
+    DescKey Key;
+    std::optional<std::string> Found;
   } cases[] = {
       {LongKey("meeting notes 2026.txt"), "Minutes"},
       {LongKey("readme.debian"), "Debian notes"},
@@ -116,7 +119,7 @@ TEST(DescriptionsByNameTest, QuotedAndLongNamesAreFoundWhole) {
       {LongKey("meeting"), std::nullopt},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(FindDescription(file, c.key, Encoding::kUtf8), c.found) << c.key.name;
+    EXPECT_EQ(FindDescription(file, c.Key, Encoding::kUtf8), c.Found) << c.Key.Name;
   }
   EXPECT_EQ(
       MergeDescriptions(
@@ -151,15 +154,15 @@ TEST(DescriptionsByNameTest, RemovingTakesEveryLineOfTheFileAndNothingElse) {
 TEST(DescriptionsByNameTest, KeysFollowTheNameTheListCouldShow) {
   const DescKey listable =
       KeyForName("R\x90sum\x82.TXT", "R\xC3\x89sum\xC3\xA9.TXT", Encoding::kUtf8, Encoding::kUtf8);
-  EXPECT_TRUE(listable.listable);
-  EXPECT_EQ(listable.name, "r\x82sum\x82.txt");
+  EXPECT_TRUE(listable.Listable);
+  EXPECT_EQ(listable.Name, "r\x82sum\x82.txt");
   const DescKey blank =
       KeyForName("My Notes.txt", "My Notes.txt", Encoding::kUtf8, Encoding::kUtf8);
-  EXPECT_FALSE(blank.listable);
-  EXPECT_EQ(blank.name, "my notes.txt");
+  EXPECT_FALSE(blank.Listable);
+  EXPECT_EQ(blank.Name, "my notes.txt");
   const DescKey converted = KeyForName("Meeting notes caf\x82.txt", "Meeting notes caf\xC3\xA9.txt",
                                        Encoding::kUtf8, Encoding::kCp437);
-  EXPECT_EQ(converted.name, "meeting notes caf\x82.txt");
+  EXPECT_EQ(converted.Name, "meeting notes caf\x82.txt");
 }
 
 class WriteDescFileTest : public testing::Test, public DosFixture {
@@ -171,7 +174,7 @@ class WriteDescFileTest : public testing::Test, public DosFixture {
   }
 
   static void Edit(Catalogue& catalogue, int row, const std::string& desc) {
-    ListEntry& entry = catalogue.entries[row];
+    ListEntry& entry = catalogue.Rows[row];
     entry.Line = Cut(entry.Line.substr(0, 39) + desc, 80);
     entry.Changed = true;
   }
@@ -179,7 +182,7 @@ class WriteDescFileTest : public testing::Test, public DosFixture {
   // Saves through `dos`; the termination code, or -1 when the save went through.
   int Save(Dos& through, Catalogue& catalogue) {
     try {
-      WriteDescFile(through, kDescPath, ChangesOf(catalogue), catalogue.descEncoding);
+      WriteDescFile(through, kDescPath, ChangesOf(catalogue), catalogue.DescEncoding);
     } catch (const RunEnding& ending) {
       return ending.Number();
     }
@@ -222,8 +225,8 @@ TEST_F(WriteDescFileTest, AnEditChangesOneLineAndLeavesEveryOtherByte) {
   auto catalogue = Load("*.txt;abcdefghijkl");
   ASSERT_EQ(Names(*catalogue), (std::vector<std::string>{"a.txt", "abcdefghijkl", "multi.txt",
                                                          "notes.txt", "readme.txt"}));
-  EXPECT_EQ(catalogue->entries[2].Line.substr(39), "") << "a 13-character name is no row's";
-  EXPECT_EQ(catalogue->entries[4].Line.substr(39), "A description of sixty characters and mo");
+  EXPECT_EQ(catalogue->Rows[2].Line.substr(39), "") << "a 13-character name is no row's";
+  EXPECT_EQ(catalogue->Rows[4].Line.substr(39), "A description of sixty characters and mo");
   Edit(*catalogue, 4, "Shorter now");
   Edit(*catalogue, 2, "twelve");
   ASSERT_EQ(Save(*dos, *catalogue), -1);
@@ -245,8 +248,8 @@ TEST_F(WriteDescFileTest, RowsWhoseTextEndsAsItBeganChangeNothing) {
   const std::string old = "A.TXT  padded\r\nb.txt " + std::string(60, 'b') + "\n";
   tree.File("WORK/DESCRIPT.ION", old);
   auto catalogue = Load();
-  catalogue->entries[1].Changed = true;  // opened and left, as Down at start-up does
-  catalogue->entries[2].Changed = true;  // typed, then Ctrl-R
+  catalogue->Rows[1].Changed = true;  // opened and left, as Down at start-up does
+  catalogue->Rows[2].Changed = true;  // typed, then Ctrl-R
   ASSERT_EQ(Save(*dos, *catalogue), -1);
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), old);
   EXPECT_EQ(Attributes(), kAttrHidden | kAttrArchive);
@@ -255,7 +258,7 @@ TEST_F(WriteDescFileTest, RowsWhoseTextEndsAsItBeganChangeNothing) {
 TEST_F(WriteDescFileTest, NothingToSaveCreatesNoFile) {
   tree.File("WORK/a.txt");
   auto catalogue = Load();
-  catalogue->entries[1].Changed = true;
+  catalogue->Rows[1].Changed = true;
   ASSERT_EQ(Save(*dos, *catalogue), -1);
   EXPECT_FALSE(tree.Exists("WORK/DESCRIPT.ION"));
 }
@@ -301,18 +304,33 @@ TEST_F(WriteDescFileTest, The1025thRecordEndsTheRunBeforeTheFileIsTouched) {
 TEST_F(WriteDescFileTest, AFailedReplacementLeavesTheOldFileAndNoTemporaryFile) {
   const std::string old = "a.txt old\r\nb.txt other\r\n";
   const struct {
-    ReplaceStep step;
-    int err;
-    int code;
-    const char* action;
+    ReplaceStep Step;
+    int Err;
+    int Code;
+    const char* Action;
   } cases[] = {
-      {ReplaceStep::kCreating, EROFS, 150, ""},
-      {ReplaceStep::kCreating, ENOMEDIUM, 152, ""},
-      {ReplaceStep::kCreating, EACCES, 5, "creating a new file beside"},
-      {ReplaceStep::kWriting, ENOSPC, 101, "writing the new content of"},
-      {ReplaceStep::kFlushing, EIO, 162, "flushing the new content of"},
-      {ReplaceStep::kReplacing, EDQUOT, 101, "putting the new file in place of"},
-      {ReplaceStep::kCreating, kDirectoryRemoved, 3, "creating a new file beside"},
+      {.Step = ReplaceStep::kCreating, .Err = EROFS, .Code = 150, .Action = ""},
+      {.Step = ReplaceStep::kCreating, .Err = ENOMEDIUM, .Code = 152, .Action = ""},
+      {.Step = ReplaceStep::kCreating,
+       .Err = EACCES,
+       .Code = 5,
+       .Action = "creating a new file beside"},
+      {.Step = ReplaceStep::kWriting,
+       .Err = ENOSPC,
+       .Code = 101,
+       .Action = "writing the new content of"},
+      {.Step = ReplaceStep::kFlushing,
+       .Err = EIO,
+       .Code = 162,
+       .Action = "flushing the new content of"},
+      {.Step = ReplaceStep::kReplacing,
+       .Err = EDQUOT,
+       .Code = 101,
+       .Action = "putting the new file in place of"},
+      {.Step = ReplaceStep::kCreating,
+       .Err = kDirectoryRemoved,
+       .Code = 3,
+       .Action = "creating a new file beside"},
   };
   for (const auto& c : cases) {
     tree.File("WORK/a.txt");
@@ -321,23 +339,23 @@ TEST_F(WriteDescFileTest, AFailedReplacementLeavesTheOldFileAndNoTemporaryFile) 
     auto catalogue = Load();
     Edit(*catalogue, 1, "new");
     DosDouble faulty(*dos);
-    faulty.FailCall(DosOp::kReplaceFile, 1, c.err);
-    faulty.FailReplaceAt(c.step);
+    faulty.FailCall(DosOp::kReplaceFile, 1, c.Err);
+    faulty.FailReplaceAt(c.Step);
     try {
-      WriteDescFile(faulty, kDescPath, ChangesOf(*catalogue), catalogue->descEncoding);
-      ADD_FAILURE() << "no failure at " << c.action;
+      WriteDescFile(faulty, kDescPath, ChangesOf(*catalogue), catalogue->DescEncoding);
+      ADD_FAILURE() << "no failure at " << c.Action;
     } catch (const RunEnding& ending) {
-      EXPECT_EQ(ending.Number(), c.code) << c.action;
+      EXPECT_EQ(ending.Number(), c.Code) << c.Action;
       if (ending.location) {
         EXPECT_EQ(ending.location->path, kDescPath);
-        if (*c.action != '\0') {
-          EXPECT_EQ(ending.location->action, c.action);
+        if (*c.Action != '\0') {
+          EXPECT_EQ(ending.location->action, c.Action);
         }
       }
     }
-    EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), old) << c.action;
+    EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), old) << c.Action;
     EXPECT_EQ(WorkEntries(), (std::vector<std::string>{"DESCRIPT.ION", "a.txt", "b.txt"}))
-        << c.action;
+        << c.Action;
   }
 }
 
@@ -349,7 +367,7 @@ TEST_F(WriteDescFileTest, AFailureAfterTheReplacementSaysTheFileWasReplaced) {
   faulty.FailCall(DosOp::kReplaceFile, 1, EIO);
   faulty.FailReplaceAt(ReplaceStep::kFlushingDirectory);
   try {
-    WriteDescFile(faulty, kDescPath, ChangesOf(*catalogue), catalogue->descEncoding);
+    WriteDescFile(faulty, kDescPath, ChangesOf(*catalogue), catalogue->DescEncoding);
     ADD_FAILURE() << "no failure";
   } catch (const RunEnding& ending) {
     ASSERT_TRUE(ending.location);
@@ -373,10 +391,10 @@ TEST_F(WriteDescFileTest, AFileThatCannotBeReadIsNeverReplaced) {
   tree.File("outside.txt", "a.txt secret description\r\n");
   std::filesystem::create_symlink(tree.Path("outside.txt"), tree.Path("WORK/DESCRIPT.ION"));
   auto catalogue = Load();
-  EXPECT_EQ(catalogue->descs.Count(), 0);  // the link is not followed
+  EXPECT_EQ(catalogue->Descs.Count(), 0);  // the link is not followed
   Edit(*catalogue, 1, "new");
   try {
-    WriteDescFile(*dos, kDescPath, ChangesOf(*catalogue), catalogue->descEncoding);
+    WriteDescFile(*dos, kDescPath, ChangesOf(*catalogue), catalogue->DescEncoding);
     ADD_FAILURE() << "the link was replaced";
   } catch (const RunEnding& ending) {
     ASSERT_TRUE(ending.location);

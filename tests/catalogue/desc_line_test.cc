@@ -4,15 +4,15 @@
 
 #include "catalogue/desc_file.h"
 #include "ending/run_ending.h"
-#include "support/string_reader.h"
 
 namespace notix {
 namespace {
 
 std::vector<std::string> LinesOf(const std::string& bytes) {
-  StringReader file(bytes);
+  MemoryReader file(bytes);
+  DescLineReader reader(file, Encoding::kCp437);
   std::vector<std::string> lines;
-  while (file.Peek() != 26 && file.Peek() != -1) lines.push_back(ReadLongLine(file));
+  while (!reader.AtStop()) lines.push_back(reader.ReadLongLine().Text);
   return lines;
 }
 
@@ -20,9 +20,9 @@ using Lines = std::vector<std::string>;
 
 TEST(ReadLongLineTest, EveryLineEndFormGivesTheSameLines) {
   const struct {
-    const char* label;
-    std::string bytes;
-    Lines lines;
+    const char* Label;
+    std::string Bytes;
+    Lines Want;
   } cases[] = {
       {"CR LF", "a 1\r\nb 2\r\n", {"a 1", "b 2"}},
       {"LF", "a 1\nb 2\n", {"a 1", "b 2"}},
@@ -49,7 +49,7 @@ TEST(ReadLongLineTest, EveryLineEndFormGivesTheSameLines) {
        "a 1",
        {}},
   };
-  for (const auto& c : cases) EXPECT_EQ(LinesOf(c.bytes), c.lines) << c.label;
+  for (const auto& c : cases) EXPECT_EQ(LinesOf(c.Bytes), c.Want) << c.Label;
 }
 
 TEST(ReadLongLineTest, LongLinesAreCutAndTheirRestDropped) {
@@ -60,41 +60,96 @@ TEST(ReadLongLineTest, LongLinesAreCutAndTheirRestDropped) {
   EXPECT_EQ(lines[1], "next line");
 }
 
+// The reader and the save split a file alike: in UTF-8 a byte-order mark
+// at the very start is no text, and the cap counts from after it.
+TEST(ReadLongLineTest, AByteOrderMarkIsTextOnlyOutsideUtf8AndOnlyAtTheStart) {
+  const std::string mark = "\xEF\xBB\xBF";
+  const std::string longLine = mark + std::string(kLineBytesMax + 10, 'x');
+  const struct {
+    const char* Label;
+    std::string Bytes;
+    Encoding FileEncoding;
+    Lines Texts;
+  } cases[] = {
+      {.Label = "UTF-8",
+       .Bytes = mark + "a 1\r\nb 2",
+       .FileEncoding = Encoding::kUtf8,
+       .Texts = {"a 1", "b 2"}},
+      {.Label = "code page 437",
+       .Bytes = mark + "a 1\r\nb 2",
+       .FileEncoding = Encoding::kCp437,
+       .Texts = {mark + "a 1", "b 2"}},
+      {.Label = "a mark alone is an empty line",
+       .Bytes = mark + "\r\nb 2",
+       .FileEncoding = Encoding::kUtf8,
+       .Texts = {"", "b 2"}},
+      {.Label = "a mark on a later line is text",
+       .Bytes = "a 1\r\n" + mark + "b 2",
+       .FileEncoding = Encoding::kUtf8,
+       .Texts = {"a 1", mark + "b 2"}},
+      {.Label = "the cap after the mark",
+       .Bytes = longLine,
+       .FileEncoding = Encoding::kUtf8,
+       .Texts = {std::string(kLineBytesMax, 'x')}},
+  };
+  for (const auto& c : cases) {
+    const FileLines file = SplitLines(c.Bytes, c.FileEncoding);
+    Lines texts;
+    for (const LineSpan& line : file.Lines) texts.emplace_back(LineText(c.Bytes, line));
+    EXPECT_EQ(texts, c.Texts) << c.Label;
+  }
+}
+
 struct ParseCase {
-  const char* text;
-  const char* name;
-  const char* desc;
-  bool listable;
-  bool whole = true;
+  const char* Text;
+  const char* Name;
+  const char* Desc;
+  bool Listable;
+  bool Whole = true;
 };
 
 TEST(ParseDescLineTest, NameBeforeTheFirstBlankDescriptionAfterIt) {
   const ParseCase cases[] = {
-      {"README.TXT Read me first", "readme.txt", "Read me first", true},
-      {"NOTES  two blanks", "notes", " two blanks", true},
-      {"README.TXT", "", "README.TXT", true},
-      {" leading blank", "", "leading blank", true},
-      {"a 12345678901234567890123456789012345678901234567890", "a",
-       "1234567890123456789012345678901234567890", true, false},
-      {"a 1234567890123456789012345678901234567890", "a",
-       "1234567890123456789012345678901234567890", true, true},
-      {"123456789012345678901234567890123456789012", "", "1234567890123456789012345678901234567890",
-       true, false},
-      {"a\tb c", "a\tb", "c", true},
-      {"ABCDEFGHIJKL d", "abcdefghijkl", "d", true},
+      {.Text = "README.TXT Read me first",
+       .Name = "readme.txt",
+       .Desc = "Read me first",
+       .Listable = true},
+      {.Text = "NOTES  two blanks", .Name = "notes", .Desc = " two blanks", .Listable = true},
+      {.Text = "README.TXT", .Name = "", .Desc = "README.TXT", .Listable = true},
+      {.Text = " leading blank", .Name = "", .Desc = "leading blank", .Listable = true},
+      {.Text = "a 12345678901234567890123456789012345678901234567890",
+       .Name = "a",
+       .Desc = "1234567890123456789012345678901234567890",
+       .Listable = true,
+       .Whole = false},
+      {.Text = "a 1234567890123456789012345678901234567890",
+       .Name = "a",
+       .Desc = "1234567890123456789012345678901234567890",
+       .Listable = true,
+       .Whole = true},
+      {.Text = "123456789012345678901234567890123456789012",
+       .Name = "",
+       .Desc = "1234567890123456789012345678901234567890",
+       .Listable = true,
+       .Whole = false},
+      {.Text = "a\tb c", .Name = "a\tb", .Desc = "c", .Listable = true},
+      {.Text = "ABCDEFGHIJKL d", .Name = "abcdefghijkl", .Desc = "d", .Listable = true},
       // Names no row can have: longer than 12 characters, or quoted.
-      {"ABCDEFGHIJKLM d", "abcdefghijkl", "d", false},
-      {"\"Meeting notes 2026.txt\" Minutes", "\"meeting", "notes 2026.txt\" Minutes", false},
-      {"\"a.txt\" quoted", "\"a.txt\"", "quoted", false},
+      {.Text = "ABCDEFGHIJKLM d", .Name = "abcdefghijkl", .Desc = "d", .Listable = false},
+      {.Text = "\"Meeting notes 2026.txt\" Minutes",
+       .Name = "\"meeting",
+       .Desc = "notes 2026.txt\" Minutes",
+       .Listable = false},
+      {.Text = "\"a.txt\" quoted", .Name = "\"a.txt\"", .Desc = "quoted", .Listable = false},
   };
   for (const ParseCase& c : cases) {
     DescTable table;
-    ParseDescLine(c.text, 1, table);
+    ParseDescLine(c.Text, 1, table);
     ASSERT_EQ(table.Count(), 1);
-    EXPECT_EQ(table[1].Name, c.name) << c.text;
-    EXPECT_EQ(table[1].Desc, c.desc) << c.text;
-    EXPECT_EQ(table[1].Listable, c.listable) << c.text;
-    EXPECT_EQ(table[1].Whole, c.whole) << c.text;
+    EXPECT_EQ(table[1].Name, c.Name) << c.Text;
+    EXPECT_EQ(table[1].Desc, c.Desc) << c.Text;
+    EXPECT_EQ(table[1].Listable, c.Listable) << c.Text;
+    EXPECT_EQ(table[1].Whole, c.Whole) << c.Text;
   }
 }
 

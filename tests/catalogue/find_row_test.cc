@@ -5,27 +5,30 @@
 namespace notix {
 namespace {
 
+constexpr RowKind kFile = RowKind::kFile;
+constexpr RowKind kDir = RowKind::kDirectory;
+
 std::string Row(const std::string& name) {
   return name + std::string(12 - name.size(), ' ') + "      123  12/31/93 02:05p ";
 }
 
-EntryTable Table(const std::vector<std::pair<std::string, bool>>& rows) {
+EntryTable Table(const std::vector<std::pair<std::string, RowKind>>& rows) {
   EntryTable table;
-  for (const auto& [name, isDir] : rows) table.Add(Row(name), isDir);
+  for (const auto& [name, kind] : rows) table.Add(Row(name), kind);
   auto& refs = table.References();
   std::sort(refs.begin(), refs.end(), [](const auto& x, const auto& y) { return RowLess(*x, *y); });
   return table;
 }
 
 TEST(RowOrderTest, DirectoriesFirstThenNamesWithBlanksBeforeEverything) {
-  EntryTable table = Table({{"abcd", false},
-                            {"abc.txt", false},
-                            {"ZED", true},
-                            {"abc", false},
-                            {"..", true},
-                            {".", true},
-                            {"\xE9t\xE9", false},
-                            {"DOCS", true}});
+  EntryTable table = Table({{"abcd", kFile},
+                            {"abc.txt", kFile},
+                            {"ZED", kDir},
+                            {"abc", kFile},
+                            {"..", kDir},
+                            {".", kDir},
+                            {"\xE9t\xE9", kFile},
+                            {"DOCS", kDir}});
   std::vector<std::string> names;
   for (int i = 1; i <= table.Count(); ++i) names.push_back(table[i].Line.substr(0, 12));
   EXPECT_EQ(names,
@@ -36,8 +39,8 @@ TEST(RowOrderTest, DirectoriesFirstThenNamesWithBlanksBeforeEverything) {
 }
 
 TEST(FindRowTest, FilesByBisectionDirectoriesIgnoringCase) {
-  std::vector<std::pair<std::string, bool>> rows = {{"DOCS", true}, {"Src", true}};
-  for (int i = 0; i < 37; ++i) rows.push_back({"file" + std::to_string(i) + ".txt", false});
+  std::vector<std::pair<std::string, RowKind>> rows = {{"DOCS", kDir}, {"Src", kDir}};
+  for (int i = 0; i < 37; ++i) rows.push_back({"file" + std::to_string(i) + ".txt", kFile});
   EntryTable table = Table(rows);
   for (int i = 1; i <= table.Count(); ++i) {
     std::string name = table[i].Line.substr(0, table[i].Line.find(' '));
@@ -51,9 +54,9 @@ TEST(FindRowTest, FilesByBisectionDirectoriesIgnoringCase) {
 }
 
 TEST(FindRowTest, SmallAndDirectoryOnlyTables) {
-  EXPECT_EQ(FindRow(Table({{"a", false}}), "a"), std::optional<int>(1));
-  EXPECT_EQ(FindRow(Table({{"a", false}, {"b", false}}), "b"), std::optional<int>(2));
-  EntryTable dirs = Table({{"A", true}, {"B", true}});
+  EXPECT_EQ(FindRow(Table({{"a", kFile}}), "a"), std::optional<int>(1));
+  EXPECT_EQ(FindRow(Table({{"a", kFile}, {"b", kFile}}), "b"), std::optional<int>(2));
+  EntryTable dirs = Table({{"A", kDir}, {"B", kDir}});
   EXPECT_EQ(FindRow(dirs, "b"), std::optional<int>(2));
   EXPECT_EQ(FindRow(dirs, "c"), std::nullopt);
   EXPECT_EQ(FindRow(EntryTable(), "a"), std::nullopt);

@@ -16,7 +16,7 @@ namespace {
 
 // The changed rows of a catalogue read in the C locale.
 std::vector<DescChange> ChangesOf(const Catalogue& catalogue) {
-  return ChangedDescriptions(catalogue.entries, catalogue.descEncoding, Encoding::kCp437);
+  return ChangedDescriptions(catalogue.Rows, catalogue.DescEncoding, Encoding::kCp437);
 }
 
 namespace fs = std::filesystem;
@@ -33,7 +33,7 @@ class HostileFilesTest : public testing::Test, public DosFixture {
   }
   int Save(Catalogue& catalogue) {
     try {
-      WriteDescFile(*dos, paths.DescFilePath, ChangesOf(catalogue), catalogue.descEncoding);
+      WriteDescFile(*dos, paths.DescFilePath, ChangesOf(catalogue), catalogue.DescEncoding);
     } catch (const RunEnding& ending) {
       return ending.Number();
     }
@@ -46,8 +46,8 @@ TEST_F(HostileFilesTest, ADescriptionFileThatIsNotARegularFileIsNeitherReadNorRe
   tree.File("outside.txt", "a.txt from outside\r\n");
   chmod(tree.Path("outside.txt").c_str(), 0640);
   const struct {
-    const char* label;
-    std::function<void()> make;
+    const char* Label;
+    std::function<void()> Make;
   } cases[] = {
       {"link to a file outside",
        [&] { fs::create_symlink(tree.Path("outside.txt"), tree.Path("WORK/DESCRIPT.ION")); }},
@@ -59,22 +59,22 @@ TEST_F(HostileFilesTest, ADescriptionFileThatIsNotARegularFileIsNeitherReadNorRe
       {"directory", [&] { tree.Dir("WORK/DESCRIPT.ION"); }},
   };
   for (const auto& c : cases) {
-    c.make();
+    c.Make();
     fs::file_status before = fs::symlink_status(tree.Path("WORK/DESCRIPT.ION"));
     auto catalogue = Load("*.txt");
-    EXPECT_EQ(catalogue->descs.Count(), 0) << c.label;
-    catalogue->entries[1].Line += "typed";
-    catalogue->entries[1].Changed = true;
-    EXPECT_NE(Save(*catalogue), -1) << c.label;
+    EXPECT_EQ(catalogue->Descs.Count(), 0) << c.Label;
+    catalogue->Rows[1].Line += "typed";
+    catalogue->Rows[1].Changed = true;
+    EXPECT_NE(Save(*catalogue), -1) << c.Label;
     fs::file_status after = fs::symlink_status(tree.Path("WORK/DESCRIPT.ION"));
-    EXPECT_EQ(after.type(), before.type()) << c.label;
-    EXPECT_EQ(tree.Read("outside.txt"), "a.txt from outside\r\n") << c.label;
+    EXPECT_EQ(after.type(), before.type()) << c.Label;
+    EXPECT_EQ(tree.Read("outside.txt"), "a.txt from outside\r\n") << c.Label;
     EXPECT_EQ(fs::status(tree.Path("outside.txt")).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
-        << c.label;
+        << c.Label;
     uint8_t attr = 0;
     EXPECT_EQ(dos->GetAttributes("c:\\outside.txt", attr), 0);
-    EXPECT_EQ(attr, kAttrArchive) << c.label;  // nothing stored on the link's target
+    EXPECT_EQ(attr, kAttrArchive) << c.Label;  // nothing stored on the link's target
     fs::remove_all(tree.Path("WORK/DESCRIPT.ION"));
   }
 }
@@ -90,7 +90,7 @@ TEST_F(HostileFilesTest, BinaryAndHugeDescriptionFilesStayWithinTheLimits) {
     EXPECT_EQ(std::get<int>(result),
               static_cast<int>(EndCode::kTooMany));  // more than 1024 non-empty lines
   } else {
-    const DescTable& descs = std::get<std::shared_ptr<Catalogue>>(result)->descs;
+    const DescTable& descs = std::get<std::shared_ptr<Catalogue>>(result)->Descs;
     for (int i = 1; i <= descs.Count(); ++i) {
       EXPECT_LE(descs[i].Name.size(), kNameMax);
       EXPECT_LE(descs[i].Desc.size(), kDescMax);
@@ -105,9 +105,9 @@ TEST_F(HostileFilesTest, BinaryAndHugeDescriptionFilesStayWithinTheLimits) {
     for (int i = 0; i < 100; ++i) out << chunk;
   }
   auto catalogue = Load("*.txt");
-  ASSERT_EQ(catalogue->descs.Count(), 1);
-  EXPECT_EQ(catalogue->descs[1].Name, "axxxx");
-  EXPECT_EQ(catalogue->descs[1].Desc, std::string(40, 'x'));
+  ASSERT_EQ(catalogue->Descs.Count(), 1);
+  EXPECT_EQ(catalogue->Descs[1].Name, "axxxx");
+  EXPECT_EQ(catalogue->Descs[1].Desc, std::string(40, 'x'));
 }
 
 TEST_F(HostileFilesTest, NamesWithHighBytesAndNamesTheSearchLeavesOut) {
@@ -119,8 +119,8 @@ TEST_F(HostileFilesTest, NamesWithHighBytesAndNamesTheSearchLeavesOut) {
   auto catalogue = Load("*.txt");
   std::vector<std::string> names = Names(*catalogue);
   EXPECT_EQ(names, (std::vector<std::string>{"twelve__.txt", "\xC9t\xC9.txt"}));
-  EXPECT_EQ(catalogue->entries[2].Line.substr(39), "caf\xE9 na\xEFve");
-  EXPECT_EQ(catalogue->entries[1].Line.substr(0, 21), "twelve__.txt        0");
+  EXPECT_EQ(catalogue->Rows[2].Line.substr(39), "caf\xE9 na\xEFve");
+  EXPECT_EQ(catalogue->Rows[1].Line.substr(0, 21), "twelve__.txt        0");
 }
 
 }  // namespace

@@ -6,9 +6,9 @@ namespace notix {
 namespace {
 
 struct MatchCase {
-  const char* name;
-  const char* pattern;
-  bool matches;
+  const char* Name;
+  const char* Pattern;
+  bool Matches;
 };
 
 TEST(MatchNameTest, FollowsTheStarAndQuestionMarkRules) {
@@ -59,7 +59,7 @@ TEST(MatchNameTest, FollowsTheStarAndQuestionMarkRules) {
        true},  // accented capitals lower-cased
   };
   for (const MatchCase& c : cases) {
-    EXPECT_EQ(MatchName(c.name, c.pattern), c.matches) << c.name << " against " << c.pattern;
+    EXPECT_EQ(MatchName(c.Name, c.Pattern), c.Matches) << c.Name << " against " << c.Pattern;
   }
 }
 

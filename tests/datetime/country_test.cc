@@ -101,10 +101,10 @@ TEST_F(CountryTest, ListingColumnsWhenTheCountryIsUnknown) {
     Catalogue catalogue;
     BuildCatalogue(unknown, "c:\\work\\*.*", "*.txt", "c:\\work\\DESCRIPT.ION", settings,
                    catalogue);
-    ASSERT_EQ(catalogue.entries.Count(), 2);
-    EXPECT_EQ(catalogue.entries[1].Line,
+    ASSERT_EQ(catalogue.Rows.Count(), 2);
+    EXPECT_EQ(catalogue.Rows[1].Line,
               std::string("am.txt              0") + std::string(10, ' ') + amTime + " ");
-    EXPECT_EQ(catalogue.entries[2].Line,
+    EXPECT_EQ(catalogue.Rows[2].Line,
               std::string("pm.txt              0") + std::string(10, ' ') + pmTime + " ");
   }
 }

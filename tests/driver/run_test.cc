@@ -47,7 +47,7 @@ class RunTest : public testing::Test, public DosFixture {
     std::vector<std::string> lines;
     for (const std::vector<Cell>& line : screen.EndingLines()) {
       std::string text;
-      for (const Cell& cell : line) text.push_back(static_cast<char>(cell.ch));
+      for (const Cell& cell : line) text.push_back(static_cast<char>(cell.Ch));
       lines.push_back(text);
     }
     return lines;
@@ -65,7 +65,7 @@ TEST_F(RunTest, EscQuitsWithoutWritingAndEndsWithTheBanner) {
   EXPECT_TRUE(outcome.cleanedUp);
   EXPECT_EQ(outcome.report, "");
   EXPECT_FALSE(tree.Exists("WORK/DESCRIPT.ION"));
-  EXPECT_EQ(screen.At(1, 1).ch, 201);
+  EXPECT_EQ(screen.At(1, 1).Ch, 201);
   EXPECT_EQ(Row(1).substr(7, 16), " NOTIX Ver 1.08 ");
   EXPECT_EQ(Row(10), std::string(80, ' '));
   // The banner's eight rows are what the user's screen gets, in colour.
@@ -82,7 +82,7 @@ TEST_F(RunTest, F10SavesTheEditedRows) {
   Outcome outcome = Run(*dos, {Char('h'), Char('i'), kKeyDown, kKeyF10});
   EXPECT_EQ(outcome.exitCode, 0);
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "a.txt hi\r\n");
-  EXPECT_EQ(screen.At(1, 1).ch, 201);
+  EXPECT_EQ(screen.At(1, 1).Ch, 201);
 }
 
 TEST_F(RunTest, TooManyRecordsWhileSavingLandOnTheListScreen) {
@@ -130,7 +130,7 @@ TEST_F(RunTest, WriteProtectedAndFullDisksWhileSaving) {
         outcome.report.rfind("NOTIX: failure 101 (No space left on device) while writing ", 0), 0u)
         << outcome.report;
     EXPECT_NE(outcome.report.find("\na.txt nold\n"), std::string::npos) << outcome.report;
-    EXPECT_EQ(screen.At(1, 1).ch, 201);  // the banner, then the report
+    EXPECT_EQ(screen.At(1, 1).Ch, 201);  // the banner, then the report
   }
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "a.txt old\r\n");
 }

@@ -16,8 +16,8 @@ struct Console {
       screen.AllowDrawing(true);
       screen.ClearWindow();
       screen.WriteAt(10, 1, "list screen", 0x70);
-      screen.SetWindow(1, 3, 80, 20);
-      screen.GotoXY(1, 5);
+      screen.SetWindow(3, 1, 20, 80);
+      screen.MoveCursor(7, 1);
     }
   }
   Screen screen;
@@ -98,23 +98,23 @@ TEST(TerminationHandlerTest, OrdinaryEndDrawsTheBannerAtTheTopLeft) {
   RunEnding ending(EndCode::kOrdinary);
   EXPECT_EQ(TerminationHandler(ending, {console.screen, 0x07, kFullSpec, true}), 0);
   const Screen& s = console.screen;
-  EXPECT_EQ(s.At(1, 1).ch, 201);
-  EXPECT_EQ(s.At(1, 31).ch, 187);
-  EXPECT_EQ(s.At(8, 1).ch, 200);
-  EXPECT_EQ(s.At(8, 31).ch, 188);
-  EXPECT_EQ(s.At(4, 1).ch, 186);
-  EXPECT_EQ(s.At(1, 1).attr, 0x13);
+  EXPECT_EQ(s.At(1, 1).Ch, 201);
+  EXPECT_EQ(s.At(1, 31).Ch, 187);
+  EXPECT_EQ(s.At(8, 1).Ch, 200);
+  EXPECT_EQ(s.At(8, 31).Ch, 188);
+  EXPECT_EQ(s.At(4, 1).Ch, 186);
+  EXPECT_EQ(s.At(1, 1).Attr, 0x13);
   EXPECT_EQ(s.RowText(1).substr(7, 16), " NOTIX Ver 1.08 ");
-  EXPECT_EQ(s.At(1, 8).attr, 0x3F);
-  EXPECT_EQ(s.At(1, 24).ch, 205);
-  EXPECT_EQ(s.At(7, 30).attr, 0x11);  // blank inside
-  EXPECT_EQ(s.At(1, 32).ch, ' ');
+  EXPECT_EQ(s.At(1, 8).Attr, 0x3F);
+  EXPECT_EQ(s.At(1, 24).Ch, 205);
+  EXPECT_EQ(s.At(7, 30).Attr, 0x11);  // blank inside
+  EXPECT_EQ(s.At(1, 32).Ch, ' ');
   EXPECT_EQ(s.RowText(10), std::string(80, ' '));  // the screen was cleared
   // The window stays at the box's inside.
-  EXPECT_EQ(s.CurrentWindow().left, 2);
-  EXPECT_EQ(s.CurrentWindow().top, 2);
-  EXPECT_EQ(s.CurrentWindow().right, 30);
-  EXPECT_EQ(s.CurrentWindow().bottom, 8);
+  EXPECT_EQ(s.CurrentWindow().Left, 2);
+  EXPECT_EQ(s.CurrentWindow().Top, 2);
+  EXPECT_EQ(s.CurrentWindow().Right, 30);
+  EXPECT_EQ(s.CurrentWindow().Bottom, 8);
   EXPECT_EQ(s.TextAttr(), 0x07);
 }
 

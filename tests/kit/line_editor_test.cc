@@ -14,7 +14,6 @@ constexpr int kRow = 5;
 constexpr int kCol = 40;
 constexpr int kMaxLen = 40;
 constexpr uint8_t kTextAttr = 0x70;
-constexpr uint8_t kCtrlAttr = 0x4F;
 
 constexpr int kAccept = static_cast<int>(LineCommand::kAccept);
 constexpr int kEscape = static_cast<int>(LineCommand::kEscape);
@@ -31,21 +30,19 @@ std::vector<KeyEvent> Typed(const std::vector<KeyCode>& codes) {
 }
 
 // The editor on columns 40 to 80 of row 5, set up as the program sets it
-// (cursor at the start, no clearing on a first character) unless a test
-// asks for the kit's defaults.
+// (cursor at the start) unless a test asks for the kit's defaults.
 struct EditorFixture {
   explicit EditorFixture(std::vector<KeyCode> keys, bool kitDefaults = false)
       : EditorFixture(Typed(keys), kitDefaults) {}
   EditorFixture(std::vector<KeyEvent> keys, bool kitDefaults)
       : screen(25, 0x07), source(std::move(keys)), keyboard(source), editor(keyboard, insertMode) {
-    if (!kitDefaults) {
-      editor.Options().cursorAtStart = true;
-      editor.Options().clearOnFirstChar = false;
-    }
+    if (!kitDefaults) editor.Options().CursorAtStart = true;
   }
 
-  EditResult Edit(std::string_view start, std::string_view prompt = "") {
-    return editor.Edit(screen, kRow, kCol, kMaxLen, 0x1E, kTextAttr, kCtrlAttr, prompt, start);
+  EditResult Edit(std::string_view start) {
+    const EditField field{
+        .Row = kRow, .Column = kCol, .MaxLength = kMaxLen, .Prompt = "", .Attr = kTextAttr};
+    return editor.Edit(screen, field, start);
   }
   // The cursor's place in the field, 1 .. 41.
   int CursorPos() const { return screen.CursorColumn() - kCol + 1; }
@@ -59,29 +56,29 @@ struct EditorFixture {
 };
 
 struct EditCase {
-  std::string name;
-  std::string start;
-  std::vector<KeyCode> keys;
-  std::string wantText;
-  int wantPos;
-  int wantCommand = kAccept;
-  bool insert = true;
-  bool kitDefaults = false;
+  std::string Name;
+  std::string Start;
+  std::vector<KeyCode> Keys;
+  std::string WantText;
+  int WantPos;
+  int WantCommand = kAccept;
+  bool Insert = true;
+  bool KitDefaults = false;
 };
 
-void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name << " on \"" << c.start << "\""; }
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.Name << " on \"" << c.Start << "\""; }
 
 class LineEditorTableTest : public testing::TestWithParam<EditCase> {};
 
 TEST_P(LineEditorTableTest, EndsWithTheExpectedTextCursorAndCommand) {
   const EditCase& c = GetParam();
-  EditorFixture fixture(c.keys, c.kitDefaults);
-  fixture.insertMode = c.insert;
-  EditResult result = fixture.Edit(c.start);
-  EXPECT_EQ(result.text, c.wantText);
-  EXPECT_EQ(fixture.CursorPos(), c.wantPos);
-  EXPECT_EQ(result.command, c.wantCommand);
-  EXPECT_EQ(result.escaped, c.wantCommand == kEscape);
+  EditorFixture fixture(c.Keys, c.KitDefaults);
+  fixture.insertMode = c.Insert;
+  EditResult result = fixture.Edit(c.Start);
+  EXPECT_EQ(result.Text, c.WantText);
+  EXPECT_EQ(fixture.CursorPos(), c.WantPos);
+  EXPECT_EQ(result.Command, c.WantCommand);
+  EXPECT_EQ(result.Escaped, c.WantCommand == kEscape);
   EXPECT_EQ(fixture.source.Remaining(), 0u);
 }
 
@@ -93,124 +90,254 @@ INSTANTIATE_TEST_SUITE_P(
     Editing, LineEditorTableTest,
     testing::Values(
         // Characters.
-        EditCase{"insert", "abc", {Ch('x'), kKeyEnter}, "xabc", 2},
-        EditCase{"overwrite", "abc", {Ch('x'), kKeyEnter}, "xbc", 2, kAccept, false},
-        EditCase{
-            "overwrite appends", "ab", {kKeyEnd, Ch('x'), kKeyEnter}, "abx", 4, kAccept, false},
-        EditCase{
-            "kit: first char clears", "abc", {Ch('x'), kKeyEnter}, "x", 2, kAccept, true, true},
-        EditCase{"kit: cursor after the text",
-                 "abc",
-                 {kKeyLeft, Ch('x'), kKeyEnter},
-                 "abxc",
-                 4,
-                 kAccept,
-                 true,
-                 true},
-        EditCase{"insert at 40 chars", k40, {Ch('x'), kKeyEnd, Ch('x'), kKeyEnter}, k40, 41},
-        EditCase{"insert the 40th char", k39, {kKeyEnd, Ch('x'), kKeyEnter}, k39 + "x", 41},
-        EditCase{"overwrite position 40",
-                 k40,
-                 {kKeyEnd, kKeyLeft, Ch('x'), kKeyEnter},
-                 k39 + "x",
-                 41,
-                 kAccept,
-                 false},
-        EditCase{"overwrite after 40", k40, {kKeyEnd, Ch('x'), kKeyEnter}, k40, 41, kAccept, false},
-        EditCase{"start text cut to 40", k40 + "bcd", {kKeyEnd, kKeyEnter}, k40, 41},
+        EditCase{.Name = "insert",
+                 .Start = "abc",
+                 .Keys = {Ch('x'), kKeyEnter},
+                 .WantText = "xabc",
+                 .WantPos = 2},
+        EditCase{.Name = "overwrite",
+                 .Start = "abc",
+                 .Keys = {Ch('x'), kKeyEnter},
+                 .WantText = "xbc",
+                 .WantPos = 2,
+                 .Insert = false},
+        EditCase{.Name = "overwrite appends",
+                 .Start = "ab",
+                 .Keys = {kKeyEnd, Ch('x'), kKeyEnter},
+                 .WantText = "abx",
+                 .WantPos = 4,
+                 .Insert = false},
+        EditCase{.Name = "kit: cursor after the text",
+                 .Start = "abc",
+                 .Keys = {kKeyLeft, Ch('x'), kKeyEnter},
+                 .WantText = "abxc",
+                 .WantPos = 4,
+                 .KitDefaults = true},
+        EditCase{.Name = "insert at 40 chars",
+                 .Start = k40,
+                 .Keys = {Ch('x'), kKeyEnd, Ch('x'), kKeyEnter},
+                 .WantText = k40,
+                 .WantPos = 41},
+        EditCase{.Name = "insert the 40th char",
+                 .Start = k39,
+                 .Keys = {kKeyEnd, Ch('x'), kKeyEnter},
+                 .WantText = k39 + "x",
+                 .WantPos = 41},
+        EditCase{.Name = "overwrite position 40",
+                 .Start = k40,
+                 .Keys = {kKeyEnd, kKeyLeft, Ch('x'), kKeyEnter},
+                 .WantText = k39 + "x",
+                 .WantPos = 41,
+                 .Insert = false},
+        EditCase{.Name = "overwrite after 40",
+                 .Start = k40,
+                 .Keys = {kKeyEnd, Ch('x'), kKeyEnter},
+                 .WantText = k40,
+                 .WantPos = 41,
+                 .Insert = false},
+        EditCase{.Name = "start text cut to 40",
+                 .Start = k40 + "bcd",
+                 .Keys = {kKeyEnd, kKeyEnter},
+                 .WantText = k40,
+                 .WantPos = 41},
         // Cursor movement.
-        EditCase{"left stops at 1", "abc", {kKeyLeft, kKeyEnter}, "abc", 1},
-        EditCase{"right stops after the text",
-                 "ab",
-                 {kKeyRight, kKeyRight, kKeyRight, kKeyEnter},
-                 "ab",
-                 3},
-        EditCase{"ctrl-d ctrl-s", "abc", {kKeyCtrlD, kKeyCtrlD, kKeyCtrlS, kKeyEnter}, "abc", 2},
-        EditCase{"end home", "abc", {kKeyEnd, kKeyHome, kKeyEnter}, "abc", 1},
-        EditCase{"ctrl-q ctrl-d", "abc", {kKeyCtrlQ, kKeyCtrlD, kKeyEnter}, "abc", 4},
-        EditCase{"ctrl-q d", "abc", {kKeyCtrlQ, Ch('d'), kKeyEnter}, "abc", 4},
-        EditCase{"ctrl-q S", "abc", {kKeyEnd, kKeyCtrlQ, Ch('S'), kKeyEnter}, "abc", 1},
-        EditCase{"word left from the end", kWords, {kKeyEnd, kKeyCtrlLeft, kKeyEnter}, kWords, 10},
-        EditCase{
-            "word left twice", kWords, {kKeyEnd, kKeyCtrlLeft, kKeyCtrlA, kKeyEnter}, kWords, 6},
-        EditCase{"word left from blanks",
-                 kWords,
-                 {kKeyRight, kKeyRight, kKeyRight, kKeyRight, kKeyCtrlA, kKeyEnter},
-                 kWords,
-                 1},
-        EditCase{"word left inside a word",
-                 kWords,
-                 {kKeyCtrlRight, kKeyRight, kKeyCtrlLeft, kKeyEnter},
-                 kWords,
-                 6},
-        EditCase{"word right", kWords, {kKeyCtrlRight, kKeyEnter}, kWords, 6},
-        EditCase{"word right to the end",
-                 kWords,
-                 {kKeyCtrlRight, kKeyCtrlF, kKeyCtrlF, kKeyCtrlF, kKeyEnter},
-                 kWords,
-                 15},
+        EditCase{.Name = "left stops at 1",
+                 .Start = "abc",
+                 .Keys = {kKeyLeft, kKeyEnter},
+                 .WantText = "abc",
+                 .WantPos = 1},
+        EditCase{.Name = "right stops after the text",
+                 .Start = "ab",
+                 .Keys = {kKeyRight, kKeyRight, kKeyRight, kKeyEnter},
+                 .WantText = "ab",
+                 .WantPos = 3},
+        EditCase{.Name = "ctrl-d ctrl-s",
+                 .Start = "abc",
+                 .Keys = {kKeyCtrlD, kKeyCtrlD, kKeyCtrlS, kKeyEnter},
+                 .WantText = "abc",
+                 .WantPos = 2},
+        EditCase{.Name = "end home",
+                 .Start = "abc",
+                 .Keys = {kKeyEnd, kKeyHome, kKeyEnter},
+                 .WantText = "abc",
+                 .WantPos = 1},
+        EditCase{.Name = "ctrl-q ctrl-d",
+                 .Start = "abc",
+                 .Keys = {kKeyCtrlQ, kKeyCtrlD, kKeyEnter},
+                 .WantText = "abc",
+                 .WantPos = 4},
+        EditCase{.Name = "ctrl-q d",
+                 .Start = "abc",
+                 .Keys = {kKeyCtrlQ, Ch('d'), kKeyEnter},
+                 .WantText = "abc",
+                 .WantPos = 4},
+        EditCase{.Name = "ctrl-q S",
+                 .Start = "abc",
+                 .Keys = {kKeyEnd, kKeyCtrlQ, Ch('S'), kKeyEnter},
+                 .WantText = "abc",
+                 .WantPos = 1},
+        EditCase{.Name = "word left from the end",
+                 .Start = kWords,
+                 .Keys = {kKeyEnd, kKeyCtrlLeft, kKeyEnter},
+                 .WantText = kWords,
+                 .WantPos = 10},
+        EditCase{.Name = "word left twice",
+                 .Start = kWords,
+                 .Keys = {kKeyEnd, kKeyCtrlLeft, kKeyCtrlA, kKeyEnter},
+                 .WantText = kWords,
+                 .WantPos = 6},
+        EditCase{.Name = "word left from blanks",
+                 .Start = kWords,
+                 .Keys = {kKeyRight, kKeyRight, kKeyRight, kKeyRight, kKeyCtrlA, kKeyEnter},
+                 .WantText = kWords,
+                 .WantPos = 1},
+        EditCase{.Name = "word left inside a word",
+                 .Start = kWords,
+                 .Keys = {kKeyCtrlRight, kKeyRight, kKeyCtrlLeft, kKeyEnter},
+                 .WantText = kWords,
+                 .WantPos = 6},
+        EditCase{.Name = "word right",
+                 .Start = kWords,
+                 .Keys = {kKeyCtrlRight, kKeyEnter},
+                 .WantText = kWords,
+                 .WantPos = 6},
+        EditCase{.Name = "word right to the end",
+                 .Start = kWords,
+                 .Keys = {kKeyCtrlRight, kKeyCtrlF, kKeyCtrlF, kKeyCtrlF, kKeyEnter},
+                 .WantText = kWords,
+                 .WantPos = 15},
         // Deleting.
-        EditCase{"backspace", "abc", {kKeyEnd, kKeyBackspace, kKeyEnter}, "ab", 3},
-        EditCase{"ctrl-h is backspace",
-                 "abc",
-                 {kKeyEnd, kKeyCtrlH, kKeyCtrlBackspace, kKeyEnter},
-                 "a",
-                 2},
-        EditCase{"backspace at 1", "abc", {kKeyBackspace, kKeyEnter}, "abc", 1},
-        EditCase{"del", "abc", {kKeyDel, kKeyEnter}, "bc", 1},
-        EditCase{"ctrl-g after the text", "abc", {kKeyEnd, kKeyCtrlG, kKeyEnter}, "abc", 4},
-        EditCase{"ctrl-t on a word", kWords, {kKeyCtrlT, kKeyEnter}, "two three", 1},
-        EditCase{
-            "ctrl-t inside a word", kWords, {kKeyRight, kKeyCtrlT, kKeyEnter}, "otwo three", 2},
-        EditCase{"ctrl-t on blanks",
-                 kWords,
-                 {kKeyRight, kKeyRight, kKeyRight, kKeyCtrlT, kKeyEnter},
-                 "onetwo three",
-                 4},
-        EditCase{"ctrl-end", "abcdef", {kKeyRight, kKeyRight, kKeyCtrlEnd, kKeyEnter}, "ab", 3},
-        EditCase{"ctrl-q ctrl-y", "abcdef", {kKeyRight, kKeyCtrlQ, kKeyCtrlY, kKeyEnter}, "a", 2},
-        EditCase{"ctrl-home", "abcdef", {kKeyRight, kKeyRight, kKeyCtrlHome, kKeyEnter}, "cdef", 1},
-        EditCase{"ctrl-y", "abcdef", {kKeyEnd, kKeyCtrlY, kKeyEnter}, "", 1},
-        EditCase{"ctrl-x", "abcdef", {kKeyEnd, kKeyCtrlX, kKeyEnter}, "", 1},
+        EditCase{.Name = "backspace",
+                 .Start = "abc",
+                 .Keys = {kKeyEnd, kKeyBackspace, kKeyEnter},
+                 .WantText = "ab",
+                 .WantPos = 3},
+        EditCase{.Name = "ctrl-h is backspace",
+                 .Start = "abc",
+                 .Keys = {kKeyEnd, kKeyCtrlH, kKeyCtrlBackspace, kKeyEnter},
+                 .WantText = "a",
+                 .WantPos = 2},
+        EditCase{.Name = "backspace at 1",
+                 .Start = "abc",
+                 .Keys = {kKeyBackspace, kKeyEnter},
+                 .WantText = "abc",
+                 .WantPos = 1},
+        EditCase{.Name = "del",
+                 .Start = "abc",
+                 .Keys = {kKeyDel, kKeyEnter},
+                 .WantText = "bc",
+                 .WantPos = 1},
+        EditCase{.Name = "ctrl-g after the text",
+                 .Start = "abc",
+                 .Keys = {kKeyEnd, kKeyCtrlG, kKeyEnter},
+                 .WantText = "abc",
+                 .WantPos = 4},
+        EditCase{.Name = "ctrl-t on a word",
+                 .Start = kWords,
+                 .Keys = {kKeyCtrlT, kKeyEnter},
+                 .WantText = "two three",
+                 .WantPos = 1},
+        EditCase{.Name = "ctrl-t inside a word",
+                 .Start = kWords,
+                 .Keys = {kKeyRight, kKeyCtrlT, kKeyEnter},
+                 .WantText = "otwo three",
+                 .WantPos = 2},
+        EditCase{.Name = "ctrl-t on blanks",
+                 .Start = kWords,
+                 .Keys = {kKeyRight, kKeyRight, kKeyRight, kKeyCtrlT, kKeyEnter},
+                 .WantText = "onetwo three",
+                 .WantPos = 4},
+        EditCase{.Name = "ctrl-end",
+                 .Start = "abcdef",
+                 .Keys = {kKeyRight, kKeyRight, kKeyCtrlEnd, kKeyEnter},
+                 .WantText = "ab",
+                 .WantPos = 3},
+        EditCase{.Name = "ctrl-q ctrl-y",
+                 .Start = "abcdef",
+                 .Keys = {kKeyRight, kKeyCtrlQ, kKeyCtrlY, kKeyEnter},
+                 .WantText = "a",
+                 .WantPos = 2},
+        EditCase{.Name = "ctrl-home",
+                 .Start = "abcdef",
+                 .Keys = {kKeyRight, kKeyRight, kKeyCtrlHome, kKeyEnter},
+                 .WantText = "cdef",
+                 .WantPos = 1},
+        EditCase{.Name = "ctrl-y",
+                 .Start = "abcdef",
+                 .Keys = {kKeyEnd, kKeyCtrlY, kKeyEnter},
+                 .WantText = "",
+                 .WantPos = 1},
+        EditCase{.Name = "ctrl-x",
+                 .Start = "abcdef",
+                 .Keys = {kKeyEnd, kKeyCtrlX, kKeyEnter},
+                 .WantText = "",
+                 .WantPos = 1},
         // Restoring, ignoring, ending.
-        EditCase{"ctrl-r restores", "abc", {Ch('x'), kKeyDel, kKeyCtrlR, kKeyEnter}, "abc", 1},
-        EditCase{"ctrl-q l restores", "abc", {kKeyCtrlY, kKeyCtrlQ, Ch('l'), kKeyEnter}, "abc", 1},
-        EditCase{"unbound keys are ignored",
-                 "abc",
-                 {kKeyF1, kKeyF5, kKeyTab, 0x2D00 /* Alt-X */, kKeyCtrlB, kKeyEnter},
-                 "abc",
-                 1},
-        EditCase{
-            "unknown ctrl-q pair is ignored", "abc", {kKeyCtrlQ, Ch('x'), kKeyEnter}, "abc", 1},
-        EditCase{"ctrl-p inserts the next key",
-                 "abc",
-                 {kKeyCtrlP, kKeyCtrlA, kKeyEnter},
-                 "\x01"
-                 "abc",
-                 2},
-        EditCase{"esc restores", "abc", {Ch('x'), kKeyCtrlY, kKeyEsc}, "abc", 1, kEscape},
-        EditCase{"ctrl-break restores", " abc ", {Ch('x'), kKeyCtrlBreak}, " abc ", 1, kEscape},
-        EditCase{"trims a changed text", " hello  ", {kKeyEnd, Ch('!'), kKeyEnter}, "hello  !", 10},
-        EditCase{"trims a changed text to nothing", "  ", {kKeyEnd, Ch(' '), kKeyEnter}, "", 4},
-        EditCase{"keeps the blanks of an untouched text", " hello  ", {kKeyEnter}, " hello  ", 1},
-        EditCase{"a change undone is no change",
-                 " x ",
-                 {Ch('y'), kKeyBackspace, kKeyEnd, kKeyEnter},
-                 " x ",
-                 4}),
+        EditCase{.Name = "ctrl-r restores",
+                 .Start = "abc",
+                 .Keys = {Ch('x'), kKeyDel, kKeyCtrlR, kKeyEnter},
+                 .WantText = "abc",
+                 .WantPos = 1},
+        EditCase{.Name = "ctrl-q l restores",
+                 .Start = "abc",
+                 .Keys = {kKeyCtrlY, kKeyCtrlQ, Ch('l'), kKeyEnter},
+                 .WantText = "abc",
+                 .WantPos = 1},
+        EditCase{.Name = "unbound keys are ignored",
+                 .Start = "abc",
+                 .Keys = {kKeyF1, kKeyF5, kKeyTab, 0x2D00 /* Alt-X */, kKeyCtrlB, kKeyEnter},
+                 .WantText = "abc",
+                 .WantPos = 1},
+        EditCase{.Name = "unknown ctrl-q pair is ignored",
+                 .Start = "abc",
+                 .Keys = {kKeyCtrlQ, Ch('x'), kKeyEnter},
+                 .WantText = "abc",
+                 .WantPos = 1},
+        EditCase{.Name = "ctrl-p inserts the next key",
+                 .Start = "abc",
+                 .Keys = {kKeyCtrlP, kKeyCtrlA, kKeyEnter},
+                 .WantText = "\x01"
+                             "abc",
+                 .WantPos = 2},
+        EditCase{.Name = "esc restores",
+                 .Start = "abc",
+                 .Keys = {Ch('x'), kKeyCtrlY, kKeyEsc},
+                 .WantText = "abc",
+                 .WantPos = 1,
+                 .WantCommand = kEscape},
+        EditCase{.Name = "ctrl-break restores",
+                 .Start = " abc ",
+                 .Keys = {Ch('x'), kKeyCtrlBreak},
+                 .WantText = " abc ",
+                 .WantPos = 1,
+                 .WantCommand = kEscape},
+        EditCase{.Name = "trims a changed text",
+                 .Start = " hello  ",
+                 .Keys = {kKeyEnd, Ch('!'), kKeyEnter},
+                 .WantText = "hello  !",
+                 .WantPos = 10},
+        EditCase{.Name = "trims a changed text to nothing",
+                 .Start = "  ",
+                 .Keys = {kKeyEnd, Ch(' '), kKeyEnter},
+                 .WantText = "",
+                 .WantPos = 4},
+        EditCase{.Name = "keeps the blanks of an untouched text",
+                 .Start = " hello  ",
+                 .Keys = {kKeyEnter},
+                 .WantText = " hello  ",
+                 .WantPos = 1},
+        EditCase{.Name = "a change undone is no change",
+                 .Start = " x ",
+                 .Keys = {Ch('y'), kKeyBackspace, kKeyEnd, kKeyEnter},
+                 .WantText = " x ",
+                 .WantPos = 4}),
     [](const testing::TestParamInfo<EditCase>& info) { return std::to_string(info.index); });
-
-TEST(LineEditorTest, KeepsBlanksWhenNotTrimming) {
-  EditorFixture fixture({kKeyEnd, Ch('!'), kKeyEnter});
-  fixture.editor.Options().trimBlanks = false;
-  EXPECT_EQ(fixture.Edit(" hello  ").text, " hello  !");
-}
 
 TEST(LineEditorTest, SaysWhetherTheTextChanged) {
   const struct {
-    const char* start;
-    std::vector<KeyCode> keys;
-    bool changed;
+    const char* Start;
+    std::vector<KeyCode> Keys;
+    bool Changed;
   } cases[] = {
       {"abc ", {kKeyRight, kKeyEnd, kKeyIns, kKeyIns, kKeyEnter}, false},
       {"abc ", {kKeyCtrlY, kKeyCtrlR, kKeyEnter}, false},
@@ -219,33 +346,27 @@ TEST(LineEditorTest, SaysWhetherTheTextChanged) {
       {"abc", {Ch('x'), kKeyEsc}, false},
   };
   for (const auto& c : cases) {
-    EditorFixture fixture(c.keys);
+    EditorFixture fixture(c.Keys);
     ASSERT_TRUE(fixture.editor.AddCommand(kEditUp, kKeyUp));
-    EXPECT_EQ(fixture.Edit(c.start).changed, c.changed) << c.start << " " << c.keys.size();
+    EXPECT_EQ(fixture.Edit(c.Start).Changed, c.Changed) << c.Start << " " << c.Keys.size();
   }
-}
-
-TEST(LineEditorTest, ForcesUpperCaseWhenAsked) {
-  EditorFixture fixture({Ch('a'), Ch('B'), Ch('1'), kKeyEnter});
-  fixture.editor.Options().forceUpper = true;
-  EXPECT_EQ(fixture.Edit("").text, "AB1");
 }
 
 TEST(LineEditorTest, AddedCommandsEndTheEditorLikeAccept) {
   EditorFixture fixture({Ch('x'), kKeyUp});
   ASSERT_TRUE(fixture.editor.AddCommand(kEditUp, kKeyUp));
   EditResult result = fixture.Edit("abc ");
-  EXPECT_EQ(result.text, "xabc");
-  EXPECT_FALSE(result.escaped);
-  EXPECT_EQ(result.command, kEditUp);
+  EXPECT_EQ(result.Text, "xabc");
+  EXPECT_FALSE(result.Escaped);
+  EXPECT_EQ(result.Command, kEditUp);
 }
 
 TEST(LineEditorTest, ReBindingCtrlPMakesItACommand) {
   EditorFixture fixture({Ch('x'), kKeyCtrlP});
   ASSERT_TRUE(fixture.editor.AddCommand(kEditPaste, kKeyCtrlP));
   EditResult result = fixture.Edit("abc");
-  EXPECT_EQ(result.text, "xabc");  // nothing was inserted literally
-  EXPECT_EQ(result.command, kEditPaste);
+  EXPECT_EQ(result.Text, "xabc");  // nothing was inserted literally
+  EXPECT_EQ(result.Command, kEditPaste);
 }
 
 TEST(LineEditorTest, AFullKeyTableRefusesAdditionsButStillReBinds) {
@@ -280,11 +401,11 @@ TEST(LineEditorTest, InsSwitchesTheSharedInsertModeAndTheCursorShape) {
     return fixture.keyboard.ReadKey();
   });
 
-  EXPECT_EQ(fixture.Edit("abc").text, "xbc");  // Ins made it overwrite
+  EXPECT_EQ(fixture.Edit("abc").Text, "xbc");  // Ins made it overwrite
   EXPECT_FALSE(fixture.insertMode);
   EXPECT_EQ(fixture.screen.CursorShapeNow(), CursorShape::kNormal);
 
-  EXPECT_EQ(fixture.Edit("abc").text, "ybc");  // still overwrite in the next editing
+  EXPECT_EQ(fixture.Edit("abc").Text, "ybc");  // still overwrite in the next editing
   EXPECT_TRUE(fixture.insertMode);
   EXPECT_EQ(fixture.screen.CursorShapeNow(), CursorShape::kInsert);
   EXPECT_EQ(shapes, (std::vector<CursorShape>{CursorShape::kInsert, CursorShape::kNormal,
@@ -297,7 +418,7 @@ TEST(LineEditorTest, ReadsTheSecondKeyOfCtrlQThroughTheReader) {
   EditorFixture fixture({});  // the keyboard has no keys to give
   std::vector<KeyCode> keys = {kKeyEnd, kKeyCtrlQ, kKeyCtrlS, kKeyEnter};
   std::size_t next = 0;
-  fixture.editor.SetKeyReader([&] { return keys.at(next++); });
+  fixture.editor.SetKeyReader([&] { return KeyEvent(keys.at(next++), false); });
   fixture.Edit("abc");
   EXPECT_EQ(next, keys.size());
   EXPECT_EQ(fixture.CursorPos(), 1);
@@ -314,7 +435,7 @@ TEST(LineEditorTest, DrawsTheFieldAfterEveryKey) {
   EXPECT_EQ(fields, (std::vector<std::string>{"abc   ", "xabc  ", "xabc  "}));
 }
 
-TEST(LineEditorTest, FieldIsTextThenBlanksOver41CellsWithControlCharactersMarked) {
+TEST(LineEditorTest, FieldIsTextThenBlanksOver41Cells) {
   EditorFixture fixture({kKeyEnd, kKeyEnter});
   fixture.screen.FillAt(kRow, 1, 80, '.', 0x07);
   fixture.Edit(
@@ -325,22 +446,23 @@ TEST(LineEditorTest, FieldIsTextThenBlanksOver41CellsWithControlCharactersMarked
                                               "c" +
                                               std::string(37, ' '));
   for (int col = kCol; col <= 80; ++col) {
-    uint8_t want = col == kCol + 2 ? kCtrlAttr : kTextAttr;
-    EXPECT_EQ(fixture.screen.At(kRow, col).attr, want) << "column " << col;
+    EXPECT_EQ(fixture.screen.At(kRow, col).Attr, kTextAttr) << "column " << col;
   }
-  EXPECT_EQ(fixture.screen.At(kRow, kCol - 1).attr, 0x07);
+  EXPECT_EQ(fixture.screen.At(kRow, kCol - 1).Attr, 0x07);
   EXPECT_EQ(fixture.screen.CursorRow(), kRow);
   EXPECT_EQ(fixture.CursorPos(), 5);
 }
 
 TEST(LineEditorTest, FieldFollowsThePrompt) {
   EditorFixture fixture({kKeyEnter});
-  fixture.editor.Edit(fixture.screen, 2, 1, 10, 0x1E, kTextAttr, kCtrlAttr, "Name: ", "abc");
+  const EditField field{
+      .Row = 2, .Column = 1, .MaxLength = 10, .Prompt = "Name: ", .Attr = kTextAttr};
+  fixture.editor.Edit(fixture.screen, field, "abc");
   EXPECT_EQ(fixture.screen.RowText(2).substr(0, 18), "Name: abc         ");
-  EXPECT_EQ(fixture.screen.At(2, 1).attr, 0x1E);
-  EXPECT_EQ(fixture.screen.At(2, 7).attr, kTextAttr);
-  EXPECT_EQ(fixture.screen.At(2, 17).attr, kTextAttr);  // the 11th cell of a 10-char field
-  EXPECT_EQ(fixture.screen.At(2, 18).attr, 0x07);
+  EXPECT_EQ(fixture.screen.At(2, 1).Attr, kTextAttr);
+  EXPECT_EQ(fixture.screen.At(2, 7).Attr, kTextAttr);
+  EXPECT_EQ(fixture.screen.At(2, 17).Attr, kTextAttr);  // the 11th cell of a 10-char field
+  EXPECT_EQ(fixture.screen.At(2, 18).Attr, 0x07);
   EXPECT_EQ(fixture.screen.CursorColumn(), 7);
 }
 
@@ -352,41 +474,91 @@ KeyEvent Paste(std::string text, bool lost = false) {
 // bell once, a paste at most once.
 TEST(LineEditorTest, RefusedCharactersRingTheBell) {
   const struct {
-    std::string name;
-    std::string start;
-    std::vector<KeyEvent> keys;  // Enter follows
-    bool insert;
-    std::string want;
-    unsigned bells;
+    std::string Name;
+    std::string Start;
+    std::vector<KeyEvent> Keys;  // Enter follows
+    bool Insert;
+    std::string Want;
+    unsigned Bells;
   } cases[] = {
-      {"typing with room", "ab", Typed({Ch('x'), Ch('y')}), true, "xyab", 0},
-      {"insert at 40 chars", k40, Typed({Ch('x'), kKeyEnd, Ch('y')}), true, k40, 2},
-      {"overwrite after 40", k40, Typed({kKeyEnd, Ch('x')}), false, k40, 1},
-      {"a character the filter refuses", "ab", Typed({Ch('~'), Ch('x')}), true, "xab", 1},
-      {"a character the keyboard could not give", "ab", Typed({kKeyForeignChar}), true, "ab", 1},
-      {"a paste that fits", "ab", {Paste("one two ")}, true, "one two ab", 0},
-      {"a paste that overwrites", "abcdef", {Paste("XY")}, false, "XYcdef", 0},
-      {"a paste too long for the field", k39, {Paste("xyz"), Paste("more")}, true, "x" + k39, 2},
-      {"a paste in part refused by the filter", "", {Paste("a~b~c")}, true, "abc", 1},
-      {"a paste the terminal could not give whole", "", {Paste("ab", true)}, true, "ab", 1},
-      {"a paste after Ctrl-Q still goes in",
-       "",
-       {KeyEvent(kKeyCtrlQ, false), Paste("ab")},
-       true,
-       "ab",
-       0},
+      {.Name = "typing with room",
+       .Start = "ab",
+       .Keys = Typed({Ch('x'), Ch('y')}),
+       .Insert = true,
+       .Want = "xyab",
+       .Bells = 0},
+      {.Name = "insert at 40 chars",
+       .Start = k40,
+       .Keys = Typed({Ch('x'), kKeyEnd, Ch('y')}),
+       .Insert = true,
+       .Want = k40,
+       .Bells = 2},
+      {.Name = "overwrite after 40",
+       .Start = k40,
+       .Keys = Typed({kKeyEnd, Ch('x')}),
+       .Insert = false,
+       .Want = k40,
+       .Bells = 1},
+      {.Name = "a character the filter refuses",
+       .Start = "ab",
+       .Keys = Typed({Ch('~'), Ch('x')}),
+       .Insert = true,
+       .Want = "xab",
+       .Bells = 1},
+      {.Name = "a character the keyboard could not give",
+       .Start = "ab",
+       .Keys = {KeyEvent::ForeignChar()},
+       .Insert = true,
+       .Want = "ab",
+       .Bells = 1},
+      {.Name = "a paste that fits",
+       .Start = "ab",
+       .Keys = {Paste("one two ")},
+       .Insert = true,
+       .Want = "one two ab",
+       .Bells = 0},
+      {.Name = "a paste that overwrites",
+       .Start = "abcdef",
+       .Keys = {Paste("XY")},
+       .Insert = false,
+       .Want = "XYcdef",
+       .Bells = 0},
+      {.Name = "a paste too long for the field",
+       .Start = k39,
+       .Keys = {Paste("xyz"), Paste("more")},
+       .Insert = true,
+       .Want = "x" + k39,
+       .Bells = 2},
+      {.Name = "a paste in part refused by the filter",
+       .Start = "",
+       .Keys = {Paste("a~b~c")},
+       .Insert = true,
+       .Want = "abc",
+       .Bells = 1},
+      {.Name = "a paste the terminal could not give whole",
+       .Start = "",
+       .Keys = {Paste("ab", true)},
+       .Insert = true,
+       .Want = "ab",
+       .Bells = 1},
+      {.Name = "a paste after Ctrl-Q still goes in",
+       .Start = "",
+       .Keys = {KeyEvent(kKeyCtrlQ, false), Paste("ab")},
+       .Insert = true,
+       .Want = "ab",
+       .Bells = 0},
   };
   for (const auto& c : cases) {
-    std::vector<KeyEvent> keys = c.keys;
+    std::vector<KeyEvent> keys = c.Keys;
     keys.emplace_back(kKeyEnter, false);
     EditorFixture fixture(keys, false);
-    fixture.insertMode = c.insert;
+    fixture.insertMode = c.Insert;
     fixture.editor.SetCharFilter([](uint8_t ch) { return ch != '~'; });
-    EditResult result = fixture.Edit(c.start);
-    EXPECT_EQ(result.text, c.want) << c.name;
-    EXPECT_EQ(result.command, kAccept) << c.name << ": a paste never ends the editor";
-    EXPECT_EQ(fixture.screen.Bells(), c.bells) << c.name;
-    EXPECT_EQ(fixture.source.Remaining(), 0u) << c.name;
+    EditResult result = fixture.Edit(c.Start);
+    EXPECT_EQ(result.Text, c.Want) << c.Name;
+    EXPECT_EQ(result.Command, kAccept) << c.Name << ": a paste never ends the editor";
+    EXPECT_EQ(fixture.screen.Bells(), c.Bells) << c.Name;
+    EXPECT_EQ(fixture.source.Remaining(), 0u) << c.Name;
   }
 }
 
@@ -397,12 +569,14 @@ TEST(LineEditorTest, CtrlLAsksForARedrawAndKeepsEditing) {
     redraws.push_back(fixture.screen.RedrawRequests());
     return fixture.keyboard.ReadKey();
   });
-  EXPECT_EQ(fixture.Edit("abc").text, "abc");  // Ctrl-Q Ctrl-L still restores
+  EXPECT_EQ(fixture.Edit("abc").Text, "abc");  // Ctrl-Q Ctrl-L still restores
   EXPECT_EQ(redraws, (std::vector<unsigned>{0, 0, 1, 1, 1, 1}));
 }
 
 TEST(LineEditorTest, AResizeMovesTheFieldWhereTheOwnerSaysWithTheEditKept) {
-  EditorFixture fixture({Ch('x'), kKeyResize, Ch('y'), kKeyEnter});
+  EditorFixture fixture({KeyEvent(Ch('x'), false), KeyEvent::Resized(), KeyEvent(Ch('y'), false),
+                         KeyEvent(kKeyEnter, false)},
+                        false);
   int hooks = 0;
   fixture.editor.SetResizeHook([&] {
     ++hooks;
@@ -410,7 +584,7 @@ TEST(LineEditorTest, AResizeMovesTheFieldWhereTheOwnerSaysWithTheEditKept) {
   });
   EditResult result = fixture.Edit("abc");
   EXPECT_EQ(hooks, 1);
-  EXPECT_EQ(result.text, "xyabc");
+  EXPECT_EQ(result.Text, "xyabc");
   EXPECT_EQ(fixture.screen.RowText(kRow + 3).substr(kCol - 1, 6), "xyabc ");
   EXPECT_EQ(fixture.screen.CursorRow(), kRow + 3);
   EXPECT_EQ(fixture.CursorPos(), 3);

@@ -22,62 +22,64 @@ std::string Cells(const Screen& screen, int row, int col, int count) {
 
 TEST(ScreenTest, WritesInsideTheWindowInTheTextColour) {
   Screen screen = DrawingScreen();
-  screen.SetWindow(11, 3, 20, 5);
+  screen.SetWindow(3, 11, 5, 20);
   screen.SetTextAttr(0x1E);
   screen.ClearWindow();
   // The clear covers the window only.
-  EXPECT_EQ(screen.At(3, 10).attr, 0x07);
-  EXPECT_EQ(screen.At(3, 11).attr, 0x1E);
-  EXPECT_EQ(screen.At(5, 20).attr, 0x1E);
-  EXPECT_EQ(screen.At(6, 20).attr, 0x07);
+  EXPECT_EQ(screen.At(3, 10).Attr, 0x07);
+  EXPECT_EQ(screen.At(3, 11).Attr, 0x1E);
+  EXPECT_EQ(screen.At(5, 20).Attr, 0x1E);
+  EXPECT_EQ(screen.At(6, 20).Attr, 0x07);
 
-  screen.GotoXY(3, 2);
+  screen.MoveCursor(4, 13);
   screen.Write("ab");
   EXPECT_EQ(Cells(screen, 4, 13, 2), "ab");
-  EXPECT_EQ(screen.At(4, 13).attr, 0x1E);
-  EXPECT_EQ(screen.WhereX(), 5);
-  EXPECT_EQ(screen.WhereY(), 2);
+  EXPECT_EQ(screen.At(4, 13).Attr, 0x1E);
+  EXPECT_EQ(screen.CursorRow(), 4);
+  EXPECT_EQ(screen.CursorColumn(), 15);
 
-  // Outside the window, GotoXY is ignored.
-  screen.GotoXY(11, 1);
-  EXPECT_EQ(screen.WhereX(), 5);
+  // Off the screen, a move is ignored.
+  screen.MoveCursor(26, 1);
+  screen.MoveCursor(4, 81);
+  EXPECT_EQ(screen.CursorRow(), 4);
+  EXPECT_EQ(screen.CursorColumn(), 15);
 }
 
 TEST(ScreenTest, WrapsAtTheWindowsRightEdge) {
   Screen screen = DrawingScreen();
-  screen.SetWindow(11, 3, 20, 5);
+  screen.SetWindow(3, 11, 5, 20);
   screen.Write("0123456789AB");
   EXPECT_EQ(Cells(screen, 3, 11, 10), "0123456789");
   EXPECT_EQ(Cells(screen, 4, 11, 3), "AB ");
-  EXPECT_EQ(screen.At(3, 21).ch, ' ');  // nothing beyond the edge
-  EXPECT_EQ(screen.WhereX(), 3);
-  EXPECT_EQ(screen.WhereY(), 2);
+  EXPECT_EQ(screen.At(3, 21).Ch, ' ');  // nothing beyond the edge
+  EXPECT_EQ(screen.CursorColumn(), 13);
+  EXPECT_EQ(screen.CursorRow(), 4);
 }
 
 TEST(ScreenTest, ScrollsOnlyWhenALineEndFallsOnTheLastRow) {
   Screen screen = DrawingScreen();
-  screen.SetWindow(1, 1, 80, 7);
+  screen.SetWindow(1, 1, 7, 80);
   for (int i = 1; i <= 6; ++i) screen.WriteLine("line " + std::to_string(i));
   EXPECT_EQ(Cells(screen, 1, 1, 6), "line 1");  // six lines in seven rows: no scroll
   EXPECT_EQ(Cells(screen, 6, 1, 6), "line 6");
-  EXPECT_EQ(screen.WhereY(), 7);
+  EXPECT_EQ(screen.CursorRow(), 7);
 
   screen.WriteLine("line 7");
   EXPECT_EQ(Cells(screen, 1, 1, 6), "line 2");
   EXPECT_EQ(Cells(screen, 6, 1, 6), "line 7");
   EXPECT_EQ(Cells(screen, 7, 1, 6), "      ");
-  EXPECT_EQ(screen.WhereY(), 7);
+  EXPECT_EQ(screen.CursorRow(), 7);
   EXPECT_EQ(Cells(screen, 8, 1, 6), "      ");  // below the window, untouched
 }
 
 TEST(ScreenTest, ACharacterInTheLastCellOfTheWindowScrollsIt) {
   Screen screen = DrawingScreen();
-  screen.SetWindow(1, 1, 10, 2);
+  screen.SetWindow(1, 1, 2, 10);
   screen.Write(std::string(10, 'a') + std::string(10, 'b'));
   EXPECT_EQ(Cells(screen, 1, 1, 10), "bbbbbbbbbb");
   EXPECT_EQ(Cells(screen, 2, 1, 10), "          ");
-  EXPECT_EQ(screen.WhereX(), 1);
-  EXPECT_EQ(screen.WhereY(), 2);
+  EXPECT_EQ(screen.CursorColumn(), 1);
+  EXPECT_EQ(screen.CursorRow(), 2);
 }
 
 TEST(ScreenTest, TextGoesToThePlainSinkUntilTheFirstClear) {
@@ -105,7 +107,7 @@ TEST(ScreenTest, WithoutATerminalNothingIsEverDrawn) {
   screen.Write("x");
   EXPECT_EQ(sunk, "x");
   EXPECT_FALSE(screen.Drawing());
-  EXPECT_EQ(screen.At(1, 1).ch, ' ');
+  EXPECT_EQ(screen.At(1, 1).Ch, ' ');
 }
 
 TEST(ScreenTest, WriteAtCutsAtColumn80AndLeavesTheCursor) {
@@ -113,11 +115,11 @@ TEST(ScreenTest, WriteAtCutsAtColumn80AndLeavesTheCursor) {
   screen.WriteAt(2, 78, "abcdef", 0x70);
   EXPECT_EQ(Cells(screen, 2, 78, 3), "abc");
   EXPECT_EQ(Cells(screen, 3, 1, 3), "   ");
-  EXPECT_EQ(screen.At(2, 80).attr, 0x70);
+  EXPECT_EQ(screen.At(2, 80).Attr, 0x70);
   EXPECT_EQ(screen.CursorRow(), 1);
   EXPECT_EQ(screen.CursorColumn(), 1);
 
-  screen.GotoXYAbs(40, 2);
+  screen.MoveCursor(2, 40);
   EXPECT_EQ(screen.CursorRow(), 2);
   EXPECT_EQ(screen.CursorColumn(), 40);
 }
@@ -126,23 +128,23 @@ TEST(ScreenTest, ResizingKeepsTheRowsThatStayAndTheWindowAtTheBottom) {
   Screen screen = DrawingScreen(25);
   screen.WriteAt(2, 1, "header", 0x70);
   screen.WriteAt(25, 1, "last", 0x70);
-  screen.SetWindow(1, 3, 80, 25);
-  screen.GotoXYAbs(40, 25);
+  screen.SetWindow(3, 1, 25, 80);
+  screen.MoveCursor(25, 40);
 
   screen.Resize(12);
   EXPECT_EQ(screen.Rows(), 12);
   EXPECT_EQ(Cells(screen, 2, 1, 6), "header");
-  EXPECT_EQ(screen.CurrentWindow().bottom, 12);
+  EXPECT_EQ(screen.CurrentWindow().Bottom, 12);
   EXPECT_EQ(screen.CursorRow(), 12);
 
   screen.Resize(40);
   EXPECT_EQ(Cells(screen, 25, 1, 4), "    ");  // gone for good, blank again
   EXPECT_EQ(screen.At(40, 80), (Cell{' ', 0x07}));
-  EXPECT_EQ(screen.CurrentWindow().bottom, 40);
+  EXPECT_EQ(screen.CurrentWindow().Bottom, 40);
 
-  screen.SetWindow(1, 3, 80, 20);
+  screen.SetWindow(3, 1, 20, 80);
   screen.Resize(30);
-  EXPECT_EQ(screen.CurrentWindow().bottom, 20) << "a window above the bottom stays";
+  EXPECT_EQ(screen.CurrentWindow().Bottom, 20) << "a window above the bottom stays";
 }
 
 // The ending's lines as text, each cell's character.
@@ -150,7 +152,7 @@ std::vector<std::string> EndingText(const Screen& screen) {
   std::vector<std::string> lines;
   for (const std::vector<Cell>& line : screen.EndingLines()) {
     std::string text;
-    for (const Cell& cell : line) text.push_back(static_cast<char>(cell.ch));
+    for (const Cell& cell : line) text.push_back(static_cast<char>(cell.Ch));
     lines.push_back(text);
   }
   return lines;
@@ -163,7 +165,7 @@ TEST(ScreenTest, AnEndingThatClearsTheScreenIsAPageOfItsOwn) {
   screen.ClearWindow();
   EXPECT_TRUE(screen.EndingPage());
   screen.FillAt(1, 1, 3, 0xCD, 0x13);  // coloured cells count, trailing blanks do not
-  screen.SetWindow(2, 2, 30, 8);
+  screen.SetWindow(2, 2, 8, 30);
   screen.WriteLine("body");
   screen.WriteLine("");
   std::vector<std::vector<Cell>> lines = screen.EndingLines();
@@ -192,8 +194,8 @@ TEST(ScreenTest, AnEndingPageKeepsWhatScrollsOffItsTop) {
 
 TEST(ScreenTest, AnEndingWithoutAClearKeepsTheLinesWrittenOntoTheDrawnScreen) {
   Screen screen = DrawingScreen();
-  screen.SetWindow(1, 3, 80, 25);
-  screen.GotoXYAbs(41, 3);
+  screen.SetWindow(3, 1, 25, 80);
+  screen.MoveCursor(3, 41);
   screen.BeginEnding();
   screen.Write("NOTIX");
   screen.WriteLine(": Cannot accept more than 1024 files.");  // wraps on the screen

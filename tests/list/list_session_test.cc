@@ -31,8 +31,10 @@ std::vector<KeyEvent> operator+(std::vector<KeyEvent> a, const std::vector<KeyEv
   return a;
 }
 
+const std::vector<KeyEvent> kResize = {KeyEvent::Resized()};
+
 // The terminal's part in a resize, as the program joins them: the screen
-// takes its new size just before the keys report kKeyResize.
+// takes its new size just before the keys report a resize.
 class ResizingKeys : public KeySource {
  public:
   ResizingKeys(KeySource& keys, Screen& screen, std::vector<int> sizes)
@@ -42,7 +44,7 @@ class ResizingKeys : public KeySource {
 
  private:
   std::optional<KeyEvent> Resized(std::optional<KeyEvent> event) {
-    if (event && event->code == kKeyResize) screen_.Resize(sizes_.at(next_++));
+    if (event && event->Kind == KeyEventKind::kResize) screen_.Resize(sizes_.at(next_++));
     return event;
   }
   KeySource& keys_;
@@ -65,7 +67,7 @@ class ListRun {
       std::snprintf(name, sizeof name, "file%02d", i);
       std::string desc =
           i <= static_cast<int>(descs.size()) ? descs[i - 1] : "desc " + std::to_string(i);
-      entries.Add(PadRight(name, 12) + "      123  12/31/93 02:05p " + desc, false);
+      entries.Add(PadRight(name, 12) + "      123  12/31/93 02:05p " + desc, RowKind::kFile);
     }
     screen.AllowDrawing(true);
   }
@@ -89,7 +91,7 @@ class ListRun {
 
   Screen screen;
   EntryTable entries;
-  std::vector<int> sizes;  // the screen's rows at each kKeyResize
+  std::vector<int> sizes;  // the screen's rows at each resize
   std::function<bool(uint8_t)> mayHold;
   std::unique_ptr<ScriptedKeys> keys;
   std::unique_ptr<ResizingKeys> resizing;
@@ -105,18 +107,18 @@ TEST(ListScreenTest, HeaderRowsAndColours) {
       " \x18,\x19,PgUp,PgDn,Ctrl-PgUp,Ctrl-PgDn to select     Esc quits    F10 saves";
   ASSERT_EQ(help.size(), 71u);
   EXPECT_EQ(s.RowText(1), PadRight(help, 80));
-  EXPECT_EQ(s.At(1, 1).attr, 0xF1);
-  EXPECT_EQ(s.At(1, 80).attr, 0xF1);
+  EXPECT_EQ(s.At(1, 1).Attr, 0xF1);
+  EXPECT_EQ(s.At(1, 80).Attr, 0xF1);
   EXPECT_EQ(s.RowText(2), PadRight("c:\\work\\*.*", 80));
-  EXPECT_EQ(s.At(2, 1).attr, 0x1F);
-  EXPECT_EQ(s.At(2, 80).attr, 0x1F);
+  EXPECT_EQ(s.At(2, 1).Attr, 0x1F);
+  EXPECT_EQ(s.At(2, 80).Attr, 0x1F);
   EXPECT_FALSE(s.Blinking());
   // The window holds rows 3 to 7: the current row highlighted, the others
   // in the start colour, nothing below.
   EXPECT_EQ(s.RowText(3).substr(0, 6), "file01");
-  EXPECT_EQ(s.At(3, 1).attr, 0xF1);
+  EXPECT_EQ(s.At(3, 1).Attr, 0xF1);
   EXPECT_EQ(s.RowText(7).substr(0, 6), "file05");
-  EXPECT_EQ(s.At(7, 1).attr, 0x1F);
+  EXPECT_EQ(s.At(7, 1).Attr, 0x1F);
   EXPECT_EQ(s.RowText(8), std::string(80, ' '));
 }
 
@@ -190,9 +192,9 @@ TEST(RowEditingTest, ARowLeftWithoutAChangeKeepsItsTextWhole) {
   const std::string kBlanks = " hello  ";
   const std::string kForty = std::string(39, 'x') + ' ';
   const struct {
-    const char* how;
-    std::vector<KeyEvent> keys;
-    ListOutcome outcome;
+    const char* How;
+    std::vector<KeyEvent> Keys;
+    ListOutcome Outcome;
   } cases[] = {
       {"F10 at once", Keys({kKeyF10}), ListOutcome::Save},
       {"Alt-F4 at once", Keys({kKeyAltF4}), ListOutcome::Save},
@@ -203,9 +205,9 @@ TEST(RowEditingTest, ARowLeftWithoutAChangeKeepsItsTextWhole) {
   };
   for (const auto& c : cases) {
     ListRun run(3, {kForty, kBlanks});
-    EXPECT_EQ(run.Run(c.keys), c.outcome) << c.how;
-    EXPECT_EQ(run.Desc(1), kForty) << c.how;
-    EXPECT_EQ(run.Desc(2), kBlanks) << c.how;
+    EXPECT_EQ(run.Run(c.Keys), c.Outcome) << c.How;
+    EXPECT_EQ(run.Desc(1), kForty) << c.How;
+    EXPECT_EQ(run.Desc(2), kBlanks) << c.How;
   }
 }
 
@@ -281,14 +283,15 @@ TEST(ListResizeTest, TheWindowFollowsTheScreenWithTheCurrentItemInView) {
   ListRun run(100);
   run.sizes = {40, 12, 25};
   // PgDn makes item 24 current on the bottom row, item 2 at the top.
-  EXPECT_EQ(run.Run(Keys({kKeyEsc, kKeyPgDn, kKeyResize, kKeyResize, kKeyEsc})), ListOutcome::Quit);
+  EXPECT_EQ(run.Run(Keys({kKeyEsc, kKeyPgDn}) + kResize + kResize + Keys({kKeyEsc})),
+            ListOutcome::Quit);
   EXPECT_EQ(run.session->CurrentItem(), 24);
   // At 12 rows the window of ten rows shows items 15 to 24.
   EXPECT_EQ(run.session->FirstItem(), 15);
   EXPECT_EQ(run.screen.Rows(), 12);
   EXPECT_EQ(run.screen.RowText(3).substr(0, 6), "file15");
   EXPECT_EQ(run.screen.RowText(12).substr(0, 6), "file24");
-  EXPECT_EQ(run.screen.At(12, 1).attr, 0x70);
+  EXPECT_EQ(run.screen.At(12, 1).Attr, 0x70);
   EXPECT_EQ(run.screen.RowText(1).substr(0, 4), " \x18,\x19") << "the header stays";
   EXPECT_GE(run.screen.RedrawRequests(), 2u);
   for (int i = 1; i <= 100; ++i) EXPECT_FALSE(run.Changed(i)) << i;
@@ -297,8 +300,9 @@ TEST(ListResizeTest, TheWindowFollowsTheScreenWithTheCurrentItemInView) {
 TEST(ListResizeTest, AShortListTakesNoMoreRowsThanItHas) {
   ListRun run(30);
   run.sizes = {40, 25};
-  EXPECT_EQ(run.Run(Keys({kKeyEsc, kKeyCtrlPgDn, kKeyResize, kKeyUp, kKeyResize, kKeyEsc})),
-            ListOutcome::Quit);
+  EXPECT_EQ(
+      run.Run(Keys({kKeyEsc, kKeyCtrlPgDn}) + kResize + Keys({kKeyUp}) + kResize + Keys({kKeyEsc})),
+      ListOutcome::Quit);
   // At 40 rows all thirty fit (rows 3 to 32) and movement wraps; back at 25,
   // item 29 stays on the bottom row.
   EXPECT_EQ(run.session->CurrentItem(), 29);
@@ -311,17 +315,17 @@ TEST(ListResizeTest, ADescriptionBeingTypedSurvivesAndMovesWithItsRow) {
   run.sizes = {12};
   // Item 24 is open on the bottom row (25) when the screen shrinks to 12:
   // its field moves to row 12 with the edit in it, and typing goes on.
-  EXPECT_THROW(run.Run(Keys({kKeyEsc, kKeyPgDn}) + Typed("ab") + Keys({kKeyResize}) + Typed("c")),
+  EXPECT_THROW(run.Run(Keys({kKeyEsc, kKeyPgDn}) + Typed("ab") + kResize + Typed("c")),
                ScriptExhausted);
   EXPECT_EQ(run.screen.RowText(12).substr(0, 6), "file24");
   EXPECT_EQ(run.screen.RowText(12).substr(39, 11), "abcdesc 24 ");
-  EXPECT_EQ(run.screen.At(12, 40).attr, 0x70);
+  EXPECT_EQ(run.screen.At(12, 40).Attr, 0x70);
   EXPECT_EQ(run.screen.CursorRow(), 12);
   EXPECT_EQ(run.screen.CursorColumn(), 43);
 
   ListRun kept(100);
   kept.sizes = {40};
-  kept.Run(Keys({kKeyEsc, kKeyPgDn}) + Typed("ab") + Keys({kKeyResize}) + Typed("c") +
+  kept.Run(Keys({kKeyEsc, kKeyPgDn}) + Typed("ab") + kResize + Typed("c") +
            Keys({kKeyEnter, kKeyEsc}));
   EXPECT_EQ(kept.Desc(24), "abcdesc 24");
   EXPECT_TRUE(kept.Changed(24));
@@ -354,7 +358,8 @@ TEST(RowEditingTest, CharactersADescriptionCannotHoldRingTheBellAndGoNowhere) {
   // no box-drawing characters.
   ListRun run(3, {"abc"});
   run.mayHold = [](uint8_t ch) { return ch < 0xB0 || ch > 0xDF; };
-  std::vector<KeyEvent> keys = Keys({kKeyEsc, kKeyForeignChar, 0x00C4, kKeyDown, kKeyUp});
+  std::vector<KeyEvent> keys = Keys({kKeyEsc}) + std::vector<KeyEvent>{KeyEvent::ForeignChar()} +
+                               Keys({0x00C4, kKeyDown, kKeyUp});
   keys.push_back(Pasted("x\xC4y"));
   keys.push_back(KeyEvent(0x00C4, false));
   keys.push_back(KeyEvent(kKeyEnter, false));
@@ -384,8 +389,8 @@ TEST(RowEditingTest, ARowShowingStandInsIsNotEdited) {
 
 TEST(KeyTranslationTest, KeypadKeysActAlikeWhateverTheNumLockState) {
   const struct {
-    KeyCode key;
-    KeyCode off, on;
+    KeyCode Key;
+    KeyCode Off, On;
   } cases[] = {
       {kKeyCtrlIns, kKeyCtrlC, kKeyCtrlC},
       {kKeyPad0, kKeyCtrlP, kKeyIns},
@@ -397,8 +402,8 @@ TEST(KeyTranslationTest, KeypadKeysActAlikeWhateverTheNumLockState) {
       {0x342E, 0x342E, 0x342E},  // main keyboard 0 and .
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(TranslateEditKey(c.key, false), c.off) << std::hex << c.key;
-    EXPECT_EQ(TranslateEditKey(c.key, true), c.on) << std::hex << c.key;
+    EXPECT_EQ(TranslateEditKey(c.Key, false), c.Off) << std::hex << c.Key;
+    EXPECT_EQ(TranslateEditKey(c.Key, true), c.On) << std::hex << c.Key;
   }
 }
 

@@ -30,7 +30,7 @@ class DosFixture {
   std::variant<int, std::shared_ptr<Catalogue>> Build(const std::string& tail,
                                                       const EncodingChoice& choice = {}) {
     auto catalogue = std::make_shared<Catalogue>();
-    catalogue->encodingChoice = choice;
+    catalogue->ChoiceOfEncoding = choice;
     try {
       settings = DateTimeSettings{};
       paths = ReadCommandLine(*dos, tail, settings);
@@ -45,8 +45,8 @@ class DosFixture {
   // The names of the rows, in list order.
   static std::vector<std::string> Names(const Catalogue& catalogue) {
     std::vector<std::string> names;
-    for (int i = 1; i <= catalogue.entries.Count(); ++i) {
-      const std::string& line = catalogue.entries[i].Line;
+    for (int i = 1; i <= catalogue.Rows.Count(); ++i) {
+      const std::string& line = catalogue.Rows[i].Line;
       names.push_back(line.substr(0, line.find(' ')));
     }
     return names;

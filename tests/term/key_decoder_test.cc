@@ -30,6 +30,9 @@ std::string Printable(std::string_view bytes) {
   return out;
 }
 
+// A typed character code page 437 lacks, as these tables write it.
+constexpr KeyCode kForeignChar = 0xFC00;
+
 // Every key in `bytes`, all of them having arrived.
 std::vector<KeyCode> DecodeAll(const KeyDecoder& decoder, std::string bytes) {
   std::vector<KeyCode> keys;
@@ -39,7 +42,9 @@ std::vector<KeyCode> DecodeAll(const KeyDecoder& decoder, std::string bytes) {
       ADD_FAILURE() << "no progress at " << Printable(bytes);
       break;
     }
-    if (r.status == DecodeStatus::kComplete) keys.push_back(r.event.code);
+    if (r.status == DecodeStatus::kComplete) {
+      keys.push_back(r.event.Kind == KeyEventKind::kForeignChar ? kForeignChar : r.event.Code);
+    }
     bytes.erase(0, r.bytesConsumed);
   }
   return keys;
@@ -141,8 +146,8 @@ TEST(KeyDecoderTest, ControlAndTypedKeys) {
                                {"\xc2\xbd", {0x00AB}},      // ½
                                {"\xe2\x94\x80", {0x00C4}},  // ─
                                // €, not in code page 437, can only be refused
-                               {"\xe2\x82\xac", {kKeyForeignChar}},
-                               {"\xf0\x9f\x98\x80x", {kKeyForeignChar, 0x2D78}},
+                               {"\xe2\x82\xac", {kForeignChar}},
+                               {"\xf0\x9f\x98\x80x", {kForeignChar, 0x2D78}},
                                // Alt as Esc before the key.
                                {"\x1bx", {kKeyAltX}},
                                {"\x1bX", {kKeyAltX}},
@@ -200,8 +205,8 @@ TEST(KeyDecoderTest, KittyKeypadFollowsNumLockAndShift) {
   for (const PadCase& c : cases) {
     DecodeResult r = decoder.Decode(c.bytes, false);
     ASSERT_EQ(r.status, DecodeStatus::kComplete) << Printable(c.bytes);
-    EXPECT_EQ(r.event.code, c.code) << Printable(c.bytes);
-    EXPECT_EQ(r.event.numLock, c.numLock) << Printable(c.bytes);
+    EXPECT_EQ(r.event.Code, c.code) << Printable(c.bytes);
+    EXPECT_EQ(r.event.NumLock, c.numLock) << Printable(c.bytes);
     EXPECT_TRUE(r.locksReported) << Printable(c.bytes);
     EXPECT_EQ(r.bytesConsumed, c.bytes.size());
   }
@@ -223,7 +228,7 @@ TEST(KeyDecoderTest, LoneEscWaitsForThePause) {
   EXPECT_EQ(decoder.Decode("\x1b", false).status, DecodeStatus::kNeedMore);
   DecodeResult r = decoder.Decode("\x1b", true);
   EXPECT_EQ(r.status, DecodeStatus::kComplete);
-  EXPECT_EQ(r.event.code, kKeyEsc);
+  EXPECT_EQ(r.event.Code, kKeyEsc);
   EXPECT_EQ(r.bytesConsumed, 1u);
   // Esc pressed twice: two Esc keys, not Alt-Esc.
   EXPECT_EQ(decoder.Decode("\x1b\x1b", false).status, DecodeStatus::kNeedMore);
@@ -255,7 +260,7 @@ TEST(KeyDecoderTest, SplitReadsAskForMore) {
     }
     DecodeResult r = decoder.Decode(bytes, false);
     EXPECT_EQ(r.status, DecodeStatus::kComplete) << Printable(bytes);
-    EXPECT_EQ(r.event.code, code) << Printable(bytes);
+    EXPECT_EQ(r.event.Code, code) << Printable(bytes);
     EXPECT_EQ(r.bytesConsumed, bytes.size()) << Printable(bytes);
   }
 }
@@ -314,7 +319,7 @@ TEST(KeyDecoderTest, RandomBytesAlwaysMakeProgress) {
       ASSERT_GE(r.bytesConsumed, 1u) << Printable(bytes);
       ASSERT_LE(r.bytesConsumed, bytes.size()) << Printable(bytes);
       if (r.status == DecodeStatus::kComplete) {
-        ASSERT_NE(r.event.code, 0) << Printable(bytes);
+        ASSERT_TRUE(r.event.Kind != KeyEventKind::kKey || r.event.Code != 0) << Printable(bytes);
       }
       bytes.erase(0, r.bytesConsumed);
     }
@@ -351,9 +356,9 @@ TEST(KeyDecoderTest, LatinOneInputWithoutUtf8) {
   KeyDecoder decoder;
   decoder.Settings().Utf8 = false;
   // é is 0x82; ¤, Ã and © are not in code page 437.
-  ExpectKeys(decoder, {{"\xe9", {0x0082}},
-                       {"\xa4", {kKeyForeignChar}},
-                       {"\xc3\xa9", {kKeyForeignChar, kKeyForeignChar}}});
+  ExpectKeys(
+      decoder,
+      {{"\xe9", {0x0082}}, {"\xa4", {kForeignChar}}, {"\xc3\xa9", {kForeignChar, kForeignChar}}});
 }
 
 TEST(KeyDecoderTest, BracketedPasteStartIsNoKey) {
@@ -381,8 +386,8 @@ TEST(KeyDecoderTest, PastedBytesBecomeCodePage437Text) {
   };
   for (const auto& c : cases) {
     PastedText paste = DecodePaste(c.bytes, c.utf8);
-    EXPECT_EQ(paste.text, c.text) << Printable(c.bytes);
-    EXPECT_EQ(paste.lost, c.lost) << Printable(c.bytes);
+    EXPECT_EQ(paste.Text, c.text) << Printable(c.bytes);
+    EXPECT_EQ(paste.Lost, c.lost) << Printable(c.bytes);
   }
 }
 

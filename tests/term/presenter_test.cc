@@ -96,11 +96,11 @@ class PresenterRig {
   std::string Mismatch(const Cell& cell, bool blinking, const ReplayCell& got) const {
     static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     const char32_t want =
-        utf8_ ? Cp437ToUnicode(cell.ch) : static_cast<char32_t>(Cp437ToAscii(cell.ch));
+        utf8_ ? Cp437ToUnicode(cell.Ch) : static_cast<char32_t>(Cp437ToAscii(cell.Ch));
     if (got.Ch != want)
       return "character " + std::to_string(got.Ch) + " for " + std::to_string(want);
-    const int fg = cell.attr & 0x0F;
-    int bg = cell.attr >> 4;
+    const int fg = cell.Attr & 0x0F;
+    int bg = cell.Attr >> 4;
     if (caps_.SetForeground(0).empty()) {  // monochrome: coloured backgrounds in reverse
       return got.Reverse == ((bg & 7) != 0) ? "" : "reverse video";
     }
@@ -138,7 +138,7 @@ Screen DrawnScreen(int rows) {
 void CopyRow(Screen& screen, int from, int to) {
   for (int col = 1; col <= Screen::kColumns; ++col) {
     const Cell cell = screen.At(from, col);
-    screen.FillAt(to, col, 1, cell.ch, cell.attr);
+    screen.FillAt(to, col, 1, cell.Ch, cell.Attr);
   }
 }
 
@@ -166,7 +166,7 @@ void ChangeScreen(Screen& screen, std::mt19937& random) {
       break;
     case 1:  // the highlight moves
       for (int r : {row, 1 + static_cast<int>(random() % rows)}) {
-        screen.WriteAt(r, 1, screen.RowText(r), screen.At(r, 1).attr == 0x70 ? 0x07 : 0x70);
+        screen.WriteAt(r, 1, screen.RowText(r), screen.At(r, 1).Attr == 0x70 ? 0x07 : 0x70);
       }
       break;
     case 2:  // the list scrolls by one row
@@ -180,7 +180,7 @@ void ChangeScreen(Screen& screen, std::mt19937& random) {
       if (random() % 4 == 0) screen.SetBlinking(!screen.Blinking());
       break;
     case 5:
-      screen.GotoXY(1 + static_cast<int>(random() % 80), row);
+      screen.MoveCursor(row, 1 + static_cast<int>(random() % 80));
       screen.SetCursorShape(random() % 2 ? CursorShape::kInsert : CursorShape::kNormal);
       break;
     case 6:  // a whole page
@@ -198,7 +198,7 @@ void ChangeScreen(Screen& screen, std::mt19937& random) {
       text.resize(80, ' ');
       for (int c = col; c <= 80; ++c) {
         const int from = random() % 8 ? c : col;  // mostly the row's own colours
-        screen.FillAt(row, c, 1, static_cast<uint8_t>(text[c - 1]), screen.At(row, from).attr);
+        screen.FillAt(row, c, 1, static_cast<uint8_t>(text[c - 1]), screen.At(row, from).Attr);
       }
       break;
     }
@@ -352,7 +352,7 @@ TEST(PresenterTest, EndingLeavesTheCursorBelowTheDrawing) {
   PresenterRig rig("xterm-256color", 25, 80);
   Screen screen = DrawnScreen(25);
   for (int row = 1; row <= 5; ++row) screen.WriteAt(row, 10, "banner", 0x1F);
-  screen.GotoXY(1, 3);
+  screen.MoveCursor(3, 1);
   rig.PresentAndCheck(screen, "banner");
   rig.replay().Feed(rig.presenter().EndingBytes());
   EXPECT_EQ(rig.replay().CursorRow(), 6);
@@ -361,11 +361,11 @@ TEST(PresenterTest, EndingLeavesTheCursorBelowTheDrawing) {
 
   // The cursor below the drawing counts too: the prompt goes below its
   // row, or on it when a line end has just left it at the start of a row.
-  screen.GotoXY(5, 9);
+  screen.MoveCursor(9, 5);
   rig.presenter().Present(screen);
   rig.replay().Feed(rig.presenter().EndingBytes());
   EXPECT_EQ(rig.replay().CursorRow(), 10);
-  screen.GotoXY(1, 9);
+  screen.MoveCursor(9, 1);
   rig.presenter().Present(screen);
   rig.replay().Feed(rig.presenter().EndingBytes());
   EXPECT_EQ(rig.replay().CursorRow(), 9);
@@ -411,7 +411,7 @@ TEST(PresenterTest, MeasureTypicalFrames) {
       const int listRow = first + row - 3;
       screen.WriteAt(row, 1, listLine(listRow), listRow == current ? 0x70 : 0x07);
     }
-    screen.GotoXY(40, current - first + 3);
+    screen.MoveCursor(current - first + 3, 40);
   };
   auto changedCells = [&](const std::vector<Cell>& before) {
     int changed = 0;

@@ -146,13 +146,13 @@ TEST(TerminalTest, DrawsReadsKeysAndRestores) {
 
   KeySource& keys = terminal->Keys();
   pty.Type("\x1b[A");
-  EXPECT_EQ(keys.WaitKey().code, kKeyUp);
+  EXPECT_EQ(keys.WaitKey().Code, kKeyUp);
   pty.Type("a\x1b[3;2~\x03");  // Ctrl-C is a key
-  EXPECT_EQ(keys.WaitKey().code, 0x1E61);
-  EXPECT_EQ(keys.WaitKey().code, kKeyShiftDel);
-  EXPECT_EQ(keys.WaitKey().code, kKeyCtrlC);
+  EXPECT_EQ(keys.WaitKey().Code, 0x1E61);
+  EXPECT_EQ(keys.WaitKey().Code, kKeyShiftDel);
+  EXPECT_EQ(keys.WaitKey().Code, kKeyCtrlC);
   pty.Type("\x1b");
-  EXPECT_EQ(keys.WaitKey().code, kKeyEsc);
+  EXPECT_EQ(keys.WaitKey().Code, kKeyEsc);
   EXPECT_FALSE(keys.PollKey().has_value());
 
   // The keyboard protocol query went out with the first drawing; an
@@ -160,13 +160,13 @@ TEST(TerminalTest, DrawsReadsKeysAndRestores) {
   EXPECT_TRUE(pty.WaitForOutput("\x1b[?u"));
   pty.Type("\x1b[?0u\x1b[57399;129u");
   KeyEvent pad = keys.WaitKey();
-  EXPECT_EQ(pad.code, kKeyPad0);
-  EXPECT_TRUE(pad.numLock);
+  EXPECT_EQ(pad.Code, kKeyPad0);
+  EXPECT_TRUE(pad.NumLock);
   EXPECT_TRUE(pty.WaitForOutput("\x1b[>1u"));
   pty.Type("x");
   KeyEvent typed = keys.WaitKey();
-  EXPECT_EQ(typed.code, 0x2D78);
-  EXPECT_TRUE(typed.numLock) << "the state last reported";
+  EXPECT_EQ(typed.Code, 0x2D78);
+  EXPECT_TRUE(typed.NumLock) << "the state last reported";
 
   const std::size_t before = pty.Output().size();
   terminal->Restore();
@@ -231,8 +231,8 @@ TEST(TerminalTest, ResizeComesAsAKeyAndTheNextFrameRedrawsEverything) {
   const std::size_t before = pty.Output().size();
   pty.Resize(30, 100);
   pty.Type("z");
-  EXPECT_EQ(terminal->Keys().WaitKey().code, kKeyResize);
-  EXPECT_EQ(terminal->Keys().WaitKey().code, 0x2C7A);
+  EXPECT_EQ(terminal->Keys().WaitKey().Kind, KeyEventKind::kResize);
+  EXPECT_EQ(terminal->Keys().WaitKey().Code, 0x2C7A);
   EXPECT_EQ(sizes, (std::vector<std::pair<int, int>>{{30, 100}}));
   EXPECT_EQ(terminal->CurrentRows(), 30);
   EXPECT_EQ(terminal->CurrentColumns(), 100);
@@ -250,7 +250,7 @@ TEST(TerminalTest, BelowEightyByTwelveANoticeStandsUntilTheTerminalGrows) {
   PresentList(*terminal, screen);
   auto resize = [&](unsigned short rows, unsigned short cols) {
     pty.Resize(rows, cols);
-    EXPECT_EQ(terminal->Keys().WaitKey().code, kKeyResize);
+    EXPECT_EQ(terminal->Keys().WaitKey().Kind, KeyEventKind::kResize);
     terminal->Present(screen);
   };
   std::size_t mark = pty.Output().size();
@@ -318,7 +318,7 @@ TEST(TerminalTest, ADownSplitOverASlowLinkIsStillDown) {
       std::this_thread::sleep_for(50ms);
     }
   });
-  EXPECT_EQ(terminal->Keys().WaitKey().code, kKeyDown);
+  EXPECT_EQ(terminal->Keys().WaitKey().Code, kKeyDown);
   slowLink.join();
 }
 
@@ -376,10 +376,10 @@ TEST(TerminalTest, APasteIsOneKeyWithItsTextWhateverTheReadsItComesIn) {
     }
   });
   KeyEvent paste = keys.WaitKey();
-  EXPECT_EQ(paste.code, kKeyPaste);
-  EXPECT_EQ(paste.paste.text, "alpha beta gam");
-  EXPECT_FALSE(paste.paste.lost);
-  EXPECT_EQ(keys.WaitKey().code, 0x2D78);  // typed after the paste: a key again
+  EXPECT_EQ(paste.Kind, KeyEventKind::kPaste);
+  EXPECT_EQ(paste.Paste.Text, "alpha beta gam");
+  EXPECT_FALSE(paste.Paste.Lost);
+  EXPECT_EQ(keys.WaitKey().Code, 0x2D78);  // typed after the paste: a key again
   terminal.join();
   close(fds[0]);
   close(fds[1]);
@@ -439,9 +439,11 @@ TEST(TerminalTest, StoppedItGivesTheTerminalBackAndRedrawsWhenContinued) {
       screen.WriteAt(4, 1, "standing", 0x1F);
       terminal.Present(screen);
       for (;;) {
-        const KeyCode key = terminal.Keys().WaitKey().code;
-        if (key == kKeyResize) terminal.Present(screen);  // continued: everything again
-        if (key == kKeyCtrlZ) _exit(4);                   // Ctrl-Z must not be a key
+        const KeyEvent event = terminal.Keys().WaitKey();
+        const KeyCode key = event.Code;
+        if (event.Kind == KeyEventKind::kResize)
+          terminal.Present(screen);      // continued: everything again
+        if (key == kKeyCtrlZ) _exit(4);  // Ctrl-Z must not be a key
         if (CharCode(key) == 'q') {
           terminal.Restore();
           _exit(0);

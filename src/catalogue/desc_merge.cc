@@ -1,0 +1,234 @@
+#include "catalogue/desc_merge.h"
+
+#include <algorithm>
+#include <map>
+
+#include "catalogue/desc_lines.h"
+#include "catalogue/records.h"
+#include "catalogue/text.h"
+#include "ending/run_ending.h"
+
+namespace notix {
+namespace {
+
+std::string AsciiLowerCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+bool IsLineEndAt(std::string_view bytes, std::size_t pos) {
+  return pos < bytes.size() && IsLineEnd(static_cast<unsigned char>(bytes[pos]));
+}
+
+// Where a rewritten line's old text and line end stop. A line end of one
+// LF takes a second line-end character after it as its own: an LF written
+// in place of the first finds that partner again, so what follows is read
+// as before. A CR LF pairs with nothing, so it replaces the whole line end.
+std::size_t RewrittenUpTo(const FileLines& file, const LineSpan& line) {
+  if (!file.LfOnly || line.TextEnd == line.End) return line.End;
+  return line.TextEnd + 1;
+}
+
+// The non-empty lines (records) of a file; more than 1024 end the run.
+std::vector<std::size_t> RecordLines(const FileLines& file) {
+  std::vector<std::size_t> records;
+  for (std::size_t i = 0; i < file.Lines.size(); ++i) {
+    if (file.Lines[i].TextSize == 0) continue;
+    if (records.size() == static_cast<std::size_t>(MaxEntries)) EndRun(EndCode::kTooMany);
+    records.push_back(i);
+  }
+  return records;
+}
+
+// The line of the first record of each change's file, and the change it
+// gets; changes that no record belongs to are left out.
+std::map<std::size_t, std::size_t> FirstRecords(std::string_view current, const FileLines& file,
+                                                const std::vector<std::size_t>& records,
+                                                const std::vector<DescChange>& changes,
+                                                Encoding encoding) {
+  std::map<std::size_t, std::size_t> rewrites;  // line -> change
+  std::vector<bool> found(changes.size(), false);
+  for (std::size_t line : records) {
+    const std::string_view text = LineText(current, file.Lines[line]);
+    for (std::size_t c = 0; c < changes.size(); ++c) {
+      if (found[c] || !RecordMatches(text, changes[c].Key, encoding)) continue;
+      found[c] = true;
+      rewrites.emplace(line, c);
+      break;
+    }
+  }
+  return rewrites;
+}
+
+std::string RecordLine(const DescChange& change) {
+  return change.NameBytes + ' ' + change.DescBytes;
+}
+
+}  // namespace
+
+std::optional<WrittenName> NameOf(std::string_view text) {
+  if (text.starts_with('"')) {
+    const std::size_t close = text.find('"', 1);
+    if (close != std::string_view::npos && (close + 1 == text.size() || text[close + 1] == ' ')) {
+      return WrittenName{.Written = text.substr(0, close + 1),
+                         .Name = text.substr(1, close - 1),
+                         .Quoted = true,
+                         .DescStart = std::min(close + 2, text.size())};
+    }
+  }
+  const std::size_t blank = text.find(' ');
+  if (blank == std::string_view::npos || blank == 0) return std::nullopt;
+  return WrittenName{.Written = text.substr(0, blank),
+                     .Name = text.substr(0, blank),
+                     .Quoted = false,
+                     .DescStart = blank + 1};
+}
+
+DescKey KeyForName(std::string_view dosName, std::string_view hostBytes, Encoding hostEncoding,
+                   Encoding fileEncoding) {
+  const bool listable =
+      dosName.size() <= kNameMax && dosName.find(' ') == std::string_view::npos && !dosName.empty();
+  if (!listable) {
+    return KeyForBytes(hostEncoding == fileEncoding
+                           ? std::string(hostBytes)
+                           : EncodeText(DecodeText(hostBytes, hostEncoding).Text, fileEncoding));
+  }
+  return DescKey{true, LowerCaseMap(dosName)};
+}
+
+DescKey KeyForBytes(std::string_view nameBytes) {
+  return DescKey{false, AsciiLowerCase(nameBytes)};
+}
+
+bool RecordMatches(std::string_view text, const DescKey& key, Encoding encoding) {
+  const std::optional<WrittenName> written = NameOf(text);
+  if (!written) return false;
+  if (key.Listable) {
+    if (written->Quoted || written->Name.starts_with('"')) return false;
+    const Cp437Text name = DecodeText(written->Name, encoding);
+    return name.Lossless && name.Text.size() <= kNameMax && LowerCaseMap(name.Text) == key.Name;
+  }
+  return AsciiLowerCase(written->Name) == key.Name;
+}
+
+std::string NameForNewRecord(std::string_view nameBytes, const DescKey& key) {
+  if (key.Listable) return std::string(nameBytes);
+  return "\"" + std::string(nameBytes) + "\"";
+}
+
+std::vector<std::string> ChangeLines(const std::vector<DescChange>& changes) {
+  std::vector<std::string> lines;
+  for (const DescChange& change : changes) lines.push_back(RecordLine(change));
+  return lines;
+}
+
+std::optional<std::string> MergeDescriptions(std::string_view current,
+                                             const std::vector<DescChange>& changes,
+                                             Encoding encoding) {
+  if (changes.empty()) return std::nullopt;
+  const FileLines file = SplitLines(current, encoding);
+  const std::vector<std::size_t> records = RecordLines(file);
+  const std::map<std::size_t, std::size_t> rewrites =
+      FirstRecords(current, file, records, changes, encoding);
+  if (records.size() + changes.size() - rewrites.size() > static_cast<std::size_t>(MaxEntries)) {
+    EndRun(EndCode::kTooMany);
+  }
+
+  const std::string_view lineEnd = file.NewLineEnd();
+  std::string out;
+  out.reserve(current.size() + changes.size() * (kNameMax + kDescMax + 4));
+  std::size_t copied = 0;
+  for (const auto& [index, change] : rewrites) {
+    const LineSpan& line = file.Lines[index];
+    // The name stays as the file spells it (and a byte-order mark before it).
+    const std::size_t nameEnd = line.TextStart + NameOf(LineText(current, line))->Written.size();
+    out.append(current.substr(copied, nameEnd - copied));
+    out += ' ';
+    out += changes[change].DescBytes;
+    out += lineEnd;
+    copied = RewrittenUpTo(file, line);
+  }
+  out.append(current.substr(copied, file.Stop - copied));
+  if (rewrites.size() < changes.size()) {
+    // New records follow the last line, which may still need its end.
+    if (!file.Lines.empty() && file.Lines.back().TextEnd == file.Lines.back().End) out += lineEnd;
+    std::vector<bool> rewritten(changes.size(), false);
+    for (const auto& [index, change] : rewrites) rewritten[change] = true;
+    for (std::size_t c = 0; c < changes.size(); ++c) {
+      if (rewritten[c]) continue;
+      out += RecordLine(changes[c]);
+      out += lineEnd;
+    }
+    // A Ctrl-Z that ended the reading must still start a line, not pair
+    // with a lone LF as its second character.
+    if (file.LfOnly && file.Stop < current.size()) out += lineEnd;
+  }
+  out.append(current.substr(file.Stop));
+  if (out == current) return std::nullopt;
+  return out;
+}
+
+std::optional<std::string> RemoveDescriptions(std::string_view current,
+                                              const std::vector<DescKey>& keys, Encoding encoding) {
+  const FileLines file = SplitLines(current, encoding);
+  const std::vector<std::size_t> records = RecordLines(file);
+  // Where the output stands when a line is left out: a line-end character
+  // that follows must not join the line before, as a second character of a
+  // one-character line end, or as the end of a byte-order mark left alone.
+  enum class Ending { kLineStart, kOneCharacterEnd, kAfterMark };
+  Ending ending = Ending::kLineStart;
+  std::string out;
+  std::size_t copied = 0;
+  bool removed = false;
+  for (std::size_t index = 0; index < file.Lines.size(); ++index) {
+    const LineSpan& line = file.Lines[index];
+    const std::string_view text = LineText(current, line);
+    const bool isRecord = std::binary_search(records.begin(), records.end(), index);
+    const bool matches = isRecord && std::any_of(keys.begin(), keys.end(), [&](const DescKey& key) {
+                           return RecordMatches(text, key, encoding);
+                         });
+    if (!matches) {
+      if (ending == Ending::kAfterMark && line.Start == line.TextEnd) {
+        out += file.LfOnly ? "\n\n" : "\r\n";
+      } else if (ending == Ending::kOneCharacterEnd && line.Start == line.TextEnd) {
+        out += '\n';
+      }
+      ending = line.End - line.TextEnd == 1 ? Ending::kOneCharacterEnd : Ending::kLineStart;
+      continue;
+    }
+    removed = true;
+    // A byte-order mark before the first record stays.
+    out.append(current.substr(copied, line.TextStart - copied));
+    copied = line.End;
+    if (line.TextStart > line.Start) ending = Ending::kAfterMark;
+  }
+  if (!removed) return std::nullopt;
+  // What follows the last line (a Ctrl-Z that ended the reading) must
+  // still start a line.
+  if (IsLineEndAt(current, copied) && copied == file.Stop) {
+    if (ending == Ending::kAfterMark) out += file.LfOnly ? "\n\n" : "\r\n";
+    if (ending == Ending::kOneCharacterEnd) out += '\n';
+  }
+  out.append(current.substr(copied));
+  return out;
+}
+
+std::optional<std::string> FindDescription(std::string_view current, const DescKey& key,
+                                           Encoding encoding) {
+  const FileLines file = SplitLines(current, encoding);
+  for (std::size_t index : RecordLines(file)) {
+    const LineSpan& line = file.Lines[index];
+    const std::string_view text = LineText(current, line);
+    if (!RecordMatches(text, key, encoding)) continue;
+    // The whole description, however long, up to a NUL.
+    std::string_view whole = current.substr(line.TextStart, line.TextEnd - line.TextStart);
+    whole = whole.substr(0, whole.find('\0'));
+    return std::string(whole.substr(std::min(NameOf(text)->DescStart, whole.size())));
+  }
+  return std::nullopt;
+}
+
+}  // namespace notix

@@ -1,0 +1,87 @@
+#pragma once
+// The records of one file in a description file's bytes: finding them,
+// rewriting or adding one, and removing them, each change leaving every
+// other byte as it was. Pure functions over the bytes; the save reads and
+// replaces the file around them.
+//
+// A record names its file bare, or in the double quotes other programs put
+// around long names.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "codepage/encoding.h"
+
+namespace notix {
+
+// How a record's line names its file.
+struct WrittenName {
+  std::string_view Written;  // as the line has it, quotes included
+  std::string_view Name;     // without the quotes
+  bool Quoted = false;
+  std::size_t DescStart = 0;  // where the description starts in the text
+};
+// Nothing when the line names no file (no blank after a bare name, or a
+// blank first).
+std::optional<WrittenName> NameOf(std::string_view text);
+
+// Which records belong to a file. A name a row could have (at most 12
+// characters, no blank) is matched as the list matches it: bare records
+// whose name, decoded, is the same in lower case. Any other name is
+// matched in its own bytes, ASCII letters in either case: quoted records,
+// and bare ones that spell it whole.
+struct DescKey {
+  bool Listable = true;
+  std::string Name;  // listable: code page 437 in lower case; else the bytes in the file's encoding
+};
+
+// The key for a file named `dosName` (code page 437) whose host spelling
+// is `hostBytes` in `hostEncoding`, for a file in `fileEncoding`.
+DescKey KeyForName(std::string_view dosName, std::string_view hostBytes, Encoding hostEncoding,
+                   Encoding fileEncoding);
+
+// The key for a name found by its own bytes (in the file's encoding), as
+// any name a row could not have is.
+DescKey KeyForBytes(std::string_view nameBytes);
+
+// Whether the record in `text` belongs to `key`.
+bool RecordMatches(std::string_view text, const DescKey& key, Encoding encoding);
+
+// The name as a new record of `key`'s file writes it: in quotes when a row
+// could not have it.
+std::string NameForNewRecord(std::string_view nameBytes, const DescKey& key);
+
+// A description to write for one file.
+struct DescChange {
+  DescKey Key;            // the records that are the file's
+  std::string NameBytes;  // the name for a new record, as written (quoted where needed)
+  std::string DescBytes;  // the new description, in the file's encoding
+};
+
+// Each change as a line of the file: the name, a blank, the description.
+std::vector<std::string> ChangeLines(const std::vector<DescChange>& changes);
+
+// The description file `current` with `changes` merged in: the first record
+// of each change's file keeps its name as written and gets the new
+// description; a change without one becomes a new record after the last
+// one, in order. Every other byte stays as it was. Rewritten and new lines
+// end in CR LF, or in LF when every line of the file ended in LF. Nothing
+// when nothing changes. More than 1024 records end the run (code 199).
+// Record names are read in `encoding`.
+std::optional<std::string> MergeDescriptions(std::string_view current,
+                                             const std::vector<DescChange>& changes,
+                                             Encoding encoding = Encoding::kCp437);
+
+// `current` without the records of `keys`' files (every line of each);
+// nothing when there is none.
+std::optional<std::string> RemoveDescriptions(std::string_view current,
+                                              const std::vector<DescKey>& keys, Encoding encoding);
+
+// The description of the first record of `key`'s file, as bytes: all of
+// it, up to the line end (or a NUL); nothing when there is no record.
+std::optional<std::string> FindDescription(std::string_view current, const DescKey& key,
+                                           Encoding encoding);
+
+}  // namespace notix
