@@ -7,6 +7,7 @@
 #include "catalogue/listing_line.h"
 #include "catalogue/match_name.h"
 #include "catalogue/text.h"
+#include "codepage/lower_case.h"
 #include "dos/host_errors.h"
 
 namespace notix {

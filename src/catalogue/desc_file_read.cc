@@ -1,6 +1,7 @@
 #include "catalogue/desc_file.h"
 #include "catalogue/desc_line_ends.h"
 #include "catalogue/text.h"
+#include "codepage/lower_case.h"
 #include "ending/run_ending.h"
 
 namespace notix {

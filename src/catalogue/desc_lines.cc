@@ -3,19 +3,12 @@
 #include "catalogue/desc_file.h"
 #include "catalogue/desc_line_ends.h"
 #include "catalogue/text.h"
+#include "codepage/lower_case.h"
 
 namespace notix {
 namespace {
 
 bool IsLineEndByte(char c) { return IsLineEnd(static_cast<unsigned char>(c)); }
-
-std::string AsciiLowerCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 }  // namespace
 

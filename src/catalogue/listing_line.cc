@@ -1,6 +1,7 @@
 #include "catalogue/listing_line.h"
 
 #include "catalogue/text.h"
+#include "codepage/lower_case.h"
 #include "datetime/render.h"
 
 namespace notix {

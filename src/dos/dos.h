@@ -14,12 +14,32 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace notix {
 
+// --- Drive letters ----------------------------------------------------------
+// Drives are numbered from 1 = A to 26 = Z; a drive letter may be written in
+// either case.
+inline constexpr int kDriveCount = 26;
+
+// The drive `letter` names; nothing for a character that is no letter.
+constexpr std::optional<int> DriveNumber(char letter) {
+  if (letter >= 'A' && letter <= 'Z') return letter - 'A' + 1;
+  if (letter >= 'a' && letter <= 'z') return letter - 'a' + 1;
+  return std::nullopt;
+}
+
+// Whether `dosPath` begins with a drive: a character and a colon ("c:",
+// and also "1:", which names no drive at all).
+constexpr bool NamesDrive(std::string_view dosPath) {
+  return dosPath.size() >= 2 && dosPath[1] == ':';
+}
+
+// --- Attributes ---------------------------------------------------------------
 inline constexpr uint8_t kAttrReadOnly = 0x01;
 inline constexpr uint8_t kAttrHidden = 0x02;
 inline constexpr uint8_t kAttrSystem = 0x04;

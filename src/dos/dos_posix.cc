@@ -95,7 +95,7 @@ int PosixDos::ChangeDirectory(const std::string& dosPath) {
   if (const int code = drives_.Resolve(dosPath, resolved)) return code;
   if (!IsHostDirectory(resolved.hostPath)) return kDosPathNotFound;
   drives_.SetCurrentComponents(resolved.drive, std::move(resolved.components));
-  if (DriveTable::NamesDrive(dosPath)) drives_.SelectDrive(resolved.drive);
+  if (NamesDrive(dosPath)) drives_.SelectDrive(resolved.drive);
   return 0;
 }
 

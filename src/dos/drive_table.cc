@@ -17,10 +17,6 @@ namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-int DriveNumber(char letter) { return (letter & ~0x20) - 'A' + 1; }
-
 std::vector<std::string> SplitHostPath(std::string_view path) {
   std::vector<std::string> parts;
   std::size_t start = 0;
@@ -96,19 +92,11 @@ std::optional<std::string> WithLinksFollowed(std::string_view path) {
 
 SplitDosPath SplitLastComponent(std::string_view dosPath) {
   std::size_t cut = 0;
-  if (DriveTable::NamesDrive(dosPath)) cut = 2;
+  if (NamesDrive(dosPath)) cut = 2;
   for (std::size_t i = cut; i < dosPath.size(); ++i) {
     if (IsSeparator(dosPath[i])) cut = i + 1;
   }
   return {std::string(dosPath.substr(0, cut)), std::string(dosPath.substr(cut))};
-}
-
-std::string HostLowerCase(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
 }
 
 std::optional<std::string> FindHostSpelling(const std::string& dir, const std::string& component,
@@ -123,7 +111,7 @@ std::optional<std::string> FindHostSpelling(const std::string& dir, const std::s
 DriveTable::DriveTable() {
   // Moved in whole: assigning the literal itself trips GCC 12's -Wrestrict
   // with optimisation on, a false alarm inside std::string.
-  drives_[DriveNumber('C') - 1].root = std::string("/");
+  drives_[*DriveNumber('C') - 1].root = std::string("/");
 }
 
 std::optional<std::string> DriveTable::MapDrives(std::string_view mappings) {
@@ -134,7 +122,8 @@ std::optional<std::string> DriveTable::MapDrives(std::string_view mappings) {
     std::string entry(mappings.substr(start, end - start));
     start = end + 1;
     if (entry.empty()) continue;  // "C=/a;" or ";;" leave nothing to map
-    if (entry.size() < 3 || !IsDriveLetter(entry[0]) || entry[1] != '=' || entry[2] != '/') {
+    const std::optional<int> number = DriveNumber(entry[0]);
+    if (entry.size() < 3 || !number || entry[1] != '=' || entry[2] != '/') {
       return "NOTIX_DRIVES: malformed entry \"" + entry +
              "\" (expected a letter, '=' and an absolute directory)";
     }
@@ -144,7 +133,7 @@ std::optional<std::string> DriveTable::MapDrives(std::string_view mappings) {
         !S_ISDIR(st.st_mode)) {
       return "NOTIX_DRIVES: entry \"" + entry + "\" names no directory";
     }
-    Drive& drive = drives_[DriveNumber(entry[0]) - 1];
+    Drive& drive = drives_[*number - 1];
     drive.root = resolved;
     drive.current.clear();
   }
@@ -193,13 +182,9 @@ void DriveTable::SetCurrentComponents(int drive, std::vector<std::string> compon
   drives_[drive - 1].current = std::move(components);
 }
 
-bool DriveTable::NamesDrive(std::string_view dosPath) {
-  return dosPath.size() >= 2 && dosPath[1] == ':';
-}
-
 int DriveTable::DriveOf(std::string_view dosPath) const {
   if (!NamesDrive(dosPath)) return current_;
-  return IsDriveLetter(dosPath[0]) ? DriveNumber(dosPath[0]) : 0;
+  return DriveNumber(dosPath[0]).value_or(0);
 }
 
 std::string DriveTable::HostPathOf(int drive, const std::vector<std::string>& components) const {

@@ -12,11 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/dos.h"
 #include "dos/host_names.h"
 
 namespace notix {
 
-inline constexpr int kDriveCount = 26;  // A to Z; drive numbers count from 1 = A
 inline constexpr int kDosInvalidDrive = 15;
 
 // A DOS path resolved to the host: the drive, the components below the
@@ -37,17 +37,8 @@ struct SplitDosPath {
 };
 SplitDosPath SplitLastComponent(std::string_view dosPath);
 
-// The host's lower case for a name: ASCII letters only, the one case rule
-// that holds whatever encoding the host's names are in.
-std::string HostLowerCase(std::string_view name);
-
-// The spelling under which the DOS text `component` is found in host
-// directory `dir`: its exact host spelling when that exists (its UTF-8
-// form, in UTF-8; then its bytes as they stand, which reach a directory no
-// DOS name stands for), otherwise the smallest (byte by byte) entry whose
-// DOS name equals it but for letter case (CaseFolded), or whose bytes do
-// but for A-Z; nothing when none does. A component holding a wildcard ("*"
-// or "?") is found only under its exact spelling.
+// The spelling under which the DOS text `component` is found in the host
+// directory `dir` (FindHostSpellingAt); nothing when `dir` cannot be opened.
 std::optional<std::string> FindHostSpelling(const std::string& dir, const std::string& component,
                                             NameEncoding encoding = NameEncoding::kBytes);
 
@@ -88,7 +79,6 @@ class DriveTable {
   // The drive a DOS path names ("d:..." gives 4), or the current drive when
   // it names none; 0 when it names an impossible drive letter.
   int DriveOf(std::string_view dosPath) const;
-  static bool NamesDrive(std::string_view dosPath);
 
   // Resolves `dosPath` through the drive's root, component by component:
   // "\" and "/" separate, "." stays, ".." goes up but never above the root,

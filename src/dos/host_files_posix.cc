@@ -1,7 +1,5 @@
 #include "dos/host_files_posix.h"
 
-#include "dos/host_names.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,8 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "dos/drive_table.h"
+#include "codepage/lower_case.h"
 #include "dos/host_errors.h"
+#include "dos/host_names.h"
 #include "dos/scoped_fd.h"
 
 namespace notix {
@@ -108,7 +107,7 @@ std::optional<std::string> FindHostSpellingAt(int dirFd, const std::string& comp
     return std::nullopt;
   }
   const std::string wanted = CaseFolded(component, encoding);
-  const std::string wantedBytes = HostLowerCase(component);
+  const std::string wantedBytes = AsciiLowerCase(component);
   std::optional<std::string> best;
   std::string dosText;
   while (const dirent* entry = readdir(stream)) {
@@ -116,7 +115,7 @@ std::optional<std::string> FindHostSpellingAt(int dirFd, const std::string& comp
     const bool sameName = DosTextOf(name, encoding, dosText) && dosText.size() == wanted.size() &&
                           CaseFolded(dosText, encoding) == wanted;
     const bool sameBytes = encoding != NameEncoding::kBytes && name.size() == wantedBytes.size() &&
-                           HostLowerCase(name) == wantedBytes;
+                           AsciiLowerCase(name) == wantedBytes;
     if (!sameName && !sameBytes) continue;
     if (!best || name < *best) best = std::string(name);
   }

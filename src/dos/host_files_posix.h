@@ -21,10 +21,13 @@ namespace notix {
 // The size of one block read or written between two looks at a stop request.
 inline constexpr std::size_t kFileBlockSize = 64 * 1024;
 
-// The spelling under which `component` is found in the open directory
-// `dirFd`: the exact spelling when it exists, otherwise the smallest (byte
-// by byte) entry whose host lower case equals the component's; nothing
-// when none does.
+// The spelling under which the DOS text `component` is found in the open
+// directory `dirFd`: its exact host spelling when that exists (its UTF-8
+// form, in UTF-8; then its bytes as they stand, which reach a directory no
+// DOS name stands for), otherwise the smallest (byte by byte) entry whose
+// DOS name equals it but for letter case (CaseFolded), or whose bytes do
+// but for A-Z; nothing when none does. A component holding a wildcard ("*"
+// or "?") is found only under its exact spelling.
 std::optional<std::string> FindHostSpellingAt(int dirFd, const std::string& component,
                                               NameEncoding encoding);
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "catalogue/text.h"
+#include "codepage/lower_case.h"
 #include "ending/run_ending.h"
 
 namespace notix {
@@ -53,14 +53,6 @@ std::string AssembleIncludeList(const std::vector<std::string>& args, DateTimeSe
   return includeList;
 }
 
-int DriveNumber(char letter) {
-  return static_cast<unsigned char>(letter) >= 'a' && static_cast<unsigned char>(letter) <= 'z'
-             ? letter - 'a' + 1
-             : static_cast<unsigned char>(letter) - 'A' + 1;
-}
-
-bool HasDrive(std::string_view path) { return path.size() >= 2 && path[1] == ':'; }
-
 }  // namespace
 
 CommandArguments ReadProgramArguments(Dos& dos, const std::vector<std::string>& args) {
@@ -105,9 +97,9 @@ std::string ExpandPathAsWritten(Dos& dos, std::string_view path) {
   // carry a path; in a later item it is pattern text ("*.pas;/24").
   std::size_t firstItemEnd = std::min(text.find_first_of(kSeparatorChars), text.size());
   std::replace(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(firstItemEnd), '/', '\\');
-  int drive = dos.CurrentDrive();
-  char letter = static_cast<char>('a' + drive - 1);
-  if (HasDrive(text)) {
+  std::optional<int> drive = dos.CurrentDrive();
+  char letter = static_cast<char>('a' + *drive - 1);
+  if (NamesDrive(text)) {
     // The drive stays as it was written, even one that cannot exist ("1:"),
     // for the scan to report.
     letter = text[0];
@@ -115,7 +107,8 @@ std::string ExpandPathAsWritten(Dos& dos, std::string_view path) {
     text.erase(0, 2);
   }
   if (text.empty() || text.front() != '\\') {
-    std::string current = dos.CurrentDirectory(drive);
+    // A drive that is no letter has no current directory: its root stands in.
+    std::string current = drive ? dos.CurrentDirectory(*drive) : std::string();
     std::string base = current.size() > 2 ? current.substr(2) : std::string("\\");
     if (base.back() != '\\') base += '\\';
     text = base + text;
@@ -146,7 +139,11 @@ std::string ExpandPathAsWritten(Dos& dos, std::string_view path) {
 
 bool IsDirectory(Dos& dos, const std::string& path) {
   std::string startDir = dos.CurrentDirectory(0);
-  std::string namedDir = HasDrive(path) ? dos.CurrentDirectory(DriveNumber(path[0])) : startDir;
+  std::string namedDir = startDir;
+  if (NamesDrive(path)) {
+    const std::optional<int> drive = DriveNumber(path[0]);
+    namedDir = drive ? dos.CurrentDirectory(*drive) : std::string();
+  }
   std::string copy = path;
   if (copy.size() > 3 && copy.back() == '\\') copy.pop_back();
   bool answer = false;

@@ -2,7 +2,6 @@
 #include "dos/host_errors.h"
 
 #include "catalogue/desc_file.h"
-#include "catalogue/text.h"
 #include "codepage/cp437.h"
 #include "driver/command_line.h"
 #include "driver/termination.h"

@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "catalogue/catalogue.h"
-#include "catalogue/text.h"
 #include "codepage/cp437.h"
 #include "driver/command_line.h"
 #include "driver/termination.h"

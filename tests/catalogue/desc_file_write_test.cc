@@ -7,6 +7,7 @@
 
 #include "catalogue/desc_file.h"
 #include "catalogue/text.h"
+#include "codepage/lower_case.h"
 #include "ending/run_ending.h"
 #include "support/dos_double.h"
 #include "support/dos_fixture.h"
