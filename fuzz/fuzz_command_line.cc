@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       std::abort();
     }
   } catch (const notix::RunEnding& ending) {
-    if (ending.code != notix::EndCode::kUsage) std::abort();
+    if (ending.Code != notix::EndCode::kUsage) std::abort();
   }
   if (dos.CurrentDirectory(0) != before || dos.CurrentDrive() != drive) std::abort();
   return 0;

@@ -17,12 +17,12 @@
 namespace notix {
 namespace {
 
-// The DOS code of a directory that could not be opened for a search.
-int SearchCodeForErrno(int err) {
+// What a search answers for a directory that could not be opened.
+DosError SearchErrorForErrno(int err) {
   if (err == ENOENT || err == ENOTDIR || err == ELOOP || err == ENAMETOOLONG) {
-    return kDosPathNotFound;
+    return DosError::kPathNotFound;
   }
-  return DosCodeForErrno(err, IoDirection::kReading);
+  return DosErrorForErrno(err, IoDirection::kReading);
 }
 
 bool IsHostDirectory(const std::string& hostPath) {
@@ -50,24 +50,19 @@ PosixDos::~PosixDos() {
 
 // --- The list directory -------------------------------------------------------
 
-int PosixDos::HoldDirectory(const std::string& dosDir, const std::string& spelledAs) {
+DosError PosixDos::HoldDirectory(const std::string& dosDir, const std::string& spelledAs) {
   if (held_.fd >= 0) close(held_.fd);
   held_ = HeldDirectory{};
   held_.dosDir = dosDir;
   ResolvedPath resolved;
-  if (const int code = drives_.Resolve(spelledAs, resolved)) {
-    held_.openError = code;
-    return code;
+  if (const DosError error = drives_.Resolve(spelledAs, resolved); error != DosError::kNone) {
+    held_.openError = error;
+    return error;
   }
   held_.hostPath = resolved.hostPath;
   held_.depth = resolved.components.size();
   held_.fd = open(resolved.hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (held_.fd < 0) {
-    const int err = errno;
-    held_.openError = err == ENOENT || err == ENOTDIR || err == ELOOP || err == ENAMETOOLONG
-                          ? kDosPathNotFound
-                          : DosCodeForErrno(err, IoDirection::kReading);
-  }
+  if (held_.fd < 0) held_.openError = SearchErrorForErrno(errno);
   return held_.openError;
 }
 
@@ -89,14 +84,16 @@ std::string PosixDos::CurrentDirectory(int drive) {
   return out;
 }
 
-int PosixDos::ChangeDirectory(const std::string& dosPath) {
-  if (dosPath.empty()) return kDosPathNotFound;
+DosError PosixDos::ChangeDirectory(const std::string& dosPath) {
+  if (dosPath.empty()) return DosError::kPathNotFound;
   ResolvedPath resolved;
-  if (const int code = drives_.Resolve(dosPath, resolved)) return code;
-  if (!IsHostDirectory(resolved.hostPath)) return kDosPathNotFound;
+  if (const DosError error = drives_.Resolve(dosPath, resolved); error != DosError::kNone) {
+    return error;
+  }
+  if (!IsHostDirectory(resolved.hostPath)) return DosError::kPathNotFound;
   drives_.SetCurrentComponents(resolved.drive, std::move(resolved.components));
   if (NamesDrive(dosPath)) drives_.SelectDrive(resolved.drive);
-  return 0;
+  return DosError::kNone;
 }
 
 ProgramArgument PosixDos::ReadProgramArgument(std::string_view arg) {
@@ -114,45 +111,50 @@ ProgramArgument PosixDos::ReadProgramArgument(std::string_view arg) {
 
 // --- Directory search ------------------------------------------------------
 
-int PosixDos::FindFirst(const std::string& dosPattern, uint8_t mask, const NameFilter& wanted,
-                        FindState& state, FindRecord& out) {
+DosError PosixDos::FindFirst(const std::string& dosPattern, uint8_t mask, const NameFilter& wanted,
+                             FindState& state, FindRecord& out) {
   state.search.reset();
   const SplitDosPath split = SplitLastComponent(dosPattern);
-  const bool inHeld = split.directory == held_.dosDir && (held_.fd >= 0 || held_.openError != 0);
+  const bool inHeld =
+      split.directory == held_.dosDir && (held_.fd >= 0 || held_.openError != DosError::kNone);
   int dirFd = -1;
   bool isDriveRoot = false;
   if (inHeld) {
     // Through the held descriptor, never through the directory's path.
-    if (held_.openError != 0) return held_.openError;
+    if (held_.openError != DosError::kNone) return held_.openError;
     dirFd = fcntl(held_.fd, F_DUPFD_CLOEXEC, 0);
     isDriveRoot = held_.depth == 0;
   } else {
     ResolvedPath dir;
-    if (const int code = drives_.Resolve(split.directory, dir)) return code;
+    if (const DosError error = drives_.Resolve(split.directory, dir); error != DosError::kNone) {
+      return error;
+    }
     dirFd = open(dir.hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     isDriveRoot = dir.IsDriveRoot();
   }
-  if (dirFd < 0) return SearchCodeForErrno(errno);
-  SearchRequest request{.searchName = split.lastComponent,
-                        .mask = mask,
-                        .wanted = wanted,
-                        .encoding = drives_.Encoding()};
+  if (dirFd < 0) return SearchErrorForErrno(errno);
+  SearchRequest request{.SearchName = split.lastComponent,
+                        .Mask = mask,
+                        .Wanted = wanted,
+                        .Encoding = drives_.Encoding(),
+                        .IsDriveRoot = isDriveRoot};
   std::unique_ptr<DirectorySearch> search;
-  if (const int code = DirectorySearch::Begin(dirFd, isDriveRoot, std::move(request), search)) {
-    return code;
+  if (const DosError error = DirectorySearch::Begin(dirFd, std::move(request), search);
+      error != DosError::kNone) {
+    return error;
   }
   if (inHeld) heldNamesLeftOut_ = search->NamesLeftOut();
   state.search = std::move(search);
   return FindNext(state, out);
 }
 
-int PosixDos::FindNext(FindState& state, FindRecord& out) {
+DosError PosixDos::FindNext(FindState& state, FindRecord& out) {
   auto* search = dynamic_cast<DirectorySearch*>(state.search.get());
-  if (search == nullptr) return kDosNoMoreFiles;
+  if (search == nullptr) return DosError::kNoMoreFiles;
   const std::size_t before = search->EntriesDescribed();
-  const int code = search->Next(out);
+  const DosError error = search->Next(out);
   entriesDescribed_ += search->EntriesDescribed() - before;
-  return code;
+  return error;
 }
 
 // --- Attributes --------------------------------------------------------------
@@ -166,7 +168,7 @@ int PosixDos::SpotOf(const std::string& dosPath, FileSpot& spot) const {
     spot.dirFd = held_.fd;
   } else {
     ResolvedPath dir;
-    if (drives_.Resolve(split.directory, dir) != 0) return ENOENT;
+    if (drives_.Resolve(split.directory, dir) != DosError::kNone) return ENOENT;
     spot.owned = ScopedFd(open(dir.hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!spot.owned.valid()) return errno;
     spot.dirFd = spot.owned.get();
@@ -202,17 +204,20 @@ int PosixDos::OpenForReading(const std::string& dosPath, std::unique_ptr<ByteRea
   return OpenRegularForReadingAt(spot.dirFd, spot.name, dosPath, reader);
 }
 
-int PosixDos::ReadWholeFile(const std::string& dosPath, FileImage& image) {
+FileOutcome PosixDos::ReadWholeFile(const std::string& dosPath, FileImage& image) {
   image = FileImage{};
   FileSpot spot;
-  if (SpotOf(dosPath, spot) != 0) return 0;
+  // No directory: nothing under the name.
+  if (SpotOf(dosPath, spot) != 0) return {};
   return ReadWholeRegularFileAt(spot.dirFd, spot.name, image);
 }
 
 ReplaceOutcome PosixDos::ReplaceFile(const std::string& dosPath, std::string_view bytes,
                                      const FileImage& replaced) {
   FileSpot spot;
-  if (const int err = SpotOf(dosPath, spot)) return {err, ReplaceStep::kCreating};
+  if (const int err = SpotOf(dosPath, spot)) {
+    return {FileOutcome::HostFailed(err), ReplaceStep::kCreating};
+  }
   return ReplaceRegularFileAt(spot.dirFd, spot.name, bytes, replaced);
 }
 

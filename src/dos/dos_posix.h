@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "dos/dir_search_posix.h"
+#include "dos/directory_search_posix.h"
 #include "dos/dos.h"
 #include "dos/drive_table.h"
 #include "dos/scoped_fd.h"
@@ -35,14 +35,14 @@ class PosixDos : public Dos {
   int CurrentDrive() override;
   bool SelectDrive(int drive) override;
   std::string CurrentDirectory(int drive) override;
-  int ChangeDirectory(const std::string& dosPath) override;
+  DosError ChangeDirectory(const std::string& dosPath) override;
   ProgramArgument ReadProgramArgument(std::string_view arg) override;
 
-  int HoldDirectory(const std::string& dosDir, const std::string& spelledAs) override;
+  DosError HoldDirectory(const std::string& dosDir, const std::string& spelledAs) override;
 
-  int FindFirst(const std::string& dosPattern, uint8_t mask, const NameFilter& wanted,
-                FindState& state, FindRecord& out) override;
-  int FindNext(FindState& state, FindRecord& out) override;
+  DosError FindFirst(const std::string& dosPattern, uint8_t mask, const NameFilter& wanted,
+                     FindState& state, FindRecord& out) override;
+  DosError FindNext(FindState& state, FindRecord& out) override;
   std::size_t HeldNamesLeftOut() override { return heldNamesLeftOut_; }
   // How many entries the searches have looked at beyond their names (given
   // a status and an attribute look-up): for tests and measurements.
@@ -53,7 +53,7 @@ class PosixDos : public Dos {
 
   FileKind Inspect(const std::string& dosPath) override;
   int OpenForReading(const std::string& dosPath, std::unique_ptr<ByteReader>& reader) override;
-  int ReadWholeFile(const std::string& dosPath, FileImage& image) override;
+  FileOutcome ReadWholeFile(const std::string& dosPath, FileImage& image) override;
   ReplaceOutcome ReplaceFile(const std::string& dosPath, std::string_view bytes,
                              const FileImage& replaced) override;
 
@@ -78,7 +78,7 @@ class PosixDos : public Dos {
     std::string hostPath;
     std::size_t depth = 0;  // components below the drive's root: 0 is the root
     int fd = -1;
-    int openError = 0;  // the DOS code a search answers when it could not be opened
+    DosError openError = DosError::kNone;  // what a search answers when it could not be opened
   };
 
   DriveTable drives_;

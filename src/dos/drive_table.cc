@@ -193,9 +193,9 @@ std::string DriveTable::HostPathOf(int drive, const std::vector<std::string>& co
   return path;
 }
 
-int DriveTable::Resolve(std::string_view dosPath, ResolvedPath& out) const {
+DosError DriveTable::Resolve(std::string_view dosPath, ResolvedPath& out) const {
   const int drive = DriveOf(dosPath);
-  if (!IsMapped(drive)) return kDosInvalidDrive;
+  if (!IsMapped(drive)) return DosError::kInvalidDrive;
   std::string_view rest = NamesDrive(dosPath) ? dosPath.substr(2) : dosPath;
   out.drive = drive;
   out.components.clear();
@@ -217,7 +217,7 @@ int DriveTable::Resolve(std::string_view dosPath, ResolvedPath& out) const {
         FindHostSpelling(dir, component, encoding_).value_or(HostSpellingOf(component, encoding_)));
   }
   out.hostPath = HostPathOf(drive, out.components);
-  return 0;
+  return DosError::kNone;
 }
 
 std::optional<std::string> DriveTable::DriveFormOf(std::string_view path) const {

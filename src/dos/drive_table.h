@@ -17,8 +17,6 @@
 
 namespace notix {
 
-inline constexpr int kDosInvalidDrive = 15;
-
 // A DOS path resolved to the host: the drive, the components below the
 // drive's root as the host spells them, and the whole host path.
 struct ResolvedPath {
@@ -86,8 +84,8 @@ class DriveTable {
   // alone is drive X's current directory. Each component is looked up
   // case-insensitively (FindHostSpelling); one that matches nothing gets its
   // host spelling (HostSpellingOf), so that a new file is created under
-  // it. 0, or 15 for an unmapped drive.
-  int Resolve(std::string_view dosPath, ResolvedPath& out) const;
+  // it. kNone, or kInvalidDrive for an unmapped drive.
+  DosError Resolve(std::string_view dosPath, ResolvedPath& out) const;
 
   // The host path `path` of a mapped drive in drive form: "/tmp/x" gives
   // "c:/tmp/x" when C: is "/". The drive is the one whose root is the

@@ -145,19 +145,27 @@ int OpenRegularForReadingAt(int dirFd, const std::string& name, const std::strin
   return 0;
 }
 
-int ReadWholeRegularFileAt(int dirFd, const std::string& name, FileImage& image) {
+FileOutcome FailedIn(int dirFd, int err) {
+  if (err == ENOENT && DirectoryRemoved(dirFd)) return {FileStatus::kDirectoryRemoved};
+  return FileOutcome::HostFailed(err);
+}
+
+FileOutcome ReadWholeRegularFileAt(int dirFd, const std::string& name, FileImage& image) {
   image = FileImage{};
-  if (DirectoryRemoved(dirFd)) return kDirectoryRemoved;
+  if (DirectoryRemoved(dirFd)) return {FileStatus::kDirectoryRemoved};
   ScopedFd fd;
   struct stat st;
   if (const int err = OpenRegular(dirFd, name, fd, st)) {
-    if (err == ENOENT) return DirectoryRemoved(dirFd) ? kDirectoryRemoved : 0;
+    // Nothing under the name is no failure, but in a directory that is gone.
+    if (err == ENOENT) {
+      return DirectoryRemoved(dirFd) ? FileOutcome{FileStatus::kDirectoryRemoved} : FileOutcome{};
+    }
     if (err == ELOOP || err == EISDIR || err == EINVAL) {
       image.kind = FileKind::kOther;
-      return 0;
+      return {};
     }
     image.kind = FileKind::kRegular;
-    return err;
+    return FileOutcome::HostFailed(err);
   }
   image.kind = FileKind::kRegular;
   image.stamp = StampOf(st);
@@ -167,8 +175,8 @@ int ReadWholeRegularFileAt(int dirFd, const std::string& name, FileImage& image)
   std::unique_ptr<char[]> buffer = std::make_unique<char[]>(kFileBlockSize);
   for (;;) {
     const ssize_t got = ReadBlock(fd.get(), buffer.get());
-    if (got < 0) return errno;
-    if (got == 0) return 0;
+    if (got < 0) return FileOutcome::HostFailed(errno);
+    if (got == 0) return {};
     image.bytes.append(buffer.get(), static_cast<std::size_t>(got));
   }
 }

@@ -35,6 +35,10 @@ std::optional<std::string> FindHostSpellingAt(int dirFd, const std::string& comp
 // or created in it any more.
 bool DirectoryRemoved(int dirFd);
 
+// The answer to a failure `err` of an operation on a name in `dirFd`: a
+// name missing in a directory that has been removed says just that.
+FileOutcome FailedIn(int dirFd, int err);
+
 // What stands under `name` in `dirFd`, without following a symbolic link.
 FileKind InspectAt(int dirFd, const std::string& name);
 
@@ -43,10 +47,9 @@ FileKind InspectAt(int dirFd, const std::string& name);
 int OpenRegularForReadingAt(int dirFd, const std::string& name, const std::string& dosPath,
                             std::unique_ptr<ByteReader>& reader);
 
-// Reads the whole of the regular file `name` of `dirFd` into `image` (a
-// link, directory, FIFO, device or socket gives kOther and nothing read;
-// nothing under the name kMissing). kDirectoryRemoved once `dirFd` is gone.
-int ReadWholeRegularFileAt(int dirFd, const std::string& name, FileImage& image);
+// Reads the whole of the regular file `name` of `dirFd` into `image`, as
+// Dos::ReadWholeFile says; kDirectoryRemoved once `dirFd` is gone.
+FileOutcome ReadWholeRegularFileAt(int dirFd, const std::string& name, FileImage& image);
 
 // What identifies the content of the file `st` describes.
 FileStamp StampOf(const struct stat& st);
@@ -58,7 +61,7 @@ enum class StopCheck {
 };
 
 // Writes all of `bytes` at `offset` onwards, block by block, going on after
-// short writes and interruptions.
+// short writes and interruptions. 0, or the host's errno value.
 int WriteAllAt(int fd, std::string_view bytes, off_t offset,
                StopCheck stopCheck = StopCheck::kStoppable);
 

@@ -147,10 +147,12 @@ bool IsDirectory(Dos& dos, const std::string& path) {
   std::string copy = path;
   if (copy.size() > 3 && copy.back() == '\\') copy.pop_back();
   bool answer = false;
-  if (dos.ChangeDirectory(copy) == 0) answer = dos.ChangeDirectory(namedDir) == 0;
-  if (int err = dos.ChangeDirectory(startDir)) {
+  if (dos.ChangeDirectory(copy) == DosError::kNone) {
+    answer = dos.ChangeDirectory(namedDir) == DosError::kNone;
+  }
+  if (const DosError error = dos.ChangeDirectory(startDir); error != DosError::kNone) {
     throw RunEnding::HostFailure(
-        err, FailureLocation{"returning to the directory", startDir, "path not found"});
+        error, FailureLocation{"returning to the directory", startDir, "path not found"});
   }
   return answer;
 }

@@ -79,6 +79,16 @@ DescKey KeyOf(const Target& target, const DescribeFacilities& f, Encoding fileEn
   return KeyForName(target.dosName, target.hostName, HostEncoding(f), fileEncoding);
 }
 
+// Ends the run unless `read` is done: the file's directory was removed
+// after it was held, or the host failed.
+void FailUnlessRead(const FileOutcome& read, const std::string& path) {
+  if (read.Status == FileStatus::kDirectoryRemoved) {
+    throw RunEnding(EndCode::kDirNotFound,
+                    FailureLocation{"reading", path, "the directory has been removed"});
+  }
+  if (!read.Done()) FailHost(read.Errno, IoDirection::kReading, "reading", path);
+}
+
 bool Exists(const Target& target, DescribeFacilities& f) {
   return f.dos.Inspect(target.dosPath) != FileKind::kMissing;
 }
@@ -98,9 +108,7 @@ int Get(const std::vector<std::string>& files, DescribeFacilities& f) {
       continue;
     }
     FileImage image;
-    if (const int err = f.dos.ReadWholeFile(target->descFilePath, image)) {
-      FailHost(err, IoDirection::kReading, "reading", target->descFilePath);
-    }
+    FailUnlessRead(f.dos.ReadWholeFile(target->descFilePath, image), target->descFilePath);
     const Encoding encoding = EncodingOf(image.bytes, EncodingChoice{f.forcedEncoding, f.utf8});
     const std::optional<std::string> desc =
         FindDescription(image.bytes, KeyOf(*target, f, encoding), encoding);
@@ -193,7 +201,7 @@ int RunDescribeCommand(const std::vector<std::string>& args, DescribeFacilities&
   try {
     return Dispatch(args, facilities);
   } catch (const RunEnding& ending) {
-    if (ending.location) {
+    if (ending.Location) {
       facilities.err(Cp437ToDisplay(FailureReport(ending), facilities.utf8));
     } else {
       facilities.err("NOTIX: failure " + std::to_string(ending.Number()));

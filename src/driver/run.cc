@@ -113,7 +113,7 @@ RunEnding EndingOf(const std::vector<std::string>& args, RunState& run) {
 int RunNotix(const std::vector<std::string>& args, Facilities& facilities) {
   RunState run(facilities);
   RunEnding ending = EndingOf(args, run);
-  if (ending.code == EndCode::kSignal) {
+  if (ending.Code == EndCode::kSignal) {
     // A signal ends the run at once: nothing is written or shown.
     if (facilities.cleanUp) facilities.cleanUp();
     return ending.Number();
@@ -122,7 +122,7 @@ int RunNotix(const std::vector<std::string>& args, Facilities& facilities) {
       ending, TerminationContext{facilities.screen, run.StartAttr, run.commandLine.FullSpec,
                                  facilities.keyboard != nullptr});
   if (facilities.cleanUp) facilities.cleanUp();
-  if (ending.location && facilities.writeReport) {
+  if (ending.Location && facilities.writeReport) {
     // A path may hold control characters: they are shown as the list shows
     // them, never sent to the terminal as they are.
     facilities.writeReport(Cp437ToDisplay(FailureReport(ending), facilities.utf8));

@@ -20,7 +20,8 @@ struct TerminationContext {
 };
 
 // Writes what the ending shows and returns the process exit code. May clear
-// `ending.location` (host failures 150 and 152 stand alone).
+// `ending.Location` (a disk write-protected and a drive not ready stand
+// alone).
 int TerminationHandler(RunEnding& ending, const TerminationContext& context);
 
 // The one-line report of an ending that carries a failure location.

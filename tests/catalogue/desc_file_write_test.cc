@@ -93,7 +93,7 @@ TEST(MergeDescriptionsTest, TooManyRecordsEndTheRun) {
     MergeDescriptions(lines, {Change("a.txt", "one too many")});
     FAIL() << "a 1025th record was accepted";
   } catch (const RunEnding& ending) {
-    EXPECT_EQ(ending.code, EndCode::kTooMany);
+    EXPECT_EQ(ending.Code, EndCode::kTooMany);
   }
 }
 
@@ -303,7 +303,7 @@ TEST_F(WriteDescFileTest, AFailedReplacementLeavesTheOldFileAndNoTemporaryFile) 
   const std::string old = "a.txt old\r\nb.txt other\r\n";
   const struct {
     ReplaceStep step;
-    int err;
+    DosFailure failure;
     int code;
     const char* action;
   } cases[] = {
@@ -313,7 +313,8 @@ TEST_F(WriteDescFileTest, AFailedReplacementLeavesTheOldFileAndNoTemporaryFile) 
       {ReplaceStep::kWriting, ENOSPC, 101, "writing the new content of"},
       {ReplaceStep::kFlushing, EIO, 162, "flushing the new content of"},
       {ReplaceStep::kReplacing, EDQUOT, 101, "putting the new file in place of"},
-      {ReplaceStep::kCreating, kDirectoryRemoved, 3, "creating a new file beside"},
+      {ReplaceStep::kCreating, FileOutcome{FileStatus::kDirectoryRemoved}, 3,
+       "creating a new file beside"},
   };
   for (const auto& c : cases) {
     tree.File("WORK/a.txt");
@@ -322,17 +323,17 @@ TEST_F(WriteDescFileTest, AFailedReplacementLeavesTheOldFileAndNoTemporaryFile) 
     auto catalogue = Load();
     Edit(*catalogue, 1, "new");
     DosDouble faulty(*dos);
-    faulty.FailCall(DosOp::kReplaceFile, 1, c.err);
+    faulty.FailCall(DosOp::kReplaceFile, 1, c.failure);
     faulty.FailReplaceAt(c.step);
     try {
       WriteDescFile(faulty, kDescPath, ChangesOf(*catalogue), catalogue->descEncoding);
       ADD_FAILURE() << "no failure at " << c.action;
     } catch (const RunEnding& ending) {
       EXPECT_EQ(ending.Number(), c.code) << c.action;
-      if (ending.location) {
-        EXPECT_EQ(ending.location->path, kDescPath);
+      if (ending.Location) {
+        EXPECT_EQ(ending.Location->Path, kDescPath);
         if (*c.action != '\0') {
-          EXPECT_EQ(ending.location->action, c.action);
+          EXPECT_EQ(ending.Location->Action, c.action);
         }
       }
     }
@@ -353,8 +354,8 @@ TEST_F(WriteDescFileTest, AFailureAfterTheReplacementSaysTheFileWasReplaced) {
     WriteDescFile(faulty, kDescPath, ChangesOf(*catalogue), catalogue->descEncoding);
     ADD_FAILURE() << "no failure";
   } catch (const RunEnding& ending) {
-    ASSERT_TRUE(ending.location);
-    EXPECT_NE(ending.location->action.find("had replaced"), std::string::npos);
+    ASSERT_TRUE(ending.Location);
+    EXPECT_NE(ending.Location->Action.find("had replaced"), std::string::npos);
   }
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "a.txt new\r\n");
 }
@@ -380,8 +381,8 @@ TEST_F(WriteDescFileTest, AFileThatCannotBeReadIsNeverReplaced) {
     WriteDescFile(*dos, kDescPath, ChangesOf(*catalogue), catalogue->descEncoding);
     ADD_FAILURE() << "the link was replaced";
   } catch (const RunEnding& ending) {
-    ASSERT_TRUE(ending.location);
-    EXPECT_EQ(ending.location->hostWords, "not a regular file");
+    ASSERT_TRUE(ending.Location);
+    EXPECT_EQ(ending.Location->HostWords, "not a regular file");
   }
   EXPECT_TRUE(std::filesystem::is_symlink(tree.Path("WORK/DESCRIPT.ION")));
   EXPECT_EQ(tree.Read("outside.txt"), "a.txt secret description\r\n");

@@ -97,10 +97,12 @@ class ResolveTest : public testing::Test {
     ASSERT_EQ(table_.StartIn(tree_.Path("Work")), std::nullopt);
   }
 
-  // The host path of `dosPath` relative to the tree, or "?" + the code.
+  // The host path of `dosPath` relative to the tree, or "?" + the DOS error.
   std::string Resolved(const std::string& dosPath) {
     ResolvedPath out;
-    if (const int code = table_.Resolve(dosPath, out)) return "?" + std::to_string(code);
+    if (const DosError error = table_.Resolve(dosPath, out); error != DosError::kNone) {
+      return "?" + std::to_string(static_cast<int>(error));
+    }
     if (out.hostPath == tree_.Root()) return "";
     EXPECT_EQ(out.hostPath.rfind(tree_.Root() + "/", 0), 0u) << out.hostPath;
     return out.hostPath.substr(tree_.Root().size() + 1);
@@ -195,7 +197,7 @@ TEST(ResolveUtf8Test, DosTextFindsTheUtf8Spelling) {
   ASSERT_EQ(table.StartIn(tree.Root()), std::nullopt);
   const auto resolved = [&](const std::string& dosPath) {
     ResolvedPath out;
-    EXPECT_EQ(table.Resolve(dosPath, out), 0) << dosPath;
+    EXPECT_EQ(table.Resolve(dosPath, out), DosError::kNone) << dosPath;
     return out.hostPath.substr(tree.Root().size() + 1);
   };
   const std::string cafe =

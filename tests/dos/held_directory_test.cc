@@ -42,12 +42,14 @@ class HeldDirectoryTest : public testing::Test {
     dos_ = std::make_unique<PosixDos>(std::move(drives));
   }
 
-  void Hold() { ASSERT_EQ(dos_->HoldDirectory("d:\\top\\work\\", "d:\\Top\\Work\\"), 0); }
+  void Hold() {
+    ASSERT_EQ(dos_->HoldDirectory("d:\\top\\work\\", "d:\\Top\\Work\\"), DosError::kNone);
+  }
 
   // Reads the description file and replaces it with `bytes`, as a save does.
   ReplaceOutcome Save(std::string_view bytes) {
     FileImage image;
-    EXPECT_EQ(dos_->ReadWholeFile(kDesc, image), 0);
+    EXPECT_TRUE(dos_->ReadWholeFile(kDesc, image).Done());
     return dos_->ReplaceFile(kDesc, bytes, image);
   }
 
@@ -55,9 +57,9 @@ class HeldDirectoryTest : public testing::Test {
   std::optional<int> StoppedSave(std::string_view bytes) {
     try {
       const ReplaceOutcome outcome = Save(bytes);
-      ADD_FAILURE() << "not stopped: " << outcome.err;
+      ADD_FAILURE() << "not stopped: " << outcome.Errno;
     } catch (const RunEnding& ending) {
-      return ending.signal;
+      return ending.Signal;
     }
     return std::nullopt;
   }
@@ -95,10 +97,10 @@ TEST_F(HeldDirectoryTest, ReadsAndWritesTheHeldDirectoryWhateverBecomesOfItsPath
     c.change();
     tree_.Dir(c.elsewhere);
     FileImage image;
-    ASSERT_EQ(dos_->ReadWholeFile(kDesc, image), 0) << c.what;
+    ASSERT_TRUE(dos_->ReadWholeFile(kDesc, image).Done()) << c.what;
     EXPECT_EQ(image.bytes, "a.txt old\r\n") << c.what;
     EXPECT_EQ(dos_->Inspect(kDesc), FileKind::kRegular) << c.what;
-    EXPECT_EQ(dos_->ReplaceFile(kDesc, "a.txt new\r\n", image).err, 0) << c.what;
+    EXPECT_TRUE(dos_->ReplaceFile(kDesc, "a.txt new\r\n", image).Done()) << c.what;
     EXPECT_EQ(dos_->SetAttributes(kDesc, kAttrHidden | kAttrArchive), 0) << c.what;
     std::unique_ptr<ByteReader> reader;
     ASSERT_EQ(dos_->OpenForReading(kDesc, reader), 0) << c.what;
@@ -117,7 +119,7 @@ TEST_F(HeldDirectoryTest, ASiblingDifferingOnlyInCaseIsNeverTheOneWritten) {
   tree_.Dir("Top/work");
   tree_.File("Top/work/DESCRIPT.ION", "a.txt sibling's\r\n");
   Hold();
-  ASSERT_EQ(Save("a.txt new\r\n").err, 0);
+  ASSERT_TRUE(Save("a.txt new\r\n").Done());
   EXPECT_EQ(tree_.Read("Top/Work/DESCRIPT.ION"), "a.txt new\r\n");
   EXPECT_EQ(tree_.Read("Top/work/DESCRIPT.ION"), "a.txt sibling's\r\n");
 }
@@ -126,7 +128,7 @@ TEST_F(HeldDirectoryTest, TheNameIsFoundWhateverItsCase) {
   tree_.File("Top/Work/descript.ion", "a.txt old\r\n");
   Hold();
   EXPECT_EQ(dos_->Inspect(kDesc), FileKind::kRegular);
-  ASSERT_EQ(Save("a.txt new\r\n").err, 0);
+  ASSERT_TRUE(Save("a.txt new\r\n").Done());
   ASSERT_EQ(dos_->SetAttributes(kDesc, kAttrArchive | kAttrReadOnly), 0);
   EXPECT_EQ(EntriesOf(tree_.Path("Top/Work")), std::set<std::string>{"descript.ion"});
   EXPECT_EQ(tree_.Read("Top/Work/descript.ion"), "a.txt new\r\n");
@@ -148,7 +150,7 @@ TEST_F(HeldDirectoryTest, TheNewFileKeepsOwnerGroupAclAndAttributesWithoutSetIdB
     const ino_t inode = StatOf(desc).st_ino;
     Hold();
 
-    ASSERT_EQ(Save("a.txt new\r\n").err, 0) << what;
+    ASSERT_TRUE(Save("a.txt new\r\n").Done()) << what;
     const struct stat st = StatOf(desc);
     EXPECT_EQ(st.st_uid, kNobody) << what;
     EXPECT_EQ(st.st_gid, kNobody) << what;
@@ -175,7 +177,7 @@ TEST_F(HeldDirectoryTest, AnAclTheDirectoryWouldGiveIsNotAddedToTheNewFile) {
   ASSERT_EQ(removexattr((work + "/DESCRIPT.ION").c_str(), "system.posix_acl_access"), 0);
   ASSERT_EQ(chmod((work + "/DESCRIPT.ION").c_str(), 0604), 0);
   Hold();
-  ASSERT_EQ(Save("a.txt new\r\n").err, 0);
+  ASSERT_TRUE(Save("a.txt new\r\n").Done());
   EXPECT_EQ(XattrOf(work + "/DESCRIPT.ION", "system.posix_acl_access"), std::nullopt);
   EXPECT_EQ(PermissionsOf(work + "/DESCRIPT.ION"), 0604u);
 }
@@ -187,7 +189,7 @@ TEST_F(HeldDirectoryTest, AFileWithSeveralNamesIsWrittenInPlaceForEveryName) {
     fs::create_hard_link(desc, tree_.Path("Top/Work/.second"));
     const ino_t inode = StatOf(desc).st_ino;
     Hold();
-    ASSERT_EQ(Save(bytes).err, 0) << bytes.size();
+    ASSERT_TRUE(Save(bytes).Done()) << bytes.size();
     EXPECT_EQ(StatOf(desc).st_ino, inode);
     EXPECT_EQ(tree_.Read("Top/Work/DESCRIPT.ION"), bytes);
     EXPECT_EQ(tree_.Read("Top/Work/.second"), bytes);
@@ -225,8 +227,8 @@ TEST_F(HeldDirectoryTest, WhereNothingMayBeCreatedBesideAWritableFileItIsWritten
     Hold();
     const int answer = AsNobody([&] {
       const ReplaceOutcome outcome = Save("a.txt new\r\n");
-      if (outcome.err != 0) std::fprintf(stderr, "failed with %d\n", outcome.err);
-      return outcome.err == 0 ? 0 : 1;
+      if (!outcome.Done()) std::fprintf(stderr, "failed with %d\n", outcome.Errno);
+      return outcome.Done() ? 0 : 1;
     });
     EXPECT_EQ(answer, 0) << std::oct << dirMode;
     EXPECT_EQ(tree_.Read("Top/Work/DESCRIPT.ION"), "a.txt new\r\n") << std::oct << dirMode;
@@ -245,8 +247,8 @@ TEST_F(HeldDirectoryTest, AFailedWriteLeavesTheOldFileAndNoOtherName) {
     FileSizeLimit limit(64);
     outcome = Save(std::string(1000, 'n'));
   }
-  EXPECT_EQ(outcome.err, EFBIG);
-  EXPECT_EQ(outcome.step, ReplaceStep::kWriting);
+  EXPECT_EQ(outcome.Errno, EFBIG);
+  EXPECT_EQ(outcome.Step, ReplaceStep::kWriting);
   EXPECT_EQ(tree_.Read("Top/Work/DESCRIPT.ION"), "a.txt old\r\n");
   EXPECT_EQ(EntriesOf(tree_.Path("Top/Work")), std::set<std::string>{"DESCRIPT.ION"});
 
@@ -256,8 +258,8 @@ TEST_F(HeldDirectoryTest, AFailedWriteLeavesTheOldFileAndNoOtherName) {
     FileSizeLimit limit(64);
     outcome = Save(std::string(1000, 'n'));
   }
-  EXPECT_EQ(outcome.err, EFBIG);
-  EXPECT_EQ(outcome.step, ReplaceStep::kWriting);
+  EXPECT_EQ(outcome.Errno, EFBIG);
+  EXPECT_EQ(outcome.Step, ReplaceStep::kWriting);
   EXPECT_EQ(tree_.Read("Top/Work/DESCRIPT.ION"), "a.txt old\r\n");
 }
 
@@ -265,13 +267,13 @@ TEST_F(HeldDirectoryTest, AStoppedSaveLeavesTheOldFileAndNoOtherName) {
   tree_.File("Top/Work/DESCRIPT.ION", "a.txt old\r\n");
   Hold();
   FileImage image;
-  ASSERT_EQ(dos_->ReadWholeFile(kDesc, image), 0);
+  ASSERT_TRUE(dos_->ReadWholeFile(kDesc, image).Done());
   RequestStop(SIGTERM);
   try {
     dos_->ReplaceFile(kDesc, "a.txt new\r\n", image);
     ADD_FAILURE() << "not stopped";
   } catch (const RunEnding& ending) {
-    EXPECT_EQ(ending.signal, SIGTERM);
+    EXPECT_EQ(ending.Signal, SIGTERM);
   }
   EXPECT_EQ(tree_.Read("Top/Work/DESCRIPT.ION"), "a.txt old\r\n");
   EXPECT_EQ(EntriesOf(tree_.Path("Top/Work")), std::set<std::string>{"DESCRIPT.ION"});
@@ -283,7 +285,7 @@ TEST_F(HeldDirectoryTest, AStopWhileWritingInPlacePutsTheOldContentBack) {
   fs::create_hard_link(tree_.Path("Top/Work/DESCRIPT.ION"), tree_.Path("Top/link"));
   Hold();
   FileImage image;
-  ASSERT_EQ(dos_->ReadWholeFile(kDesc, image), 0);
+  ASSERT_TRUE(dos_->ReadWholeFile(kDesc, image).Done());
   // The stop comes once the first block of the new content is in the file.
   std::atomic<bool> stopped = false;
   std::thread watcher([&] {
@@ -300,7 +302,7 @@ TEST_F(HeldDirectoryTest, AStopWhileWritingInPlacePutsTheOldContentBack) {
   try {
     dos_->ReplaceFile(kDesc, std::string(256 << 20, 'n'), image);
   } catch (const RunEnding& ending) {
-    signal = ending.signal;
+    signal = ending.Signal;
   }
   watcher.join();
   ClearStopRequest();
@@ -332,11 +334,11 @@ TEST_F(HeldDirectoryTest, AKilledSaveLeavesNothingASearchLists) {
     ASSERT_EQ(dos_->FindFirst(
                   "d:\\top\\work\\*.*", kAttrDirectory | kAttrArchive,
                   [](std::string_view) { return true; }, state, record),
-              0);
+              DosError::kNone);
     do {
       EXPECT_TRUE(record.name == "." || record.name == ".." || record.name == "DESCRIPT.ION")
           << record.name;
-    } while (dos_->FindNext(state, record) == 0);
+    } while (dos_->FindNext(state, record) == DosError::kNone);
     tree_.File("Top/Work/DESCRIPT.ION", "a.txt old\r\n");
   }
 }
@@ -345,10 +347,10 @@ TEST_F(HeldDirectoryTest, ARemovedDirectoryIsReportedAsSuch) {
   Hold();
   ASSERT_EQ(rmdir(tree_.Path("Top/Work").c_str()), 0);
   FileImage image;
-  EXPECT_EQ(dos_->ReadWholeFile(kDesc, image), kDirectoryRemoved);
+  EXPECT_EQ(dos_->ReadWholeFile(kDesc, image).Status, FileStatus::kDirectoryRemoved);
   const ReplaceOutcome outcome = dos_->ReplaceFile(kDesc, "a.txt new\r\n", FileImage{});
-  EXPECT_EQ(outcome.err, kDirectoryRemoved);
-  EXPECT_EQ(outcome.step, ReplaceStep::kCreating);
+  EXPECT_EQ(outcome.Status, FileStatus::kDirectoryRemoved);
+  EXPECT_EQ(outcome.Step, ReplaceStep::kCreating);
   EXPECT_EQ(dos_->Inspect(kDesc), FileKind::kMissing);
   EXPECT_FALSE(tree_.Exists("Top/Work"));
 }

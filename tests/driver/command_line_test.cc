@@ -128,7 +128,7 @@ TEST_F(CommandLineTest, PathsAreNeverCut) {
   EXPECT_EQ(line.FullSpec, dir + pattern);
   EXPECT_EQ(line.DescFilePath, dir + "DESCRIPT.ION");
   FileImage image;
-  ASSERT_EQ(dos->ReadWholeFile(line.DescFilePath, image), 0);
+  ASSERT_TRUE(dos->ReadWholeFile(line.DescFilePath, image).Done());
   EXPECT_EQ(image.bytes, "x");
 }
 
@@ -145,7 +145,7 @@ TEST_F(CommandLineTest, TheDirectoryStartedInIsTheOneHeldBesideASiblingOfAnother
     CommandLine line = ReadCommandLine(*setup.dos, "", settings);
     EXPECT_EQ(line.ListDir, "c:\\case\\work\\");
     FileImage image;
-    ASSERT_EQ(setup.dos->ReadWholeFile(line.DescFilePath, image), 0);
+    ASSERT_TRUE(setup.dos->ReadWholeFile(line.DescFilePath, image).Done());
     EXPECT_EQ(image.bytes, start[0] == 'W' ? "upper" : "lower") << start;
   }
 }

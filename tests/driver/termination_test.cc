@@ -39,11 +39,13 @@ TEST(TerminationHandlerTest, MessagesAndExitCodesWithoutATerminal) {
       {RunEnding(EndCode::kDirNotFound), "NOTIX: Directory not found - c:\\work\\*.xyz\n", 3},
       {RunEnding(EndCode::kNoFiles), "NOTIX: File(s) not found - c:\\work\\*.xyz\n", 0},
       {RunEnding(EndCode::kTooMany), "NOTIX: Cannot accept more than 1024 files.\n", 0},
-      {RunEnding::HostFailure(152, where), "NOTIX: Drive not ready\n", 152},
-      {RunEnding::HostFailure(150, where), "NOTIX: Disk write-protected\n", 150},
+      {RunEnding::HostFailure(DosError::kDriveNotReady, where), "NOTIX: Drive not ready\n", 152},
+      {RunEnding::HostFailure(DosError::kWriteProtected, where), "NOTIX: Disk write-protected\n",
+       150},
       {RunEnding(EndCode::kOrdinary), "", 0},  // the banner is left out without a terminal
-      {RunEnding::HostFailure(101, where), "", 101},
-      {RunEnding::HostFailure(2, where), "", 2},  // not the memory message of code 2
+      {RunEnding::HostFailure(DosError::kWriteFault, where), "", 101},
+      // Not the memory message of code 2.
+      {RunEnding::HostFailure(DosError::kFileNotFound, where), "", 2},
   };
   for (const auto& c : cases) {
     Console console(false);
@@ -63,21 +65,23 @@ TEST(TerminationHandlerTest, HelpShowsTheUsageTextButAccessDeniedDoesNot) {
 
   Console denied(false);
   RunEnding failure = RunEnding::HostFailure(
-      5, FailureLocation{"writing", "c:\\work\\DESCRIPT.ION", "Permission denied"});
+      DosError::kAccessDenied,
+      FailureLocation{"writing", "c:\\work\\DESCRIPT.ION", "Permission denied"});
   EXPECT_EQ(TerminationHandler(failure, {denied.screen, 0x07, kFullSpec, false}), 5);
   EXPECT_EQ(denied.plain, "");
-  ASSERT_TRUE(failure.location);
+  ASSERT_TRUE(failure.Location);
   EXPECT_EQ(FailureReport(failure),
             "NOTIX: failure 5 (Permission denied) while writing c:\\work\\DESCRIPT.ION");
 }
 
 TEST(TerminationHandlerTest, WriteProtectedAndNotReadyClearAndDropTheLocation) {
-  for (int code : {150, 152}) {
+  for (DosError error : {DosError::kWriteProtected, DosError::kDriveNotReady}) {
+    const int code = static_cast<int>(error);
     Console console(true);
     RunEnding ending =
-        RunEnding::HostFailure(code, FailureLocation{"writing", "c:\\x", "Read-only file system"});
+        RunEnding::HostFailure(error, FailureLocation{"writing", "c:\\x", "Read-only file system"});
     EXPECT_EQ(TerminationHandler(ending, {console.screen, 0x07, kFullSpec, true}), code);
-    EXPECT_FALSE(ending.location);
+    EXPECT_FALSE(ending.Location);
     std::string expected = code == 150 ? "NOTIX: Disk write-protected" : "NOTIX: Drive not ready";
     EXPECT_EQ(console.screen.RowText(1).substr(0, expected.size()), expected);
     EXPECT_EQ(console.screen.RowText(10), std::string(80, ' '));  // the list is gone

@@ -196,7 +196,7 @@ TEST(TerminalTest, TerminationSignalsEndTheWait) {
       ADD_FAILURE() << "no ending for signal " << sig;
     } catch (const RunEnding& ending) {
       EXPECT_EQ(ending.Number(), 128 + sig);
-      EXPECT_EQ(ending.signal, sig);
+      EXPECT_EQ(ending.Signal, sig);
     }
     terminal->Restore();
     struct sigaction now {};
@@ -355,7 +355,7 @@ TEST(TerminalTest, ClosedInputEndsTheRunAsAHangUp) {
     ADD_FAILURE() << "no ending";
   } catch (const RunEnding& ending) {
     EXPECT_EQ(ending.Number(), 128 + SIGHUP);
-    EXPECT_EQ(ending.signal, SIGHUP);
+    EXPECT_EQ(ending.Signal, SIGHUP);
   }
   close(fds[0]);
 }
