@@ -52,9 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   int drive = dos.CurrentDrive();
   notix::DateTimeSettings settings;
   notix::CommandArguments arguments = notix::ReadProgramArguments(dos, args);
-  if (arguments.pathOnNoDrive) return 0;
+  if (arguments.PathOnNoDrive) return 0;
   try {
-    notix::CommandLine line = notix::ReadCommandLine(dos, arguments.items, settings);
+    notix::CommandLine line = notix::ReadCommandLine(dos, arguments.Arguments, settings);
     // Paths are kept whole, however long.
     if (line.ListDir.empty() || line.ListDir.back() != '\\' || line.PatternList.empty() ||
         line.FullSpec != line.ListDir + line.PatternList ||

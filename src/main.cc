@@ -133,17 +133,17 @@ int main(int argc, char** argv) {
     return RunDescribeCommand(programArgs, *setup.dos, codePage.encoding);
   }
   notix::CommandArguments args = notix::ReadProgramArguments(*setup.dos, programArgs);
-  if (args.pathOnNoDrive) {
-    return StartUpFailure("the host path " + *args.pathOnNoDrive + " lies on no mapped drive");
+  if (args.PathOnNoDrive) {
+    return StartUpFailure("the host path " + *args.PathOnNoDrive + " lies on no mapped drive");
   }
   notix::Terminal::OpenResult opened = notix::Terminal::Open();
   switch (opened.status) {
     case notix::Terminal::OpenStatus::kNotATerminal:
-      return RunWithoutTerminal(args.items, *setup.dos, codePage.encoding);
+      return RunWithoutTerminal(args.Arguments, *setup.dos, codePage.encoding);
     case notix::Terminal::OpenStatus::kRefused:
       return StartUpFailure(opened.message);
     case notix::Terminal::OpenStatus::kOpened:
       break;
   }
-  return RunOnTerminal(args.items, *setup.dos, *opened.terminal, codePage.encoding);
+  return RunOnTerminal(args.Arguments, *setup.dos, *opened.terminal, codePage.encoding);
 }

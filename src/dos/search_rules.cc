@@ -91,9 +91,8 @@ NameSight SeeName(std::string_view hostName, uint8_t mask, NameEncoding encoding
   return NameSight::kSeen;
 }
 
-FindRecord RecordOf(std::string_view hostName, const struct stat& own,
-                    const struct stat* followed, std::optional<uint8_t> stored,
-                    NameEncoding encoding) {
+FindRecord RecordOf(std::string_view hostName, const struct stat& own, const struct stat* followed,
+                    std::optional<uint8_t> stored, NameEncoding encoding) {
   const struct stat& shown = followed != nullptr ? *followed : own;
   FindRecord record;
   record.attr =

@@ -56,8 +56,7 @@ NameSight SeeName(std::string_view hostName, uint8_t mask, NameEncoding encoding
 // the status of what a symbolic link leads to (null for a dangling link; the
 // same as `own` for anything else), `stored` the attribute bits stored for
 // it. "." and ".." are directories and nothing else.
-FindRecord RecordOf(std::string_view hostName, const struct stat& own,
-                    const struct stat* followed, std::optional<uint8_t> stored,
-                    NameEncoding encoding);
+FindRecord RecordOf(std::string_view hostName, const struct stat& own, const struct stat* followed,
+                    std::optional<uint8_t> stored, NameEncoding encoding);
 
 }  // namespace notix

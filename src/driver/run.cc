@@ -69,6 +69,7 @@ std::vector<DescChange> Changes(const RunState& run) {
   }
   run.commandLine = ReadCommandLine(f.dos, args, run.settings);
   const CommandLine& paths = run.commandLine;
+  HoldListDirectory(f.dos, paths);
   run.catalogue.listingOnly = !list.has_value();
   run.catalogue.encodingChoice = EncodingChoice{f.forcedEncoding, f.utf8};
   BuildCatalogue(f.dos, paths.ScanPath, paths.PatternList, paths.DescFilePath, run.settings,

@@ -11,7 +11,9 @@ constexpr uint8_t kListMask = kAttrDirectory | kAttrArchive;  // what the listin
 constexpr uint8_t kAllMask = kAttrHidden | kAttrSystem | kAttrDirectory | kAttrArchive;
 
 TEST(SeeNameTest, WhatADosProgramSeesOfAHostName) {
-  const std::string resume12 = "r\xC3\xA9sum\xC3\xA9" "12.txt";  // 12 characters, 14 bytes
+  const std::string resume12 =
+      "r\xC3\xA9sum\xC3\xA9"
+      "12.txt";  // 12 characters, 14 bytes
   const struct {
     std::string hostName;
     uint8_t mask;
@@ -31,7 +33,9 @@ TEST(SeeNameTest, WhatADosProgramSeesOfAHostName) {
       {"a|b", kListMask, NameEncoding::kBytes, NameSight::kLeftOut, ""},
       {"caf\xC3\xA9.txt", kListMask, NameEncoding::kUtf8, NameSight::kSeen, "caf\x82.txt"},
       {"caf\xC3\xA9.txt", kListMask, NameEncoding::kBytes, NameSight::kSeen, "caf\xC3\xA9.txt"},
-      {resume12, kListMask, NameEncoding::kUtf8, NameSight::kSeen, "r\x82sum\x82" "12.txt"},
+      {resume12, kListMask, NameEncoding::kUtf8, NameSight::kSeen,
+       "r\x82sum\x82"
+       "12.txt"},
       {resume12, kListMask, NameEncoding::kBytes, NameSight::kLeftOut, ""},
       {"bad\xFF.txt", kListMask, NameEncoding::kUtf8, NameSight::kLeftOut, ""},
       {"\xE6\x97\xA5\xE6\x9C\xAC.txt", kListMask, NameEncoding::kUtf8, NameSight::kLeftOut, ""},
@@ -77,7 +81,8 @@ TEST(RecordOfTest, TheRecordOfAnEntryFromItsStatus) {
       {"..", dir, &dir, uint8_t{0x06}, 0x10, 0},
   };
   for (const auto& c : cases) {
-    const FindRecord record = RecordOf(c.hostName, c.own, c.followed, c.stored, NameEncoding::kBytes);
+    const FindRecord record =
+        RecordOf(c.hostName, c.own, c.followed, c.stored, NameEncoding::kBytes);
     EXPECT_EQ(record.attr, c.attr) << c.hostName;
     EXPECT_EQ(record.size, c.size) << c.hostName;
     EXPECT_EQ(record.name, c.hostName);

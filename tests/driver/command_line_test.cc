@@ -143,6 +143,7 @@ TEST_F(CommandLineTest, TheDirectoryStartedInIsTheOneHeldBesideASiblingOfAnother
         SetUpPosixDos(drives.c_str(), "001", tree.Path(std::string("c/Case/") + start));
     ASSERT_EQ(setup.error, "");
     CommandLine line = ReadCommandLine(*setup.dos, "", settings);
+    HoldListDirectory(*setup.dos, line);
     EXPECT_EQ(line.ListDir, "c:\\case\\work\\");
     FileImage image;
     ASSERT_TRUE(setup.dos->ReadWholeFile(line.DescFilePath, image).Done());
@@ -151,11 +152,11 @@ TEST_F(CommandLineTest, TheDirectoryStartedInIsTheOneHeldBesideASiblingOfAnother
 }
 
 TEST_F(CommandLineTest, HostPathsStayWholeAndEverythingElseIsSplitAtBlanks) {
-  using Items = std::vector<std::string>;
+  using Args = std::vector<std::string>;
   tree.Dir("c/My Documents");
   const struct {
-    std::vector<std::string> args;
-    Items items;
+    Args args;
+    Args commandArgs;      // the command line's
     const char* fullSpec;  // nullptr: the usage screen
   } cases[] = {
       {{tree.Path("c/DOCS") + "/*.txt", "/24"}, {"c:/DOCS/*.txt", "/24"}, "c:\\docs\\*.txt"},
@@ -169,9 +170,9 @@ TEST_F(CommandLineTest, HostPathsStayWholeAndEverythingElseIsSplitAtBlanks) {
   };
   for (const auto& c : cases) {
     CommandArguments arguments = ReadProgramArguments(*dos, c.args);
-    EXPECT_EQ(arguments.items, c.items) << c.args[0];
-    EXPECT_EQ(arguments.pathOnNoDrive, std::nullopt) << c.args[0];
-    auto read = Read(arguments.items);
+    EXPECT_EQ(arguments.Arguments, c.commandArgs) << c.args[0];
+    EXPECT_EQ(arguments.PathOnNoDrive, std::nullopt) << c.args[0];
+    auto read = Read(arguments.Arguments);
     if (c.fullSpec == nullptr) {
       ASSERT_TRUE(std::holds_alternative<int>(read)) << c.args[0];
       EXPECT_EQ(std::get<int>(read), static_cast<int>(EndCode::kUsage)) << c.args[0];
@@ -185,7 +186,7 @@ TEST_F(CommandLineTest, HostPathsStayWholeAndEverythingElseIsSplitAtBlanks) {
 TEST_F(CommandLineTest, AHostPathOnNoDriveIsNamed) {
   CommandArguments arguments =
       ReadProgramArguments(*dos, {"*.txt", "/etc/default", tree.Path("nowhere")});
-  EXPECT_EQ(arguments.pathOnNoDrive, "/etc/default");
+  EXPECT_EQ(arguments.PathOnNoDrive, "/etc/default");
 }
 
 TEST(SplitCommandTailTest, RunsAboveTheBlankWithoutQuoting) {

@@ -34,6 +34,7 @@ class DosFixture {
     try {
       settings = DateTimeSettings{};
       paths = ReadCommandLine(*dos, tail, settings);
+      HoldListDirectory(*dos, paths);
       BuildCatalogue(*dos, paths.ScanPath, paths.PatternList, paths.DescFilePath, settings,
                      *catalogue);
     } catch (const RunEnding& ending) {
