@@ -7,6 +7,7 @@
 
 #include "dos/dos_posix.h"
 #include "ending/run_ending.h"
+#include "support/temp_drives.h"
 #include "support/temp_tree.h"
 
 namespace notix {
@@ -16,10 +17,8 @@ namespace {
 class DosDoubleTest : public testing::Test {
  protected:
   void SetUp() override {
-    DriveTable drives;
-    ASSERT_EQ(drives.MapDrives("D=" + tree_.Root()), std::nullopt);
-    ASSERT_EQ(drives.StartIn(tree_.Root()), std::nullopt);
-    posix_ = std::make_unique<PosixDos>(std::move(drives), CountrySource{"049", ""});
+    posix_ = std::make_unique<PosixDos>(DriveOn('D', tree_.Root(), tree_.Root()),
+                                        CountrySource{"049", ""});
     dos_ = std::make_unique<DosDouble>(*posix_);
   }
 

@@ -12,6 +12,7 @@
 #include <map>
 #include <vector>
 
+#include "support/temp_drives.h"
 #include "support/temp_tree.h"
 
 namespace notix {
@@ -75,10 +76,7 @@ class PosixDosTest : public testing::Test {
  protected:
   void SetUp() override {
     tree_.Dir("Work");
-    DriveTable drives;
-    ASSERT_EQ(drives.MapDrives("D=" + tree_.Root()), std::nullopt);
-    ASSERT_EQ(drives.StartIn(tree_.Path("Work")), std::nullopt);
-    dos_ = std::make_unique<PosixDos>(std::move(drives));
+    dos_ = std::make_unique<PosixDos>(DriveOn('D', tree_.Root(), tree_.Path("Work")));
   }
 
   TempTree tree_;
@@ -125,10 +123,8 @@ TEST_F(PosixDosTest, EachDriveKeepsItsOwnDirectoryWithoutTouchingTheProcess) {
 TEST_F(PosixDosTest, HostPathsAreTakenInDriveFormAndEverythingElseAsText) {
   using Kind = ProgramArgument::Kind;
   tree_.Dir("Other");
-  DriveTable onlyOther;  // C: is one directory; the rest of the host is on no drive
-  ASSERT_EQ(onlyOther.MapDrives("C=" + tree_.Path("Other")), std::nullopt);
-  ASSERT_EQ(onlyOther.StartIn(tree_.Path("Other")), std::nullopt);
-  PosixDos elsewhere(std::move(onlyOther));
+  // C: is one directory; the rest of the host is on no drive.
+  PosixDos elsewhere(DriveOn('C', tree_.Path("Other"), tree_.Path("Other")));
   const struct {
     Dos& dos;
     std::string arg;
@@ -247,11 +243,7 @@ TEST_F(PosixDosTest, HostNamesAreDosNamesInTheirLocalesEncoding) {
       "es";
   tree_.Dir("Work/" + folder);
   const auto dosFor = [&](NameEncoding encoding) {
-    DriveTable drives;
-    EXPECT_EQ(drives.MapDrives("D=" + tree_.Root()), std::nullopt);
-    EXPECT_EQ(drives.StartIn(tree_.Path("Work")), std::nullopt);
-    drives.SetNameEncoding(encoding);
-    auto dos = std::make_unique<PosixDos>(std::move(drives));
+    auto dos = std::make_unique<PosixDos>(DriveOn('D', tree_.Root(), tree_.Path("Work"), encoding));
     EXPECT_EQ(dos->HoldDirectory("d:\\work\\", "d:\\Work\\"), DosError::kNone);
     return dos;
   };
@@ -340,11 +332,8 @@ TEST_F(PosixDosTest, SearchCodes) {
   EXPECT_EQ(dos_->FindFirst("d:\\work\\none.txt", kListMask, {}, state, record),
             DosError::kNoMoreFiles);
   // Hidden entries alone in a drive's root: nothing to find.
-  DriveTable drives;
-  ASSERT_EQ(drives.MapDrives("E=" + tree_.Path("Work")), std::nullopt);
-  ASSERT_EQ(drives.StartIn(tree_.Path("Work")), std::nullopt);
   ASSERT_EQ(unlink(tree_.Path("Work/file").c_str()), 0);
-  PosixDos rootDos(std::move(drives));
+  PosixDos rootDos(DriveOn('E', tree_.Path("Work"), tree_.Path("Work")));
   EXPECT_EQ(rootDos.FindFirst("e:\\*.*", kListMask, {}, state, record), DosError::kNoMoreFiles);
   // A subdirectory always has "." and "..".
   EXPECT_EQ(Search(*dos_, "d:\\empty\\*.*", kListMask),

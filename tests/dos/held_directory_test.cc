@@ -20,6 +20,7 @@
 #include "ending/run_ending.h"
 #include "support/file_facts.h"
 #include "support/file_size_limit.h"
+#include "support/temp_drives.h"
 #include "support/temp_tree.h"
 
 namespace notix {
@@ -28,7 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kDesc = "d:\\top\\work\\DESCRIPT.ION";
-constexpr uid_t kNobody = 65534;
 
 // D: is a fresh temporary tree; the list directory D:\TOP\WORK is held as
 // the command line holds it.
@@ -36,10 +36,7 @@ class HeldDirectoryTest : public testing::Test {
  protected:
   void SetUp() override {
     tree_.Dir("Top/Work");
-    DriveTable drives;
-    ASSERT_EQ(drives.MapDrives("D=" + tree_.Root()), std::nullopt);
-    ASSERT_EQ(drives.StartIn(tree_.Path("Top/Work")), std::nullopt);
-    dos_ = std::make_unique<PosixDos>(std::move(drives));
+    dos_ = std::make_unique<PosixDos>(DriveOn('D', tree_.Root(), tree_.Path("Top/Work")));
   }
 
   void Hold() {
@@ -138,27 +135,18 @@ TEST_F(HeldDirectoryTest, TheNameIsFoundWhateverItsCase) {
 TEST_F(HeldDirectoryTest, TheNewFileKeepsOwnerGroupAclAndAttributesWithoutSetIdBits) {
   if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
   const std::string desc = tree_.Path("Top/Work/DESCRIPT.ION");
-  const std::string acl = AccessAclWithMask(1234);
   for (const bool hardLinked : {false, true}) {
     const std::string what = hardLinked ? "written in place" : "replaced by a new file";
     tree_.File("Top/Work/DESCRIPT.ION", "a.txt old\r\n");
-    ASSERT_EQ(chown(desc.c_str(), kNobody, kNobody), 0);
-    if (!SetXattr(desc, "system.posix_acl_access", acl)) GTEST_SKIP() << "no ACLs here";
-    ASSERT_TRUE(SetXattr(desc, "user.note", "kept"));
-    ASSERT_EQ(chmod(desc.c_str(), 06640), 0);
+    if (!GiveAwayWithAclAndNote(desc)) GTEST_SKIP() << "no ACLs here";
     if (hardLinked) fs::create_hard_link(desc, tree_.Path("Top/other-name"));
     const ino_t inode = StatOf(desc).st_ino;
     Hold();
 
     ASSERT_TRUE(Save("a.txt new\r\n").Done()) << what;
-    const struct stat st = StatOf(desc);
-    EXPECT_EQ(st.st_uid, kNobody) << what;
-    EXPECT_EQ(st.st_gid, kNobody) << what;
-    EXPECT_EQ(st.st_mode & 07777, 0640u) << what;
-    EXPECT_EQ(XattrOf(desc, "system.posix_acl_access"), acl) << what;
-    EXPECT_EQ(XattrOf(desc, "user.note"), "kept") << what;
+    ExpectKeptOwnerAclAndNote(desc, what);
     EXPECT_EQ(tree_.Read("Top/Work/DESCRIPT.ION"), "a.txt new\r\n") << what;
-    EXPECT_EQ(st.st_ino == inode, hardLinked) << what;
+    EXPECT_EQ(StatOf(desc).st_ino == inode, hardLinked) << what;
     if (hardLinked) {
       EXPECT_EQ(tree_.Read("Top/other-name"), "a.txt new\r\n");
     }

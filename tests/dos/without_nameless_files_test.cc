@@ -14,6 +14,7 @@
 #include "ending/run_ending.h"
 #include "support/file_facts.h"
 #include "support/file_size_limit.h"
+#include "support/temp_drives.h"
 #include "support/temp_tree.h"
 
 namespace notix {
@@ -39,10 +40,7 @@ class WithoutNamelessFilesTest : public testing::Test {
     if (nameless >= 0) close(nameless);
     if (nameless >= 0 || err != EOPNOTSUPP) GTEST_SKIP() << "this mount makes nameless files";
 
-    DriveTable drives;
-    ASSERT_EQ(drives.MapDrives("D=" + tree_.Path("mnt")), std::nullopt);
-    ASSERT_EQ(drives.StartIn(tree_.Path("mnt/Work")), std::nullopt);
-    dos_ = std::make_unique<PosixDos>(std::move(drives));
+    dos_ = std::make_unique<PosixDos>(DriveOn('D', tree_.Path("mnt"), tree_.Path("mnt/Work")));
     ASSERT_EQ(dos_->HoldDirectory("d:\\work\\", "d:\\Work\\"), DosError::kNone);
   }
   ~WithoutNamelessFilesTest() override {

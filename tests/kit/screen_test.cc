@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/ending_text.h"
+
 namespace notix {
 namespace {
 
@@ -143,17 +145,6 @@ TEST(ScreenTest, ResizingKeepsTheRowsThatStayAndTheWindowAtTheBottom) {
   screen.SetWindow(1, 3, 80, 20);
   screen.Resize(30);
   EXPECT_EQ(screen.CurrentWindow().bottom, 20) << "a window above the bottom stays";
-}
-
-// The ending's lines as text, each cell's character.
-std::vector<std::string> EndingText(const Screen& screen) {
-  std::vector<std::string> lines;
-  for (const std::vector<Cell>& line : screen.EndingLines()) {
-    std::string text;
-    for (const Cell& cell : line) text.push_back(static_cast<char>(cell.ch));
-    lines.push_back(text);
-  }
-  return lines;
 }
 
 TEST(ScreenTest, AnEndingThatClearsTheScreenIsAPageOfItsOwn) {
