@@ -39,7 +39,7 @@ struct SearchRequest {
 // smallest not yet returned: memory does not grow with the directory, and
 // the directory is read again only by a caller that goes beyond a batch.
 // Each entry is described, through the open directory, when its turn comes.
-class DirectorySearch : public FindState::Search {
+class DirectorySearch : public DosSearch {
  public:
   // Begins a search of the directory open as `dirFd`, which the search
   // takes over. A name is picked when a DOS program could see it

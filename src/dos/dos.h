@@ -61,13 +61,15 @@ struct FindRecord {
   std::string hostName;         // the same name as the host spells it, byte for byte
 };
 
+// What a Dos keeps of a search under way; each Dos derives its own.
+struct DosSearch {
+  virtual ~DosSearch() = default;
+};
+
 // Where a find first / find next search stands. What it holds belongs to
 // the Dos that began the search.
 struct FindState {
-  struct Search {
-    virtual ~Search() = default;
-  };
-  std::unique_ptr<Search> search;
+  std::unique_ptr<DosSearch> search;
 };
 
 // Which DOS names a search is to return. It is asked about the name of each
@@ -156,14 +158,16 @@ struct ReplaceOutcome : FileOutcome {
   ReplaceStep Step = ReplaceStep::kNone;
 };
 
+// How the command line takes a program argument.
+enum class ArgumentKind {
+  kText,              // a switch, a pattern, a DOS path: taken as DOS would
+  kHostPath,          // a host path, in drive form
+  kHostPathOnNoDrive  // a host path that no mapped drive holds
+};
+
 // A program argument as the command line takes it.
 struct ProgramArgument {
-  enum class Kind {
-    kText,              // a switch, a pattern, a DOS path: taken as DOS would
-    kHostPath,          // a host path, in drive form in `text`
-    kHostPathOnNoDrive  // a host path that no mapped drive holds
-  };
-  Kind kind = Kind::kText;
+  ArgumentKind kind = ArgumentKind::kText;
   std::string text;  // the drive form of a host path held by a drive; else the argument
 };
 

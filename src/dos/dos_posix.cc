@@ -101,12 +101,12 @@ ProgramArgument PosixDos::ReadProgramArgument(std::string_view arg) {
   // 437 text of their UTF-8, where they have one.
   const NameEncoding encoding = drives_.Encoding();
   if (!IsHostPathArgument(arg)) {
-    return {ProgramArgument::Kind::kText, DosTextOrBytes(arg, encoding)};
+    return {ArgumentKind::kText, DosTextOrBytes(arg, encoding)};
   }
   if (std::optional<std::string> driveForm = drives_.DriveFormOf(arg)) {
-    return {ProgramArgument::Kind::kHostPath, DosTextOrBytes(*driveForm, encoding)};
+    return {ArgumentKind::kHostPath, DosTextOrBytes(*driveForm, encoding)};
   }
-  return {ProgramArgument::Kind::kHostPathOnNoDrive, std::string(arg)};
+  return {ArgumentKind::kHostPathOnNoDrive, std::string(arg)};
 }
 
 // --- Directory search ------------------------------------------------------

@@ -74,13 +74,13 @@ CommandArguments ReadProgramArguments(Dos& dos, const std::vector<std::string>& 
   for (const std::string& arg : args) {
     ProgramArgument taken = dos.ReadProgramArgument(arg);
     switch (taken.kind) {
-      case ProgramArgument::Kind::kHostPath:
+      case ArgumentKind::kHostPath:
         arguments.Arguments.push_back(std::move(taken.text));
         break;
-      case ProgramArgument::Kind::kHostPathOnNoDrive:
+      case ArgumentKind::kHostPathOnNoDrive:
         arguments.PathOnNoDrive = std::move(taken.text);
         return arguments;
-      case ProgramArgument::Kind::kText:
+      case ArgumentKind::kText:
         for (std::string& word : SplitCommandTail(taken.text)) {
           arguments.Arguments.push_back(std::move(word));
         }

@@ -33,7 +33,7 @@ Encoding HostEncoding(const DescribeFacilities& f) {
 std::optional<Target> TargetOf(const std::string& file, DescribeFacilities& f) {
   if (file.empty() || file.back() == '/') return std::nullopt;
   const ProgramArgument argument = f.dos.ReadProgramArgument(file);
-  if (argument.kind == ProgramArgument::Kind::kHostPathOnNoDrive) return std::nullopt;
+  if (argument.kind == ArgumentKind::kHostPathOnNoDrive) return std::nullopt;
   const std::string full = ExpandPathAsWritten(f.dos, argument.text);
   const std::size_t slash = full.rfind('\\');
   Target target;

@@ -121,7 +121,7 @@ TEST_F(PosixDosTest, EachDriveKeepsItsOwnDirectoryWithoutTouchingTheProcess) {
 }
 
 TEST_F(PosixDosTest, HostPathsAreTakenInDriveFormAndEverythingElseAsText) {
-  using Kind = ProgramArgument::Kind;
+  using Kind = ArgumentKind;
   tree_.Dir("Other");
   // C: is one directory; the rest of the host is on no drive.
   PosixDos elsewhere(DriveOn('C', tree_.Path("Other"), tree_.Path("Other")));
