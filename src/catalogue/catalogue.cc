@@ -46,8 +46,8 @@ class Scanner {
     if (err == DosError::kNoMoreFiles) return DosError::kNone;
     if (err != DosError::kNone) return err;
     for (; err == DosError::kNone; err = dos_.FindNext(state, entry)) {
-      found_.push_back(Found{MatchParts(entry.name), FormatListLine(entry, dos_, settings_),
-                             IsPlainDirectory(entry.attr), entry.hostName});
+      found_.push_back(Found{MatchParts(entry.Name), FormatListLine(entry, dos_, settings_),
+                             IsPlainDirectory(entry.Attr), entry.HostName});
       // Once more lines than rows may be told apart, the rows overflow
       // whatever the rest: no entry after them needs looking at.
       distinctLines_.insert(found_.back().line);

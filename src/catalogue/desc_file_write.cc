@@ -262,11 +262,11 @@ void SaveDescFile(Dos& dos, const std::string& descFilePath, const DescFileChang
     if (const FileOutcome read = dos.ReadWholeFile(descFilePath, image); !read.Done()) {
       FailReading(read, descFilePath);
     }
-    if (image.kind == FileKind::kOther) FailNotRegular(descFilePath);
-    const std::optional<std::string> changed = change(image.bytes);
+    if (image.Kind == FileKind::kOther) FailNotRegular(descFilePath);
+    const std::optional<std::string> changed = change(image.Bytes);
     if (!changed) {
       // Nothing to change: the bytes stay as they are.
-      if (image.kind == FileKind::kRegular) dos.SetAttributes(descFilePath, kHiddenArchive);
+      if (image.Kind == FileKind::kRegular) dos.SetAttributes(descFilePath, kHiddenArchive);
       return;
     }
     outcome = dos.ReplaceFile(descFilePath, *changed, image);

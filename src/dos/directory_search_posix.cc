@@ -175,7 +175,7 @@ DosError DirectorySearch::Next(FindRecord& out) {
     while (next_ < starts_.size()) {
       const std::string_view hostName = PickedName(next_++);
       FindRecord record;
-      if (!Describe(hostName, record) || !FitsMask(record.attr, request_.Mask)) continue;
+      if (!Describe(hostName, record) || !FitsMask(record.Attr, request_.Mask)) continue;
       out = std::move(record);
       return DosError::kNone;
     }

@@ -54,11 +54,11 @@ inline constexpr uint8_t kAttrArchive = 0x20;
 
 // One directory entry as find first / find next report it.
 struct FindRecord {
-  uint8_t attr = 0;
-  uint32_t packedTimeDate = 0;  // FAT form: time in the low 16 bits, date in the high 16
-  uint64_t size = 0;            // kept in full; DOS itself held only 32 bits
-  std::string name;             // the DOS name: at most 12 code page 437 characters
-  std::string hostName;         // the same name as the host spells it, byte for byte
+  uint8_t Attr = 0;
+  uint32_t PackedTimeDate = 0;  // FAT form: time in the low 16 bits, date in the high 16
+  uint64_t Size = 0;            // kept in full; DOS itself held only 32 bits
+  std::string Name;             // the DOS name: at most 12 code page 437 characters
+  std::string HostName;         // the same name as the host spells it, byte for byte
 };
 
 // What a Dos keeps of a search under way; each Dos derives its own.
@@ -69,7 +69,7 @@ struct DosSearch {
 // Where a find first / find next search stands. What it holds belongs to
 // the Dos that began the search.
 struct FindState {
-  std::unique_ptr<DosSearch> search;
+  std::unique_ptr<DosSearch> Search;
 };
 
 // Which DOS names a search is to return. It is asked about the name of each
@@ -81,10 +81,10 @@ using NameFilter = std::function<bool(std::string_view dosName)>;
 
 // The four fields of the DOS country record that NOTIX reads.
 struct CountryInfo {
-  uint16_t dateFormat = 0;  // 0 month-day-year, 1 day-month-year, 2 year-month-day
-  char dateSeparator[2] = {'/', 0};
-  char timeSeparator[2] = {':', 0};
-  uint8_t timeFormat = 0;  // bit 0 set: 24-hour clock
+  uint16_t DateFormat = 0;  // 0 month-day-year, 1 day-month-year, 2 year-month-day
+  char DateSeparator[2] = {'/', 0};
+  char TimeSeparator[2] = {':', 0};
+  uint8_t TimeFormat = 0;  // bit 0 set: 24-hour clock
 };
 
 // A file open for reading, read byte by byte. A read failure ends the run
@@ -108,19 +108,19 @@ enum class FileKind {
 // What identifies a file's content on the disk, to notice a change made
 // by another program after it was read.
 struct FileStamp {
-  uint64_t device = 0;
-  uint64_t inode = 0;
-  uint64_t size = 0;
-  int64_t modifiedNs = 0;
-  int64_t changedNs = 0;
+  uint64_t Device = 0;
+  uint64_t Inode = 0;
+  uint64_t Size = 0;
+  int64_t ModifiedNs = 0;
+  int64_t ChangedNs = 0;
   bool operator==(const FileStamp&) const = default;
 };
 
 // The whole of a file, read for a save.
 struct FileImage {
-  FileKind kind = FileKind::kMissing;  // kOther: not a regular file, nothing read
-  std::string bytes;
-  FileStamp stamp;  // of what was read (kRegular only)
+  FileKind Kind = FileKind::kMissing;  // kOther: not a regular file, nothing read
+  std::string Bytes;
+  FileStamp Stamp;  // of what was read (kRegular only)
 };
 
 // How reading a whole file or replacing one ended.
@@ -167,8 +167,8 @@ enum class ArgumentKind {
 
 // A program argument as the command line takes it.
 struct ProgramArgument {
-  ArgumentKind kind = ArgumentKind::kText;
-  std::string text;  // the drive form of a host path held by a drive; else the argument
+  ArgumentKind Kind = ArgumentKind::kText;
+  std::string Text;  // the drive form of a host path held by a drive; else the argument
 };
 
 class Dos {

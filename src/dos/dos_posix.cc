@@ -45,25 +45,25 @@ PosixDos::PosixDos(DriveTable drives, CountrySource country)
     : drives_(std::move(drives)), countrySource_(std::move(country)) {}
 
 PosixDos::~PosixDos() {
-  if (held_.fd >= 0) close(held_.fd);
+  if (held_.Fd >= 0) close(held_.Fd);
 }
 
 // --- The list directory -------------------------------------------------------
 
 DosError PosixDos::HoldDirectory(const std::string& dosDir, const std::string& spelledAs) {
-  if (held_.fd >= 0) close(held_.fd);
+  if (held_.Fd >= 0) close(held_.Fd);
   held_ = HeldDirectory{};
-  held_.dosDir = dosDir;
+  held_.DosDir = dosDir;
   ResolvedPath resolved;
   if (const DosError error = drives_.Resolve(spelledAs, resolved); error != DosError::kNone) {
-    held_.openError = error;
+    held_.OpenError = error;
     return error;
   }
-  held_.hostPath = resolved.hostPath;
-  held_.depth = resolved.components.size();
-  held_.fd = open(resolved.hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (held_.fd < 0) held_.openError = SearchErrorForErrno(errno);
-  return held_.openError;
+  held_.HostPath = resolved.HostPath;
+  held_.Depth = resolved.Components.size();
+  held_.Fd = open(resolved.HostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (held_.Fd < 0) held_.OpenError = SearchErrorForErrno(errno);
+  return held_.OpenError;
 }
 
 // --- Drives and directories ------------------------------------------------
@@ -90,9 +90,9 @@ DosError PosixDos::ChangeDirectory(const std::string& dosPath) {
   if (const DosError error = drives_.Resolve(dosPath, resolved); error != DosError::kNone) {
     return error;
   }
-  if (!IsHostDirectory(resolved.hostPath)) return DosError::kPathNotFound;
-  drives_.SetCurrentComponents(resolved.drive, std::move(resolved.components));
-  if (NamesDrive(dosPath)) drives_.SelectDrive(resolved.drive);
+  if (!IsHostDirectory(resolved.HostPath)) return DosError::kPathNotFound;
+  drives_.SetCurrentComponents(resolved.Drive, std::move(resolved.Components));
+  if (NamesDrive(dosPath)) drives_.SelectDrive(resolved.Drive);
   return DosError::kNone;
 }
 
@@ -113,27 +113,27 @@ ProgramArgument PosixDos::ReadProgramArgument(std::string_view arg) {
 
 DosError PosixDos::FindFirst(const std::string& dosPattern, uint8_t mask, const NameFilter& wanted,
                              FindState& state, FindRecord& out) {
-  state.search.reset();
+  state.Search.reset();
   const SplitDosPath split = SplitLastComponent(dosPattern);
   const bool inHeld =
-      split.directory == held_.dosDir && (held_.fd >= 0 || held_.openError != DosError::kNone);
+      split.Directory == held_.DosDir && (held_.Fd >= 0 || held_.OpenError != DosError::kNone);
   int dirFd = -1;
   bool isDriveRoot = false;
   if (inHeld) {
     // Through the held descriptor, never through the directory's path.
-    if (held_.openError != DosError::kNone) return held_.openError;
-    dirFd = fcntl(held_.fd, F_DUPFD_CLOEXEC, 0);
-    isDriveRoot = held_.depth == 0;
+    if (held_.OpenError != DosError::kNone) return held_.OpenError;
+    dirFd = fcntl(held_.Fd, F_DUPFD_CLOEXEC, 0);
+    isDriveRoot = held_.Depth == 0;
   } else {
     ResolvedPath dir;
-    if (const DosError error = drives_.Resolve(split.directory, dir); error != DosError::kNone) {
+    if (const DosError error = drives_.Resolve(split.Directory, dir); error != DosError::kNone) {
       return error;
     }
-    dirFd = open(dir.hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    dirFd = open(dir.HostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     isDriveRoot = dir.IsDriveRoot();
   }
   if (dirFd < 0) return SearchErrorForErrno(errno);
-  SearchRequest request{.SearchName = split.lastComponent,
+  SearchRequest request{.SearchName = split.LastComponent,
                         .Mask = mask,
                         .Wanted = wanted,
                         .Encoding = drives_.Encoding(),
@@ -144,12 +144,12 @@ DosError PosixDos::FindFirst(const std::string& dosPattern, uint8_t mask, const 
     return error;
   }
   if (inHeld) heldNamesLeftOut_ = search->NamesLeftOut();
-  state.search = std::move(search);
+  state.Search = std::move(search);
   return FindNext(state, out);
 }
 
 DosError PosixDos::FindNext(FindState& state, FindRecord& out) {
-  auto* search = dynamic_cast<DirectorySearch*>(state.search.get());
+  auto* search = dynamic_cast<DirectorySearch*>(state.Search.get());
   if (search == nullptr) return DosError::kNoMoreFiles;
   const std::size_t before = search->EntriesDescribed();
   const DosError error = search->Next(out);
@@ -161,33 +161,33 @@ DosError PosixDos::FindNext(FindState& state, FindRecord& out) {
 
 int PosixDos::SpotOf(const std::string& dosPath, FileSpot& spot) const {
   const SplitDosPath split = SplitLastComponent(dosPath);
-  if (!held_.dosDir.empty() && split.directory == held_.dosDir) {
+  if (!held_.DosDir.empty() && split.Directory == held_.DosDir) {
     // A path in the list directory is found there, however its parents
     // are spelled now.
-    if (held_.fd < 0) return ENOENT;
-    spot.dirFd = held_.fd;
+    if (held_.Fd < 0) return ENOENT;
+    spot.DirFd = held_.Fd;
   } else {
     ResolvedPath dir;
-    if (drives_.Resolve(split.directory, dir) != DosError::kNone) return ENOENT;
-    spot.owned = ScopedFd(open(dir.hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!spot.owned.valid()) return errno;
-    spot.dirFd = spot.owned.get();
+    if (drives_.Resolve(split.Directory, dir) != DosError::kNone) return ENOENT;
+    spot.Owned = ScopedFd(open(dir.HostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!spot.Owned.valid()) return errno;
+    spot.DirFd = spot.Owned.get();
   }
-  spot.name = FindHostSpellingAt(spot.dirFd, split.lastComponent, drives_.Encoding())
-                  .value_or(HostSpellingOf(split.lastComponent, drives_.Encoding()));
+  spot.Name = FindHostSpellingAt(spot.DirFd, split.LastComponent, drives_.Encoding())
+                  .value_or(HostSpellingOf(split.LastComponent, drives_.Encoding()));
   return 0;
 }
 
 int PosixDos::GetAttributes(const std::string& dosPath, uint8_t& attr) {
   FileSpot spot;
   if (const int err = SpotOf(dosPath, spot)) return err;
-  return GetHostAttributesAt(spot.dirFd, spot.name, attr);
+  return GetHostAttributesAt(spot.DirFd, spot.Name, attr);
 }
 
 int PosixDos::SetAttributes(const std::string& dosPath, uint8_t attr) {
   FileSpot spot;
   if (const int err = SpotOf(dosPath, spot)) return err;
-  return SetHostAttributesAt(spot.dirFd, spot.name, attr);
+  return SetHostAttributesAt(spot.DirFd, spot.Name, attr);
 }
 
 // --- Files -------------------------------------------------------------------
@@ -195,13 +195,13 @@ int PosixDos::SetAttributes(const std::string& dosPath, uint8_t attr) {
 FileKind PosixDos::Inspect(const std::string& dosPath) {
   FileSpot spot;
   if (SpotOf(dosPath, spot) != 0) return FileKind::kMissing;
-  return InspectAt(spot.dirFd, spot.name);
+  return InspectAt(spot.DirFd, spot.Name);
 }
 
 int PosixDos::OpenForReading(const std::string& dosPath, std::unique_ptr<ByteReader>& reader) {
   FileSpot spot;
   if (const int err = SpotOf(dosPath, spot)) return err;
-  return OpenRegularForReadingAt(spot.dirFd, spot.name, dosPath, reader);
+  return OpenRegularForReadingAt(spot.DirFd, spot.Name, dosPath, reader);
 }
 
 FileOutcome PosixDos::ReadWholeFile(const std::string& dosPath, FileImage& image) {
@@ -209,7 +209,7 @@ FileOutcome PosixDos::ReadWholeFile(const std::string& dosPath, FileImage& image
   FileSpot spot;
   // No directory: nothing under the name.
   if (SpotOf(dosPath, spot) != 0) return {};
-  return ReadWholeRegularFileAt(spot.dirFd, spot.name, image);
+  return ReadWholeRegularFileAt(spot.DirFd, spot.Name, image);
 }
 
 ReplaceOutcome PosixDos::ReplaceFile(const std::string& dosPath, std::string_view bytes,
@@ -218,17 +218,17 @@ ReplaceOutcome PosixDos::ReplaceFile(const std::string& dosPath, std::string_vie
   if (const int err = SpotOf(dosPath, spot)) {
     return {FileOutcome::HostFailed(err), ReplaceStep::kCreating};
   }
-  return ReplaceRegularFileAt(spot.dirFd, spot.name, bytes, replaced);
+  return ReplaceRegularFileAt(spot.DirFd, spot.Name, bytes, replaced);
 }
 
 // --- Country -----------------------------------------------------------------
 
 bool PosixDos::QueryCountry(CountryInfo& info) {
   if (!country_) {
-    if (countrySource_.countryCode) {
-      country_ = CountryForCode(*countrySource_.countryCode);
+    if (countrySource_.CountryCode) {
+      country_ = CountryForCode(*countrySource_.CountryCode);
     } else {
-      country_ = std::optional<CountryInfo>(CountryFromLocale(countrySource_.localeName.c_str()));
+      country_ = std::optional<CountryInfo>(CountryFromLocale(countrySource_.LocaleName.c_str()));
     }
   }
   if (!*country_) return false;
@@ -245,17 +245,17 @@ PosixDosSetup SetUpPosixDos(const char* driveMappings, const char* countryCode,
   drives.SetNameEncoding(names);
   if (driveMappings != nullptr) {
     if (std::optional<std::string> error = drives.MapDrives(driveMappings)) {
-      setup.error = std::move(*error);
+      setup.Error = std::move(*error);
       return setup;
     }
   }
   if (std::optional<std::string> error = drives.StartIn(hostCwd)) {
-    setup.error = std::move(*error);
+    setup.Error = std::move(*error);
     return setup;
   }
   CountrySource country;
-  if (countryCode != nullptr && countryCode[0] != '\0') country.countryCode = countryCode;
-  setup.dos = std::make_unique<PosixDos>(std::move(drives), std::move(country));
+  if (countryCode != nullptr && countryCode[0] != '\0') country.CountryCode = countryCode;
+  setup.Dos = std::make_unique<PosixDos>(std::move(drives), std::move(country));
   return setup;
 }
 

@@ -111,7 +111,7 @@ std::optional<std::string> FindHostSpelling(const std::string& dir, const std::s
 DriveTable::DriveTable() {
   // Moved in whole: assigning the literal itself trips GCC 12's -Wrestrict
   // with optimisation on, a false alarm inside std::string.
-  drives_[*DriveNumber('C') - 1].root = std::string("/");
+  drives_[*DriveNumber('C') - 1].Root = std::string("/");
 }
 
 std::optional<std::string> DriveTable::MapDrives(std::string_view mappings) {
@@ -134,8 +134,8 @@ std::optional<std::string> DriveTable::MapDrives(std::string_view mappings) {
       return "NOTIX_DRIVES: entry \"" + entry + "\" names no directory";
     }
     Drive& drive = drives_[*number - 1];
-    drive.root = resolved;
-    drive.current.clear();
+    drive.Root = resolved;
+    drive.Current.clear();
   }
   return std::nullopt;
 }
@@ -143,9 +143,9 @@ std::optional<std::string> DriveTable::MapDrives(std::string_view mappings) {
 int DriveTable::DriveHolding(std::string_view hostPath) const {
   int best = 0;
   for (int drive = 1; drive <= kDriveCount; ++drive) {
-    const std::string& root = drives_[drive - 1].root;
+    const std::string& root = drives_[drive - 1].Root;
     if (root.empty() || !RootHolds(root, hostPath)) continue;
-    if (best == 0 || root.size() > drives_[best - 1].root.size()) best = drive;
+    if (best == 0 || root.size() > drives_[best - 1].Root.size()) best = drive;
   }
   return best;
 }
@@ -155,18 +155,18 @@ std::optional<std::string> DriveTable::StartIn(std::string_view hostCwd) {
   if (drive == 0) {
     return "the working directory " + std::string(hostCwd) + " lies on no mapped drive";
   }
-  for (Drive& each : drives_) each.current.clear();
-  const std::string& root = drives_[drive - 1].root;
-  drives_[drive - 1].current = SplitHostPath(root == "/" ? hostCwd : hostCwd.substr(root.size()));
+  for (Drive& each : drives_) each.Current.clear();
+  const std::string& root = drives_[drive - 1].Root;
+  drives_[drive - 1].Current = SplitHostPath(root == "/" ? hostCwd : hostCwd.substr(root.size()));
   current_ = drive;
   return std::nullopt;
 }
 
 bool DriveTable::IsMapped(int drive) const {
-  return drive >= 1 && drive <= kDriveCount && !drives_[drive - 1].root.empty();
+  return drive >= 1 && drive <= kDriveCount && !drives_[drive - 1].Root.empty();
 }
 
-const std::string& DriveTable::Root(int drive) const { return drives_[drive - 1].root; }
+const std::string& DriveTable::Root(int drive) const { return drives_[drive - 1].Root; }
 
 bool DriveTable::SelectDrive(int drive) {
   if (!IsMapped(drive)) return false;
@@ -175,11 +175,11 @@ bool DriveTable::SelectDrive(int drive) {
 }
 
 const std::vector<std::string>& DriveTable::CurrentComponents(int drive) const {
-  return drives_[drive - 1].current;
+  return drives_[drive - 1].Current;
 }
 
 void DriveTable::SetCurrentComponents(int drive, std::vector<std::string> components) {
-  drives_[drive - 1].current = std::move(components);
+  drives_[drive - 1].Current = std::move(components);
 }
 
 int DriveTable::DriveOf(std::string_view dosPath) const {
@@ -197,9 +197,9 @@ DosError DriveTable::Resolve(std::string_view dosPath, ResolvedPath& out) const 
   const int drive = DriveOf(dosPath);
   if (!IsMapped(drive)) return DosError::kInvalidDrive;
   std::string_view rest = NamesDrive(dosPath) ? dosPath.substr(2) : dosPath;
-  out.drive = drive;
-  out.components.clear();
-  if (rest.empty() || !IsSeparator(rest[0])) out.components = CurrentComponents(drive);
+  out.Drive = drive;
+  out.Components.clear();
+  if (rest.empty() || !IsSeparator(rest[0])) out.Components = CurrentComponents(drive);
 
   std::size_t start = 0;
   while (start < rest.size()) {
@@ -209,14 +209,14 @@ DosError DriveTable::Resolve(std::string_view dosPath, ResolvedPath& out) const 
     start = end + 1;
     if (component.empty() || component == ".") continue;
     if (component == "..") {
-      if (!out.components.empty()) out.components.pop_back();
+      if (!out.Components.empty()) out.Components.pop_back();
       continue;
     }
-    const std::string dir = HostPathOf(drive, out.components);
-    out.components.push_back(
+    const std::string dir = HostPathOf(drive, out.Components);
+    out.Components.push_back(
         FindHostSpelling(dir, component, encoding_).value_or(HostSpellingOf(component, encoding_)));
   }
-  out.hostPath = HostPathOf(drive, out.components);
+  out.HostPath = HostPathOf(drive, out.Components);
   return DosError::kNone;
 }
 

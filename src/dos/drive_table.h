@@ -20,18 +20,18 @@ namespace notix {
 // A DOS path resolved to the host: the drive, the components below the
 // drive's root as the host spells them, and the whole host path.
 struct ResolvedPath {
-  int drive = 0;
-  std::vector<std::string> components;
-  std::string hostPath;
+  int Drive = 0;
+  std::vector<std::string> Components;
+  std::string HostPath;
 
-  bool IsDriveRoot() const { return components.empty(); }
+  bool IsDriveRoot() const { return Components.empty(); }
 };
 
 // A DOS path cut into the part before its last separator (or after "X:")
 // and its last component: "c:\work\*.*" gives "c:\work\" and "*.*".
 struct SplitDosPath {
-  std::string directory;
-  std::string lastComponent;
+  std::string Directory;
+  std::string LastComponent;
 };
 SplitDosPath SplitLastComponent(std::string_view dosPath);
 
@@ -101,8 +101,8 @@ class DriveTable {
 
  private:
   struct Drive {
-    std::string root;  // empty: unmapped
-    std::vector<std::string> current;
+    std::string Root;  // empty: unmapped
+    std::vector<std::string> Current;
   };
 
   // The mapped drive whose root is the longest prefix of `hostPath`

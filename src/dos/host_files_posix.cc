@@ -161,33 +161,33 @@ FileOutcome ReadWholeRegularFileAt(int dirFd, const std::string& name, FileImage
       return DirectoryRemoved(dirFd) ? FileOutcome{FileStatus::kDirectoryRemoved} : FileOutcome{};
     }
     if (err == ELOOP || err == EISDIR || err == EINVAL) {
-      image.kind = FileKind::kOther;
+      image.Kind = FileKind::kOther;
       return {};
     }
-    image.kind = FileKind::kRegular;
+    image.Kind = FileKind::kRegular;
     return FileOutcome::HostFailed(err);
   }
-  image.kind = FileKind::kRegular;
-  image.stamp = StampOf(st);
+  image.Kind = FileKind::kRegular;
+  image.Stamp = StampOf(st);
   // Room for what the file holds now, so that a large file is not copied
   // over and over as it grows; one that cannot fit ends the run at once.
-  image.bytes.reserve(static_cast<std::size_t>(st.st_size));
+  image.Bytes.reserve(static_cast<std::size_t>(st.st_size));
   std::unique_ptr<char[]> buffer = std::make_unique<char[]>(kFileBlockSize);
   for (;;) {
     const ssize_t got = ReadBlock(fd.get(), buffer.get());
     if (got < 0) return FileOutcome::HostFailed(errno);
     if (got == 0) return {};
-    image.bytes.append(buffer.get(), static_cast<std::size_t>(got));
+    image.Bytes.append(buffer.get(), static_cast<std::size_t>(got));
   }
 }
 
 FileStamp StampOf(const struct stat& st) {
   FileStamp stamp;
-  stamp.device = st.st_dev;
-  stamp.inode = st.st_ino;
-  stamp.size = static_cast<uint64_t>(st.st_size);
-  stamp.modifiedNs = st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec;
-  stamp.changedNs = st.st_ctim.tv_sec * 1'000'000'000LL + st.st_ctim.tv_nsec;
+  stamp.Device = st.st_dev;
+  stamp.Inode = st.st_ino;
+  stamp.Size = static_cast<uint64_t>(st.st_size);
+  stamp.ModifiedNs = st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec;
+  stamp.ChangedNs = st.st_ctim.tv_sec * 1'000'000'000LL + st.st_ctim.tv_nsec;
   return stamp;
 }
 

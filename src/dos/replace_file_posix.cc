@@ -38,10 +38,10 @@ ReplaceOutcome FailedAt(int dirFd, int err, ReplaceStep step) {
 // still nothing); `st` is what it is now.
 bool StillAsRead(int dirFd, const std::string& name, const FileImage& replaced, struct stat& st) {
   if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    return errno == ENOENT && replaced.kind == FileKind::kMissing;
+    return errno == ENOENT && replaced.Kind == FileKind::kMissing;
   }
-  return replaced.kind == FileKind::kRegular && S_ISREG(st.st_mode) &&
-         StampOf(st) == replaced.stamp;
+  return replaced.Kind == FileKind::kRegular && S_ISREG(st.st_mode) &&
+         StampOf(st) == replaced.Stamp;
 }
 
 bool StillAsRead(int dirFd, const std::string& name, const FileImage& replaced) {
@@ -260,8 +260,8 @@ ReplaceOutcome WriteInPlace(int dirFd, const std::string& name, std::string_view
   }
   struct stat st;
   if (fstat(fd.get(), &st) != 0) return FailedAt(dirFd, errno, ReplaceStep::kCreating);
-  if (!S_ISREG(st.st_mode) || StampOf(st) != replaced.stamp) return Changed();
-  InPlaceRestore restore(fd.get(), replaced.bytes);
+  if (!S_ISREG(st.st_mode) || StampOf(st) != replaced.Stamp) return Changed();
+  InPlaceRestore restore(fd.get(), replaced.Bytes);
   if (const int err = ReserveSpace(fd.get(), bytes, st.st_size, restore)) {
     return HostFailedAt(err, ReplaceStep::kWriting);
   }
@@ -285,7 +285,7 @@ ReplaceOutcome ReplaceRegularFileAt(int dirFd, const std::string& name, std::str
   if (DirectoryRemoved(dirFd)) return {{FileStatus::kDirectoryRemoved}, ReplaceStep::kCreating};
   struct stat old;
   if (!StillAsRead(dirFd, name, replaced, old)) return Changed();
-  const bool oldExists = replaced.kind == FileKind::kRegular;
+  const bool oldExists = replaced.Kind == FileKind::kRegular;
   // Every name of a file with several keeps showing the same content.
   if (oldExists && old.st_nlink > 1) return WriteInPlace(dirFd, name, bytes, replaced);
   const Attempt beside = ReplaceBeside(dirFd, name, bytes, replaced, oldExists ? &old : nullptr);

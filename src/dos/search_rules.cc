@@ -95,12 +95,12 @@ FindRecord RecordOf(std::string_view hostName, const struct stat& own, const str
                     std::optional<uint8_t> stored, NameEncoding encoding) {
   const struct stat& shown = followed != nullptr ? *followed : own;
   FindRecord record;
-  record.attr =
+  record.Attr =
       IsDotEntry(hostName) ? kAttrDirectory : DeriveAttributes(hostName, own, followed, stored);
-  record.packedTimeDate = PackFatTimeDate(shown.st_mtim.tv_sec);
-  record.size = S_ISDIR(shown.st_mode) ? 0 : static_cast<uint64_t>(shown.st_size);
-  DosTextOf(hostName, encoding, record.name);
-  record.hostName = std::string(hostName);
+  record.PackedTimeDate = PackFatTimeDate(shown.st_mtim.tv_sec);
+  record.Size = S_ISDIR(shown.st_mode) ? 0 : static_cast<uint64_t>(shown.st_size);
+  DosTextOf(hostName, encoding, record.Name);
+  record.HostName = std::string(hostName);
   return record;
 }
 

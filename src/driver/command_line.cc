@@ -73,15 +73,15 @@ CommandArguments ReadProgramArguments(Dos& dos, const std::vector<std::string>& 
   CommandArguments arguments;
   for (const std::string& arg : args) {
     ProgramArgument taken = dos.ReadProgramArgument(arg);
-    switch (taken.kind) {
+    switch (taken.Kind) {
       case ArgumentKind::kHostPath:
-        arguments.Arguments.push_back(std::move(taken.text));
+        arguments.Arguments.push_back(std::move(taken.Text));
         break;
       case ArgumentKind::kHostPathOnNoDrive:
-        arguments.PathOnNoDrive = std::move(taken.text);
+        arguments.PathOnNoDrive = std::move(taken.Text);
         return arguments;
       case ArgumentKind::kText:
-        for (std::string& word : SplitCommandTail(taken.text)) {
+        for (std::string& word : SplitCommandTail(taken.Text)) {
           arguments.Arguments.push_back(std::move(word));
         }
         break;

@@ -33,7 +33,7 @@ const char* StandAloneMessage(DosError error) {
 }  // namespace
 
 int TerminationHandler(RunEnding& ending, const TerminationContext& context) {
-  Screen& screen = context.screen;
+  Screen& screen = context.Screen;
   // What follows is left for the user's own screen, below the shell's
   // history: "clearing the screen" clears the list's screen only.
   screen.BeginEnding();
@@ -68,7 +68,7 @@ int TerminationHandler(RunEnding& ending, const TerminationContext& context) {
       [[fallthrough]];
     default:
       ClearWholeScreen(screen);
-      if (context.bannerShown) ExitBanner(screen);
+      if (context.BannerShown) ExitBanner(screen);
       break;
   }
   screen.SetTextAttr(context.StartAttr);

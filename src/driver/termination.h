@@ -13,10 +13,10 @@
 namespace notix {
 
 struct TerminationContext {
-  Screen& screen;
+  notix::Screen& Screen;
   uint8_t StartAttr;
   const std::string& FullSpec;
-  bool bannerShown;  // false without a terminal: the banner is left out
+  bool BannerShown;  // false without a terminal: the banner is left out
 };
 
 // Writes what the ending shows and returns the process exit code. May clear

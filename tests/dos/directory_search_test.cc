@@ -23,7 +23,7 @@ std::vector<std::string> Names(const std::string& dir, std::size_t batch) {
   EXPECT_EQ(DirectorySearch::Begin(fd, std::move(request), search), DosError::kNone);
   std::vector<std::string> names;
   FindRecord record;
-  while (search && search->Next(record) == DosError::kNone) names.push_back(record.name);
+  while (search && search->Next(record) == DosError::kNone) names.push_back(record.Name);
   return names;
 }
 

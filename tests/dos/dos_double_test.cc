@@ -67,10 +67,10 @@ TEST_F(DosDoubleTest, InjectsDosCodesIntoTheSearch) {
   FindRecord record;
   EXPECT_EQ(dos_->FindFirst("*.*", 0x30, {}, state, record), DosError::kPathNotFound);
   ASSERT_EQ(dos_->FindFirst("*.*", 0x30, {}, state, record), DosError::kNone);
-  EXPECT_EQ(record.name, "a");
+  EXPECT_EQ(record.Name, "a");
   EXPECT_EQ(dos_->FindNext(state, record), DosError::kFileNotFound);
   EXPECT_EQ(dos_->FindNext(state, record), DosError::kNone);
-  EXPECT_EQ(record.name, "b");
+  EXPECT_EQ(record.Name, "b");
 }
 
 // A failure answers in the domain of its operation, or is refused.
@@ -106,17 +106,17 @@ TEST_F(DosDoubleTest, SetsVersionAndCountry) {
   CountryInfo info;
   EXPECT_EQ(dos_->MajorVersion(), 5);
   ASSERT_TRUE(dos_->QueryCountry(info));
-  EXPECT_EQ(info.dateFormat, 1);  // forwarded: the wrapped Dos answers Germany
+  EXPECT_EQ(info.DateFormat, 1);  // forwarded: the wrapped Dos answers Germany
 
   dos_->SetMajorVersion(2);
   EXPECT_EQ(dos_->MajorVersion(), 2);
   CountryInfo sweden;
-  sweden.dateFormat = 2;
-  sweden.timeSeparator[0] = '.';
+  sweden.DateFormat = 2;
+  sweden.TimeSeparator[0] = '.';
   dos_->SetCountry(sweden);
   ASSERT_TRUE(dos_->QueryCountry(info));
-  EXPECT_EQ(info.dateFormat, 2);
-  EXPECT_EQ(info.timeSeparator[0], '.');
+  EXPECT_EQ(info.DateFormat, 2);
+  EXPECT_EQ(info.TimeSeparator[0], '.');
   dos_->FailCountryQuery();
   EXPECT_FALSE(dos_->QueryCountry(info));
 }
@@ -140,7 +140,7 @@ TEST_F(DosDoubleTest, OtherFailuresReachTheCaller) {
   FileImage image;
   EXPECT_EQ(dos_->ReadWholeFile("f", image).Errno, EIO);
   EXPECT_TRUE(dos_->ReadWholeFile("f", image).Done());
-  EXPECT_EQ(image.kind, FileKind::kRegular);
+  EXPECT_EQ(image.Kind, FileKind::kRegular);
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ std::map<std::string, int> Search(Dos& dos, const std::string& pattern, uint8_t 
   DosError code = dos.FindFirst(pattern, mask, wanted, state, record);
   if (code != DosError::kNone) return {{"?", static_cast<int>(code)}};
   while (code == DosError::kNone) {
-    EXPECT_TRUE(found.emplace(record.name, record.attr).second) << record.name << " twice";
+    EXPECT_TRUE(found.emplace(record.Name, record.Attr).second) << record.Name << " twice";
     code = dos.FindNext(state, record);
   }
   EXPECT_EQ(code, DosError::kNoMoreFiles);
@@ -47,7 +47,7 @@ std::map<std::string, std::string> HostNames(Dos& dos, const std::string& patter
   FindRecord record;
   for (DosError code = dos.FindFirst(pattern, kAllMask, {}, state, record); code == DosError::kNone;
        code = dos.FindNext(state, record)) {
-    found.emplace(record.name, record.hostName);
+    found.emplace(record.Name, record.HostName);
   }
   return found;
 }
@@ -155,8 +155,8 @@ TEST_F(PosixDosTest, HostPathsAreTakenInDriveFormAndEverythingElseAsText) {
   };
   for (const auto& c : cases) {
     ProgramArgument taken = c.dos.ReadProgramArgument(c.arg);
-    EXPECT_EQ(taken.kind, c.kind) << c.arg;
-    EXPECT_EQ(taken.text, c.text) << c.arg;
+    EXPECT_EQ(taken.Kind, c.kind) << c.arg;
+    EXPECT_EQ(taken.Text, c.text) << c.arg;
   }
 }
 
@@ -306,15 +306,15 @@ TEST_F(PosixDosTest, SearchReportsSizesDatesAndTheDriveRoot) {
   ASSERT_EQ(dos_->FindFirst("d:\\*.*", kListMask, {}, state, record), DosError::kNone);
   std::map<std::string, FindRecord> found;
   do {
-    found[record.name] = record;
+    found[record.Name] = record;
   } while (dos_->FindNext(state, record) == DosError::kNone);
 
   // A drive's root has no "." and "..".
   EXPECT_EQ(found.size(), 3u);
   EXPECT_EQ(found.count("."), 0u);
-  EXPECT_EQ(found["big"].size, 5ULL << 30);
-  EXPECT_EQ(found["old"].packedTimeDate, 0x00210000u);  // 1980-01-01 00:00:00
-  EXPECT_EQ(found["Work"].attr, kAttrDirectory);
+  EXPECT_EQ(found["big"].Size, 5ULL << 30);
+  EXPECT_EQ(found["old"].PackedTimeDate, 0x00210000u);  // 1980-01-01 00:00:00
+  EXPECT_EQ(found["Work"].Attr, kAttrDirectory);
   EXPECT_EQ(dos_->FindNext(state, record), DosError::kNoMoreFiles);
 }
 
@@ -442,8 +442,8 @@ TEST_F(PosixDosTest, AReplacementKeepsTheModeAndLeavesNothingBeside) {
   ASSERT_EQ(chmod(tree_.Path("Work/descript.ion").c_str(), 0604), 0);
   FileImage image;
   ASSERT_TRUE(dos_->ReadWholeFile("d:\\work\\DESCRIPT.ION", image).Done());
-  EXPECT_EQ(image.kind, FileKind::kRegular);
-  EXPECT_EQ(image.bytes, "old");
+  EXPECT_EQ(image.Kind, FileKind::kRegular);
+  EXPECT_EQ(image.Bytes, "old");
   const ReplaceOutcome done = dos_->ReplaceFile("d:\\work\\DESCRIPT.ION", "new text\r\n", image);
   ASSERT_TRUE(done.Done());
   EXPECT_EQ(tree_.Read("Work/descript.ion"), "new text\r\n");
@@ -483,10 +483,10 @@ TEST_F(PosixDosTest, AFileChangedSinceItWasReadIsNotReplaced) {
 TEST_F(PosixDosTest, ReadingAWholeFileNeverFollowsOrBlocks) {
   FileImage image;
   EXPECT_TRUE(dos_->ReadWholeFile("DESCRIPT.ION", image).Done());
-  EXPECT_EQ(image.kind, FileKind::kMissing);
+  EXPECT_EQ(image.Kind, FileKind::kMissing);
   ASSERT_EQ(mkfifo(tree_.Path("Work/DESCRIPT.ION").c_str(), 0644), 0);
   EXPECT_TRUE(dos_->ReadWholeFile("DESCRIPT.ION", image).Done());
-  EXPECT_EQ(image.kind, FileKind::kOther);
+  EXPECT_EQ(image.Kind, FileKind::kOther);
 }
 
 TEST_F(PosixDosTest, ReportsDosVersionFiveAndTheChosenCountry) {
@@ -495,14 +495,14 @@ TEST_F(PosixDosTest, ReportsDosVersionFiveAndTheChosenCountry) {
   PosixDos german(drives, CountrySource{"049", ""});
   CountryInfo info;
   ASSERT_TRUE(german.QueryCountry(info));
-  EXPECT_EQ(info.dateFormat, 1);
-  EXPECT_STREQ(info.dateSeparator, ".");
+  EXPECT_EQ(info.DateFormat, 1);
+  EXPECT_STREQ(info.DateSeparator, ".");
   PosixDos unknown(drives, CountrySource{"999", ""});
   EXPECT_FALSE(unknown.QueryCountry(info));
   PosixDos fromLocale(drives, CountrySource{std::nullopt, "C"});
   ASSERT_TRUE(fromLocale.QueryCountry(info));
-  EXPECT_EQ(info.dateFormat, 0);
-  EXPECT_EQ(info.timeFormat, 1);
+  EXPECT_EQ(info.DateFormat, 0);
+  EXPECT_EQ(info.TimeFormat, 1);
 }
 
 TEST(SetUpPosixDosTest, BuildsFromTheEnvironmentValuesOrSaysWhyNot) {
@@ -510,17 +510,17 @@ TEST(SetUpPosixDosTest, BuildsFromTheEnvironmentValuesOrSaysWhyNot) {
   tree.Dir("dos/work");
   const std::string drives = "D=" + tree.Path("dos");
   PosixDosSetup setup = SetUpPosixDos(drives.c_str(), "", tree.Path("dos/work"));
-  ASSERT_NE(setup.dos, nullptr) << setup.error;
-  EXPECT_EQ(setup.dos->CurrentDirectory(0), "D:\\work");
+  ASSERT_NE(setup.Dos, nullptr) << setup.Error;
+  EXPECT_EQ(setup.Dos->CurrentDirectory(0), "D:\\work");
 
   setup = SetUpPosixDos("D=nowhere", nullptr, "/");
-  EXPECT_EQ(setup.dos, nullptr);
-  EXPECT_NE(setup.error.find("D=nowhere"), std::string::npos);
+  EXPECT_EQ(setup.Dos, nullptr);
+  EXPECT_NE(setup.Error.find("D=nowhere"), std::string::npos);
 
   const std::string onlyC = "C=" + tree.Path("dos");
   setup = SetUpPosixDos(onlyC.c_str(), nullptr, "/usr");
-  EXPECT_EQ(setup.dos, nullptr);
-  EXPECT_FALSE(setup.error.empty());
+  EXPECT_EQ(setup.Dos, nullptr);
+  EXPECT_FALSE(setup.Error.empty());
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ TEST_F(HeldDirectoryTest, ReadsAndWritesTheHeldDirectoryWhateverBecomesOfItsPath
     tree_.Dir(c.elsewhere);
     FileImage image;
     ASSERT_TRUE(dos_->ReadWholeFile(kDesc, image).Done()) << c.what;
-    EXPECT_EQ(image.bytes, "a.txt old\r\n") << c.what;
+    EXPECT_EQ(image.Bytes, "a.txt old\r\n") << c.what;
     EXPECT_EQ(dos_->Inspect(kDesc), FileKind::kRegular) << c.what;
     EXPECT_TRUE(dos_->ReplaceFile(kDesc, "a.txt new\r\n", image).Done()) << c.what;
     EXPECT_EQ(dos_->SetAttributes(kDesc, kAttrHidden | kAttrArchive), 0) << c.what;
@@ -324,8 +324,8 @@ TEST_F(HeldDirectoryTest, AKilledSaveLeavesNothingASearchLists) {
                   [](std::string_view) { return true; }, state, record),
               DosError::kNone);
     do {
-      EXPECT_TRUE(record.name == "." || record.name == ".." || record.name == "DESCRIPT.ION")
-          << record.name;
+      EXPECT_TRUE(record.Name == "." || record.Name == ".." || record.Name == "DESCRIPT.ION")
+          << record.Name;
     } while (dos_->FindNext(state, record) == DosError::kNone);
     tree_.File("Top/Work/DESCRIPT.ION", "a.txt old\r\n");
   }

@@ -83,14 +83,14 @@ TEST(RecordOfTest, TheRecordOfAnEntryFromItsStatus) {
   for (const auto& c : cases) {
     const FindRecord record =
         RecordOf(c.hostName, c.own, c.followed, c.stored, NameEncoding::kBytes);
-    EXPECT_EQ(record.attr, c.attr) << c.hostName;
-    EXPECT_EQ(record.size, c.size) << c.hostName;
-    EXPECT_EQ(record.name, c.hostName);
-    EXPECT_EQ(record.hostName, c.hostName);
+    EXPECT_EQ(record.Attr, c.attr) << c.hostName;
+    EXPECT_EQ(record.Size, c.size) << c.hostName;
+    EXPECT_EQ(record.Name, c.hostName);
+    EXPECT_EQ(record.HostName, c.hostName);
   }
   const FindRecord utf8 = RecordOf("caf\xC3\xA9", file, &file, std::nullopt, NameEncoding::kUtf8);
-  EXPECT_EQ(utf8.name, "caf\x82");
-  EXPECT_EQ(utf8.hostName, "caf\xC3\xA9");
+  EXPECT_EQ(utf8.Name, "caf\x82");
+  EXPECT_EQ(utf8.HostName, "caf\xC3\xA9");
 }
 
 TEST(PackFatTimeDateTest, PacksLocalTimeAndClampsToTheFatRange) {

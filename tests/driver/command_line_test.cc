@@ -22,8 +22,8 @@ class CommandLineTest : public testing::Test {
     tree.Dir("d/TMP");
     std::string drives = "C=" + tree.Path("c") + ";D=" + tree.Path("d");
     PosixDosSetup setup = SetUpPosixDos(drives.c_str(), "001", tree.Path("c/WORK"));
-    EXPECT_EQ(setup.error, "");
-    dos = std::move(setup.dos);
+    EXPECT_EQ(setup.Error, "");
+    dos = std::move(setup.Dos);
   }
 
   // The command line read from `tail` (a DOS command tail or the command
@@ -129,7 +129,7 @@ TEST_F(CommandLineTest, PathsAreNeverCut) {
   EXPECT_EQ(line.DescFilePath, dir + "DESCRIPT.ION");
   FileImage image;
   ASSERT_TRUE(dos->ReadWholeFile(line.DescFilePath, image).Done());
-  EXPECT_EQ(image.bytes, "x");
+  EXPECT_EQ(image.Bytes, "x");
 }
 
 TEST_F(CommandLineTest, TheDirectoryStartedInIsTheOneHeldBesideASiblingOfAnotherCase) {
@@ -141,13 +141,13 @@ TEST_F(CommandLineTest, TheDirectoryStartedInIsTheOneHeldBesideASiblingOfAnother
     const std::string drives = "C=" + tree.Path("c");
     PosixDosSetup setup =
         SetUpPosixDos(drives.c_str(), "001", tree.Path(std::string("c/Case/") + start));
-    ASSERT_EQ(setup.error, "");
-    CommandLine line = ReadCommandLine(*setup.dos, "", settings);
-    HoldListDirectory(*setup.dos, line);
+    ASSERT_EQ(setup.Error, "");
+    CommandLine line = ReadCommandLine(*setup.Dos, "", settings);
+    HoldListDirectory(*setup.Dos, line);
     EXPECT_EQ(line.ListDir, "c:\\case\\work\\");
     FileImage image;
-    ASSERT_TRUE(setup.dos->ReadWholeFile(line.DescFilePath, image).Done());
-    EXPECT_EQ(image.bytes, start[0] == 'W' ? "upper" : "lower") << start;
+    ASSERT_TRUE(setup.Dos->ReadWholeFile(line.DescFilePath, image).Done());
+    EXPECT_EQ(image.Bytes, start[0] == 'W' ? "upper" : "lower") << start;
   }
 }
 

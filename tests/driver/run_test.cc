@@ -31,14 +31,12 @@ class RunTest : public testing::Test, public DosFixture {
     screen.AllowDrawing(true);
     Outcome outcome{-1, "", false};
     Facilities facilities{
-        through,
-        screen,
-        &keyboard,
-        true,
-        {},
-        [&](std::string_view line) { outcome.report += std::string(line) + "\n"; },
-        [&] { outcome.cleanedUp = true; },
-        {}};
+        .Dos = through,
+        .Screen = screen,
+        .Keyboard = &keyboard,
+        .Utf8 = true,
+        .WriteReport = [&](std::string_view line) { outcome.report += std::string(line) + "\n"; },
+        .CleanUp = [&] { outcome.cleanedUp = true; }};
     outcome.exitCode = RunNotix(args, facilities);
     return outcome;
   }

@@ -7,10 +7,12 @@
 namespace notix {
 namespace {
 
+const std::string kFullSpec = "c:\\work\\*.xyz";
+
 // A screen whose plain output is captured, optionally already drawing (as
-// on a terminal after the list screen was shown).
+// on a terminal after the list screen was shown, where the banner is shown).
 struct Console {
-  explicit Console(bool drawing) : screen(25, 0x07) {
+  explicit Console(bool drawing) : screen(25, 0x07), drawing(drawing) {
     screen.SetPlainSink([this](std::string_view text) { plain += text; });
     if (drawing) {
       screen.AllowDrawing(true);
@@ -20,11 +22,14 @@ struct Console {
       screen.GotoXY(1, 5);
     }
   }
+  TerminationContext Context(uint8_t startAttr = 0x07) {
+    return {
+        .Screen = screen, .StartAttr = startAttr, .FullSpec = kFullSpec, .BannerShown = drawing};
+  }
   Screen screen;
+  bool drawing;
   std::string plain;
 };
-
-const std::string kFullSpec = "c:\\work\\*.xyz";
 
 TEST(TerminationHandlerTest, MessagesAndExitCodesWithoutATerminal) {
   const FailureLocation where{"writing", "c:\\x", "words"};
@@ -50,8 +55,7 @@ TEST(TerminationHandlerTest, MessagesAndExitCodesWithoutATerminal) {
   for (const auto& c : cases) {
     Console console(false);
     RunEnding ending = c.ending;
-    EXPECT_EQ(TerminationHandler(ending, {console.screen, 0x07, kFullSpec, false}), c.exitCode)
-        << c.exitCode;
+    EXPECT_EQ(TerminationHandler(ending, console.Context()), c.exitCode) << c.exitCode;
     EXPECT_EQ(console.plain, c.output) << c.exitCode;
   }
 }
@@ -59,7 +63,7 @@ TEST(TerminationHandlerTest, MessagesAndExitCodesWithoutATerminal) {
 TEST(TerminationHandlerTest, HelpShowsTheUsageTextButAccessDeniedDoesNot) {
   Console help(false);
   RunEnding usage(EndCode::kUsage);
-  EXPECT_EQ(TerminationHandler(usage, {help.screen, 0x07, kFullSpec, false}), 5);
+  EXPECT_EQ(TerminationHandler(usage, help.Context()), 5);
   EXPECT_EQ(help.plain.rfind("NOTIX Version 1.08\nUSAGE: NOTIX [/12 | /24] ", 0), 0u);
   EXPECT_EQ(std::count(help.plain.begin(), help.plain.end(), '\n'), 14);
 
@@ -67,7 +71,7 @@ TEST(TerminationHandlerTest, HelpShowsTheUsageTextButAccessDeniedDoesNot) {
   RunEnding failure = RunEnding::HostFailure(
       DosError::kAccessDenied,
       FailureLocation{"writing", "c:\\work\\DESCRIPT.ION", "Permission denied"});
-  EXPECT_EQ(TerminationHandler(failure, {denied.screen, 0x07, kFullSpec, false}), 5);
+  EXPECT_EQ(TerminationHandler(failure, denied.Context()), 5);
   EXPECT_EQ(denied.plain, "");
   ASSERT_TRUE(failure.Location);
   EXPECT_EQ(FailureReport(failure),
@@ -80,7 +84,7 @@ TEST(TerminationHandlerTest, WriteProtectedAndNotReadyClearAndDropTheLocation) {
     Console console(true);
     RunEnding ending =
         RunEnding::HostFailure(error, FailureLocation{"writing", "c:\\x", "Read-only file system"});
-    EXPECT_EQ(TerminationHandler(ending, {console.screen, 0x07, kFullSpec, true}), code);
+    EXPECT_EQ(TerminationHandler(ending, console.Context()), code);
     EXPECT_FALSE(ending.Location);
     std::string expected = code == 150 ? "NOTIX: Disk write-protected" : "NOTIX: Drive not ready";
     EXPECT_EQ(console.screen.RowText(1).substr(0, expected.size()), expected);
@@ -91,7 +95,7 @@ TEST(TerminationHandlerTest, WriteProtectedAndNotReadyClearAndDropTheLocation) {
 TEST(TerminationHandlerTest, MessagesLandAtTheCursorOnTheScreenAsFound) {
   Console console(true);
   RunEnding ending(EndCode::kTooMany);
-  EXPECT_EQ(TerminationHandler(ending, {console.screen, 0x1F, kFullSpec, true}), 0);
+  EXPECT_EQ(TerminationHandler(ending, console.Context(0x1F)), 0);
   EXPECT_EQ(console.screen.RowText(7).substr(0, 42), "NOTIX: Cannot accept more than 1024 files.");
   EXPECT_EQ(console.screen.RowText(10).substr(0, 11), "list screen");  // not cleared
   EXPECT_EQ(console.screen.TextAttr(), 0x1F);                          // StartAttr again
@@ -100,7 +104,7 @@ TEST(TerminationHandlerTest, MessagesLandAtTheCursorOnTheScreenAsFound) {
 TEST(TerminationHandlerTest, OrdinaryEndDrawsTheBannerAtTheTopLeft) {
   Console console(true);
   RunEnding ending(EndCode::kOrdinary);
-  EXPECT_EQ(TerminationHandler(ending, {console.screen, 0x07, kFullSpec, true}), 0);
+  EXPECT_EQ(TerminationHandler(ending, console.Context()), 0);
   const Screen& s = console.screen;
   EXPECT_EQ(s.At(1, 1).ch, 201);
   EXPECT_EQ(s.At(1, 31).ch, 187);

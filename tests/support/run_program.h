@@ -15,9 +15,9 @@
 namespace notix {
 
 struct ProgramResult {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
+  int ExitCode = -1;
+  std::string Out;
+  std::string Err;
 };
 
 inline std::string ReadAllFrom(int fd) {
@@ -49,13 +49,13 @@ inline ProgramResult RunProgram(const std::string& program, const std::vector<st
   close(outPipe[1]);
   close(errPipe[1]);
   ProgramResult result;
-  result.out = ReadAllFrom(outPipe[0]);
-  result.err = ReadAllFrom(errPipe[0]);
+  result.Out = ReadAllFrom(outPipe[0]);
+  result.Err = ReadAllFrom(errPipe[0]);
   close(outPipe[0]);
   close(errPipe[0]);
   int status = 0;
   waitpid(pid, &status, 0);
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }
 

@@ -42,8 +42,8 @@ inline std::string CommandOutput(const std::string& command) {
 
 // What runs around the program in its shell.
 struct ShellAround {
-  std::string before;  // shell commands run first (seq 1 30)
-  std::string prompt;  // printed once the program has ended, as a shell's prompt is
+  std::string Before;  // shell commands run first (seq 1 30)
+  std::string Prompt;  // printed once the program has ended, as a shell's prompt is
 };
 
 // A private tmux server with one pane of a fixed size running sh with
@@ -208,12 +208,12 @@ class TmuxSession : public TmuxPane {
       return ShellQuote(StatePath(stateDir, socket, name));
     };
     std::string command = "cd " + ShellQuote(cwd) + " && stty -a > " + state("stty-before") + "; ";
-    if (!around.before.empty()) command += around.before + "; ";
+    if (!around.Before.empty()) command += around.Before + "; ";
     for (const auto& [key, value] : env) command += key + "=" + ShellQuote(value) + " ";
     command += ShellQuote(program);
     for (const std::string& arg : args) command += " " + ShellQuote(arg);
     command += "; status=$?; ";
-    if (!around.prompt.empty()) command += "printf '%s' " + ShellQuote(around.prompt) + "; ";
+    if (!around.Prompt.empty()) command += "printf '%s' " + ShellQuote(around.Prompt) + "; ";
     command += "echo $status > " + state("exit.tmp") + "; stty -a > " + state("stty-after") +
                "; mv " + state("exit.tmp") + " " + state("exit") + "; sleep 600";
     return command;
