@@ -27,8 +27,8 @@ notix::PosixDos& FixedDos() {
     }
     std::string drives = "C=" + root + "/c;D=" + root + "/d";
     notix::PosixDosSetup setup = notix::SetUpPosixDos(drives.c_str(), "001", root + "/c/WORK");
-    if (!setup.dos) std::abort();
-    return std::move(setup.dos);
+    if (!setup.Dos) std::abort();
+    return std::move(setup.Dos);
   }();
   return *dos;
 }

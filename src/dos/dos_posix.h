@@ -94,7 +94,7 @@ class PosixDos : public Dos {
 // A PosixDos set up from the environment, or why there is none.
 struct PosixDosSetup {
   std::unique_ptr<PosixDos> Dos;
-  std::string Error;  // a one-line message, without the program name, when `dos` is empty
+  std::string Error;  // a one-line message, without the program name, when `Dos` is empty
 };
 
 // From NOTIX_DRIVES (nullptr: unset), NOTIX_COUNTRY (nullptr or empty: use

@@ -4,7 +4,8 @@
 // parents. Only a regular file itself is ever read: a symbolic link, FIFO,
 // device or directory under the name is refused, never followed or opened
 // in a way that could block. Long reads end the run when a stop was
-// requested (EndRunIfStopRequested). Failures answer errno values.
+// requested (EndRunIfStopRequested). Failures answer the host's errno
+// value, or a FileOutcome where the directory may have gone.
 
 #include <sys/stat.h>
 

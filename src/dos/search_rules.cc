@@ -27,6 +27,17 @@ bool SameLetter(char a, char b) { return Cp437LowerCase(a) == Cp437LowerCase(b);
 
 bool IsDotEntry(std::string_view name) { return name == "." || name == ".."; }
 
+// A DOS name a DOS program could see: at most 12 characters, none of them
+// below 33 and none of " * / : < > ? \ |.
+bool IsDosVisibleName(std::string_view dosName) {
+  if (dosName.empty() || dosName.size() > kDosNameMax) return false;
+  for (char c : dosName) {
+    if (static_cast<unsigned char>(c) < 33) return false;
+    if (std::string_view("\"*/:<>?\\|").find(c) != std::string_view::npos) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 uint32_t PackFatTimeDate(time_t when) {
@@ -38,15 +49,6 @@ uint32_t PackFatTimeDate(time_t when) {
   // A leap second (tm_sec 60) still fits the 5-bit field as 30.
   return PackFields(year, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
                     std::min(local.tm_sec, 59));
-}
-
-bool IsDosVisibleName(std::string_view dosName) {
-  if (dosName.empty() || dosName.size() > kDosNameMax) return false;
-  for (char c : dosName) {
-    if (static_cast<unsigned char>(c) < 33) return false;
-    if (std::string_view("\"*/:<>?\\|").find(c) != std::string_view::npos) return false;
-  }
-  return true;
 }
 
 bool FitsMask(uint8_t attr, uint8_t mask) {

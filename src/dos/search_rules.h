@@ -23,10 +23,6 @@ namespace notix {
 // 2107-12-31 23:59:58, the range FAT can hold.
 uint32_t PackFatTimeDate(time_t when);
 
-// A DOS name a DOS program could see: at most 12 characters, none of them
-// below 33 and none of " * / : < > ? \ |.
-bool IsDosVisibleName(std::string_view dosName);
-
 // DOS's selection: an entry is returned when its hidden, system, directory
 // and volume bits all lie within `mask`; read-only and archive never exclude.
 bool FitsMask(uint8_t attr, uint8_t mask);

@@ -161,7 +161,7 @@ std::string ReadIncludeList(const std::vector<std::string>& arguments, DateTimeS
         includeList += arguments[++i];
       }
     } else {
-      EndRun(EndCode::kUsage);  // a second pattern not joined by a separator
+      EndRun(EndCode::kUsage);  // a second item not joined by a separator
     }
   }
   return includeList;

@@ -63,7 +63,7 @@ std::string Displayed(std::string_view bytes, Encoding encoding, bool utf8) {
       continue;
     }
     if (c->codePoint < 0x20 || c->codePoint == 0x7F) {
-      out += Cp437ToDisplay(std::string(1, static_cast<char>(c->codePoint)), true);
+      out += Cp437ToDisplay(std::string(1, static_cast<char>(c->codePoint)), utf8);
     } else {
       out.append(bytes.substr(0, c->length));
     }

@@ -21,7 +21,7 @@ constexpr LongOption kLongOptions[] = {
     {"--version", "show the version and exit", VersionText},
 };
 
-// A name and what it does; a "\n" in `text` continues it on the next line.
+// A name and what it does; a "\n" in `Text` continues it on the next line.
 struct HelpEntry {
   std::string_view Name;
   std::string_view Text;
