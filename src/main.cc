@@ -5,9 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "codepage/encoding.h"
-
 #include "codepage/cp437.h"
+#include "codepage/encoding.h"
 #include "dos/dos_posix.h"
 #include "dos/host_errors.h"
 #include "driver/command_line.h"

@@ -1,8 +1,8 @@
 #include "driver/describe.h"
-#include "dos/host_errors.h"
 
 #include "catalogue/desc_file.h"
 #include "codepage/cp437.h"
+#include "dos/host_errors.h"
 #include "driver/command_line.h"
 #include "driver/termination.h"
 
