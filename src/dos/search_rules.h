@@ -35,12 +35,15 @@ bool MatchesSearchName(std::string_view pattern, std::string_view name);
 // What a search makes of a host name, before anything else about its entry
 // is looked at.
 enum class NameSight {
-  kSeen,     // a name a DOS program could see: its DOS name is at hand
-  kPassed,   // "." or ".." as the directory lists them (a search adds its own), or a
-             // name beginning with a dot, which is hidden, when the mask takes no hidden
-             // entry
-  kLeftOut,  // no DOS name: too long, a blank, a control or reserved character, or no
-             // code page 437 form
+  // A name a DOS program could see: its DOS name is at hand.
+  kSeen,
+  // Passed over: "." or ".." as the directory lists them (a search adds its
+  // own), or a name beginning with a dot, which is hidden, where the mask
+  // takes no hidden entry.
+  kPassed,
+  // No DOS name: too long, a blank, a control or reserved character, or no
+  // code page 437 form.
+  kLeftOut,
 };
 
 // How the search sees the host name `hostName` of a directory entry under
