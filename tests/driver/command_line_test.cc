@@ -71,6 +71,7 @@ TEST_F(CommandLineTest, IncludeListsAndDirectories) {
       {"\t*.pas\t", "c:\\work\\", "*.pas"},
       {"q:*.txt", "q:\\", "*.txt"},  // an unmapped drive is left to the scan
       {"1:*.txt", "1:\\", "*.txt"},
+      {"@:*.txt", "@:\\", "*.txt"},  // no letter, no current directory: not the current drive's
   };
   for (const auto& c : cases) {
     auto result = Read(c.tail);
