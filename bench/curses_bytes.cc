@@ -80,8 +80,8 @@ std::vector<KeyEvent> Script(std::vector<NamedFrame>& named) {
 std::vector<Screen> RecordFrames(const std::vector<std::string>& args,
                                  const std::vector<KeyEvent>& script) {
   PosixDosSetup setup = SetUpPosixDosFromEnvironment(NameEncoding::kBytes);
-  if (!setup.dos) {
-    std::fprintf(stderr, "notix_bench_curses: %s\n", setup.error.c_str());
+  if (!setup.Dos) {
+    std::fprintf(stderr, "notix_bench_curses: %s\n", setup.Error.c_str());
     std::exit(1);
   }
   Screen screen(kRows, 0x07);
@@ -91,7 +91,9 @@ std::vector<Screen> RecordFrames(const std::vector<std::string>& args,
   std::vector<Screen> frames;
   keyboard.SetBeforeWait([&] { frames.push_back(screen); });
   Facilities facilities{
-      *setup.dos, screen, &keyboard, true, {}, {}, [&] { frames.push_back(screen); }, {}};
+      .Dos = *setup.Dos, .Screen = screen, .Keyboard = &keyboard, .Utf8 = true, .CleanUp = [&] {
+        frames.push_back(screen);
+      }};
   const int code = RunNotix(args, facilities);
   if (code != 0 || keys.Remaining() != 0) {
     std::fprintf(stderr, "notix_bench_curses: the run ended with code %d, %zu keys unused\n", code,

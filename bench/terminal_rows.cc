@@ -93,8 +93,8 @@ int main(int argc, char** argv) {
   }
   const std::vector<std::string> args(argv + 4, argv + argc);
   PosixDosSetup setup = SetUpPosixDosFromEnvironment(NameEncoding::kBytes);
-  if (!setup.dos) {
-    std::fprintf(stderr, "notix_bench_rows: %s\n", setup.error.c_str());
+  if (!setup.Dos) {
+    std::fprintf(stderr, "notix_bench_rows: %s\n", setup.Error.c_str());
     return 1;
   }
 
@@ -142,20 +142,17 @@ int main(int argc, char** argv) {
   });
   double endCpu = 0;
   double endWall = 0;
-  Facilities facilities{*setup.dos,
-                        screen,
-                        &keyboard,
-                        terminal.Utf8(),
-                        {},
-                        {},
-                        [&] {
+  Facilities facilities{.Dos = *setup.Dos,
+                        .Screen = screen,
+                        .Keyboard = &keyboard,
+                        .Utf8 = terminal.Utf8(),
+                        .CleanUp = [&] {
                           const double cpu = ThreadCpuMs();
                           const double wall = WallMs();
                           terminal.End(screen);
                           endCpu = ThreadCpuMs() - cpu;
                           endWall = WallMs() - wall;
-                        },
-                        {}};
+                        }};
   const int code = RunNotix(args, facilities);
   if (code != 0 || typed != keys.size() || downCpu.size() != static_cast<std::size_t>(downs)) {
     std::fprintf(stderr, "notix_bench_rows: the run ended with code %d after %zu of %zu keys\n",

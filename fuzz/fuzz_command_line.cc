@@ -27,8 +27,8 @@ notix::PosixDos& FixedDos() {
     }
     std::string drives = "C=" + root + "/c;D=" + root + "/d";
     notix::PosixDosSetup setup = notix::SetUpPosixDos(drives.c_str(), "001", root + "/c/WORK");
-    if (!setup.dos) std::abort();
-    return std::move(setup.dos);
+    if (!setup.Dos) std::abort();
+    return std::move(setup.Dos);
   }();
   return *dos;
 }
@@ -52,9 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   int drive = dos.CurrentDrive();
   notix::DateTimeSettings settings;
   notix::CommandArguments arguments = notix::ReadProgramArguments(dos, args);
-  if (arguments.pathOnNoDrive) return 0;
+  if (arguments.PathOnNoDrive) return 0;
   try {
-    notix::CommandLine line = notix::ReadCommandLine(dos, arguments.items, settings);
+    notix::CommandLine line = notix::ReadCommandLine(dos, arguments.Arguments, settings);
     // Paths are kept whole, however long.
     if (line.ListDir.empty() || line.ListDir.back() != '\\' || line.PatternList.empty() ||
         line.FullSpec != line.ListDir + line.PatternList ||
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       std::abort();
     }
   } catch (const notix::RunEnding& ending) {
-    if (ending.code != notix::EndCode::kUsage) std::abort();
+    if (ending.Code != notix::EndCode::kUsage) std::abort();
   }
   if (dos.CurrentDirectory(0) != before || dos.CurrentDrive() != drive) std::abort();
   return 0;

@@ -71,7 +71,7 @@ void CheckMerge(std::string_view bytes) {
         std::abort();
       }
     } catch (const notix::RunEnding& ending) {
-      if (ending.code != notix::EndCode::kTooMany) std::abort();
+      if (ending.Code != notix::EndCode::kTooMany) std::abort();
     }
   }
 }
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       }
     }
   } catch (const notix::RunEnding& ending) {
-    if (ending.code != notix::EndCode::kTooMany || table.Count() != notix::MaxEntries) std::abort();
+    if (ending.Code != notix::EndCode::kTooMany || table.Count() != notix::MaxEntries) std::abort();
   }
   for (int i = 1; i <= table.Count(); ++i) {
     if (table[i].Name.size() > notix::kNameMax || table[i].Desc.size() > notix::kDescMax ||

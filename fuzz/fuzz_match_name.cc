@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "catalogue/match_name.h"
-#include "catalogue/text.h"
+#include "codepage/lower_case.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);

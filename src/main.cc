@@ -5,9 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "codepage/encoding.h"
-
 #include "codepage/cp437.h"
+#include "codepage/encoding.h"
 #include "dos/dos_posix.h"
 #include "dos/host_errors.h"
 #include "driver/command_line.h"
@@ -49,16 +48,21 @@ int RunWithoutTerminal(const std::vector<std::string>& args, notix::Dos& dos,
     notix::WriteStandardOutput(text == "\n" ? std::string(text)
                                             : notix::Cp437ToDisplay(text, utf8));
   });
-  notix::Facilities facilities{dos, screen, nullptr, utf8, {}, {}, {}, codePage};
-  facilities.writeListing = [](std::string_view row) {
-    // A listing that cannot be written (a full device, a closed output)
-    // ends the run with a report, as ls does.
-    if (const int err = notix::WriteStandardOutput(std::string(row) + "\n")) {
-      notix::FailHost(err, notix::IoDirection::kWriting, "writing the listing to",
-                      "standard output");
-    }
-  };
-  facilities.writeReport = WriteReportLine;
+  notix::Facilities facilities{
+      .Dos = dos,
+      .Screen = screen,
+      .Utf8 = utf8,
+      .WriteListing =
+          [](std::string_view row) {
+            // A listing that cannot be written (a full device, a closed
+            // output) ends the run with a report, as ls does.
+            if (const int err = notix::WriteStandardOutput(std::string(row) + "\n")) {
+              notix::FailHost(err, notix::IoDirection::kWriting, "writing the listing to",
+                              "standard output");
+            }
+          },
+      .WriteReport = WriteReportLine,
+      .ForcedEncoding = codePage};
   return notix::RunNotix(args, facilities);
 }
 
@@ -67,14 +71,16 @@ int RunWithoutTerminal(const std::vector<std::string>& args, notix::Dos& dos,
 int RunDescribeCommand(const std::vector<std::string>& args, notix::Dos& dos,
                        std::optional<notix::Encoding> codePage) {
   notix::DescribeFacilities facilities{
-      dos,
-      [](std::string_view line) {
-        if (const int err = notix::WriteStandardOutput(std::string(line) + "\n")) {
-          notix::FailHost(err, notix::IoDirection::kWriting, "writing to", "standard output");
-        }
-      },
-      [](std::string_view line) { notix::WriteStandardError(std::string(line) + "\n"); },
-      notix::LocaleIsUtf8(), codePage};
+      .Dos = dos,
+      .Out =
+          [](std::string_view line) {
+            if (const int err = notix::WriteStandardOutput(std::string(line) + "\n")) {
+              notix::FailHost(err, notix::IoDirection::kWriting, "writing to", "standard output");
+            }
+          },
+      .Err = [](std::string_view line) { notix::WriteStandardError(std::string(line) + "\n"); },
+      .Utf8 = notix::LocaleIsUtf8(),
+      .ForcedEncoding = codePage};
   return notix::RunDescribeCommand(args, facilities);
 }
 
@@ -91,14 +97,13 @@ int RunOnTerminal(const std::vector<std::string>& args, notix::Dos& dos, notix::
   terminal.SetResizeHook([&](int rows, int) {
     if (rows >= notix::Terminal::kMinRows) screen.Resize(rows);
   });
-  notix::Facilities facilities{dos,
-                               screen,
-                               &keyboard,
-                               terminal.Utf8(),
-                               {},
-                               WriteReportLine,
-                               [&] { terminal.End(screen); },
-                               codePage};
+  notix::Facilities facilities{.Dos = dos,
+                               .Screen = screen,
+                               .Keyboard = &keyboard,
+                               .Utf8 = terminal.Utf8(),
+                               .WriteReport = WriteReportLine,
+                               .CleanUp = [&] { terminal.End(screen); },
+                               .ForcedEncoding = codePage};
   return notix::RunNotix(args, facilities);
 }
 
@@ -126,24 +131,24 @@ int main(int argc, char** argv) {
   }
   notix::PosixDosSetup setup = notix::SetUpPosixDosFromEnvironment(
       notix::LocaleIsUtf8() ? notix::NameEncoding::kUtf8 : notix::NameEncoding::kBytes);
-  if (!setup.dos) return StartUpFailure(setup.error);
+  if (!setup.Dos) return StartUpFailure(setup.Error);
   const CodePageSetting codePage = ReadCodePageSetting();
   if (!codePage.error.empty()) return StartUpFailure(codePage.error);
   if (notix::IsDescribeCommand(programArgs)) {
-    return RunDescribeCommand(programArgs, *setup.dos, codePage.encoding);
+    return RunDescribeCommand(programArgs, *setup.Dos, codePage.encoding);
   }
-  notix::CommandArguments args = notix::ReadProgramArguments(*setup.dos, programArgs);
-  if (args.pathOnNoDrive) {
-    return StartUpFailure("the host path " + *args.pathOnNoDrive + " lies on no mapped drive");
+  notix::CommandArguments args = notix::ReadProgramArguments(*setup.Dos, programArgs);
+  if (args.PathOnNoDrive) {
+    return StartUpFailure("the host path " + *args.PathOnNoDrive + " lies on no mapped drive");
   }
   notix::Terminal::OpenResult opened = notix::Terminal::Open();
   switch (opened.Status) {
     case notix::Terminal::OpenStatus::kNotATerminal:
-      return RunWithoutTerminal(args.items, *setup.dos, codePage.encoding);
+      return RunWithoutTerminal(args.Arguments, *setup.Dos, codePage.encoding);
     case notix::Terminal::OpenStatus::kRefused:
       return StartUpFailure(opened.Message);
     case notix::Terminal::OpenStatus::kOpened:
       break;
   }
-  return RunOnTerminal(args.items, *setup.dos, *opened.Terminal, codePage.encoding);
+  return RunOnTerminal(args.Arguments, *setup.Dos, *opened.Terminal, codePage.encoding);
 }

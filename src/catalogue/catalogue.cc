@@ -7,6 +7,7 @@
 #include "catalogue/listing_line.h"
 #include "catalogue/match_name.h"
 #include "catalogue/text.h"
+#include "codepage/lower_case.h"
 #include "dos/host_errors.h"
 
 namespace notix {
@@ -33,30 +34,30 @@ class Scanner {
   Scanner(Dos& dos, DateTimeSettings& settings, EntryTable& rows)
       : dos_(dos), settings_(settings), rows_(rows) {}
 
-  // The find error of find first, or 0 (also when no entry matched).
-  int Scan(const std::string& scanPath, const std::vector<std::string>& items) {
+  // The find error of find first, or kNone (also when no entry matched).
+  DosError Scan(const std::string& scanPath, const std::vector<std::string>& items) {
     for (const std::string& item : items) patterns_.emplace_back(item);
     const NameFilter matchesAnItem = [this](std::string_view name) {
       return AnyPartsMatch(MatchParts(name), patterns_);
     };
     FindState state;
     FindRecord entry;
-    int err = dos_.FindFirst(scanPath, kFindMask, matchesAnItem, state, entry);
-    if (err == kDosNoMoreFiles) return 0;
-    if (err != 0) return err;
-    for (; err == 0; err = dos_.FindNext(state, entry)) {
+    DosError err = dos_.FindFirst(scanPath, kFindMask, matchesAnItem, state, entry);
+    if (err == DosError::kNoMoreFiles) return DosError::kNone;
+    if (err != DosError::kNone) return err;
+    for (; err == DosError::kNone; err = dos_.FindNext(state, entry)) {
       found_.push_back(
-          Found{.Name = MatchParts(entry.name),
+          Found{.Name = MatchParts(entry.Name),
                 .Line = FormatListLine(entry, dos_, settings_),
-                .Kind = IsPlainDirectory(entry.attr) ? RowKind::kDirectory : RowKind::kFile,
-                .HostName = entry.hostName});
+                .Kind = IsPlainDirectory(entry.Attr) ? RowKind::kDirectory : RowKind::kFile,
+                .HostName = entry.HostName});
       // Once more lines than rows may be told apart, the rows overflow
       // whatever the rest: no entry after them needs looking at.
       distinctLines_.insert(found_.back().Line);
       if (distinctLines_.size() > static_cast<std::size_t>(MaxEntries)) break;
     }
     for (const MatchParts& pattern : patterns_) AddRowsOf(pattern);
-    return 0;
+    return DosError::kNone;
   }
 
  private:
@@ -159,14 +160,14 @@ void BuildCatalogue(Dos& dos, const std::string& scanPath, const std::string& pa
                     Catalogue& catalogue) {
   Scanner scanner(dos, settings, catalogue.Rows);
   const std::vector<std::string> items = SplitPatternList(patternList);
-  const int err = items.empty() ? 0 : scanner.Scan(scanPath, items);
-  if (err == kDosPathNotFound) EndRun(EndCode::kDirNotFound);
-  if (err != 0) {
+  const DosError err = items.empty() ? DosError::kNone : scanner.Scan(scanPath, items);
+  if (err == DosError::kPathNotFound) EndRun(EndCode::kDirNotFound);
+  if (err != DosError::kNone) {
     // Any other answer is a failure of the host (a directory that may not be
     // read answers 5): it carries its location, so that it is reported as
     // such and never taken for a malformed command line.
-    FailureLocation where{"searching the directory", scanPath, DosCodeWords(err)};
-    if (err == kDosFileNotFound) throw RunEnding(EndCode::kNoListWindow, std::move(where));
+    FailureLocation where{"searching the directory", scanPath, DosErrorWords(err)};
+    if (err == DosError::kFileNotFound) throw RunEnding(EndCode::kNoListWindow, std::move(where));
     throw RunEnding::HostFailure(err, std::move(where));
   }
   if (catalogue.Rows.Count() == 0) EndRun(EndCode::kNoFiles);

@@ -1,5 +1,6 @@
 #include "catalogue/desc_file.h"
 #include "catalogue/text.h"
+#include "codepage/lower_case.h"
 #include "ending/run_ending.h"
 
 namespace notix {

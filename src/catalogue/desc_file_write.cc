@@ -48,16 +48,16 @@ std::vector<DescChange> ChangedDescriptions(const EntryTable& rows, Encoding fil
 
 namespace {
 
-[[noreturn]] void FailReading(int err, const std::string& path) {
-  if (err == kDirectoryRemoved) {
+[[noreturn]] void FailReading(const FileOutcome& outcome, const std::string& path) {
+  if (outcome.Status == FileStatus::kDirectoryRemoved) {
     throw RunEnding(EndCode::kDirNotFound, FailureLocation{"reading before saving", path,
                                                            "the directory has been removed"});
   }
-  FailHost(err, IoDirection::kReading, "reading before saving", path);
+  FailHost(outcome.Errno, IoDirection::kReading, "reading before saving", path);
 }
 
 [[noreturn]] void FailNotRegular(const std::string& path) {
-  throw RunEnding::HostFailure(DosCodeForErrno(EACCES, IoDirection::kWriting),
+  throw RunEnding::HostFailure(DosErrorForErrno(EACCES, IoDirection::kWriting),
                                FailureLocation{"replacing", path, "not a regular file"});
 }
 
@@ -80,36 +80,38 @@ const char* ActionOf(ReplaceStep step) {
 }
 
 [[noreturn]] void FailReplacing(const ReplaceOutcome& outcome, const std::string& path) {
-  if (outcome.err == kDirectoryRemoved) {
-    throw RunEnding(EndCode::kDirNotFound, FailureLocation{ActionOf(outcome.step), path,
+  if (outcome.Status == FileStatus::kDirectoryRemoved) {
+    throw RunEnding(EndCode::kDirNotFound, FailureLocation{ActionOf(outcome.Step), path,
                                                            "the directory has been removed"});
   }
-  if (outcome.err == kFileChangedMeanwhile) {
+  if (outcome.Status == FileStatus::kChangedMeanwhile) {
     throw RunEnding::HostFailure(
-        DosCodeForErrno(EAGAIN, IoDirection::kWriting),
+        DosErrorForErrno(EAGAIN, IoDirection::kWriting),
         FailureLocation{"replacing", path, "another program keeps changing it"});
   }
-  FailHost(outcome.err, IoDirection::kWriting, ActionOf(outcome.step), path);
+  FailHost(outcome.Errno, IoDirection::kWriting, ActionOf(outcome.Step), path);
 }
 
 }  // namespace
 
 void SaveDescFile(Dos& dos, const std::string& descFilePath, const DescFileChange& change) {
-  ReplaceOutcome outcome{kFileChangedMeanwhile, ReplaceStep::kNone};
-  for (int attempt = 0; attempt < kSaveAttempts && outcome.err == kFileChangedMeanwhile;
+  ReplaceOutcome outcome{{FileStatus::kChangedMeanwhile}};
+  for (int attempt = 0; attempt < kSaveAttempts && outcome.Status == FileStatus::kChangedMeanwhile;
        ++attempt) {
     FileImage image;
-    if (const int err = dos.ReadWholeFile(descFilePath, image)) FailReading(err, descFilePath);
-    if (image.kind == FileKind::kOther) FailNotRegular(descFilePath);
-    const std::optional<std::string> changed = change(image.bytes);
+    if (const FileOutcome read = dos.ReadWholeFile(descFilePath, image); !read.Done()) {
+      FailReading(read, descFilePath);
+    }
+    if (image.Kind == FileKind::kOther) FailNotRegular(descFilePath);
+    const std::optional<std::string> changed = change(image.Bytes);
     if (!changed) {
       // Nothing to change: the bytes stay as they are.
-      if (image.kind == FileKind::kRegular) dos.SetAttributes(descFilePath, kHiddenArchive);
+      if (image.Kind == FileKind::kRegular) dos.SetAttributes(descFilePath, kHiddenArchive);
       return;
     }
     outcome = dos.ReplaceFile(descFilePath, *changed, image);
   }
-  if (outcome.err != 0) FailReplacing(outcome, descFilePath);
+  if (!outcome.Done()) FailReplacing(outcome, descFilePath);
   dos.SetAttributes(descFilePath, kHiddenArchive);  // a failure is of no concern
 }
 

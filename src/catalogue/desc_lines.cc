@@ -1,5 +1,7 @@
 #include "catalogue/desc_lines.h"
 
+#include "codepage/lower_case.h"
+
 namespace notix {
 
 DescLineReader::DescLineReader(ByteReader& file, Encoding encoding, Utf8Checker* checker)

@@ -6,18 +6,11 @@
 #include "catalogue/desc_lines.h"
 #include "catalogue/records.h"
 #include "catalogue/text.h"
+#include "codepage/lower_case.h"
 #include "ending/run_ending.h"
 
 namespace notix {
 namespace {
-
-std::string AsciiLowerCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 bool IsLineEndAt(std::string_view bytes, std::size_t pos) {
   return pos < bytes.size() && IsLineEnd(static_cast<unsigned char>(bytes[pos]));

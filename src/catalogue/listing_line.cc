@@ -1,6 +1,7 @@
 #include "catalogue/listing_line.h"
 
 #include "catalogue/text.h"
+#include "codepage/lower_case.h"
 #include "datetime/render.h"
 
 namespace notix {
@@ -39,7 +40,7 @@ std::string SizeText(uint64_t size) {
 }
 
 std::string FormatListLine(const FindRecord& entry, Dos& dos, DateTimeSettings& settings) {
-  Stamp stamp = Unpack(entry.packedTimeDate);
+  Stamp stamp = Unpack(entry.PackedTimeDate);
   std::string time =
       Cut(RenderTime(settings.TimeMask, SecondsOfDay(stamp.Hour, stamp.Minute, stamp.Second),
                      settings.TimeSeparator),
@@ -49,10 +50,10 @@ std::string FormatListLine(const FindRecord& entry, Dos& dos, DateTimeSettings& 
 
   std::string line;
   line.reserve(kListingWidth);
-  if (IsPlainDirectory(entry.attr)) {
-    line = PadRight(entry.name, 12) + "<DIR>    ";
+  if (IsPlainDirectory(entry.Attr)) {
+    line = PadRight(entry.Name, 12) + "<DIR>    ";
   } else {
-    line = PadRight(LowerCaseMap(entry.name), 12) + RightAlign(SizeText(entry.size), 9);
+    line = PadRight(LowerCaseMap(entry.Name), 12) + RightAlign(SizeText(entry.Size), 9);
   }
   std::string dateMask = BuildDateMask(dos, settings);
   line += RightAlign(

@@ -35,9 +35,4 @@ inline std::string RightAlign(std::string_view text, std::size_t width) {
   return out;
 }
 
-// The program's one lower-casing rule: A-Z and the code page 437 capitals
-// that have a lower-case partner there. Independent of the country.
-char LowerCaseChar(char c);
-std::string LowerCaseMap(std::string_view text);
-
 }  // namespace notix

@@ -23,9 +23,9 @@ struct DateTimeSettings {
 };
 
 struct CountryAnswer {
-  bool ok = false;          // the country is known
-  bool isVersion2 = false;  // DOS major version 2: only the date order is valid
-  CountryInfo record;
+  bool Ok = false;          // the country is known
+  bool IsVersion2 = false;  // DOS major version 2: only the date order is valid
+  CountryInfo Record;
 };
 
 // Asks for the DOS version, then for the current country's record.

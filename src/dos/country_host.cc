@@ -16,11 +16,11 @@ inline constexpr uint8_t kClock12 = 0;
 inline constexpr uint8_t kClock24 = 1;
 
 struct CountryRow {
-  int code;
-  uint16_t dateFormat;
-  char dateSeparator;
-  char timeSeparator;
-  uint8_t clock;
+  int Code;
+  uint16_t DateFormat;
+  char DateSeparator;
+  char TimeSeparator;
+  uint8_t Clock;
 };
 
 // The records of DOS's own country file for the codes it knows.
@@ -56,17 +56,17 @@ constexpr CountryRow kCountries[] = {
 CountryInfo MakeCountryInfo(uint16_t dateFormat, char dateSeparator, char timeSeparator,
                             uint8_t clock) {
   CountryInfo info;
-  info.dateFormat = dateFormat;
-  info.dateSeparator[0] = dateSeparator;
-  info.timeSeparator[0] = timeSeparator;
-  info.timeFormat = clock;
+  info.DateFormat = dateFormat;
+  info.DateSeparator[0] = dateSeparator;
+  info.TimeSeparator[0] = timeSeparator;
+  info.TimeFormat = clock;
   return info;
 }
 
 // The conversions that stand for several fields, and what they stand for.
 struct Composite {
-  char letter;
-  const char* fields;
+  char Letter;
+  const char* Fields;
 };
 constexpr Composite kComposites[] = {
     {'D', "%m/%d/%y"}, {'F', "%Y-%m-%d"}, {'T', "%H:%M:%S"}, {'R', "%H:%M"}, {'r', "%I:%M:%S %p"},
@@ -82,10 +82,10 @@ std::string ExpandComposites(std::string_view format) {
     const char conversion = format[++i];
     const Composite* composite = nullptr;
     for (const Composite& each : kComposites) {
-      if (each.letter == conversion) composite = &each;
+      if (each.Letter == conversion) composite = &each;
     }
     if (composite != nullptr) {
-      out += composite->fields;
+      out += composite->Fields;
     } else {
       out += '%';
       out += conversion;
@@ -97,15 +97,15 @@ std::string ExpandComposites(std::string_view format) {
 // A format read as its fields (the conversion letters, in order) and the
 // literal text between the first field and the second.
 struct FormatFields {
-  std::string letters;
-  std::string betweenFirstTwo;
+  std::string Letters;
+  std::string BetweenFirstTwo;
 };
 
 FormatFields ReadFields(std::string_view format) {
   FormatFields fields;
   for (std::size_t i = 0; i < format.size(); ++i) {
     if (format[i] != '%') {
-      if (fields.letters.size() == 1) fields.betweenFirstTwo += format[i];
+      if (fields.Letters.size() == 1) fields.BetweenFirstTwo += format[i];
       continue;
     }
     // Flags, widths and the E and O modifiers of glibc and POSIX.
@@ -116,10 +116,10 @@ FormatFields ReadFields(std::string_view format) {
     if (i + 1 >= format.size()) break;
     const char letter = format[++i];
     if (letter == '%') {
-      if (fields.letters.size() == 1) fields.betweenFirstTwo += '%';
+      if (fields.Letters.size() == 1) fields.BetweenFirstTwo += '%';
       continue;
     }
-    fields.letters += letter;
+    fields.Letters += letter;
   }
   return fields;
 }
@@ -159,8 +159,8 @@ std::optional<CountryInfo> CountryForCode(std::string_view code) {
     value = value * 10 + (c - '0');
   }
   for (const CountryRow& row : kCountries) {
-    if (row.code == value) {
-      return MakeCountryInfo(row.dateFormat, row.dateSeparator, row.timeSeparator, row.clock);
+    if (row.Code == value) {
+      return MakeCountryInfo(row.DateFormat, row.DateSeparator, row.TimeSeparator, row.Clock);
     }
   }
   return std::nullopt;
@@ -169,9 +169,9 @@ std::optional<CountryInfo> CountryForCode(std::string_view code) {
 CountryInfo CountryFromTimeFormats(std::string_view dateFormat, std::string_view timeFormat) {
   const FormatFields date = ReadFields(ExpandComposites(dateFormat));
   const FormatFields time = ReadFields(ExpandComposites(timeFormat));
-  return MakeCountryInfo(DateOrder(date.letters), SeparatorFrom(date.betweenFirstTwo, '/'),
-                         SeparatorFrom(time.betweenFirstTwo, ':'),
-                         UsesTwelveHourClock(time.letters) ? kClock12 : kClock24);
+  return MakeCountryInfo(DateOrder(date.Letters), SeparatorFrom(date.BetweenFirstTwo, '/'),
+                         SeparatorFrom(time.BetweenFirstTwo, ':'),
+                         UsesTwelveHourClock(time.Letters) ? kClock12 : kClock24);
 }
 
 CountryInfo CountryFromLocale(const char* localeName) {

@@ -7,19 +7,44 @@
 // host cannot produce on demand.
 //
 // Paths given to these services are DOS paths ("c:\work\DESCRIPT.ION",
-// "/" accepted like "\"). Return values: find and directory services answer
-// DOS codes (0 success); file services answer a host errno value (0 success)
-// so the caller can name the failure and map it with DosCodeForErrno.
+// "/" accepted like "\"). Each answer is of one domain: the directory and
+// find services answer a DosError (kNone on success); the attribute
+// services and opening a file answer the host's errno value (0 on
+// success), which the caller can name (strerror) and map
+// (DosErrorForErrno); reading a whole file and replacing one answer a
+// FileOutcome, which also tells the answers that are no host error.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "ending/dos_error.h"
+
 namespace notix {
 
+// --- Drive letters ----------------------------------------------------------
+// Drives are numbered from 1 = A to 26 = Z; a drive letter may be written in
+// either case.
+inline constexpr int kDriveCount = 26;
+
+// The drive `letter` names; nothing for a character that is no letter.
+constexpr std::optional<int> DriveNumber(char letter) {
+  if (letter >= 'A' && letter <= 'Z') return letter - 'A' + 1;
+  if (letter >= 'a' && letter <= 'z') return letter - 'a' + 1;
+  return std::nullopt;
+}
+
+// Whether `dosPath` begins with a drive: a character and a colon ("c:",
+// and also "1:", which names no drive at all).
+constexpr bool NamesDrive(std::string_view dosPath) {
+  return dosPath.size() >= 2 && dosPath[1] == ':';
+}
+
+// --- Attributes ---------------------------------------------------------------
 inline constexpr uint8_t kAttrReadOnly = 0x01;
 inline constexpr uint8_t kAttrHidden = 0x02;
 inline constexpr uint8_t kAttrSystem = 0x04;
@@ -27,26 +52,24 @@ inline constexpr uint8_t kAttrVolume = 0x08;
 inline constexpr uint8_t kAttrDirectory = 0x10;
 inline constexpr uint8_t kAttrArchive = 0x20;
 
-inline constexpr int kDosFileNotFound = 2;
-inline constexpr int kDosPathNotFound = 3;
-inline constexpr int kDosNoMoreFiles = 18;
-
 // One directory entry as find first / find next report it.
 struct FindRecord {
-  uint8_t attr = 0;
-  uint32_t packedTimeDate = 0;  // FAT form: time in the low 16 bits, date in the high 16
-  uint64_t size = 0;            // kept in full; DOS itself held only 32 bits
-  std::string name;             // the DOS name: at most 12 code page 437 characters
-  std::string hostName;         // the same name as the host spells it, byte for byte
+  uint8_t Attr = 0;
+  uint32_t PackedTimeDate = 0;  // FAT form: time in the low 16 bits, date in the high 16
+  uint64_t Size = 0;            // kept in full; DOS itself held only 32 bits
+  std::string Name;             // the DOS name: at most 12 code page 437 characters
+  std::string HostName;         // the same name as the host spells it, byte for byte
+};
+
+// What a Dos keeps of a search under way; each Dos derives its own.
+struct DosSearch {
+  virtual ~DosSearch() = default;
 };
 
 // Where a find first / find next search stands. What it holds belongs to
 // the Dos that began the search.
 struct FindState {
-  struct Search {
-    virtual ~Search() = default;
-  };
-  std::unique_ptr<Search> search;
+  std::unique_ptr<DosSearch> Search;
 };
 
 // Which DOS names a search is to return. It is asked about the name of each
@@ -58,10 +81,10 @@ using NameFilter = std::function<bool(std::string_view dosName)>;
 
 // The four fields of the DOS country record that NOTIX reads.
 struct CountryInfo {
-  uint16_t dateFormat = 0;  // 0 month-day-year, 1 day-month-year, 2 year-month-day
-  char dateSeparator[2] = {'/', 0};
-  char timeSeparator[2] = {':', 0};
-  uint8_t timeFormat = 0;  // bit 0 set: 24-hour clock
+  uint16_t DateFormat = 0;  // 0 month-day-year, 1 day-month-year, 2 year-month-day
+  char DateSeparator[2] = {'/', 0};
+  char TimeSeparator[2] = {':', 0};
+  uint8_t TimeFormat = 0;  // bit 0 set: 24-hour clock
 };
 
 // A file open for reading, read byte by byte. A read failure ends the run
@@ -85,28 +108,40 @@ enum class FileKind {
 // What identifies a file's content on the disk, to notice a change made
 // by another program after it was read.
 struct FileStamp {
-  uint64_t device = 0;
-  uint64_t inode = 0;
-  uint64_t size = 0;
-  int64_t modifiedNs = 0;
-  int64_t changedNs = 0;
+  uint64_t Device = 0;
+  uint64_t Inode = 0;
+  uint64_t Size = 0;
+  int64_t ModifiedNs = 0;
+  int64_t ChangedNs = 0;
   bool operator==(const FileStamp&) const = default;
 };
 
 // The whole of a file, read for a save.
 struct FileImage {
-  FileKind kind = FileKind::kMissing;  // kOther: not a regular file, nothing read
-  std::string bytes;
-  FileStamp stamp;  // of what was read (kRegular only)
+  FileKind Kind = FileKind::kMissing;  // kOther: not a regular file, nothing read
+  std::string Bytes;
+  FileStamp Stamp;  // of what was read (kRegular only)
 };
 
-// The answer of a file operation in the list directory once that directory
-// has been removed: nothing can be read or created in it any more.
-inline constexpr int kDirectoryRemoved = -2;
+// How reading a whole file or replacing one ended.
+enum class FileStatus {
+  kDone,
+  kHostFailed,  // the host refused: FileOutcome::Errno says why
+  // The list directory has been removed: nothing can be read or created in
+  // it any more.
+  kDirectoryRemoved,
+  // ReplaceFile only: the file changed (or appeared, or went away) since the
+  // image it was given was read; nothing was touched.
+  kChangedMeanwhile,
+};
 
-// ReplaceFile's answer when the file changed (or appeared, or went away)
-// since the image it was given was read: nothing was touched.
-inline constexpr int kFileChangedMeanwhile = -1;
+struct FileOutcome {
+  FileStatus Status = FileStatus::kDone;
+  int Errno = 0;  // the host's errno value, with kHostFailed
+
+  static FileOutcome HostFailed(int err) { return {FileStatus::kHostFailed, err}; }
+  bool Done() const { return Status == FileStatus::kDone; }
+};
 
 // The step of a replacement that failed.
 enum class ReplaceStep {
@@ -118,20 +153,22 @@ enum class ReplaceStep {
   kFlushingDirectory,  // the directory to the disk: the file has been replaced already
 };
 
-struct ReplaceOutcome {
-  int err = 0;  // 0, a host errno value, kFileChangedMeanwhile or kDirectoryRemoved
-  ReplaceStep step = ReplaceStep::kNone;
+struct ReplaceOutcome : FileOutcome {
+  // The step that failed, with kHostFailed and kDirectoryRemoved.
+  ReplaceStep Step = ReplaceStep::kNone;
+};
+
+// How the command line takes a program argument.
+enum class ArgumentKind {
+  kText,              // a switch, a pattern, a DOS path: taken as DOS would
+  kHostPath,          // a host path, in drive form
+  kHostPathOnNoDrive  // a host path that no mapped drive holds
 };
 
 // A program argument as the command line takes it.
 struct ProgramArgument {
-  enum class Kind {
-    kText,              // a switch, a pattern, a DOS path: taken as DOS would
-    kHostPath,          // a host path, in drive form in `text`
-    kHostPathOnNoDrive  // a host path that no mapped drive holds
-  };
-  Kind kind = Kind::kText;
-  std::string text;  // the drive form of a host path held by a drive; else the argument
+  ArgumentKind Kind = ArgumentKind::kText;
+  std::string Text;  // the drive form of a host path held by a drive; else the argument
 };
 
 class Dos {
@@ -147,8 +184,8 @@ class Dos {
   // "C:\WORK" or "C:\"; empty for an unmapped drive.
   virtual std::string CurrentDirectory(int drive) = 0;
   // Makes `dosPath` the current directory of its drive and, when it names a
-  // drive, that drive current too. 0, or 3 (path not found) / 15 (no drive).
-  virtual int ChangeDirectory(const std::string& dosPath) = 0;
+  // drive, that drive current too. kNone, kPathNotFound or kInvalidDrive.
+  virtual DosError ChangeDirectory(const std::string& dosPath) = 0;
   // The program argument `arg` as the command line takes it. One that begins
   // with "/" and holds a second "/" ("/hom/ann/docs"), or whose first
   // component names an entry of the host root ("/tmp"), is a host path, in
@@ -162,20 +199,22 @@ class Dos {
   // path whose directory part is `dosDir` (the search of its "*.*", its
   // files and their attributes) goes through the open directory, never
   // through its path again, so that renaming or replacing the directory or
-  // a parent cannot redirect a read or a write. 0, or the DOS code that a
-  // search of the directory answers from then on (3 when it does not exist).
-  virtual int HoldDirectory(const std::string& dosDir, const std::string& spelledAs) = 0;
+  // a parent cannot redirect a read or a write. kNone, or the error that a
+  // search of the directory answers from then on (kPathNotFound when it
+  // does not exist).
+  virtual DosError HoldDirectory(const std::string& dosDir, const std::string& spelledAs) = 0;
 
   // --- Directory search --------------------------------------------------
   // Searches `dosPattern` (a directory and a last component, here "*.*")
   // for entries that `wanted` takes and whose attributes fit `mask` the DOS
   // way; only the entries `wanted` takes are looked at beyond their names.
-  // 0 with the first entry in `out`; 3 when the directory does not exist;
-  // 18 when no entry is left; another DOS code for other failures.
-  virtual int FindFirst(const std::string& dosPattern, uint8_t mask, const NameFilter& wanted,
-                        FindState& state, FindRecord& out) = 0;
-  // 0 with the next entry in `out`, or 18 at the end.
-  virtual int FindNext(FindState& state, FindRecord& out) = 0;
+  // kNone with the first entry in `out`; kPathNotFound when the directory
+  // does not exist; kNoMoreFiles when no entry is left; another error for
+  // other failures.
+  virtual DosError FindFirst(const std::string& dosPattern, uint8_t mask, const NameFilter& wanted,
+                             FindState& state, FindRecord& out) = 0;
+  // kNone with the next entry in `out`, or kNoMoreFiles at the end.
+  virtual DosError FindNext(FindState& state, FindRecord& out) = 0;
   // How many entries of the held directory its last search left out
   // because their names are not names a DOS program could hold (too long,
   // a blank, a control or reserved character, or no code page 437 form);
@@ -183,6 +222,7 @@ class Dos {
   virtual std::size_t HeldNamesLeftOut() = 0;
 
   // --- Attributes (never through a symbolic link) -----------------------
+  // 0, or the host's errno value (ELOOP for a symbolic link).
   virtual int GetAttributes(const std::string& dosPath, uint8_t& attr) = 0;
   virtual int SetAttributes(const std::string& dosPath, uint8_t attr) = 0;
 
@@ -190,14 +230,15 @@ class Dos {
   // What stands under `dosPath`, without following a symbolic link.
   virtual FileKind Inspect(const std::string& dosPath) = 0;
   // Opens a regular file for reading without following a symbolic link and
-  // without blocking on a FIFO or device; anything else is refused.
+  // without blocking on a FIFO or device; anything else is refused. 0, or
+  // the host's errno value.
   virtual int OpenForReading(const std::string& dosPath, std::unique_ptr<ByteReader>& reader) = 0;
   // Reads the whole of the regular file `dosPath` into `image`, the same
-  // way. Nothing under the name gives kMissing and 0; a link, directory,
-  // FIFO, device or socket gives kOther and 0, nothing read; a file that
-  // cannot be read answers its errno value (kDirectoryRemoved once the list
+  // way. Nothing under the name is kMissing, done; a link, directory, FIFO,
+  // device or socket is kOther, done with nothing read; a file that cannot
+  // be read fails with its errno value (kDirectoryRemoved once the list
   // directory is gone).
-  virtual int ReadWholeFile(const std::string& dosPath, FileImage& image) = 0;
+  virtual FileOutcome ReadWholeFile(const std::string& dosPath, FileImage& image) = 0;
   // Gives the regular file `dosPath` (or a new file under that name, when
   // `replaced` says there was none) the content `bytes`. A reader sees the
   // old content or the new, never a mix; a failure leaves the old file as it
@@ -207,7 +248,7 @@ class Dos {
   // attributes. Where nothing may be created beside the file, or it has
   // more than one name, it is written in place, its space reserved first.
   // When the file is no longer what `replaced` describes, nothing is done
-  // and the answer is kFileChangedMeanwhile.
+  // and the answer is kChangedMeanwhile.
   virtual ReplaceOutcome ReplaceFile(const std::string& dosPath, std::string_view bytes,
                                      const FileImage& replaced) = 0;
 

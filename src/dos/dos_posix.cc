@@ -17,12 +17,12 @@
 namespace notix {
 namespace {
 
-// The DOS code of a directory that could not be opened for a search.
-int SearchCodeForErrno(int err) {
+// What a search answers for a directory that could not be opened.
+DosError SearchErrorForErrno(int err) {
   if (err == ENOENT || err == ENOTDIR || err == ELOOP || err == ENAMETOOLONG) {
-    return kDosPathNotFound;
+    return DosError::kPathNotFound;
   }
-  return DosCodeForErrno(err, IoDirection::kReading);
+  return DosErrorForErrno(err, IoDirection::kReading);
 }
 
 bool IsHostDirectory(const std::string& hostPath) {
@@ -45,30 +45,25 @@ PosixDos::PosixDos(DriveTable drives, CountrySource country)
     : drives_(std::move(drives)), countrySource_(std::move(country)) {}
 
 PosixDos::~PosixDos() {
-  if (held_.fd >= 0) close(held_.fd);
+  if (held_.Fd >= 0) close(held_.Fd);
 }
 
 // --- The list directory -------------------------------------------------------
 
-int PosixDos::HoldDirectory(const std::string& dosDir, const std::string& spelledAs) {
-  if (held_.fd >= 0) close(held_.fd);
+DosError PosixDos::HoldDirectory(const std::string& dosDir, const std::string& spelledAs) {
+  if (held_.Fd >= 0) close(held_.Fd);
   held_ = HeldDirectory{};
-  held_.dosDir = dosDir;
+  held_.DosDir = dosDir;
   ResolvedPath resolved;
-  if (const int code = drives_.Resolve(spelledAs, resolved)) {
-    held_.openError = code;
-    return code;
+  if (const DosError error = drives_.Resolve(spelledAs, resolved); error != DosError::kNone) {
+    held_.OpenError = error;
+    return error;
   }
-  held_.hostPath = resolved.hostPath;
-  held_.depth = resolved.components.size();
-  held_.fd = open(resolved.hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (held_.fd < 0) {
-    const int err = errno;
-    held_.openError = err == ENOENT || err == ENOTDIR || err == ELOOP || err == ENAMETOOLONG
-                          ? kDosPathNotFound
-                          : DosCodeForErrno(err, IoDirection::kReading);
-  }
-  return held_.openError;
+  held_.HostPath = resolved.HostPath;
+  held_.Depth = resolved.Components.size();
+  held_.Fd = open(resolved.HostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (held_.Fd < 0) held_.OpenError = SearchErrorForErrno(errno);
+  return held_.OpenError;
 }
 
 // --- Drives and directories ------------------------------------------------
@@ -89,14 +84,16 @@ std::string PosixDos::CurrentDirectory(int drive) {
   return out;
 }
 
-int PosixDos::ChangeDirectory(const std::string& dosPath) {
-  if (dosPath.empty()) return kDosPathNotFound;
+DosError PosixDos::ChangeDirectory(const std::string& dosPath) {
+  if (dosPath.empty()) return DosError::kPathNotFound;
   ResolvedPath resolved;
-  if (const int code = drives_.Resolve(dosPath, resolved)) return code;
-  if (!IsHostDirectory(resolved.hostPath)) return kDosPathNotFound;
-  drives_.SetCurrentComponents(resolved.drive, std::move(resolved.components));
-  if (DriveTable::NamesDrive(dosPath)) drives_.SelectDrive(resolved.drive);
-  return 0;
+  if (const DosError error = drives_.Resolve(dosPath, resolved); error != DosError::kNone) {
+    return error;
+  }
+  if (!IsHostDirectory(resolved.HostPath)) return DosError::kPathNotFound;
+  drives_.SetCurrentComponents(resolved.Drive, std::move(resolved.Components));
+  if (NamesDrive(dosPath)) drives_.SelectDrive(resolved.Drive);
+  return DosError::kNone;
 }
 
 ProgramArgument PosixDos::ReadProgramArgument(std::string_view arg) {
@@ -104,88 +101,93 @@ ProgramArgument PosixDos::ReadProgramArgument(std::string_view arg) {
   // 437 text of their UTF-8, where they have one.
   const NameEncoding encoding = drives_.Encoding();
   if (!IsHostPathArgument(arg)) {
-    return {ProgramArgument::Kind::kText, DosTextOrBytes(arg, encoding)};
+    return {ArgumentKind::kText, DosTextOrBytes(arg, encoding)};
   }
   if (std::optional<std::string> driveForm = drives_.DriveFormOf(arg)) {
-    return {ProgramArgument::Kind::kHostPath, DosTextOrBytes(*driveForm, encoding)};
+    return {ArgumentKind::kHostPath, DosTextOrBytes(*driveForm, encoding)};
   }
-  return {ProgramArgument::Kind::kHostPathOnNoDrive, std::string(arg)};
+  return {ArgumentKind::kHostPathOnNoDrive, std::string(arg)};
 }
 
 // --- Directory search ------------------------------------------------------
 
-int PosixDos::FindFirst(const std::string& dosPattern, uint8_t mask, const NameFilter& wanted,
-                        FindState& state, FindRecord& out) {
-  state.search.reset();
+DosError PosixDos::FindFirst(const std::string& dosPattern, uint8_t mask, const NameFilter& wanted,
+                             FindState& state, FindRecord& out) {
+  state.Search.reset();
   const SplitDosPath split = SplitLastComponent(dosPattern);
-  const bool inHeld = split.directory == held_.dosDir && (held_.fd >= 0 || held_.openError != 0);
+  const bool inHeld =
+      split.Directory == held_.DosDir && (held_.Fd >= 0 || held_.OpenError != DosError::kNone);
   int dirFd = -1;
   bool isDriveRoot = false;
   if (inHeld) {
     // Through the held descriptor, never through the directory's path.
-    if (held_.openError != 0) return held_.openError;
-    dirFd = fcntl(held_.fd, F_DUPFD_CLOEXEC, 0);
-    isDriveRoot = held_.depth == 0;
+    if (held_.OpenError != DosError::kNone) return held_.OpenError;
+    dirFd = fcntl(held_.Fd, F_DUPFD_CLOEXEC, 0);
+    isDriveRoot = held_.Depth == 0;
   } else {
     ResolvedPath dir;
-    if (const int code = drives_.Resolve(split.directory, dir)) return code;
-    dirFd = open(dir.hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (const DosError error = drives_.Resolve(split.Directory, dir); error != DosError::kNone) {
+      return error;
+    }
+    dirFd = open(dir.HostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     isDriveRoot = dir.IsDriveRoot();
   }
-  if (dirFd < 0) return SearchCodeForErrno(errno);
-  SearchRequest request{.searchName = split.lastComponent,
-                        .mask = mask,
-                        .wanted = wanted,
-                        .encoding = drives_.Encoding()};
+  if (dirFd < 0) return SearchErrorForErrno(errno);
+  SearchRequest request{.SearchName = split.LastComponent,
+                        .Mask = mask,
+                        .Wanted = wanted,
+                        .Encoding = drives_.Encoding(),
+                        .IsDriveRoot = isDriveRoot};
   std::unique_ptr<DirectorySearch> search;
-  if (const int code = DirectorySearch::Begin(dirFd, isDriveRoot, std::move(request), search)) {
-    return code;
+  if (const DosError error = DirectorySearch::Begin(dirFd, std::move(request), search);
+      error != DosError::kNone) {
+    return error;
   }
   if (inHeld) heldNamesLeftOut_ = search->NamesLeftOut();
-  state.search = std::move(search);
+  state.Search = std::move(search);
   return FindNext(state, out);
 }
 
-int PosixDos::FindNext(FindState& state, FindRecord& out) {
-  auto* search = dynamic_cast<DirectorySearch*>(state.search.get());
-  if (search == nullptr) return kDosNoMoreFiles;
+DosError PosixDos::FindNext(FindState& state, FindRecord& out) {
+  auto* search = dynamic_cast<DirectorySearch*>(state.Search.get());
+  if (search == nullptr) return DosError::kNoMoreFiles;
   const std::size_t before = search->EntriesDescribed();
-  const int code = search->Next(out);
+  const DosError error = search->Next(out);
   entriesDescribed_ += search->EntriesDescribed() - before;
-  return code;
+  return error;
 }
 
 // --- Attributes --------------------------------------------------------------
 
 int PosixDos::SpotOf(const std::string& dosPath, FileSpot& spot) const {
   const SplitDosPath split = SplitLastComponent(dosPath);
-  if (!held_.dosDir.empty() && split.directory == held_.dosDir) {
+  if (!held_.DosDir.empty() && split.Directory == held_.DosDir) {
     // A path in the list directory is found there, however its parents
     // are spelled now.
-    if (held_.fd < 0) return ENOENT;
-    spot.dirFd = held_.fd;
+    if (held_.Fd < 0) return ENOENT;
+    spot.DirFd = held_.Fd;
   } else {
     ResolvedPath dir;
-    if (drives_.Resolve(split.directory, dir) != 0) return ENOENT;
-    spot.owned = ScopedFd(open(dir.hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!spot.owned.valid()) return errno;
-    spot.dirFd = spot.owned.get();
+    if (drives_.Resolve(split.Directory, dir) != DosError::kNone) return ENOENT;
+    spot.Owned = ScopedFd(open(dir.HostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!spot.Owned.valid()) return errno;
+    spot.DirFd = spot.Owned.get();
   }
-  spot.name = FindHostSpellingAt(spot.dirFd, split.lastComponent, drives_.Encoding())
-                  .value_or(HostSpellingOf(split.lastComponent, drives_.Encoding()));
+  spot.Name = FindHostSpellingAt(spot.DirFd, split.LastComponent, drives_.Encoding())
+                  .value_or(HostSpellingOf(split.LastComponent, drives_.Encoding()));
   return 0;
 }
 
 int PosixDos::GetAttributes(const std::string& dosPath, uint8_t& attr) {
   FileSpot spot;
   if (const int err = SpotOf(dosPath, spot)) return err;
-  return GetHostAttributesAt(spot.dirFd, spot.name, attr);
+  return GetHostAttributesAt(spot.DirFd, spot.Name, attr);
 }
 
 int PosixDos::SetAttributes(const std::string& dosPath, uint8_t attr) {
   FileSpot spot;
   if (const int err = SpotOf(dosPath, spot)) return err;
-  return SetHostAttributesAt(spot.dirFd, spot.name, attr);
+  return SetHostAttributesAt(spot.DirFd, spot.Name, attr);
 }
 
 // --- Files -------------------------------------------------------------------
@@ -193,37 +195,40 @@ int PosixDos::SetAttributes(const std::string& dosPath, uint8_t attr) {
 FileKind PosixDos::Inspect(const std::string& dosPath) {
   FileSpot spot;
   if (SpotOf(dosPath, spot) != 0) return FileKind::kMissing;
-  return InspectAt(spot.dirFd, spot.name);
+  return InspectAt(spot.DirFd, spot.Name);
 }
 
 int PosixDos::OpenForReading(const std::string& dosPath, std::unique_ptr<ByteReader>& reader) {
   FileSpot spot;
   if (const int err = SpotOf(dosPath, spot)) return err;
-  return OpenRegularForReadingAt(spot.dirFd, spot.name, dosPath, reader);
+  return OpenRegularForReadingAt(spot.DirFd, spot.Name, dosPath, reader);
 }
 
-int PosixDos::ReadWholeFile(const std::string& dosPath, FileImage& image) {
+FileOutcome PosixDos::ReadWholeFile(const std::string& dosPath, FileImage& image) {
   image = FileImage{};
   FileSpot spot;
-  if (SpotOf(dosPath, spot) != 0) return 0;
-  return ReadWholeRegularFileAt(spot.dirFd, spot.name, image);
+  // No directory: nothing under the name.
+  if (SpotOf(dosPath, spot) != 0) return {};
+  return ReadWholeRegularFileAt(spot.DirFd, spot.Name, image);
 }
 
 ReplaceOutcome PosixDos::ReplaceFile(const std::string& dosPath, std::string_view bytes,
                                      const FileImage& replaced) {
   FileSpot spot;
-  if (const int err = SpotOf(dosPath, spot)) return {err, ReplaceStep::kCreating};
-  return ReplaceRegularFileAt(spot.dirFd, spot.name, bytes, replaced);
+  if (const int err = SpotOf(dosPath, spot)) {
+    return {FileOutcome::HostFailed(err), ReplaceStep::kCreating};
+  }
+  return ReplaceRegularFileAt(spot.DirFd, spot.Name, bytes, replaced);
 }
 
 // --- Country -----------------------------------------------------------------
 
 bool PosixDos::QueryCountry(CountryInfo& info) {
   if (!country_) {
-    if (countrySource_.countryCode) {
-      country_ = CountryForCode(*countrySource_.countryCode);
+    if (countrySource_.CountryCode) {
+      country_ = CountryForCode(*countrySource_.CountryCode);
     } else {
-      country_ = std::optional<CountryInfo>(CountryFromLocale(countrySource_.localeName.c_str()));
+      country_ = std::optional<CountryInfo>(CountryFromLocale(countrySource_.LocaleName.c_str()));
     }
   }
   if (!*country_) return false;
@@ -240,17 +245,17 @@ PosixDosSetup SetUpPosixDos(const char* driveMappings, const char* countryCode,
   drives.SetNameEncoding(names);
   if (driveMappings != nullptr) {
     if (std::optional<std::string> error = drives.MapDrives(driveMappings)) {
-      setup.error = std::move(*error);
+      setup.Error = std::move(*error);
       return setup;
     }
   }
   if (std::optional<std::string> error = drives.StartIn(hostCwd)) {
-    setup.error = std::move(*error);
+    setup.Error = std::move(*error);
     return setup;
   }
   CountrySource country;
-  if (countryCode != nullptr && countryCode[0] != '\0') country.countryCode = countryCode;
-  setup.dos = std::make_unique<PosixDos>(std::move(drives), std::move(country));
+  if (countryCode != nullptr && countryCode[0] != '\0') country.CountryCode = countryCode;
+  setup.Dos = std::make_unique<PosixDos>(std::move(drives), std::move(country));
   return setup;
 }
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "dos/dir_search_posix.h"
+#include "dos/directory_search_posix.h"
 #include "dos/dos.h"
 #include "dos/drive_table.h"
 #include "dos/scoped_fd.h"
@@ -21,8 +21,8 @@ inline constexpr int kPosixDosMajorVersion = 5;
 // is given, else the LC_TIME conventions of the locale named (""
 // = from the environment, as setlocale does).
 struct CountrySource {
-  std::optional<std::string> countryCode;
-  std::string localeName;
+  std::optional<std::string> CountryCode;
+  std::string LocaleName;
 };
 
 class PosixDos : public Dos {
@@ -35,14 +35,14 @@ class PosixDos : public Dos {
   int CurrentDrive() override;
   bool SelectDrive(int drive) override;
   std::string CurrentDirectory(int drive) override;
-  int ChangeDirectory(const std::string& dosPath) override;
+  DosError ChangeDirectory(const std::string& dosPath) override;
   ProgramArgument ReadProgramArgument(std::string_view arg) override;
 
-  int HoldDirectory(const std::string& dosDir, const std::string& spelledAs) override;
+  DosError HoldDirectory(const std::string& dosDir, const std::string& spelledAs) override;
 
-  int FindFirst(const std::string& dosPattern, uint8_t mask, const NameFilter& wanted,
-                FindState& state, FindRecord& out) override;
-  int FindNext(FindState& state, FindRecord& out) override;
+  DosError FindFirst(const std::string& dosPattern, uint8_t mask, const NameFilter& wanted,
+                     FindState& state, FindRecord& out) override;
+  DosError FindNext(FindState& state, FindRecord& out) override;
   std::size_t HeldNamesLeftOut() override { return heldNamesLeftOut_; }
   // How many entries the searches have looked at beyond their names (given
   // a status and an attribute look-up): for tests and measurements.
@@ -53,7 +53,7 @@ class PosixDos : public Dos {
 
   FileKind Inspect(const std::string& dosPath) override;
   int OpenForReading(const std::string& dosPath, std::unique_ptr<ByteReader>& reader) override;
-  int ReadWholeFile(const std::string& dosPath, FileImage& image) override;
+  FileOutcome ReadWholeFile(const std::string& dosPath, FileImage& image) override;
   ReplaceOutcome ReplaceFile(const std::string& dosPath, std::string_view bytes,
                              const FileImage& replaced) override;
 
@@ -64,9 +64,9 @@ class PosixDos : public Dos {
   // Where a file operation on a path happens: an open directory (the held
   // one for a path in the list directory) and the name in it.
   struct FileSpot {
-    int dirFd = -1;
-    ScopedFd owned;  // a directory opened for this one operation
-    std::string name;
+    int DirFd = -1;
+    ScopedFd Owned;  // a directory opened for this one operation
+    std::string Name;
   };
   // The spot of `dosPath`, or an errno value when its directory cannot be
   // opened.
@@ -74,11 +74,11 @@ class PosixDos : public Dos {
 
   // The list directory, once held.
   struct HeldDirectory {
-    std::string dosDir;
-    std::string hostPath;
-    std::size_t depth = 0;  // components below the drive's root: 0 is the root
-    int fd = -1;
-    int openError = 0;  // the DOS code a search answers when it could not be opened
+    std::string DosDir;
+    std::string HostPath;
+    std::size_t Depth = 0;  // components below the drive's root: 0 is the root
+    int Fd = -1;
+    DosError OpenError = DosError::kNone;  // what a search answers when it could not be opened
   };
 
   DriveTable drives_;
@@ -93,8 +93,8 @@ class PosixDos : public Dos {
 
 // A PosixDos set up from the environment, or why there is none.
 struct PosixDosSetup {
-  std::unique_ptr<PosixDos> dos;
-  std::string error;  // a one-line message, without the program name, when `dos` is empty
+  std::unique_ptr<PosixDos> Dos;
+  std::string Error;  // a one-line message, without the program name, when `Dos` is empty
 };
 
 // From NOTIX_DRIVES (nullptr: unset), NOTIX_COUNTRY (nullptr or empty: use

@@ -17,10 +17,6 @@ namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-int DriveNumber(char letter) { return (letter & ~0x20) - 'A' + 1; }
-
 std::vector<std::string> SplitHostPath(std::string_view path) {
   std::vector<std::string> parts;
   std::size_t start = 0;
@@ -96,19 +92,11 @@ std::optional<std::string> WithLinksFollowed(std::string_view path) {
 
 SplitDosPath SplitLastComponent(std::string_view dosPath) {
   std::size_t cut = 0;
-  if (DriveTable::NamesDrive(dosPath)) cut = 2;
+  if (NamesDrive(dosPath)) cut = 2;
   for (std::size_t i = cut; i < dosPath.size(); ++i) {
     if (IsSeparator(dosPath[i])) cut = i + 1;
   }
   return {std::string(dosPath.substr(0, cut)), std::string(dosPath.substr(cut))};
-}
-
-std::string HostLowerCase(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
 }
 
 std::optional<std::string> FindHostSpelling(const std::string& dir, const std::string& component,
@@ -123,7 +111,7 @@ std::optional<std::string> FindHostSpelling(const std::string& dir, const std::s
 DriveTable::DriveTable() {
   // Moved in whole: assigning the literal itself trips GCC 12's -Wrestrict
   // with optimisation on, a false alarm inside std::string.
-  drives_[DriveNumber('C') - 1].root = std::string("/");
+  drives_[*DriveNumber('C') - 1].Root = std::string("/");
 }
 
 std::optional<std::string> DriveTable::MapDrives(std::string_view mappings) {
@@ -134,7 +122,8 @@ std::optional<std::string> DriveTable::MapDrives(std::string_view mappings) {
     std::string entry(mappings.substr(start, end - start));
     start = end + 1;
     if (entry.empty()) continue;  // "C=/a;" or ";;" leave nothing to map
-    if (entry.size() < 3 || !IsDriveLetter(entry[0]) || entry[1] != '=' || entry[2] != '/') {
+    const std::optional<int> number = DriveNumber(entry[0]);
+    if (entry.size() < 3 || !number || entry[1] != '=' || entry[2] != '/') {
       return "NOTIX_DRIVES: malformed entry \"" + entry +
              "\" (expected a letter, '=' and an absolute directory)";
     }
@@ -144,9 +133,9 @@ std::optional<std::string> DriveTable::MapDrives(std::string_view mappings) {
         !S_ISDIR(st.st_mode)) {
       return "NOTIX_DRIVES: entry \"" + entry + "\" names no directory";
     }
-    Drive& drive = drives_[DriveNumber(entry[0]) - 1];
-    drive.root = resolved;
-    drive.current.clear();
+    Drive& drive = drives_[*number - 1];
+    drive.Root = resolved;
+    drive.Current.clear();
   }
   return std::nullopt;
 }
@@ -154,9 +143,9 @@ std::optional<std::string> DriveTable::MapDrives(std::string_view mappings) {
 int DriveTable::DriveHolding(std::string_view hostPath) const {
   int best = 0;
   for (int drive = 1; drive <= kDriveCount; ++drive) {
-    const std::string& root = drives_[drive - 1].root;
+    const std::string& root = drives_[drive - 1].Root;
     if (root.empty() || !RootHolds(root, hostPath)) continue;
-    if (best == 0 || root.size() > drives_[best - 1].root.size()) best = drive;
+    if (best == 0 || root.size() > drives_[best - 1].Root.size()) best = drive;
   }
   return best;
 }
@@ -166,18 +155,18 @@ std::optional<std::string> DriveTable::StartIn(std::string_view hostCwd) {
   if (drive == 0) {
     return "the working directory " + std::string(hostCwd) + " lies on no mapped drive";
   }
-  for (Drive& each : drives_) each.current.clear();
-  const std::string& root = drives_[drive - 1].root;
-  drives_[drive - 1].current = SplitHostPath(root == "/" ? hostCwd : hostCwd.substr(root.size()));
+  for (Drive& each : drives_) each.Current.clear();
+  const std::string& root = drives_[drive - 1].Root;
+  drives_[drive - 1].Current = SplitHostPath(root == "/" ? hostCwd : hostCwd.substr(root.size()));
   current_ = drive;
   return std::nullopt;
 }
 
 bool DriveTable::IsMapped(int drive) const {
-  return drive >= 1 && drive <= kDriveCount && !drives_[drive - 1].root.empty();
+  return drive >= 1 && drive <= kDriveCount && !drives_[drive - 1].Root.empty();
 }
 
-const std::string& DriveTable::Root(int drive) const { return drives_[drive - 1].root; }
+const std::string& DriveTable::Root(int drive) const { return drives_[drive - 1].Root; }
 
 bool DriveTable::SelectDrive(int drive) {
   if (!IsMapped(drive)) return false;
@@ -186,20 +175,16 @@ bool DriveTable::SelectDrive(int drive) {
 }
 
 const std::vector<std::string>& DriveTable::CurrentComponents(int drive) const {
-  return drives_[drive - 1].current;
+  return drives_[drive - 1].Current;
 }
 
 void DriveTable::SetCurrentComponents(int drive, std::vector<std::string> components) {
-  drives_[drive - 1].current = std::move(components);
-}
-
-bool DriveTable::NamesDrive(std::string_view dosPath) {
-  return dosPath.size() >= 2 && dosPath[1] == ':';
+  drives_[drive - 1].Current = std::move(components);
 }
 
 int DriveTable::DriveOf(std::string_view dosPath) const {
   if (!NamesDrive(dosPath)) return current_;
-  return IsDriveLetter(dosPath[0]) ? DriveNumber(dosPath[0]) : 0;
+  return DriveNumber(dosPath[0]).value_or(0);
 }
 
 std::string DriveTable::HostPathOf(int drive, const std::vector<std::string>& components) const {
@@ -208,13 +193,13 @@ std::string DriveTable::HostPathOf(int drive, const std::vector<std::string>& co
   return path;
 }
 
-int DriveTable::Resolve(std::string_view dosPath, ResolvedPath& out) const {
+DosError DriveTable::Resolve(std::string_view dosPath, ResolvedPath& out) const {
   const int drive = DriveOf(dosPath);
-  if (!IsMapped(drive)) return kDosInvalidDrive;
+  if (!IsMapped(drive)) return DosError::kInvalidDrive;
   std::string_view rest = NamesDrive(dosPath) ? dosPath.substr(2) : dosPath;
-  out.drive = drive;
-  out.components.clear();
-  if (rest.empty() || !IsSeparator(rest[0])) out.components = CurrentComponents(drive);
+  out.Drive = drive;
+  out.Components.clear();
+  if (rest.empty() || !IsSeparator(rest[0])) out.Components = CurrentComponents(drive);
 
   std::size_t start = 0;
   while (start < rest.size()) {
@@ -224,15 +209,15 @@ int DriveTable::Resolve(std::string_view dosPath, ResolvedPath& out) const {
     start = end + 1;
     if (component.empty() || component == ".") continue;
     if (component == "..") {
-      if (!out.components.empty()) out.components.pop_back();
+      if (!out.Components.empty()) out.Components.pop_back();
       continue;
     }
-    const std::string dir = HostPathOf(drive, out.components);
-    out.components.push_back(
+    const std::string dir = HostPathOf(drive, out.Components);
+    out.Components.push_back(
         FindHostSpelling(dir, component, encoding_).value_or(HostSpellingOf(component, encoding_)));
   }
-  out.hostPath = HostPathOf(drive, out.components);
-  return 0;
+  out.HostPath = HostPathOf(drive, out.Components);
+  return DosError::kNone;
 }
 
 std::optional<std::string> DriveTable::DriveFormOf(std::string_view path) const {

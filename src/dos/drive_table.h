@@ -12,42 +12,31 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/dos.h"
 #include "dos/host_names.h"
 
 namespace notix {
 
-inline constexpr int kDriveCount = 26;  // A to Z; drive numbers count from 1 = A
-inline constexpr int kDosInvalidDrive = 15;
-
 // A DOS path resolved to the host: the drive, the components below the
 // drive's root as the host spells them, and the whole host path.
 struct ResolvedPath {
-  int drive = 0;
-  std::vector<std::string> components;
-  std::string hostPath;
+  int Drive = 0;
+  std::vector<std::string> Components;
+  std::string HostPath;
 
-  bool IsDriveRoot() const { return components.empty(); }
+  bool IsDriveRoot() const { return Components.empty(); }
 };
 
 // A DOS path cut into the part before its last separator (or after "X:")
 // and its last component: "c:\work\*.*" gives "c:\work\" and "*.*".
 struct SplitDosPath {
-  std::string directory;
-  std::string lastComponent;
+  std::string Directory;
+  std::string LastComponent;
 };
 SplitDosPath SplitLastComponent(std::string_view dosPath);
 
-// The host's lower case for a name: ASCII letters only, the one case rule
-// that holds whatever encoding the host's names are in.
-std::string HostLowerCase(std::string_view name);
-
-// The spelling under which the DOS text `component` is found in host
-// directory `dir`: its exact host spelling when that exists (its UTF-8
-// form, in UTF-8; then its bytes as they stand, which reach a directory no
-// DOS name stands for), otherwise the smallest (byte by byte) entry whose
-// DOS name equals it but for letter case (CaseFolded), or whose bytes do
-// but for A-Z; nothing when none does. A component holding a wildcard ("*"
-// or "?") is found only under its exact spelling.
+// The spelling under which the DOS text `component` is found in the host
+// directory `dir` (FindHostSpellingAt); nothing when `dir` cannot be opened.
 std::optional<std::string> FindHostSpelling(const std::string& dir, const std::string& component,
                                             NameEncoding encoding = NameEncoding::kBytes);
 
@@ -88,7 +77,6 @@ class DriveTable {
   // The drive a DOS path names ("d:..." gives 4), or the current drive when
   // it names none; 0 when it names an impossible drive letter.
   int DriveOf(std::string_view dosPath) const;
-  static bool NamesDrive(std::string_view dosPath);
 
   // Resolves `dosPath` through the drive's root, component by component:
   // "\" and "/" separate, "." stays, ".." goes up but never above the root,
@@ -96,8 +84,8 @@ class DriveTable {
   // alone is drive X's current directory. Each component is looked up
   // case-insensitively (FindHostSpelling); one that matches nothing gets its
   // host spelling (HostSpellingOf), so that a new file is created under
-  // it. 0, or 15 for an unmapped drive.
-  int Resolve(std::string_view dosPath, ResolvedPath& out) const;
+  // it. kNone, or kInvalidDrive for an unmapped drive.
+  DosError Resolve(std::string_view dosPath, ResolvedPath& out) const;
 
   // The host path `path` of a mapped drive in drive form: "/tmp/x" gives
   // "c:/tmp/x" when C: is "/". The drive is the one whose root is the
@@ -113,8 +101,8 @@ class DriveTable {
 
  private:
   struct Drive {
-    std::string root;  // empty: unmapped
-    std::vector<std::string> current;
+    std::string Root;  // empty: unmapped
+    std::vector<std::string> Current;
   };
 
   // The mapped drive whose root is the longest prefix of `hostPath`

@@ -97,20 +97,23 @@ void KeepOwner(int newFd, const struct stat& old) {
 
 }  // namespace
 
-int KeepMetadata(int dirFd, const std::string& name, const struct stat& old, int newFd) {
+FileOutcome KeepMetadata(int dirFd, const std::string& name, const struct stat& old, int newFd) {
   ScopedFd oldFd(openat(dirFd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
   struct stat now;
   if (!oldFd.valid() || fstat(oldFd.get(), &now) != 0 || now.st_dev != old.st_dev ||
       now.st_ino != old.st_ino) {
-    return kFileChangedMeanwhile;
+    return {FileStatus::kChangedMeanwhile};
   }
   KeepOwner(newFd, old);
-  if (const int err = CopyXattrs(ProcPathOf(oldFd.get()), newFd)) return err;
+  if (const int err = CopyXattrs(ProcPathOf(oldFd.get()), newFd)) {
+    return FileOutcome::HostFailed(err);
+  }
   // The mode comes last: a change of owner clears the set-ID bits anyway,
   // and setting an ACL rewrites the group bits. The old file's group bits
   // are its ACL mask, so the ACL stays as it was.
   const mode_t mode = old.st_mode & 07777 & ~static_cast<mode_t>(S_ISUID | S_ISGID);
-  return fchmod(newFd, mode) == 0 ? 0 : errno;
+  if (fchmod(newFd, mode) != 0) return FileOutcome::HostFailed(errno);
+  return {};
 }
 
 }  // namespace notix

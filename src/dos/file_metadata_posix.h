@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "dos/dos.h"
+
 namespace notix {
 
 // Gives the new file open as `newFd` what the file `name` of the open
@@ -13,9 +15,9 @@ namespace notix {
 // process may set them, its permission bits without set-user-ID and
 // set-group-ID, its access ACL (and none when it had none, whatever the
 // directory's default ACL gave the new file) and every other extended
-// attribute the process may copy. 0; kFileChangedMeanwhile when the name
-// no longer holds that file; or the errno value of what could not be kept
+// attribute the process may copy. Done; kChangedMeanwhile when the name no
+// longer holds that file; or the errno value of what could not be kept
 // (the mode or the ACL: a lost ACL mask would widen access).
-int KeepMetadata(int dirFd, const std::string& name, const struct stat& old, int newFd);
+FileOutcome KeepMetadata(int dirFd, const std::string& name, const struct stat& old, int newFd);
 
 }  // namespace notix

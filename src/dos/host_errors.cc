@@ -4,54 +4,62 @@
 #include <cstring>
 
 namespace notix {
-int DosCodeForErrno(int err, IoDirection direction) {
+
+DosError DosErrorForErrno(int err, IoDirection direction) {
   switch (err) {
     case EROFS:
-      return 150;
+      return DosError::kWriteProtected;
     case ENOMEDIUM:
     case ENXIO:
     case ENODEV:
-      return 152;
+      return DosError::kDriveNotReady;
     case EIO:
-      return 162;
+      return DosError::kGeneralFailure;
     case ENOSPC:
     case EDQUOT:
-      return 101;
+      return DosError::kWriteFault;
     case EACCES:
     case EPERM:
-      return 5;
+      return DosError::kAccessDenied;
     case ENOENT:
-      return 2;
+      return DosError::kFileNotFound;
     case ENOTDIR:
-      return 3;
+      return DosError::kPathNotFound;
     case EMFILE:
     case ENFILE:
-      return 4;
+      return DosError::kTooManyOpenFiles;
     default:
-      return direction == IoDirection::kReading ? 100 : 101;
+      return direction == IoDirection::kReading ? DosError::kReadFault : DosError::kWriteFault;
   }
 }
 
-std::string DosCodeWords(int code) {
-  struct Words {
-    int code;
-    const char* words;
+std::string DosErrorWords(DosError error) {
+  struct ErrorWords {
+    DosError Error;
+    const char* Words;
   };
-  static constexpr Words kWords[] = {
-      {2, "file not found"},    {3, "path not found"},    {4, "too many open files"},
-      {5, "access denied"},     {15, "invalid drive"},    {18, "no more files"},
-      {100, "read fault"},      {101, "write fault"},     {150, "disk write-protected"},
-      {152, "drive not ready"}, {162, "general failure"},
+  static constexpr ErrorWords kWords[] = {
+      {DosError::kFileNotFound, "file not found"},
+      {DosError::kPathNotFound, "path not found"},
+      {DosError::kTooManyOpenFiles, "too many open files"},
+      {DosError::kAccessDenied, "access denied"},
+      {DosError::kInvalidDrive, "invalid drive"},
+      {DosError::kNoMoreFiles, "no more files"},
+      {DosError::kReadFault, "read fault"},
+      {DosError::kWriteFault, "write fault"},
+      {DosError::kWriteProtected, "disk write-protected"},
+      {DosError::kDriveNotReady, "drive not ready"},
+      {DosError::kGeneralFailure, "general failure"},
   };
-  for (const Words& w : kWords) {
-    if (w.code == code) return w.words;
+  for (const ErrorWords& row : kWords) {
+    if (row.Error == error) return row.Words;
   }
-  return "DOS error " + std::to_string(code);
+  return "DOS error " + std::to_string(static_cast<int>(error));
 }
 
 void FailHost(int err, IoDirection direction, std::string action, std::string path) {
   throw RunEnding::HostFailure(
-      DosCodeForErrno(err, direction),
+      DosErrorForErrno(err, direction),
       FailureLocation{std::move(action), std::move(path), std::strerror(err)});
 }
 

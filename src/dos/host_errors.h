@@ -1,9 +1,10 @@
 #pragma once
-// Failures of the host as DOS sees them: the DOS code for a host error,
-// its words, and the ending of a run on such a failure.
+// Failures of the host as DOS sees them: the DOS error for a host errno
+// value, its words, and the ending of a run on such a failure.
 
 #include <string>
 
+#include "ending/dos_error.h"
 #include "ending/run_ending.h"
 
 namespace notix {
@@ -12,14 +13,15 @@ namespace notix {
 // differently on reads and writes.
 enum class IoDirection { kReading, kWriting };
 
-// The DOS code for a host errno value (EROFS 150, ENOSPC 101, EACCES 5, ...).
-int DosCodeForErrno(int err, IoDirection direction);
+// The DOS error for a host errno value (EROFS write-protected, ENOSPC write
+// fault, EACCES access denied, ...).
+DosError DosErrorForErrno(int err, IoDirection direction);
 
-// The words for a DOS error code, for a failure location when no host errno
-// is at hand ("access denied").
-std::string DosCodeWords(int code);
+// The words for a DOS error, for a failure location when no host errno is
+// at hand ("access denied").
+std::string DosErrorWords(DosError error);
 
-// Ends the run on a host failure: the DOS code for `err`, and a failure
+// Ends the run on a host failure: the DOS error for `err`, and a failure
 // location naming `action` and `path`.
 [[noreturn]] void FailHost(int err, IoDirection direction, std::string action, std::string path);
 

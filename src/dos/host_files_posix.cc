@@ -1,7 +1,5 @@
 #include "dos/host_files_posix.h"
 
-#include "dos/host_names.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,8 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "dos/drive_table.h"
+#include "codepage/lower_case.h"
 #include "dos/host_errors.h"
+#include "dos/host_names.h"
 #include "dos/scoped_fd.h"
 
 namespace notix {
@@ -108,7 +107,7 @@ std::optional<std::string> FindHostSpellingAt(int dirFd, const std::string& comp
     return std::nullopt;
   }
   const std::string wanted = CaseFolded(component, encoding);
-  const std::string wantedBytes = HostLowerCase(component);
+  const std::string wantedBytes = AsciiLowerCase(component);
   std::optional<std::string> best;
   std::string dosText;
   while (const dirent* entry = readdir(stream)) {
@@ -116,7 +115,7 @@ std::optional<std::string> FindHostSpellingAt(int dirFd, const std::string& comp
     const bool sameName = DosTextOf(name, encoding, dosText) && dosText.size() == wanted.size() &&
                           CaseFolded(dosText, encoding) == wanted;
     const bool sameBytes = encoding != NameEncoding::kBytes && name.size() == wantedBytes.size() &&
-                           HostLowerCase(name) == wantedBytes;
+                           AsciiLowerCase(name) == wantedBytes;
     if (!sameName && !sameBytes) continue;
     if (!best || name < *best) best = std::string(name);
   }
@@ -146,41 +145,49 @@ int OpenRegularForReadingAt(int dirFd, const std::string& name, const std::strin
   return 0;
 }
 
-int ReadWholeRegularFileAt(int dirFd, const std::string& name, FileImage& image) {
+FileOutcome FailedIn(int dirFd, int err) {
+  if (err == ENOENT && DirectoryRemoved(dirFd)) return {FileStatus::kDirectoryRemoved};
+  return FileOutcome::HostFailed(err);
+}
+
+FileOutcome ReadWholeRegularFileAt(int dirFd, const std::string& name, FileImage& image) {
   image = FileImage{};
-  if (DirectoryRemoved(dirFd)) return kDirectoryRemoved;
+  if (DirectoryRemoved(dirFd)) return {FileStatus::kDirectoryRemoved};
   ScopedFd fd;
   struct stat st;
   if (const int err = OpenRegular(dirFd, name, fd, st)) {
-    if (err == ENOENT) return DirectoryRemoved(dirFd) ? kDirectoryRemoved : 0;
-    if (err == ELOOP || err == EISDIR || err == EINVAL) {
-      image.kind = FileKind::kOther;
-      return 0;
+    // Nothing under the name is no failure, but in a directory that is gone.
+    if (err == ENOENT) {
+      return DirectoryRemoved(dirFd) ? FileOutcome{FileStatus::kDirectoryRemoved} : FileOutcome{};
     }
-    image.kind = FileKind::kRegular;
-    return err;
+    if (err == ELOOP || err == EISDIR || err == EINVAL) {
+      image.Kind = FileKind::kOther;
+      return {};
+    }
+    image.Kind = FileKind::kRegular;
+    return FileOutcome::HostFailed(err);
   }
-  image.kind = FileKind::kRegular;
-  image.stamp = StampOf(st);
+  image.Kind = FileKind::kRegular;
+  image.Stamp = StampOf(st);
   // Room for what the file holds now, so that a large file is not copied
   // over and over as it grows; one that cannot fit ends the run at once.
-  image.bytes.reserve(static_cast<std::size_t>(st.st_size));
+  image.Bytes.reserve(static_cast<std::size_t>(st.st_size));
   std::unique_ptr<char[]> buffer = std::make_unique<char[]>(kFileBlockSize);
   for (;;) {
     const ssize_t got = ReadBlock(fd.get(), buffer.get());
-    if (got < 0) return errno;
-    if (got == 0) return 0;
-    image.bytes.append(buffer.get(), static_cast<std::size_t>(got));
+    if (got < 0) return FileOutcome::HostFailed(errno);
+    if (got == 0) return {};
+    image.Bytes.append(buffer.get(), static_cast<std::size_t>(got));
   }
 }
 
 FileStamp StampOf(const struct stat& st) {
   FileStamp stamp;
-  stamp.device = st.st_dev;
-  stamp.inode = st.st_ino;
-  stamp.size = static_cast<uint64_t>(st.st_size);
-  stamp.modifiedNs = st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec;
-  stamp.changedNs = st.st_ctim.tv_sec * 1'000'000'000LL + st.st_ctim.tv_nsec;
+  stamp.Device = st.st_dev;
+  stamp.Inode = st.st_ino;
+  stamp.Size = static_cast<uint64_t>(st.st_size);
+  stamp.ModifiedNs = st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec;
+  stamp.ChangedNs = st.st_ctim.tv_sec * 1'000'000'000LL + st.st_ctim.tv_nsec;
   return stamp;
 }
 

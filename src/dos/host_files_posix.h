@@ -4,7 +4,8 @@
 // parents. Only a regular file itself is ever read: a symbolic link, FIFO,
 // device or directory under the name is refused, never followed or opened
 // in a way that could block. Long reads end the run when a stop was
-// requested (EndRunIfStopRequested). Failures answer errno values.
+// requested (EndRunIfStopRequested). Failures answer the host's errno
+// value, or a FileOutcome where the directory may have gone.
 
 #include <sys/stat.h>
 
@@ -21,16 +22,23 @@ namespace notix {
 // The size of one block read or written between two looks at a stop request.
 inline constexpr std::size_t kFileBlockSize = 64 * 1024;
 
-// The spelling under which `component` is found in the open directory
-// `dirFd`: the exact spelling when it exists, otherwise the smallest (byte
-// by byte) entry whose host lower case equals the component's; nothing
-// when none does.
+// The spelling under which the DOS text `component` is found in the open
+// directory `dirFd`: its exact host spelling when that exists (its UTF-8
+// form, in UTF-8; then its bytes as they stand, which reach a directory no
+// DOS name stands for), otherwise the smallest (byte by byte) entry whose
+// DOS name equals it but for letter case (CaseFolded), or whose bytes do
+// but for A-Z; nothing when none does. A component holding a wildcard ("*"
+// or "?") is found only under its exact spelling.
 std::optional<std::string> FindHostSpellingAt(int dirFd, const std::string& component,
                                               NameEncoding encoding);
 
 // Whether the open directory `dirFd` has been removed: nothing can be read
 // or created in it any more.
 bool DirectoryRemoved(int dirFd);
+
+// The answer to a failure `err` of an operation on a name in `dirFd`: a
+// name missing in a directory that has been removed says just that.
+FileOutcome FailedIn(int dirFd, int err);
 
 // What stands under `name` in `dirFd`, without following a symbolic link.
 FileKind InspectAt(int dirFd, const std::string& name);
@@ -40,10 +48,9 @@ FileKind InspectAt(int dirFd, const std::string& name);
 int OpenRegularForReadingAt(int dirFd, const std::string& name, const std::string& dosPath,
                             std::unique_ptr<ByteReader>& reader);
 
-// Reads the whole of the regular file `name` of `dirFd` into `image` (a
-// link, directory, FIFO, device or socket gives kOther and nothing read;
-// nothing under the name kMissing). kDirectoryRemoved once `dirFd` is gone.
-int ReadWholeRegularFileAt(int dirFd, const std::string& name, FileImage& image);
+// Reads the whole of the regular file `name` of `dirFd` into `image`, as
+// Dos::ReadWholeFile says; kDirectoryRemoved once `dirFd` is gone.
+FileOutcome ReadWholeRegularFileAt(int dirFd, const std::string& name, FileImage& image);
 
 // What identifies the content of the file `st` describes.
 FileStamp StampOf(const struct stat& st);
@@ -55,7 +62,7 @@ enum class StopCheck {
 };
 
 // Writes all of `bytes` at `offset` onwards, block by block, going on after
-// short writes and interruptions.
+// short writes and interruptions. 0, or the host's errno value.
 int WriteAllAt(int fd, std::string_view bytes, off_t offset,
                StopCheck stopCheck = StopCheck::kStoppable);
 

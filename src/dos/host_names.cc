@@ -1,6 +1,7 @@
 #include "dos/host_names.h"
 
 #include "codepage/cp437.h"
+#include "codepage/lower_case.h"
 
 namespace notix {
 
@@ -24,15 +25,7 @@ std::string HostSpellingOf(std::string_view dosText, NameEncoding encoding) {
 }
 
 std::string CaseFolded(std::string_view dosText, NameEncoding encoding) {
-  std::string out(dosText);
-  for (char& c : out) {
-    if (encoding == NameEncoding::kUtf8) {
-      c = Cp437LowerCase(c);
-    } else if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    }
-  }
-  return out;
+  return encoding == NameEncoding::kUtf8 ? LowerCaseMap(dosText) : AsciiLowerCase(dosText);
 }
 
 }  // namespace notix

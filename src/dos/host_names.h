@@ -27,10 +27,8 @@ std::string DosTextOrBytes(std::string_view hostName, NameEncoding encoding);
 std::string HostSpellingOf(std::string_view dosText, NameEncoding encoding);
 
 // DOS text in the form under which names that differ only in letter case
-// are equal. As host bytes, only A-Z are lower-cased, the one rule that
-// holds whatever the bytes stand for; decoded from UTF-8, the accented
-// capitals of the code page too, as the program lower-cases every name and
-// pattern.
+// are equal: LowerCaseMap for text decoded from UTF-8; for host bytes,
+// whose characters are unknown, AsciiLowerCase.
 std::string CaseFolded(std::string_view dosText, NameEncoding encoding);
 
 }  // namespace notix

@@ -22,24 +22,26 @@ constexpr int kNameAttempts = 100;
 // user's file.
 bool NotPermitted(int err) { return err == EACCES || err == EPERM; }
 
-// A name missing in a directory that has been removed says just that.
-int InDirectory(int dirFd, int err) {
-  return err == ENOENT && DirectoryRemoved(dirFd) ? kDirectoryRemoved : err;
+// Nothing was touched: the file is no longer what was read.
+ReplaceOutcome Changed() { return {{FileStatus::kChangedMeanwhile}, ReplaceStep::kNone}; }
+
+ReplaceOutcome HostFailedAt(int err, ReplaceStep step) {
+  return {FileOutcome::HostFailed(err), step};
 }
 
-ReplaceOutcome Failed(int dirFd, int err, ReplaceStep step) {
-  if (err == kFileChangedMeanwhile) return {err, ReplaceStep::kNone};
-  return {InDirectory(dirFd, err), step};
+// A failure on a name in `dirFd`, which may have been removed meanwhile.
+ReplaceOutcome FailedAt(int dirFd, int err, ReplaceStep step) {
+  return {FailedIn(dirFd, err), step};
 }
 
 // Whether `name` of `dirFd` is still the file `replaced` describes (or
 // still nothing); `st` is what it is now.
 bool StillAsRead(int dirFd, const std::string& name, const FileImage& replaced, struct stat& st) {
   if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    return errno == ENOENT && replaced.kind == FileKind::kMissing;
+    return errno == ENOENT && replaced.Kind == FileKind::kMissing;
   }
-  return replaced.kind == FileKind::kRegular && S_ISREG(st.st_mode) &&
-         StampOf(st) == replaced.stamp;
+  return replaced.Kind == FileKind::kRegular && S_ISREG(st.st_mode) &&
+         StampOf(st) == replaced.Stamp;
 }
 
 bool StillAsRead(int dirFd, const std::string& name, const FileImage& replaced) {
@@ -142,12 +144,14 @@ class NewFile {
 
 // How a replacement beside the old file ended.
 struct Attempt {
-  ReplaceOutcome outcome;
-  bool inPlaceInstead = false;  // nothing may be created or renamed beside the file
+  ReplaceOutcome Outcome;
+  bool InPlaceInstead = false;  // nothing may be created or renamed beside the file
 };
 
-Attempt NotPermittedOr(int dirFd, int err, ReplaceStep step, bool oldExists) {
-  return {Failed(dirFd, err, step), oldExists && NotPermitted(err)};
+// A step beside an old file failed: where that was not permitted, the old
+// file is written in place instead.
+Attempt FailedBeside(int dirFd, int err, ReplaceStep step) {
+  return {FailedAt(dirFd, err, step), NotPermitted(err)};
 }
 
 // The new content in a new file, put in the old one's place; `old` is the
@@ -158,38 +162,39 @@ Attempt ReplaceBeside(int dirFd, const std::string& name, std::string_view bytes
   // A new description file gets the usual mode; a replacement the old
   // file's, once it has the old file's owner.
   if (const int err = file.Create(old != nullptr ? 0600 : 0666)) {
-    return NotPermittedOr(dirFd, err, ReplaceStep::kCreating, old != nullptr);
+    if (old == nullptr) return {FailedAt(dirFd, err, ReplaceStep::kCreating)};
+    return FailedBeside(dirFd, err, ReplaceStep::kCreating);
   }
   if (const int err = WriteAllAt(file.fd(), bytes, 0)) {
-    return {Failed(dirFd, err, ReplaceStep::kWriting)};
+    return {FailedAt(dirFd, err, ReplaceStep::kWriting)};
   }
   if (old != nullptr) {
-    if (const int err = KeepMetadata(dirFd, name, *old, file.fd())) {
-      return NotPermittedOr(dirFd, err, ReplaceStep::kCreating, true);
-    }
+    const FileOutcome kept = KeepMetadata(dirFd, name, *old, file.fd());
+    if (kept.Status == FileStatus::kChangedMeanwhile) return {Changed()};
+    if (!kept.Done()) return FailedBeside(dirFd, kept.Errno, ReplaceStep::kCreating);
   }
-  if (fsync(file.fd()) != 0) return {Failed(dirFd, errno, ReplaceStep::kFlushing)};
+  if (fsync(file.fd()) != 0) return {FailedAt(dirFd, errno, ReplaceStep::kFlushing)};
   if (old == nullptr) {
     // Linking where nothing stands cannot replace what another program
     // put there meanwhile.
-    if (!StillAsRead(dirFd, name, replaced)) return {{kFileChangedMeanwhile, ReplaceStep::kNone}};
+    if (!StillAsRead(dirFd, name, replaced)) return {Changed()};
     const int err = file.PutWhereNothingIs(name);
-    if (err == EEXIST) return {{kFileChangedMeanwhile, ReplaceStep::kNone}};
-    if (err != 0) return {Failed(dirFd, err, ReplaceStep::kReplacing)};
+    if (err == EEXIST) return {Changed()};
+    if (err != 0) return {FailedAt(dirFd, err, ReplaceStep::kReplacing)};
   } else {
     if (const int err = file.LinkUnderDotName()) {
-      return NotPermittedOr(dirFd, err, ReplaceStep::kReplacing, true);
+      return FailedBeside(dirFd, err, ReplaceStep::kReplacing);
     }
     // As late as can be: another program's change is never overwritten.
-    if (!StillAsRead(dirFd, name, replaced)) return {{kFileChangedMeanwhile, ReplaceStep::kNone}};
+    if (!StillAsRead(dirFd, name, replaced)) return {Changed()};
     if (const int err = file.RenameOver(name)) {
-      return NotPermittedOr(dirFd, err, ReplaceStep::kReplacing, true);
+      return FailedBeside(dirFd, err, ReplaceStep::kReplacing);
     }
   }
   // Some file systems cannot flush a directory; what was renamed in it
   // stands all the same.
   if (fsync(dirFd) != 0 && errno != EINVAL && errno != ENOTSUP) {
-    return {{errno, ReplaceStep::kFlushingDirectory}};
+    return {HostFailedAt(errno, ReplaceStep::kFlushingDirectory)};
   }
   return {};
 }
@@ -245,30 +250,30 @@ void DropSetIdBits(int fd, mode_t mode) {
 ReplaceOutcome WriteInPlace(int dirFd, const std::string& name, std::string_view bytes,
                             const FileImage& replaced) {
   // Looked at just before opening, as opening a device may act on it.
-  if (!StillAsRead(dirFd, name, replaced)) return {kFileChangedMeanwhile, ReplaceStep::kNone};
+  if (!StillAsRead(dirFd, name, replaced)) return Changed();
   ScopedFd fd(
       openat(dirFd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!fd.valid()) {
     const int err = errno;
-    if (!StillAsRead(dirFd, name, replaced)) return {kFileChangedMeanwhile, ReplaceStep::kNone};
-    return Failed(dirFd, err, ReplaceStep::kCreating);
+    if (!StillAsRead(dirFd, name, replaced)) return Changed();
+    return FailedAt(dirFd, err, ReplaceStep::kCreating);
   }
   struct stat st;
-  if (fstat(fd.get(), &st) != 0) return Failed(dirFd, errno, ReplaceStep::kCreating);
-  if (!S_ISREG(st.st_mode) || StampOf(st) != replaced.stamp) {
-    return {kFileChangedMeanwhile, ReplaceStep::kNone};
-  }
-  InPlaceRestore restore(fd.get(), replaced.bytes);
+  if (fstat(fd.get(), &st) != 0) return FailedAt(dirFd, errno, ReplaceStep::kCreating);
+  if (!S_ISREG(st.st_mode) || StampOf(st) != replaced.Stamp) return Changed();
+  InPlaceRestore restore(fd.get(), replaced.Bytes);
   if (const int err = ReserveSpace(fd.get(), bytes, st.st_size, restore)) {
-    return {err, ReplaceStep::kWriting};
+    return HostFailedAt(err, ReplaceStep::kWriting);
   }
   restore.OldContentTouched();
-  if (const int err = WriteAllAt(fd.get(), bytes, 0)) return {err, ReplaceStep::kWriting};
+  if (const int err = WriteAllAt(fd.get(), bytes, 0)) {
+    return HostFailedAt(err, ReplaceStep::kWriting);
+  }
   if (ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0) {
-    return {errno, ReplaceStep::kWriting};
+    return HostFailedAt(errno, ReplaceStep::kWriting);
   }
   DropSetIdBits(fd.get(), st.st_mode);
-  if (fsync(fd.get()) != 0) return {errno, ReplaceStep::kFlushing};
+  if (fsync(fd.get()) != 0) return HostFailedAt(errno, ReplaceStep::kFlushing);
   restore.Done();
   return {};
 }
@@ -277,14 +282,14 @@ ReplaceOutcome WriteInPlace(int dirFd, const std::string& name, std::string_view
 
 ReplaceOutcome ReplaceRegularFileAt(int dirFd, const std::string& name, std::string_view bytes,
                                     const FileImage& replaced) {
-  if (DirectoryRemoved(dirFd)) return {kDirectoryRemoved, ReplaceStep::kCreating};
+  if (DirectoryRemoved(dirFd)) return {{FileStatus::kDirectoryRemoved}, ReplaceStep::kCreating};
   struct stat old;
-  if (!StillAsRead(dirFd, name, replaced, old)) return {kFileChangedMeanwhile, ReplaceStep::kNone};
-  const bool oldExists = replaced.kind == FileKind::kRegular;
+  if (!StillAsRead(dirFd, name, replaced, old)) return Changed();
+  const bool oldExists = replaced.Kind == FileKind::kRegular;
   // Every name of a file with several keeps showing the same content.
   if (oldExists && old.st_nlink > 1) return WriteInPlace(dirFd, name, bytes, replaced);
   const Attempt beside = ReplaceBeside(dirFd, name, bytes, replaced, oldExists ? &old : nullptr);
-  if (!beside.inPlaceInstead) return beside.outcome;
+  if (!beside.InPlaceInstead) return beside.Outcome;
   return WriteInPlace(dirFd, name, bytes, replaced);
 }
 

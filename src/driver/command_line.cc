@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "catalogue/text.h"
+#include "codepage/lower_case.h"
 #include "ending/run_ending.h"
 
 namespace notix {
@@ -24,42 +24,48 @@ void ApplySwitch(const std::string& arg, DateTimeSettings& settings) {
   // Any other switch is ignored.
 }
 
-// The include list from the arguments, in the case they were typed in (it
-// is lowered with the whole path); "*.*" when there is none. Nothing is
-// cut: a cut path names another file.
-std::string AssembleIncludeList(const std::vector<std::string>& args, DateTimeSettings& settings) {
-  std::string includeList = "*.*";
-  int specArgCount = 0;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (StartsWithOneOf(arg, kSwitchChars)) {
-      ApplySwitch(LowerCaseMap(arg), settings);
-      continue;
+// `path` with "/" read as "\\" in its first item, which alone may carry a
+// path; in a later item "/" is pattern text ("*.pas;/24").
+std::string WithBackslashesInFirstItem(std::string_view path) {
+  std::string text(path);
+  const std::size_t firstItemEnd = std::min(text.find_first_of(kSeparatorChars), text.size());
+  std::replace(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(firstItemEnd), '/', '\\');
+  return text;
+}
+
+// The current directory of `drive` without its drive, ending in a
+// backslash ("\\" or "\\WORK\\"): what a relative path starts from. A drive
+// that is no letter has no current directory: its root stands in.
+std::string BaseDirectory(Dos& dos, std::optional<int> drive) {
+  const std::string current = drive ? dos.CurrentDirectory(*drive) : std::string();
+  std::string base = current.size() > 2 ? current.substr(2) : std::string("\\");
+  if (base.back() != '\\') base += '\\';
+  return base;
+}
+
+// The path `text` ("\\..." below a drive) with its "." and ".." components
+// resolved, never above the root; a trailing backslash stays.
+std::string WithDotsResolved(std::string_view text) {
+  std::vector<std::string_view> parts;
+  for (std::size_t pos = 1; pos <= text.size();) {
+    std::size_t end = text.find('\\', pos);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view part = text.substr(pos, end - pos);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
     }
-    ++specArgCount;
-    if (specArgCount == 1) {
-      includeList = arg;
-    } else if (StartsWithOneOf(arg, kSeparatorChars)) {
-      includeList += arg;
-      // A separator standing alone joins the next argument, whatever it is.
-      if (arg.size() == 1) {
-        if (i + 1 >= args.size()) EndRun(EndCode::kUsage);
-        includeList += args[++i];
-      }
-    } else {
-      EndRun(EndCode::kUsage);  // a second pattern not joined by a separator
-    }
+    pos = end + 1;
   }
-  return includeList;
+  std::string resolved = "\\";
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) resolved += '\\';
+    resolved += parts[i];
+  }
+  if (text.back() == '\\' && !parts.empty()) resolved += '\\';
+  return resolved;
 }
-
-int DriveNumber(char letter) {
-  return static_cast<unsigned char>(letter) >= 'a' && static_cast<unsigned char>(letter) <= 'z'
-             ? letter - 'a' + 1
-             : static_cast<unsigned char>(letter) - 'A' + 1;
-}
-
-bool HasDrive(std::string_view path) { return path.size() >= 2 && path[1] == ':'; }
 
 }  // namespace
 
@@ -67,16 +73,16 @@ CommandArguments ReadProgramArguments(Dos& dos, const std::vector<std::string>& 
   CommandArguments arguments;
   for (const std::string& arg : args) {
     ProgramArgument taken = dos.ReadProgramArgument(arg);
-    switch (taken.kind) {
-      case ProgramArgument::Kind::kHostPath:
-        arguments.items.push_back(std::move(taken.text));
+    switch (taken.Kind) {
+      case ArgumentKind::kHostPath:
+        arguments.Arguments.push_back(std::move(taken.Text));
         break;
-      case ProgramArgument::Kind::kHostPathOnNoDrive:
-        arguments.pathOnNoDrive = std::move(taken.text);
+      case ArgumentKind::kHostPathOnNoDrive:
+        arguments.PathOnNoDrive = std::move(taken.Text);
         return arguments;
-      case ProgramArgument::Kind::kText:
-        for (std::string& item : SplitCommandTail(taken.text)) {
-          arguments.items.push_back(std::move(item));
+      case ArgumentKind::kText:
+        for (std::string& word : SplitCommandTail(taken.Text)) {
+          arguments.Arguments.push_back(std::move(word));
         }
         break;
     }
@@ -100,91 +106,99 @@ std::vector<std::string> SplitCommandTail(std::string_view tail) {
 }
 
 std::string ExpandPathAsWritten(Dos& dos, std::string_view path) {
-  std::string text(path);
-  // "/" separates components like "\\" in the first item, which alone may
-  // carry a path; in a later item it is pattern text ("*.pas;/24").
-  std::size_t firstItemEnd = std::min(text.find_first_of(kSeparatorChars), text.size());
-  std::replace(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(firstItemEnd), '/', '\\');
-  int drive = dos.CurrentDrive();
-  char letter = static_cast<char>('a' + drive - 1);
-  if (HasDrive(text)) {
+  std::string text = WithBackslashesInFirstItem(path);
+  std::optional<int> drive = dos.CurrentDrive();
+  char letter = static_cast<char>('a' + *drive - 1);
+  if (NamesDrive(text)) {
     // The drive stays as it was written, even one that cannot exist ("1:"),
     // for the scan to report.
     letter = text[0];
     drive = DriveNumber(letter);
     text.erase(0, 2);
   }
-  if (text.empty() || text.front() != '\\') {
-    std::string current = dos.CurrentDirectory(drive);
-    std::string base = current.size() > 2 ? current.substr(2) : std::string("\\");
-    if (base.back() != '\\') base += '\\';
-    text = base + text;
-  }
-  // Resolve the components; a trailing backslash stays.
-  std::vector<std::string> parts;
-  std::size_t pos = 1;
-  bool trailing = text.back() == '\\';
-  while (pos <= text.size()) {
-    std::size_t end = text.find('\\', pos);
-    if (end == std::string::npos) end = text.size();
-    std::string part = text.substr(pos, end - pos);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    pos = end + 1;
-  }
-  std::string full = std::string(1, letter) + ":\\";
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) full += '\\';
-    full += parts[i];
-  }
-  if (trailing && !parts.empty()) full += '\\';
-  return full;
+  if (text.empty() || text.front() != '\\') text = BaseDirectory(dos, drive) + text;
+  return std::string(1, letter) + ":" + WithDotsResolved(text);
 }
 
 bool IsDirectory(Dos& dos, const std::string& path) {
   std::string startDir = dos.CurrentDirectory(0);
-  std::string namedDir = HasDrive(path) ? dos.CurrentDirectory(DriveNumber(path[0])) : startDir;
+  std::string namedDir = startDir;
+  if (NamesDrive(path)) {
+    const std::optional<int> drive = DriveNumber(path[0]);
+    namedDir = drive ? dos.CurrentDirectory(*drive) : std::string();
+  }
   std::string copy = path;
   if (copy.size() > 3 && copy.back() == '\\') copy.pop_back();
   bool answer = false;
-  if (dos.ChangeDirectory(copy) == 0) answer = dos.ChangeDirectory(namedDir) == 0;
-  if (int err = dos.ChangeDirectory(startDir)) {
+  if (dos.ChangeDirectory(copy) == DosError::kNone) {
+    answer = dos.ChangeDirectory(namedDir) == DosError::kNone;
+  }
+  if (const DosError error = dos.ChangeDirectory(startDir); error != DosError::kNone) {
     throw RunEnding::HostFailure(
-        err, FailureLocation{"returning to the directory", startDir, "path not found"});
+        error, FailureLocation{"returning to the directory", startDir, "path not found"});
   }
   return answer;
+}
+
+std::string ReadIncludeList(const std::vector<std::string>& arguments, DateTimeSettings& settings) {
+  // Nothing is cut: a cut path names another file.
+  std::string includeList = "*.*";
+  int specArgCount = 0;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& arg = arguments[i];
+    if (StartsWithOneOf(arg, kSwitchChars)) {
+      ApplySwitch(LowerCaseMap(arg), settings);
+      continue;
+    }
+    ++specArgCount;
+    if (specArgCount == 1) {
+      includeList = arg;
+    } else if (StartsWithOneOf(arg, kSeparatorChars)) {
+      includeList += arg;
+      // A separator standing alone joins the next argument, whatever it is.
+      if (arg.size() == 1) {
+        if (i + 1 >= arguments.size()) EndRun(EndCode::kUsage);
+        includeList += arguments[++i];
+      }
+    } else {
+      EndRun(EndCode::kUsage);  // a second item not joined by a separator
+    }
+  }
+  return includeList;
+}
+
+CommandLine ExpandIncludeList(Dos& dos, std::string_view includeList) {
+  // The path as written keeps the host's spelling of the current directory
+  // for the directory to be held; what is shown is lowered.
+  std::string written = ExpandPathAsWritten(dos, includeList);
+  if (IsDirectory(dos, written) && written.back() != '\\') written += '\\';
+  const std::size_t dirEnd = written.rfind('\\') + 1;
+  const std::string full = LowerCaseMap(written);
+  CommandLine line;
+  line.ListDir = full.substr(0, dirEnd);
+  line.PatternList = full.substr(dirEnd);
+  if (line.PatternList.empty()) line.PatternList = "*.*";
+  line.ScanPath = line.ListDir + "*.*";
+  line.DescFilePath = line.ListDir + "DESCRIPT.ION";
+  line.FullSpec = line.ListDir + line.PatternList;
+  line.ListDirAsWritten = written.substr(0, dirEnd);
+  return line;
+}
+
+CommandLine ReadCommandLine(Dos& dos, const std::vector<std::string>& arguments,
+                            DateTimeSettings& settings) {
+  const std::string includeList = ReadIncludeList(arguments, settings);
+  CommandLine line = ExpandIncludeList(dos, includeList);
+  BuildTimeMask(dos, settings);
+  return line;
 }
 
 CommandLine ReadCommandLine(Dos& dos, std::string_view tail, DateTimeSettings& settings) {
   return ReadCommandLine(dos, SplitCommandTail(tail), settings);
 }
 
-CommandLine ReadCommandLine(Dos& dos, const std::vector<std::string>& arguments,
-                            DateTimeSettings& settings) {
-  std::string includeList = AssembleIncludeList(arguments, settings);
-  // The path as written keeps the host's spelling of the current directory,
-  // so that the directory opened is the one listed even beside a sibling
-  // that differs from it only in case.
-  std::string written = ExpandPathAsWritten(dos, includeList);
-  if (IsDirectory(dos, written) && written.back() != '\\') written += '\\';
-
-  CommandLine line;
-  const std::string full = LowerCaseMap(written);
-  const std::size_t lastBackslash = full.rfind('\\');
-  line.ListDir = full.substr(0, lastBackslash + 1);
-  line.PatternList = full.substr(lastBackslash + 1);
-  if (line.PatternList.empty()) line.PatternList = "*.*";
-  line.ScanPath = line.ListDir + "*.*";
-  line.DescFilePath = line.ListDir + "DESCRIPT.ION";
-  line.FullSpec = line.ListDir + line.PatternList;
-  BuildTimeMask(dos, settings);
-  // The list directory is held from here to the end of the run; a directory
-  // that cannot be opened is reported by the search.
-  dos.HoldDirectory(line.ListDir, written.substr(0, lastBackslash + 1));
-  return line;
+void HoldListDirectory(Dos& dos, const CommandLine& line) {
+  dos.HoldDirectory(line.ListDir, line.ListDirAsWritten);
 }
 
 }  // namespace notix

@@ -1,9 +1,8 @@
 #include "driver/describe.h"
-#include "dos/host_errors.h"
 
 #include "catalogue/desc_file.h"
-#include "catalogue/text.h"
 #include "codepage/cp437.h"
+#include "dos/host_errors.h"
 #include "driver/command_line.h"
 #include "driver/termination.h"
 
@@ -17,15 +16,15 @@ constexpr std::string_view kUsage =
 
 // One file as the commands address it: its directory held, its name.
 struct Target {
-  std::string descFilePath;  // the directory's DESCRIPT.ION, in DOS form
-  std::string dosPath;       // the file, in DOS form
-  std::string dosName;       // its name in code page 437
-  std::string hostName;      // its name as given, in the locale's encoding
-  bool decoded = true;       // the name has a code page 437 form
+  std::string DescFilePath;  // the directory's DESCRIPT.ION, in DOS form
+  std::string DosPath;       // the file, in DOS form
+  std::string DosName;       // its name in code page 437
+  std::string HostName;      // its name as given, in the locale's encoding
+  bool Decoded = true;       // the name has a code page 437 form
 };
 
 Encoding HostEncoding(const DescribeFacilities& f) {
-  return f.utf8 ? Encoding::kUtf8 : Encoding::kCp437;
+  return f.Utf8 ? Encoding::kUtf8 : Encoding::kCp437;
 }
 
 // The DOS form of `file` (a host path, relative or absolute); nothing for
@@ -33,19 +32,19 @@ Encoding HostEncoding(const DescribeFacilities& f) {
 // mapped drive).
 std::optional<Target> TargetOf(const std::string& file, DescribeFacilities& f) {
   if (file.empty() || file.back() == '/') return std::nullopt;
-  const ProgramArgument argument = f.dos.ReadProgramArgument(file);
-  if (argument.kind == ProgramArgument::Kind::kHostPathOnNoDrive) return std::nullopt;
-  const std::string full = ExpandPathAsWritten(f.dos, argument.text);
+  const ProgramArgument argument = f.Dos.ReadProgramArgument(file);
+  if (argument.Kind == ArgumentKind::kHostPathOnNoDrive) return std::nullopt;
+  const std::string full = ExpandPathAsWritten(f.Dos, argument.Text);
   const std::size_t slash = full.rfind('\\');
   Target target;
   const std::string dir = full.substr(0, slash + 1);
-  target.dosName = full.substr(slash + 1);
-  target.dosPath = full;
-  target.descFilePath = dir + "DESCRIPT.ION";
+  target.DosName = full.substr(slash + 1);
+  target.DosPath = full;
+  target.DescFilePath = dir + "DESCRIPT.ION";
   const std::size_t hostSlash = file.rfind('/');
-  target.hostName = hostSlash == std::string::npos ? file : file.substr(hostSlash + 1);
-  target.decoded = DecodeText(target.hostName, HostEncoding(f)).Lossless;
-  f.dos.HoldDirectory(dir, dir);
+  target.HostName = hostSlash == std::string::npos ? file : file.substr(hostSlash + 1);
+  target.Decoded = DecodeText(target.HostName, HostEncoding(f)).Lossless;
+  f.Dos.HoldDirectory(dir, dir);
   return target;
 }
 
@@ -64,7 +63,7 @@ std::string Displayed(std::string_view bytes, Encoding encoding, bool utf8) {
       continue;
     }
     if (c.CodePoint < 0x20 || c.CodePoint == 0x7F) {
-      out += Cp437ToDisplay(std::string(1, static_cast<char>(c.CodePoint)), true);
+      out += Cp437ToDisplay(std::string(1, static_cast<char>(c.CodePoint)), utf8);
     } else {
       out.append(bytes.substr(0, c.Length));
     }
@@ -76,16 +75,26 @@ std::string Displayed(std::string_view bytes, Encoding encoding, bool utf8) {
 DescKey KeyOf(const Target& target, const DescribeFacilities& f, Encoding fileEncoding) {
   // A name with no code page 437 form is no name a row could have: it is
   // found by its own bytes.
-  if (!target.decoded) return KeyForBytes(target.hostName);
-  return KeyForName(target.dosName, target.hostName, HostEncoding(f), fileEncoding);
+  if (!target.Decoded) return KeyForBytes(target.HostName);
+  return KeyForName(target.DosName, target.HostName, HostEncoding(f), fileEncoding);
+}
+
+// Ends the run unless `read` is done: the file's directory was removed
+// after it was held, or the host failed.
+void FailUnlessRead(const FileOutcome& read, const std::string& path) {
+  if (read.Status == FileStatus::kDirectoryRemoved) {
+    throw RunEnding(EndCode::kDirNotFound,
+                    FailureLocation{"reading", path, "the directory has been removed"});
+  }
+  if (!read.Done()) FailHost(read.Errno, IoDirection::kReading, "reading", path);
 }
 
 bool Exists(const Target& target, DescribeFacilities& f) {
-  return f.dos.Inspect(target.dosPath) != FileKind::kMissing;
+  return f.Dos.Inspect(target.DosPath) != FileKind::kMissing;
 }
 
 void ReportMissing(const std::string& file, DescribeFacilities& f) {
-  f.err("NOTIX: " + Cp437ToDisplay(DecodeText(file, HostEncoding(f)).Text, f.utf8) +
+  f.Err("NOTIX: " + Cp437ToDisplay(DecodeText(file, HostEncoding(f)).Text, f.Utf8) +
         ": no such file");
 }
 
@@ -99,13 +108,11 @@ int Get(const std::vector<std::string>& files, DescribeFacilities& f) {
       continue;
     }
     FileImage image;
-    if (const int err = f.dos.ReadWholeFile(target->descFilePath, image)) {
-      FailHost(err, IoDirection::kReading, "reading", target->descFilePath);
-    }
-    const Encoding encoding = EncodingOf(image.bytes, EncodingChoice{f.forcedEncoding, f.utf8});
+    FailUnlessRead(f.Dos.ReadWholeFile(target->DescFilePath, image), target->DescFilePath);
+    const Encoding encoding = EncodingOf(image.Bytes, EncodingChoice{f.ForcedEncoding, f.Utf8});
     const std::optional<std::string> desc =
-        FindDescription(image.bytes, KeyOf(*target, f, encoding), encoding);
-    f.out(file + "\t" + Displayed(desc.value_or(""), encoding, f.utf8));
+        FindDescription(image.Bytes, KeyOf(*target, f, encoding), encoding);
+    f.Out(file + "\t" + Displayed(desc.value_or(""), encoding, f.Utf8));
   }
   return exitCode;
 }
@@ -136,8 +143,8 @@ int Set(const std::string& file, const std::string& text, DescribeFacilities& f)
     return kFileProblem;
   }
   bool unwritable = false;
-  SaveDescFile(f.dos, target->descFilePath, [&](std::string_view current) {
-    const Encoding encoding = EncodingOf(current, EncodingChoice{f.forcedEncoding, f.utf8});
+  SaveDescFile(f.Dos, target->DescFilePath, [&](std::string_view current) {
+    const Encoding encoding = EncodingOf(current, EncodingChoice{f.ForcedEncoding, f.Utf8});
     const std::optional<std::string> desc = TextIn(text, encoding, f);
     if (!desc) {
       unwritable = true;
@@ -145,12 +152,12 @@ int Set(const std::string& file, const std::string& text, DescribeFacilities& f)
     }
     const DescKey key = KeyOf(*target, f, encoding);
     const std::string nameBytes =
-        HostEncoding(f) == encoding ? target->hostName : EncodeText(target->dosName, encoding);
+        HostEncoding(f) == encoding ? target->HostName : EncodeText(target->DosName, encoding);
     return MergeDescriptions(current, {DescChange{key, NameForNewRecord(nameBytes, key), *desc}},
                              encoding);
   });
   if (unwritable) {
-    f.err("NOTIX: the text holds a character the description file cannot hold; nothing written");
+    f.Err("NOTIX: the text holds a character the description file cannot hold; nothing written");
     return kFileProblem;
   }
   return 0;
@@ -166,8 +173,8 @@ int Remove(const std::vector<std::string>& files, DescribeFacilities& f) {
       exitCode = kFileProblem;
       continue;
     }
-    SaveDescFile(f.dos, target->descFilePath, [&](std::string_view current) {
-      const Encoding encoding = EncodingOf(current, EncodingChoice{f.forcedEncoding, f.utf8});
+    SaveDescFile(f.Dos, target->DescFilePath, [&](std::string_view current) {
+      const Encoding encoding = EncodingOf(current, EncodingChoice{f.ForcedEncoding, f.Utf8});
       return RemoveDescriptions(current, {KeyOf(*target, f, encoding)}, encoding);
     });
   }
@@ -180,7 +187,7 @@ int Dispatch(const std::vector<std::string>& args, DescribeFacilities& f) {
   if (command == "--get" && !rest.empty()) return Get(rest, f);
   if (command == "--set" && rest.size() == 2) return Set(rest[0], rest[1], f);
   if (command == "--remove" && !rest.empty()) return Remove(rest, f);
-  f.err("NOTIX: " + std::string(kUsage));
+  f.Err("NOTIX: " + std::string(kUsage));
   return kMalformed;
 }
 
@@ -194,10 +201,10 @@ int RunDescribeCommand(const std::vector<std::string>& args, DescribeFacilities&
   try {
     return Dispatch(args, facilities);
   } catch (const RunEnding& ending) {
-    if (ending.location) {
-      facilities.err(Cp437ToDisplay(FailureReport(ending), facilities.utf8));
+    if (ending.Location) {
+      facilities.Err(Cp437ToDisplay(FailureReport(ending), facilities.Utf8));
     } else {
-      facilities.err("NOTIX: failure " + std::to_string(ending.Number()));
+      facilities.Err("NOTIX: failure " + std::to_string(ending.Number()));
     }
     return ending.Number() == 0 ? kFileProblem : ending.Number();
   }

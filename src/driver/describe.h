@@ -16,11 +16,11 @@ namespace notix {
 
 // What the one-file commands need of the host.
 struct DescribeFacilities {
-  Dos& dos;
-  std::function<void(std::string_view)> out;  // one line, without its end
-  std::function<void(std::string_view)> err;  // one line, without its end
-  bool utf8 = false;                          // the locale's character set is UTF-8
-  std::optional<Encoding> forcedEncoding;     // NOTIX_CODEPAGE
+  notix::Dos& Dos;
+  std::function<void(std::string_view)> Out;  // one line, without its end
+  std::function<void(std::string_view)> Err;  // one line, without its end
+  bool Utf8 = false;                          // the locale's character set is UTF-8
+  std::optional<Encoding> ForcedEncoding;     // NOTIX_CODEPAGE
 };
 
 // Whether the program's arguments ask for a one-file command.

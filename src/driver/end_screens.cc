@@ -30,8 +30,8 @@ constexpr std::array<std::string_view, 5> kCreditLines = {
 
 // The double-line box-drawing characters of code page 437.
 struct Frame {
-  uint8_t topLeft = 201, topRight = 187, bottomLeft = 200, bottomRight = 188;
-  uint8_t horizontal = 205, vertical = 186;
+  uint8_t TopLeft = 201, TopRight = 187, BottomLeft = 200, BottomRight = 188;
+  uint8_t Horizontal = 205, Vertical = 186;
 };
 
 constexpr uint8_t kBannerTextAttr = 0x1F;
@@ -44,18 +44,18 @@ constexpr int kBoxInsideRows = 6;
 
 void DrawFrame(Screen& screen, int top, int bottom, const Frame& frame) {
   int inner = kBoxRight - kBoxLeft - 1;
-  std::string horizontal(static_cast<std::size_t>(inner), static_cast<char>(frame.horizontal));
+  std::string horizontal(static_cast<std::size_t>(inner), static_cast<char>(frame.Horizontal));
   screen.WriteAt(top, kBoxLeft,
-                 std::string(1, static_cast<char>(frame.topLeft)) + horizontal +
-                     static_cast<char>(frame.topRight),
+                 std::string(1, static_cast<char>(frame.TopLeft)) + horizontal +
+                     static_cast<char>(frame.TopRight),
                  kBannerFrameAttr);
   for (int row = top + 1; row < bottom; ++row) {
-    screen.FillAt(row, kBoxLeft, 1, frame.vertical, kBannerFrameAttr);
-    screen.FillAt(row, kBoxRight, 1, frame.vertical, kBannerFrameAttr);
+    screen.FillAt(row, kBoxLeft, 1, frame.Vertical, kBannerFrameAttr);
+    screen.FillAt(row, kBoxRight, 1, frame.Vertical, kBannerFrameAttr);
   }
   screen.WriteAt(bottom, kBoxLeft,
-                 std::string(1, static_cast<char>(frame.bottomLeft)) + horizontal +
-                     static_cast<char>(frame.bottomRight),
+                 std::string(1, static_cast<char>(frame.BottomLeft)) + horizontal +
+                     static_cast<char>(frame.BottomRight),
                  kBannerFrameAttr);
 }
 

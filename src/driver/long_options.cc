@@ -11,9 +11,9 @@ namespace {
 std::string VersionText() { return "notix " + std::string(kVersion) + "\n"; }
 
 struct LongOption {
-  std::string_view name;
-  std::string_view summary;  // its line in the help text
-  std::string (*answer)();
+  std::string_view Name;
+  std::string_view Summary;  // its line in the help text
+  std::string (*Answer)();
 };
 
 constexpr LongOption kLongOptions[] = {
@@ -21,10 +21,10 @@ constexpr LongOption kLongOptions[] = {
     {"--version", "show the version and exit", VersionText},
 };
 
-// A name and what it does; a "\n" in `text` continues it on the next line.
+// A name and what it does; a "\n" in `Text` continues it on the next line.
 struct HelpEntry {
-  std::string_view name;
-  std::string_view text;
+  std::string_view Name;
+  std::string_view Text;
 };
 
 constexpr HelpEntry kEnvironment[] = {
@@ -60,8 +60,8 @@ constexpr std::size_t kTextColumn = 20;
 // `entry` as lines: the name, then its text from kTextColumn on.
 std::string EntryLines(const HelpEntry& entry) {
   std::string lines;
-  std::string_view name = entry.name;
-  std::string_view text = entry.text;
+  std::string_view name = entry.Name;
+  std::string_view text = entry.Text;
   while (true) {
     const std::size_t end = std::min(text.find('\n'), text.size());
     std::string line = std::string(kNameColumn, ' ') + std::string(name);
@@ -85,7 +85,7 @@ std::string HelpText() {
   std::string text;
   for (std::string_view line : UsageText()) text += std::string(line) + "\n";
   std::vector<HelpEntry> options;
-  for (const LongOption& option : kLongOptions) options.push_back({option.name, option.summary});
+  for (const LongOption& option : kLongOptions) options.push_back({option.Name, option.Summary});
   text += std::string(kOnLinux) + "\n";
   text += Section("Options", options) + "\n";
   text += Section("One file at a time, without the list", kDescribeCommands);
@@ -98,7 +98,7 @@ std::string HelpText() {
 std::optional<std::string> LongOptionAnswer(const std::vector<std::string>& args) {
   for (const std::string& arg : args) {
     for (const LongOption& option : kLongOptions) {
-      if (arg == option.name) return option.answer();
+      if (arg == option.Name) return option.Answer();
     }
   }
   return std::nullopt;

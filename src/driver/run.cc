@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "catalogue/catalogue.h"
-#include "catalogue/text.h"
 #include "codepage/cp437.h"
 #include "driver/command_line.h"
 #include "driver/termination.h"
@@ -14,16 +13,17 @@
 namespace notix {
 namespace {
 
-// The state of one run, from the command line to the end.
+// The state of one run, from the command line to the end. The types are
+// written in full where a field bears its type's name.
 struct RunState {
-  explicit RunState(Facilities& f) : facilities(f), StartAttr(f.screen.TextAttr()) {}
+  explicit RunState(notix::Facilities& f) : Facilities(f), StartAttr(f.Screen.TextAttr()) {}
 
-  Facilities& facilities;
+  notix::Facilities& Facilities;
   uint8_t StartAttr;
-  DateTimeSettings settings;
-  CommandLine commandLine;
-  Catalogue catalogue;
-  bool saving = false;  // the ending came while the description file was being saved
+  DateTimeSettings Settings;
+  notix::CommandLine CommandLine;
+  notix::Catalogue Catalogue;
+  bool Saving = false;  // the ending came while the description file was being saved
 };
 
 std::string WithoutTrailingBlanks(std::string text) {
@@ -42,50 +42,51 @@ std::string NamesLeftOutNotice(std::size_t count, const std::string& listDir) {
 // Without a terminal the list cannot run: each row is written as the list
 // would show it, and nothing is saved.
 void WriteListing(RunState& run) {
-  const EntryTable& rows = run.catalogue.Rows;
+  const EntryTable& rows = run.Catalogue.Rows;
   for (int i = 1; i <= rows.Count(); ++i) {
-    run.facilities.writeListing(
-        Cp437ToDisplay(WithoutTrailingBlanks(rows[i].Line), run.facilities.utf8));
+    run.Facilities.WriteListing(
+        Cp437ToDisplay(WithoutTrailingBlanks(rows[i].Line), run.Facilities.Utf8));
   }
-  Facilities& f = run.facilities;
-  if (const std::size_t leftOut = f.dos.HeldNamesLeftOut(); leftOut > 0 && f.writeReport) {
-    f.writeReport(NamesLeftOutNotice(leftOut, Cp437ToDisplay(run.commandLine.ListDir, f.utf8)));
+  Facilities& f = run.Facilities;
+  if (const std::size_t leftOut = f.Dos.HeldNamesLeftOut(); leftOut > 0 && f.WriteReport) {
+    f.WriteReport(NamesLeftOutNotice(leftOut, Cp437ToDisplay(run.CommandLine.ListDir, f.Utf8)));
   }
 }
 
 // The rows the user changed, for a file in the encoding it was read in;
 // host names are UTF-8 in a UTF-8 locale.
 std::vector<DescChange> Changes(const RunState& run) {
-  return ChangedDescriptions(run.catalogue.Rows, run.catalogue.DescEncoding,
-                             run.facilities.utf8 ? Encoding::kUtf8 : Encoding::kCp437);
+  return ChangedDescriptions(run.Catalogue.Rows, run.Catalogue.DescEncoding,
+                             run.Facilities.Utf8 ? Encoding::kUtf8 : Encoding::kCp437);
 }
 
 [[noreturn]] void MainSequence(const std::vector<std::string>& args, RunState& run) {
-  Facilities& f = run.facilities;
+  Facilities& f = run.Facilities;
   std::optional<ListSession> list;
-  if (f.keyboard != nullptr) {
-    list.emplace(f.screen, *f.keyboard, run.catalogue.Rows, run.StartAttr);
+  if (f.Keyboard != nullptr) {
+    list.emplace(f.Screen, *f.Keyboard, run.Catalogue.Rows, run.StartAttr);
     list->SetUpListColors();
     list->SetUpEditor();
   }
-  run.commandLine = ReadCommandLine(f.dos, args, run.settings);
-  const CommandLine& paths = run.commandLine;
-  run.catalogue.ListingOnly = !list.has_value();
-  run.catalogue.ChoiceOfEncoding = EncodingChoice{f.forcedEncoding, f.utf8};
-  BuildCatalogue(f.dos, paths.ScanPath, paths.PatternList, paths.DescFilePath, run.settings,
-                 run.catalogue);
+  run.CommandLine = ReadCommandLine(f.Dos, args, run.Settings);
+  const CommandLine& paths = run.CommandLine;
+  HoldListDirectory(f.Dos, paths);
+  run.Catalogue.ListingOnly = !list.has_value();
+  run.Catalogue.ChoiceOfEncoding = EncodingChoice{f.ForcedEncoding, f.Utf8};
+  BuildCatalogue(f.Dos, paths.ScanPath, paths.PatternList, paths.DescFilePath, run.Settings,
+                 run.Catalogue);
   if (!list) {
     WriteListing(run);
     EndRun(EndCode::kOrdinary);
   }
   if (list->ShowListScreen(paths.FullSpec) == ListOutcome::Save) {
-    run.saving = true;
-    WriteDescFile(f.dos, paths.DescFilePath, Changes(run), run.catalogue.DescEncoding);
-    run.saving = false;
+    run.Saving = true;
+    WriteDescFile(f.Dos, paths.DescFilePath, Changes(run), run.Catalogue.DescEncoding);
+    run.Saving = false;
   }
-  f.screen.SetWindow(1, 1, f.screen.Rows(), Screen::kColumns);
-  f.screen.ClearWindow();
-  f.screen.SetTextAttr(run.StartAttr);
+  f.Screen.SetWindow(1, 1, f.Screen.Rows(), Screen::kColumns);
+  f.Screen.ClearWindow();
+  f.Screen.SetTextAttr(run.StartAttr);
   EndRun(EndCode::kOrdinary);
 }
 
@@ -93,9 +94,9 @@ std::vector<DescChange> Changes(const RunState& run) {
 // descriptions go to standard error, one line each in the file's own form.
 void WriteUnsavedChanges(const RunState& run, Facilities& facilities) {
   const std::vector<std::string> lines = ChangeLines(Changes(run));
-  if (lines.empty() || !facilities.writeReport) return;
-  facilities.writeReport("NOTIX: the descriptions you changed were not saved; here they are:");
-  for (const std::string& line : lines) facilities.writeReport(line);
+  if (lines.empty() || !facilities.WriteReport) return;
+  facilities.WriteReport("NOTIX: the descriptions you changed were not saved; here they are:");
+  for (const std::string& line : lines) facilities.WriteReport(line);
 }
 
 RunEnding EndingOf(const std::vector<std::string>& args, RunState& run) {
@@ -114,21 +115,23 @@ RunEnding EndingOf(const std::vector<std::string>& args, RunState& run) {
 int RunNotix(const std::vector<std::string>& args, Facilities& facilities) {
   RunState run(facilities);
   RunEnding ending = EndingOf(args, run);
-  if (ending.code == EndCode::kSignal) {
+  if (ending.Code == EndCode::kSignal) {
     // A signal ends the run at once: nothing is written or shown.
-    if (facilities.cleanUp) facilities.cleanUp();
+    if (facilities.CleanUp) facilities.CleanUp();
     return ending.Number();
   }
-  int exitCode = TerminationHandler(
-      ending, TerminationContext{facilities.screen, run.StartAttr, run.commandLine.FullSpec,
-                                 facilities.keyboard != nullptr});
-  if (facilities.cleanUp) facilities.cleanUp();
-  if (ending.location && facilities.writeReport) {
+  int exitCode =
+      TerminationHandler(ending, TerminationContext{.Screen = facilities.Screen,
+                                                    .StartAttr = run.StartAttr,
+                                                    .FullSpec = run.CommandLine.FullSpec,
+                                                    .BannerShown = facilities.Keyboard != nullptr});
+  if (facilities.CleanUp) facilities.CleanUp();
+  if (ending.Location && facilities.WriteReport) {
     // A path may hold control characters: they are shown as the list shows
     // them, never sent to the terminal as they are.
-    facilities.writeReport(Cp437ToDisplay(FailureReport(ending), facilities.utf8));
+    facilities.WriteReport(Cp437ToDisplay(FailureReport(ending), facilities.Utf8));
   }
-  if (run.saving) WriteUnsavedChanges(run, facilities);
+  if (run.Saving) WriteUnsavedChanges(run, facilities);
   return exitCode;
 }
 

@@ -14,16 +14,18 @@
 
 namespace notix {
 
-// What the facilities set up before the run hands over to it.
+// What the facilities set up before the run hands over to it. The types
+// are written in full where a field bears its type's name.
 struct Facilities {
-  Dos& dos;
-  Screen& screen;
-  Keyboard* keyboard = nullptr;  // null without a terminal: the rows are listed instead
-  bool utf8 = false;             // the display shows code page 437 as UTF-8
-  std::function<void(std::string_view)> writeListing;  // one listed row, without line end
-  std::function<void(std::string_view)> writeReport;   // the failure report line
-  std::function<void()> cleanUp;                       // the facilities' own clean-up
-  std::optional<Encoding> forcedEncoding;  // NOTIX_CODEPAGE: the description file's encoding
+  notix::Dos& Dos;
+  notix::Screen& Screen;
+  notix::Keyboard* Keyboard = nullptr;  // null without a terminal: the rows are listed instead
+  bool Utf8 = false;                    // the display shows code page 437 as UTF-8
+  std::function<void(std::string_view)> WriteListing = {};  // one listed row, without line end
+  std::function<void(std::string_view)> WriteReport = {};   // the failure report line
+  std::function<void()> CleanUp = {};                       // the facilities' own clean-up
+  // NOTIX_CODEPAGE: the description file's encoding.
+  std::optional<Encoding> ForcedEncoding = {};
 };
 
 // Runs NOTIX with the command line's arguments (ReadProgramArguments makes

@@ -19,11 +19,11 @@ void WriteMessage(Screen& screen, std::string_view message) {
 }
 
 // The host failures whose message stands alone, without a failure report.
-const char* StandAloneMessage(int dosError) {
-  switch (dosError) {
-    case 150:
+const char* StandAloneMessage(DosError error) {
+  switch (error) {
+    case DosError::kWriteProtected:
       return ": Disk write-protected";
-    case 152:
+    case DosError::kDriveNotReady:
       return ": Drive not ready";
     default:
       return nullptr;
@@ -33,12 +33,12 @@ const char* StandAloneMessage(int dosError) {
 }  // namespace
 
 int TerminationHandler(RunEnding& ending, const TerminationContext& context) {
-  Screen& screen = context.screen;
+  Screen& screen = context.Screen;
   // What follows is left for the user's own screen, below the shell's
   // history: "clearing the screen" clears the list's screen only.
   screen.BeginEnding();
   int exitCode = ending.Number();
-  switch (ending.code) {
+  switch (ending.Code) {
     case EndCode::kNoEditorRoom:
     case EndCode::kNoListWindow:
     case EndCode::kOutOfMemory:
@@ -59,16 +59,16 @@ int TerminationHandler(RunEnding& ending, const TerminationContext& context) {
       UsageScreen(screen);
       break;
     case EndCode::kHostFailure:
-      if (const char* message = StandAloneMessage(ending.dosError)) {
+      if (const char* message = StandAloneMessage(ending.DosError)) {
         ClearWholeScreen(screen);
         WriteMessage(screen, message);
-        ending.location.reset();
+        ending.Location.reset();
         break;
       }
       [[fallthrough]];
     default:
       ClearWholeScreen(screen);
-      if (context.bannerShown) ExitBanner(screen);
+      if (context.BannerShown) ExitBanner(screen);
       break;
   }
   screen.SetTextAttr(context.StartAttr);
@@ -77,9 +77,9 @@ int TerminationHandler(RunEnding& ending, const TerminationContext& context) {
 
 std::string FailureReport(const RunEnding& ending) {
   std::string report = std::string(kProgramName) + ": failure " + std::to_string(ending.Number());
-  if (ending.location) {
-    report += " (" + ending.location->hostWords + ") while " + ending.location->action;
-    if (!ending.location->path.empty()) report += " " + ending.location->path;
+  if (ending.Location) {
+    report += " (" + ending.Location->HostWords + ") while " + ending.Location->Action;
+    if (!ending.Location->Path.empty()) report += " " + ending.Location->Path;
   }
   return report;
 }

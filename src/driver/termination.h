@@ -13,14 +13,15 @@
 namespace notix {
 
 struct TerminationContext {
-  Screen& screen;
+  notix::Screen& Screen;
   uint8_t StartAttr;
   const std::string& FullSpec;
-  bool bannerShown;  // false without a terminal: the banner is left out
+  bool BannerShown;  // false without a terminal: the banner is left out
 };
 
 // Writes what the ending shows and returns the process exit code. May clear
-// `ending.location` (host failures 150 and 152 stand alone).
+// `ending.Location` (a disk write-protected and a drive not ready stand
+// alone).
 int TerminationHandler(RunEnding& ending, const TerminationContext& context);
 
 // The one-line report of an ending that carries a failure location.

@@ -11,26 +11,26 @@ static_assert(std::atomic<int>::is_always_lock_free);
 
 }  // namespace
 
-RunEnding RunEnding::HostFailure(int dosError, FailureLocation where) {
+RunEnding RunEnding::HostFailure(notix::DosError error, FailureLocation where) {
   RunEnding ending(EndCode::kHostFailure, std::move(where));
-  ending.dosError = dosError;
+  ending.DosError = error;
   return ending;
 }
 
 RunEnding RunEnding::BySignal(int signal) {
   RunEnding ending(EndCode::kSignal);
-  ending.signal = signal;
+  ending.Signal = signal;
   return ending;
 }
 
 int RunEnding::Number() const {
-  switch (code) {
+  switch (Code) {
     case EndCode::kHostFailure:
-      return dosError;
+      return static_cast<int>(DosError);
     case EndCode::kSignal:
-      return 128 + signal;
+      return 128 + Signal;
     default:
-      return static_cast<int>(code);
+      return static_cast<int>(Code);
   }
 }
 

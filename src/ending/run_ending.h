@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "ending/dos_error.h"
+
 namespace notix {
 
 // The termination codes the handler knows. A failure of the host carries
@@ -22,25 +24,26 @@ enum class EndCode : int {
   kNoFiles = 18,        // "File(s) not found"; exit code 0
   kTooMany = 199,       // more than 1024 rows or records; exit code 0
   kOutOfMemory = 203,   // "Insufficient Memory"
-  kHostFailure = 1000,  // RunEnding::dosError says which
-  kSignal = 1001,       // RunEnding::signal says which
+  kHostFailure = 1000,  // RunEnding::DosError says which
+  kSignal = 1001,       // RunEnding::Signal says which
 };
 
 // What was being done, and on which path, when the host failed.
 struct FailureLocation {
-  std::string action;     // "writing", "opening for reading", ...
-  std::string path;       // the path as the program knows it
-  std::string hostWords;  // the host's own words for the error (strerror)
+  std::string Action;     // "writing", "opening for reading", ...
+  std::string Path;       // the path as the program knows it
+  std::string HostWords;  // the host's own words for the error (strerror)
 };
 
+// The fields' types are written in full: a field bears its type's name.
 class RunEnding {
  public:
   explicit RunEnding(EndCode code, std::optional<FailureLocation> where = std::nullopt)
-      : code(code), location(std::move(where)) {}
+      : Code(code), Location(std::move(where)) {}
 
-  // A failure of the host, with its DOS error code (5 access denied, 150
+  // A failure of the host, with its DOS error (access denied,
   // write-protected, ...) and where it happened.
-  static RunEnding HostFailure(int dosError, FailureLocation where);
+  static RunEnding HostFailure(notix::DosError error, FailureLocation where);
   // A signal from outside (SIGTERM, SIGHUP, SIGQUIT, SIGINT): such an
   // ending writes nothing.
   static RunEnding BySignal(int signal);
@@ -49,10 +52,10 @@ class RunEnding {
   // of a host failure, or 128 + the signal.
   int Number() const;
 
-  EndCode code;
-  int dosError = 0;  // with kHostFailure
-  int signal = 0;    // with kSignal
-  std::optional<FailureLocation> location;
+  EndCode Code;
+  notix::DosError DosError = notix::DosError::kNone;  // with kHostFailure
+  int Signal = 0;                                     // with kSignal
+  std::optional<FailureLocation> Location;
 };
 
 // Ends the run at once with `code` and no failure location.

@@ -84,7 +84,7 @@ TEST_F(CatalogueTest, EndingCodes) {
 TEST_F(CatalogueTest, OtherSearchFailuresOfTheFirstItemCarryTheirLocation) {
   tree.File("WORK/a.txt", "x");
   DosDouble unreadable(*dos);
-  unreadable.FailCall(DosOp::kFindFirst, 1, 5);
+  unreadable.FailCall(DosOp::kFindFirst, 1, DosError::kAccessDenied);
   DateTimeSettings settings;
   Catalogue catalogue;
   try {
@@ -93,9 +93,9 @@ TEST_F(CatalogueTest, OtherSearchFailuresOfTheFirstItemCarryTheirLocation) {
     FAIL() << "the search failure was not reported";
   } catch (const RunEnding& ending) {
     EXPECT_EQ(ending.Number(), 5);
-    ASSERT_TRUE(ending.location);
-    EXPECT_EQ(ending.location->path, "c:\\work\\*.*");
-    EXPECT_EQ(ending.location->hostWords, "access denied");
+    ASSERT_TRUE(ending.Location);
+    EXPECT_EQ(ending.Location->Path, "c:\\work\\*.*");
+    EXPECT_EQ(ending.Location->HostWords, "access denied");
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "catalogue/desc_file.h"
 #include "catalogue/text.h"
+#include "codepage/lower_case.h"
 #include "ending/run_ending.h"
 #include "support/dos_double.h"
 #include "support/dos_fixture.h"
@@ -95,7 +96,7 @@ TEST(MergeDescriptionsTest, TooManyRecordsEndTheRun) {
     MergeDescriptions(lines, {Change("a.txt", "one too many")});
     FAIL() << "a 1025th record was accepted";
   } catch (const RunEnding& ending) {
-    EXPECT_EQ(ending.code, EndCode::kTooMany);
+    EXPECT_EQ(ending.Code, EndCode::kTooMany);
   }
 }
 
@@ -305,30 +306,30 @@ TEST_F(WriteDescFileTest, AFailedReplacementLeavesTheOldFileAndNoTemporaryFile) 
   const std::string old = "a.txt old\r\nb.txt other\r\n";
   const struct {
     ReplaceStep Step;
-    int Err;
+    DosFailure Failure;
     int Code;
     const char* Action;
   } cases[] = {
-      {.Step = ReplaceStep::kCreating, .Err = EROFS, .Code = 150, .Action = ""},
-      {.Step = ReplaceStep::kCreating, .Err = ENOMEDIUM, .Code = 152, .Action = ""},
+      {.Step = ReplaceStep::kCreating, .Failure = EROFS, .Code = 150, .Action = ""},
+      {.Step = ReplaceStep::kCreating, .Failure = ENOMEDIUM, .Code = 152, .Action = ""},
       {.Step = ReplaceStep::kCreating,
-       .Err = EACCES,
+       .Failure = EACCES,
        .Code = 5,
        .Action = "creating a new file beside"},
       {.Step = ReplaceStep::kWriting,
-       .Err = ENOSPC,
+       .Failure = ENOSPC,
        .Code = 101,
        .Action = "writing the new content of"},
       {.Step = ReplaceStep::kFlushing,
-       .Err = EIO,
+       .Failure = EIO,
        .Code = 162,
        .Action = "flushing the new content of"},
       {.Step = ReplaceStep::kReplacing,
-       .Err = EDQUOT,
+       .Failure = EDQUOT,
        .Code = 101,
        .Action = "putting the new file in place of"},
       {.Step = ReplaceStep::kCreating,
-       .Err = kDirectoryRemoved,
+       .Failure = FileOutcome{FileStatus::kDirectoryRemoved},
        .Code = 3,
        .Action = "creating a new file beside"},
   };
@@ -339,17 +340,17 @@ TEST_F(WriteDescFileTest, AFailedReplacementLeavesTheOldFileAndNoTemporaryFile) 
     auto catalogue = Load();
     Edit(*catalogue, 1, "new");
     DosDouble faulty(*dos);
-    faulty.FailCall(DosOp::kReplaceFile, 1, c.Err);
+    faulty.FailCall(DosOp::kReplaceFile, 1, c.Failure);
     faulty.FailReplaceAt(c.Step);
     try {
       WriteDescFile(faulty, kDescPath, ChangesOf(*catalogue), catalogue->DescEncoding);
       ADD_FAILURE() << "no failure at " << c.Action;
     } catch (const RunEnding& ending) {
       EXPECT_EQ(ending.Number(), c.Code) << c.Action;
-      if (ending.location) {
-        EXPECT_EQ(ending.location->path, kDescPath);
+      if (ending.Location) {
+        EXPECT_EQ(ending.Location->Path, kDescPath);
         if (*c.Action != '\0') {
-          EXPECT_EQ(ending.location->action, c.Action);
+          EXPECT_EQ(ending.Location->Action, c.Action);
         }
       }
     }
@@ -370,8 +371,8 @@ TEST_F(WriteDescFileTest, AFailureAfterTheReplacementSaysTheFileWasReplaced) {
     WriteDescFile(faulty, kDescPath, ChangesOf(*catalogue), catalogue->DescEncoding);
     ADD_FAILURE() << "no failure";
   } catch (const RunEnding& ending) {
-    ASSERT_TRUE(ending.location);
-    EXPECT_NE(ending.location->action.find("had replaced"), std::string::npos);
+    ASSERT_TRUE(ending.Location);
+    EXPECT_NE(ending.Location->Action.find("had replaced"), std::string::npos);
   }
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "a.txt new\r\n");
 }
@@ -397,8 +398,8 @@ TEST_F(WriteDescFileTest, AFileThatCannotBeReadIsNeverReplaced) {
     WriteDescFile(*dos, kDescPath, ChangesOf(*catalogue), catalogue->DescEncoding);
     ADD_FAILURE() << "the link was replaced";
   } catch (const RunEnding& ending) {
-    ASSERT_TRUE(ending.location);
-    EXPECT_EQ(ending.location->hostWords, "not a regular file");
+    ASSERT_TRUE(ending.Location);
+    EXPECT_EQ(ending.Location->HostWords, "not a regular file");
   }
   EXPECT_TRUE(std::filesystem::is_symlink(tree.Path("WORK/DESCRIPT.ION")));
   EXPECT_EQ(tree.Read("outside.txt"), "a.txt secret description\r\n");

@@ -161,8 +161,8 @@ TEST(ParseDescLineTest, The1025thRecordEndsTheRun) {
     ParseDescLine("a b", MaxEntries + 1, table);
     FAIL() << "a 1025th record was accepted";
   } catch (const RunEnding& ending) {
-    EXPECT_EQ(ending.code, EndCode::kTooMany);
-    EXPECT_FALSE(ending.location);
+    EXPECT_EQ(ending.Code, EndCode::kTooMany);
+    EXPECT_FALSE(ending.Location);
   }
   EXPECT_EQ(table.Count(), MaxEntries);
 }

@@ -12,10 +12,10 @@ namespace {
 
 CountryInfo Country(uint16_t dateFormat, char dateSep, char timeSep, bool clock24) {
   CountryInfo info;
-  info.dateFormat = dateFormat;
-  info.dateSeparator[0] = dateSep;
-  info.timeSeparator[0] = timeSep;
-  info.timeFormat = clock24 ? 1 : 0;
+  info.DateFormat = dateFormat;
+  info.DateSeparator[0] = dateSep;
+  info.TimeSeparator[0] = timeSep;
+  info.TimeFormat = clock24 ? 1 : 0;
   return info;
 }
 

@@ -10,8 +10,8 @@ namespace {
 
 // "1 . : 24" for a record: date format, separators, clock.
 std::string Describe(const CountryInfo& info) {
-  return std::to_string(info.dateFormat) + " " + info.dateSeparator + " " + info.timeSeparator +
-         " " + ((info.timeFormat & 1) ? "24" : "12");
+  return std::to_string(info.DateFormat) + " " + info.DateSeparator + " " + info.TimeSeparator +
+         " " + ((info.TimeFormat & 1) ? "24" : "12");
 }
 
 TEST(CountryForCodeTest, AnswersFromTheBuiltInRecords) {
@@ -27,8 +27,8 @@ TEST(CountryForCodeTest, AnswersFromTheBuiltInRecords) {
     const std::optional<CountryInfo> info = CountryForCode(c.code);
     ASSERT_TRUE(info.has_value()) << c.code;
     EXPECT_EQ(Describe(*info), c.record) << c.code;
-    EXPECT_EQ(info->dateSeparator[1], '\0');
-    EXPECT_EQ(info->timeSeparator[1], '\0');
+    EXPECT_EQ(info->DateSeparator[1], '\0');
+    EXPECT_EQ(info->TimeSeparator[1], '\0');
   }
   for (const char* unknown : {"0", "999", "", "49a", "-49", "+49", "4294967345"}) {
     EXPECT_FALSE(CountryForCode(unknown).has_value()) << unknown;

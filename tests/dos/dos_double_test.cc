@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <stdexcept>
 
 #include "dos/dos_posix.h"
 #include "ending/run_ending.h"
+#include "support/temp_drives.h"
 #include "support/temp_tree.h"
 
 namespace notix {
@@ -15,10 +17,8 @@ namespace {
 class DosDoubleTest : public testing::Test {
  protected:
   void SetUp() override {
-    DriveTable drives;
-    ASSERT_EQ(drives.MapDrives("D=" + tree_.Root()), std::nullopt);
-    ASSERT_EQ(drives.StartIn(tree_.Root()), std::nullopt);
-    posix_ = std::make_unique<PosixDos>(std::move(drives), CountrySource{"049", ""});
+    posix_ = std::make_unique<PosixDos>(DriveOn('D', tree_.Root(), tree_.Root()),
+                                        CountrySource{"049", ""});
     dos_ = std::make_unique<DosDouble>(*posix_);
   }
 
@@ -30,13 +30,13 @@ class DosDoubleTest : public testing::Test {
 TEST_F(DosDoubleTest, FailsTheNamedCallAndForwardsTheOthers) {
   dos_->FailCall(DosOp::kReplaceFile, 2, ENOSPC);
   FileImage none;
-  EXPECT_EQ(dos_->ReplaceFile("DESCRIPT.ION", "one", none).err, 0);
+  EXPECT_TRUE(dos_->ReplaceFile("DESCRIPT.ION", "one", none).Done());
   FileImage image;
-  ASSERT_EQ(dos_->ReadWholeFile("DESCRIPT.ION", image), 0);
+  ASSERT_TRUE(dos_->ReadWholeFile("DESCRIPT.ION", image).Done());
   const ReplaceOutcome failed = dos_->ReplaceFile("DESCRIPT.ION", "two", image);
-  EXPECT_EQ(failed.err, ENOSPC);
-  EXPECT_EQ(failed.step, ReplaceStep::kWriting);
-  EXPECT_EQ(dos_->ReplaceFile("DESCRIPT.ION", "three", image).err, 0);
+  EXPECT_EQ(failed.Errno, ENOSPC);
+  EXPECT_EQ(failed.Step, ReplaceStep::kWriting);
+  EXPECT_TRUE(dos_->ReplaceFile("DESCRIPT.ION", "three", image).Done());
   EXPECT_EQ(dos_->CallCount(DosOp::kReplaceFile), 3);
   EXPECT_EQ(tree_.Read("DESCRIPT.ION"), "three");
 }
@@ -45,8 +45,8 @@ TEST_F(DosDoubleTest, AFailureAfterTheReplacementComesAfterIt) {
   dos_->FailCall(DosOp::kReplaceFile, 1, EIO);
   dos_->FailReplaceAt(ReplaceStep::kFlushingDirectory);
   const ReplaceOutcome failed = dos_->ReplaceFile("DESCRIPT.ION", "new", FileImage{});
-  EXPECT_EQ(failed.err, EIO);
-  EXPECT_EQ(failed.step, ReplaceStep::kFlushingDirectory);
+  EXPECT_EQ(failed.Errno, EIO);
+  EXPECT_EQ(failed.Step, ReplaceStep::kFlushingDirectory);
   EXPECT_EQ(tree_.Read("DESCRIPT.ION"), "new");
 }
 
@@ -61,16 +61,27 @@ TEST_F(DosDoubleTest, FailsEveryCallFromTheNthOn) {
 TEST_F(DosDoubleTest, InjectsDosCodesIntoTheSearch) {
   tree_.File("a");
   tree_.File("b");
-  dos_->FailCall(DosOp::kFindFirst, 1, kDosPathNotFound);
-  dos_->FailCall(DosOp::kFindNext, 1, 2);
+  dos_->FailCall(DosOp::kFindFirst, 1, DosError::kPathNotFound);
+  dos_->FailCall(DosOp::kFindNext, 1, DosError::kFileNotFound);
   FindState state;
   FindRecord record;
-  EXPECT_EQ(dos_->FindFirst("*.*", 0x30, {}, state, record), kDosPathNotFound);
-  ASSERT_EQ(dos_->FindFirst("*.*", 0x30, {}, state, record), 0);
-  EXPECT_EQ(record.name, "a");
-  EXPECT_EQ(dos_->FindNext(state, record), 2);
-  EXPECT_EQ(dos_->FindNext(state, record), 0);
-  EXPECT_EQ(record.name, "b");
+  EXPECT_EQ(dos_->FindFirst("*.*", 0x30, {}, state, record), DosError::kPathNotFound);
+  ASSERT_EQ(dos_->FindFirst("*.*", 0x30, {}, state, record), DosError::kNone);
+  EXPECT_EQ(record.Name, "a");
+  EXPECT_EQ(dos_->FindNext(state, record), DosError::kFileNotFound);
+  EXPECT_EQ(dos_->FindNext(state, record), DosError::kNone);
+  EXPECT_EQ(record.Name, "b");
+}
+
+// A failure answers in the domain of its operation, or is refused.
+TEST_F(DosDoubleTest, RefusesAFailureOfAnotherDomain) {
+  EXPECT_THROW(dos_->FailCall(DosOp::kFindFirst, 1, EACCES), std::invalid_argument);
+  EXPECT_THROW(dos_->FailCall(DosOp::kOpenForReading, 1, DosError::kAccessDenied),
+               std::invalid_argument);
+  EXPECT_THROW(dos_->FailCall(DosOp::kGetAttributes, 1, FileOutcome{FileStatus::kDirectoryRemoved}),
+               std::invalid_argument);
+  EXPECT_NO_THROW(
+      dos_->FailCall(DosOp::kReadWholeFile, 1, FileOutcome{FileStatus::kDirectoryRemoved}));
 }
 
 TEST_F(DosDoubleTest, AFailingReadEndsTheRunNamingTheFile) {
@@ -85,8 +96,8 @@ TEST_F(DosDoubleTest, AFailingReadEndsTheRunNamingTheFile) {
     FAIL() << "the read went through";
   } catch (const RunEnding& ending) {
     EXPECT_EQ(ending.Number(), 162);
-    ASSERT_TRUE(ending.location.has_value());
-    EXPECT_EQ(ending.location->path, "d:\\DESCRIPT.ION");
+    ASSERT_TRUE(ending.Location.has_value());
+    EXPECT_EQ(ending.Location->Path, "d:\\DESCRIPT.ION");
   }
   EXPECT_EQ(reader->Get(), 'b');
 }
@@ -95,41 +106,41 @@ TEST_F(DosDoubleTest, SetsVersionAndCountry) {
   CountryInfo info;
   EXPECT_EQ(dos_->MajorVersion(), 5);
   ASSERT_TRUE(dos_->QueryCountry(info));
-  EXPECT_EQ(info.dateFormat, 1);  // forwarded: the wrapped Dos answers Germany
+  EXPECT_EQ(info.DateFormat, 1);  // forwarded: the wrapped Dos answers Germany
 
   dos_->SetMajorVersion(2);
   EXPECT_EQ(dos_->MajorVersion(), 2);
   CountryInfo sweden;
-  sweden.dateFormat = 2;
-  sweden.timeSeparator[0] = '.';
+  sweden.DateFormat = 2;
+  sweden.TimeSeparator[0] = '.';
   dos_->SetCountry(sweden);
   ASSERT_TRUE(dos_->QueryCountry(info));
-  EXPECT_EQ(info.dateFormat, 2);
-  EXPECT_EQ(info.timeSeparator[0], '.');
+  EXPECT_EQ(info.DateFormat, 2);
+  EXPECT_EQ(info.TimeSeparator[0], '.');
   dos_->FailCountryQuery();
   EXPECT_FALSE(dos_->QueryCountry(info));
 }
 
 TEST_F(DosDoubleTest, OtherFailuresReachTheCaller) {
   dos_->FailCall(DosOp::kSelectDrive, 1, 1);
-  dos_->FailCall(DosOp::kChangeDirectory, 1, kDosPathNotFound);
+  dos_->FailCall(DosOp::kChangeDirectory, 1, DosError::kPathNotFound);
   dos_->FailCall(DosOp::kOpenForReading, 1, EACCES);
   dos_->FailCall(DosOp::kGetAttributes, 1, EIO);
   dos_->FailCall(DosOp::kReadWholeFile, 1, EIO);
   tree_.File("f");
   EXPECT_FALSE(dos_->SelectDrive(4));
   EXPECT_TRUE(dos_->SelectDrive(4));
-  EXPECT_EQ(dos_->ChangeDirectory("d:\\"), kDosPathNotFound);
-  EXPECT_EQ(dos_->ChangeDirectory("d:\\"), 0);
+  EXPECT_EQ(dos_->ChangeDirectory("d:\\"), DosError::kPathNotFound);
+  EXPECT_EQ(dos_->ChangeDirectory("d:\\"), DosError::kNone);
   std::unique_ptr<ByteReader> reader;
   EXPECT_EQ(dos_->OpenForReading("f", reader), EACCES);
   EXPECT_EQ(reader, nullptr);
   uint8_t attr;
   EXPECT_EQ(dos_->GetAttributes("f", attr), EIO);
   FileImage image;
-  EXPECT_EQ(dos_->ReadWholeFile("f", image), EIO);
-  EXPECT_EQ(dos_->ReadWholeFile("f", image), 0);
-  EXPECT_EQ(image.kind, FileKind::kRegular);
+  EXPECT_EQ(dos_->ReadWholeFile("f", image).Errno, EIO);
+  EXPECT_TRUE(dos_->ReadWholeFile("f", image).Done());
+  EXPECT_EQ(image.Kind, FileKind::kRegular);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <map>
 #include <vector>
 
-#include "dos/dir_search_posix.h"
+#include "support/temp_drives.h"
 #include "support/temp_tree.h"
 
 namespace notix {
@@ -23,20 +23,20 @@ constexpr int kD = 4;
 constexpr uint8_t kListMask = kAttrDirectory | kAttrArchive;  // what the listing asks for
 constexpr uint8_t kAllMask = kAttrHidden | kAttrSystem | kAttrDirectory | kAttrArchive;
 
-// The whole of a search: name -> attribute byte, or the code that ended it
-// before any entry under the name "?".
+// The whole of a search: name -> attribute byte, or the DOS error that
+// ended it before any entry under the name "?".
 std::map<std::string, int> Search(Dos& dos, const std::string& pattern, uint8_t mask,
                                   const NameFilter& wanted = {}) {
   std::map<std::string, int> found;
   FindState state;
   FindRecord record;
-  int code = dos.FindFirst(pattern, mask, wanted, state, record);
-  if (code != 0) return {{"?", code}};
-  while (code == 0) {
-    EXPECT_TRUE(found.emplace(record.name, record.attr).second) << record.name << " twice";
+  DosError code = dos.FindFirst(pattern, mask, wanted, state, record);
+  if (code != DosError::kNone) return {{"?", static_cast<int>(code)}};
+  while (code == DosError::kNone) {
+    EXPECT_TRUE(found.emplace(record.Name, record.Attr).second) << record.Name << " twice";
     code = dos.FindNext(state, record);
   }
-  EXPECT_EQ(code, kDosNoMoreFiles);
+  EXPECT_EQ(code, DosError::kNoMoreFiles);
   return found;
 }
 
@@ -45,9 +45,9 @@ std::map<std::string, std::string> HostNames(Dos& dos, const std::string& patter
   std::map<std::string, std::string> found;
   FindState state;
   FindRecord record;
-  for (int code = dos.FindFirst(pattern, kAllMask, {}, state, record); code == 0;
+  for (DosError code = dos.FindFirst(pattern, kAllMask, {}, state, record); code == DosError::kNone;
        code = dos.FindNext(state, record)) {
-    found.emplace(record.name, record.hostName);
+    found.emplace(record.Name, record.HostName);
   }
   return found;
 }
@@ -76,10 +76,7 @@ class PosixDosTest : public testing::Test {
  protected:
   void SetUp() override {
     tree_.Dir("Work");
-    DriveTable drives;
-    ASSERT_EQ(drives.MapDrives("D=" + tree_.Root()), std::nullopt);
-    ASSERT_EQ(drives.StartIn(tree_.Path("Work")), std::nullopt);
-    dos_ = std::make_unique<PosixDos>(std::move(drives));
+    dos_ = std::make_unique<PosixDos>(DriveOn('D', tree_.Root(), tree_.Path("Work")));
   }
 
   TempTree tree_;
@@ -97,21 +94,22 @@ TEST_F(PosixDosTest, EachDriveKeepsItsOwnDirectoryWithoutTouchingTheProcess) {
   EXPECT_EQ(dos_->CurrentDirectory(kC), "C:\\");
   EXPECT_EQ(dos_->CurrentDirectory(7), "");
 
-  EXPECT_EQ(dos_->ChangeDirectory("SUB"), 0);
+  EXPECT_EQ(dos_->ChangeDirectory("SUB"), DosError::kNone);
   EXPECT_EQ(dos_->CurrentDirectory(kD), "D:\\Work\\Sub");
-  EXPECT_EQ(dos_->ChangeDirectory("c:\\tmp"), 0);  // names a drive: C: becomes current
+  EXPECT_EQ(dos_->ChangeDirectory("c:\\tmp"),
+            DosError::kNone);  // names a drive: C: becomes current
   EXPECT_EQ(dos_->CurrentDrive(), kC);
   EXPECT_EQ(dos_->CurrentDirectory(0), "C:\\tmp");
   EXPECT_EQ(dos_->CurrentDirectory(kD), "D:\\Work\\Sub");
-  EXPECT_EQ(dos_->ChangeDirectory("d:.."), 0);
+  EXPECT_EQ(dos_->ChangeDirectory("d:.."), DosError::kNone);
   EXPECT_EQ(dos_->CurrentDrive(), kD);
   EXPECT_EQ(dos_->CurrentDirectory(0), "D:\\Work");
-  EXPECT_EQ(dos_->ChangeDirectory("d:\\"), 0);
+  EXPECT_EQ(dos_->ChangeDirectory("d:\\"), DosError::kNone);
   EXPECT_EQ(dos_->CurrentDirectory(0), "D:\\");
 
-  EXPECT_EQ(dos_->ChangeDirectory("d:\\work\\nowhere"), kDosPathNotFound);
-  EXPECT_EQ(dos_->ChangeDirectory("d:\\work\\file.txt"), kDosPathNotFound);
-  EXPECT_EQ(dos_->ChangeDirectory("q:\\"), kDosInvalidDrive);
+  EXPECT_EQ(dos_->ChangeDirectory("d:\\work\\nowhere"), DosError::kPathNotFound);
+  EXPECT_EQ(dos_->ChangeDirectory("d:\\work\\file.txt"), DosError::kPathNotFound);
+  EXPECT_EQ(dos_->ChangeDirectory("q:\\"), DosError::kInvalidDrive);
   EXPECT_EQ(dos_->CurrentDirectory(0), "D:\\");
   EXPECT_TRUE(dos_->SelectDrive(kC));
   EXPECT_FALSE(dos_->SelectDrive(7));
@@ -123,12 +121,10 @@ TEST_F(PosixDosTest, EachDriveKeepsItsOwnDirectoryWithoutTouchingTheProcess) {
 }
 
 TEST_F(PosixDosTest, HostPathsAreTakenInDriveFormAndEverythingElseAsText) {
-  using Kind = ProgramArgument::Kind;
+  using Kind = ArgumentKind;
   tree_.Dir("Other");
-  DriveTable onlyOther;  // C: is one directory; the rest of the host is on no drive
-  ASSERT_EQ(onlyOther.MapDrives("C=" + tree_.Path("Other")), std::nullopt);
-  ASSERT_EQ(onlyOther.StartIn(tree_.Path("Other")), std::nullopt);
-  PosixDos elsewhere(std::move(onlyOther));
+  // C: is one directory; the rest of the host is on no drive.
+  PosixDos elsewhere(DriveOn('C', tree_.Path("Other"), tree_.Path("Other")));
   const struct {
     Dos& dos;
     std::string arg;
@@ -159,8 +155,8 @@ TEST_F(PosixDosTest, HostPathsAreTakenInDriveFormAndEverythingElseAsText) {
   };
   for (const auto& c : cases) {
     ProgramArgument taken = c.dos.ReadProgramArgument(c.arg);
-    EXPECT_EQ(taken.kind, c.kind) << c.arg;
-    EXPECT_EQ(taken.text, c.text) << c.arg;
+    EXPECT_EQ(taken.Kind, c.kind) << c.arg;
+    EXPECT_EQ(taken.Text, c.text) << c.arg;
   }
 }
 
@@ -247,12 +243,8 @@ TEST_F(PosixDosTest, HostNamesAreDosNamesInTheirLocalesEncoding) {
       "es";
   tree_.Dir("Work/" + folder);
   const auto dosFor = [&](NameEncoding encoding) {
-    DriveTable drives;
-    EXPECT_EQ(drives.MapDrives("D=" + tree_.Root()), std::nullopt);
-    EXPECT_EQ(drives.StartIn(tree_.Path("Work")), std::nullopt);
-    drives.SetNameEncoding(encoding);
-    auto dos = std::make_unique<PosixDos>(std::move(drives));
-    EXPECT_EQ(dos->HoldDirectory("d:\\work\\", "d:\\Work\\"), 0);
+    auto dos = std::make_unique<PosixDos>(DriveOn('D', tree_.Root(), tree_.Path("Work"), encoding));
+    EXPECT_EQ(dos->HoldDirectory("d:\\work\\", "d:\\Work\\"), DosError::kNone);
     return dos;
   };
 
@@ -274,7 +266,7 @@ TEST_F(PosixDosTest, HostNamesAreDosNamesInTheirLocalesEncoding) {
   EXPECT_EQ(utf8->HeldNamesLeftOut(), 3u);  // 日本.txt, the invalid one, the control character
   ASSERT_EQ(utf8->ChangeDirectory("donn\x82"
                                   "es"),
-            0);
+            DosError::kNone);
   EXPECT_EQ(utf8->CurrentDirectory(0),
             "D:\\Work\\Donn\x82"
             "es");
@@ -291,7 +283,7 @@ TEST_F(PosixDosTest, HostNamesAreDosNamesInTheirLocalesEncoding) {
 
 TEST_F(PosixDosTest, TheHeldDirectoryIsSearchedWhateverItIsCalledNow) {
   tree_.File("Work/mine.txt");
-  ASSERT_EQ(dos_->HoldDirectory("d:\\work\\", "d:\\Work\\"), 0);
+  ASSERT_EQ(dos_->HoldDirectory("d:\\work\\", "d:\\Work\\"), DosError::kNone);
   ASSERT_EQ(rename(tree_.Path("Work").c_str(), tree_.Path("Moved").c_str()), 0);
   tree_.Dir("Work");
   tree_.File("Work/theirs.txt");
@@ -311,19 +303,19 @@ TEST_F(PosixDosTest, SearchReportsSizesDatesAndTheDriveRoot) {
 
   FindState state;
   FindRecord record;
-  ASSERT_EQ(dos_->FindFirst("d:\\*.*", kListMask, {}, state, record), 0);
+  ASSERT_EQ(dos_->FindFirst("d:\\*.*", kListMask, {}, state, record), DosError::kNone);
   std::map<std::string, FindRecord> found;
   do {
-    found[record.name] = record;
-  } while (dos_->FindNext(state, record) == 0);
+    found[record.Name] = record;
+  } while (dos_->FindNext(state, record) == DosError::kNone);
 
   // A drive's root has no "." and "..".
   EXPECT_EQ(found.size(), 3u);
   EXPECT_EQ(found.count("."), 0u);
-  EXPECT_EQ(found["big"].size, 5ULL << 30);
-  EXPECT_EQ(found["old"].packedTimeDate, 0x00210000u);  // 1980-01-01 00:00:00
-  EXPECT_EQ(found["Work"].attr, kAttrDirectory);
-  EXPECT_EQ(dos_->FindNext(state, record), kDosNoMoreFiles);
+  EXPECT_EQ(found["big"].Size, 5ULL << 30);
+  EXPECT_EQ(found["old"].PackedTimeDate, 0x00210000u);  // 1980-01-01 00:00:00
+  EXPECT_EQ(found["Work"].Attr, kAttrDirectory);
+  EXPECT_EQ(dos_->FindNext(state, record), DosError::kNoMoreFiles);
 }
 
 TEST_F(PosixDosTest, SearchCodes) {
@@ -332,17 +324,17 @@ TEST_F(PosixDosTest, SearchCodes) {
   tree_.Dir("Empty");
   FindState state;
   FindRecord record;
-  EXPECT_EQ(dos_->FindFirst("d:\\nowhere\\*.*", kListMask, {}, state, record), kDosPathNotFound);
-  EXPECT_EQ(dos_->FindFirst("d:\\work\\file\\*.*", kListMask, {}, state, record), kDosPathNotFound);
-  EXPECT_EQ(dos_->FindFirst("q:\\*.*", kListMask, {}, state, record), kDosInvalidDrive);
-  EXPECT_EQ(dos_->FindFirst("d:\\work\\none.txt", kListMask, {}, state, record), kDosNoMoreFiles);
+  EXPECT_EQ(dos_->FindFirst("d:\\nowhere\\*.*", kListMask, {}, state, record),
+            DosError::kPathNotFound);
+  EXPECT_EQ(dos_->FindFirst("d:\\work\\file\\*.*", kListMask, {}, state, record),
+            DosError::kPathNotFound);
+  EXPECT_EQ(dos_->FindFirst("q:\\*.*", kListMask, {}, state, record), DosError::kInvalidDrive);
+  EXPECT_EQ(dos_->FindFirst("d:\\work\\none.txt", kListMask, {}, state, record),
+            DosError::kNoMoreFiles);
   // Hidden entries alone in a drive's root: nothing to find.
-  DriveTable drives;
-  ASSERT_EQ(drives.MapDrives("E=" + tree_.Path("Work")), std::nullopt);
-  ASSERT_EQ(drives.StartIn(tree_.Path("Work")), std::nullopt);
   ASSERT_EQ(unlink(tree_.Path("Work/file").c_str()), 0);
-  PosixDos rootDos(std::move(drives));
-  EXPECT_EQ(rootDos.FindFirst("e:\\*.*", kListMask, {}, state, record), kDosNoMoreFiles);
+  PosixDos rootDos(DriveOn('E', tree_.Path("Work"), tree_.Path("Work")));
+  EXPECT_EQ(rootDos.FindFirst("e:\\*.*", kListMask, {}, state, record), DosError::kNoMoreFiles);
   // A subdirectory always has "." and "..".
   EXPECT_EQ(Search(*dos_, "d:\\empty\\*.*", kListMask),
             (std::map<std::string, int>{{".", 0x10}, {"..", 0x10}}));
@@ -351,39 +343,8 @@ TEST_F(PosixDosTest, SearchCodes) {
 TEST_F(PosixDosTest, WritesThroughTheDosAreSeenByTheNextSearch) {
   tree_.File("Work/a");
   EXPECT_EQ(Search(*dos_, "*.*", kListMask).count("DESCRIPT.ION"), 0u);
-  ASSERT_EQ(dos_->ReplaceFile("DESCRIPT.ION", "", FileImage{}).err, 0);
+  ASSERT_TRUE(dos_->ReplaceFile("DESCRIPT.ION", "", FileImage{}).Done());
   EXPECT_EQ(Search(*dos_, "*.*", kListMask).count("DESCRIPT.ION"), 1u);
-}
-
-TEST(PackFatTimeDateTest, PacksLocalTimeAndClampsToTheFatRange) {
-  const char* saved = std::getenv("TZ");
-  const std::string savedTz = saved ? saved : "";
-  setenv("TZ", "UTC0", 1);
-  tzset();
-  const struct {
-    time_t when;
-    uint32_t packed;
-  } cases[] = {
-      {-1, 0x00210000},           // before 1970: the earliest FAT moment
-      {315532799, 0x00210000},    // 1979-12-31 23:59:59
-      {315532800, 0x00210000},    // 1980-01-01 00:00:00
-      {951831931, 0x285D6DAFu},   // 2000-02-29 13:45:31: seconds halved
-      {4354819199, 0xFF9FBF7Du},  // 2107-12-31 23:59:59 packs as :58
-      {4354819200, 0xFF9FBF7Du},  // 2108 and later: the latest
-      {253402300799, 0xFF9FBF7Du},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(PackFatTimeDate(c.when), c.packed) << c.when;
-  }
-  setenv("TZ", "CET-1", 1);  // one hour east: local midnight is 23:00 UTC
-  tzset();
-  EXPECT_EQ(PackFatTimeDate(315529200), 0x00210000u);
-  if (saved) {
-    setenv("TZ", savedTz.c_str(), 1);
-  } else {
-    unsetenv("TZ");
-  }
-  tzset();
 }
 
 TEST_F(PosixDosTest, StoresAttributesBesideTheOwnersWritePermission) {
@@ -480,11 +441,11 @@ TEST_F(PosixDosTest, AReplacementKeepsTheModeAndLeavesNothingBeside) {
   tree_.File("Work/descript.ion", "old");
   ASSERT_EQ(chmod(tree_.Path("Work/descript.ion").c_str(), 0604), 0);
   FileImage image;
-  ASSERT_EQ(dos_->ReadWholeFile("d:\\work\\DESCRIPT.ION", image), 0);
-  EXPECT_EQ(image.kind, FileKind::kRegular);
-  EXPECT_EQ(image.bytes, "old");
+  ASSERT_TRUE(dos_->ReadWholeFile("d:\\work\\DESCRIPT.ION", image).Done());
+  EXPECT_EQ(image.Kind, FileKind::kRegular);
+  EXPECT_EQ(image.Bytes, "old");
   const ReplaceOutcome done = dos_->ReplaceFile("d:\\work\\DESCRIPT.ION", "new text\r\n", image);
-  ASSERT_EQ(done.err, 0);
+  ASSERT_TRUE(done.Done());
   EXPECT_EQ(tree_.Read("Work/descript.ion"), "new text\r\n");
   EXPECT_EQ(ModeOf(tree_.Path("Work/descript.ion")), 0604u);
   EXPECT_EQ(Search(*dos_, "*.*", kAllMask).size(), 3u);  // ".", ".." and descript.ion
@@ -494,7 +455,7 @@ TEST_F(PosixDosTest, ANewFileGetsTheUsualMode) {
   const mode_t mask = umask(022);
   const ReplaceOutcome done = dos_->ReplaceFile("DESCRIPT.ION", "x", FileImage{});
   umask(mask);
-  ASSERT_EQ(done.err, 0);
+  ASSERT_TRUE(done.Done());
   EXPECT_EQ(ModeOf(tree_.Path("Work/DESCRIPT.ION")), 0644u);
   EXPECT_EQ(Search(*dos_, "*.*", kAllMask).size(), 3u);
 }
@@ -502,29 +463,30 @@ TEST_F(PosixDosTest, ANewFileGetsTheUsualMode) {
 TEST_F(PosixDosTest, AFileChangedSinceItWasReadIsNotReplaced) {
   tree_.File("Work/DESCRIPT.ION", "old");
   FileImage image;
-  ASSERT_EQ(dos_->ReadWholeFile("DESCRIPT.ION", image), 0);
+  ASSERT_TRUE(dos_->ReadWholeFile("DESCRIPT.ION", image).Done());
   tree_.File("Work/DESCRIPT.ION", "another program's");
-  EXPECT_EQ(dos_->ReplaceFile("DESCRIPT.ION", "mine", image).err, kFileChangedMeanwhile);
+  EXPECT_EQ(dos_->ReplaceFile("DESCRIPT.ION", "mine", image).Status, FileStatus::kChangedMeanwhile);
   EXPECT_EQ(tree_.Read("Work/DESCRIPT.ION"), "another program's");
 
   // Nor a link or a directory that took the name meanwhile.
   ASSERT_EQ(unlink(tree_.Path("Work/DESCRIPT.ION").c_str()), 0);
   tree_.File("Work/target", "keep");
   ASSERT_EQ(symlink("target", tree_.Path("Work/DESCRIPT.ION").c_str()), 0);
-  EXPECT_EQ(dos_->ReplaceFile("DESCRIPT.ION", "mine", FileImage{}).err, kFileChangedMeanwhile);
+  EXPECT_EQ(dos_->ReplaceFile("DESCRIPT.ION", "mine", FileImage{}).Status,
+            FileStatus::kChangedMeanwhile);
   EXPECT_EQ(tree_.Read("Work/target"), "keep");
   tree_.Dir("Work/Dir");
-  EXPECT_EQ(dos_->ReplaceFile("DIR", "mine", FileImage{}).err, kFileChangedMeanwhile);
+  EXPECT_EQ(dos_->ReplaceFile("DIR", "mine", FileImage{}).Status, FileStatus::kChangedMeanwhile);
   EXPECT_EQ(Search(*dos_, "*.*", kAllMask).size(), 5u);  // ".", "..", the link, target, Dir
 }
 
 TEST_F(PosixDosTest, ReadingAWholeFileNeverFollowsOrBlocks) {
   FileImage image;
-  EXPECT_EQ(dos_->ReadWholeFile("DESCRIPT.ION", image), 0);
-  EXPECT_EQ(image.kind, FileKind::kMissing);
+  EXPECT_TRUE(dos_->ReadWholeFile("DESCRIPT.ION", image).Done());
+  EXPECT_EQ(image.Kind, FileKind::kMissing);
   ASSERT_EQ(mkfifo(tree_.Path("Work/DESCRIPT.ION").c_str(), 0644), 0);
-  EXPECT_EQ(dos_->ReadWholeFile("DESCRIPT.ION", image), 0);
-  EXPECT_EQ(image.kind, FileKind::kOther);
+  EXPECT_TRUE(dos_->ReadWholeFile("DESCRIPT.ION", image).Done());
+  EXPECT_EQ(image.Kind, FileKind::kOther);
 }
 
 TEST_F(PosixDosTest, ReportsDosVersionFiveAndTheChosenCountry) {
@@ -533,14 +495,14 @@ TEST_F(PosixDosTest, ReportsDosVersionFiveAndTheChosenCountry) {
   PosixDos german(drives, CountrySource{"049", ""});
   CountryInfo info;
   ASSERT_TRUE(german.QueryCountry(info));
-  EXPECT_EQ(info.dateFormat, 1);
-  EXPECT_STREQ(info.dateSeparator, ".");
+  EXPECT_EQ(info.DateFormat, 1);
+  EXPECT_STREQ(info.DateSeparator, ".");
   PosixDos unknown(drives, CountrySource{"999", ""});
   EXPECT_FALSE(unknown.QueryCountry(info));
   PosixDos fromLocale(drives, CountrySource{std::nullopt, "C"});
   ASSERT_TRUE(fromLocale.QueryCountry(info));
-  EXPECT_EQ(info.dateFormat, 0);
-  EXPECT_EQ(info.timeFormat, 1);
+  EXPECT_EQ(info.DateFormat, 0);
+  EXPECT_EQ(info.TimeFormat, 1);
 }
 
 TEST(SetUpPosixDosTest, BuildsFromTheEnvironmentValuesOrSaysWhyNot) {
@@ -548,17 +510,17 @@ TEST(SetUpPosixDosTest, BuildsFromTheEnvironmentValuesOrSaysWhyNot) {
   tree.Dir("dos/work");
   const std::string drives = "D=" + tree.Path("dos");
   PosixDosSetup setup = SetUpPosixDos(drives.c_str(), "", tree.Path("dos/work"));
-  ASSERT_NE(setup.dos, nullptr) << setup.error;
-  EXPECT_EQ(setup.dos->CurrentDirectory(0), "D:\\work");
+  ASSERT_NE(setup.Dos, nullptr) << setup.Error;
+  EXPECT_EQ(setup.Dos->CurrentDirectory(0), "D:\\work");
 
   setup = SetUpPosixDos("D=nowhere", nullptr, "/");
-  EXPECT_EQ(setup.dos, nullptr);
-  EXPECT_NE(setup.error.find("D=nowhere"), std::string::npos);
+  EXPECT_EQ(setup.Dos, nullptr);
+  EXPECT_NE(setup.Error.find("D=nowhere"), std::string::npos);
 
   const std::string onlyC = "C=" + tree.Path("dos");
   setup = SetUpPosixDos(onlyC.c_str(), nullptr, "/usr");
-  EXPECT_EQ(setup.dos, nullptr);
-  EXPECT_FALSE(setup.error.empty());
+  EXPECT_EQ(setup.Dos, nullptr);
+  EXPECT_FALSE(setup.Error.empty());
 }
 
 }  // namespace

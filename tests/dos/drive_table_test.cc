@@ -97,13 +97,15 @@ class ResolveTest : public testing::Test {
     ASSERT_EQ(table_.StartIn(tree_.Path("Work")), std::nullopt);
   }
 
-  // The host path of `dosPath` relative to the tree, or "?" + the code.
+  // The host path of `dosPath` relative to the tree, or "?" + the DOS error.
   std::string Resolved(const std::string& dosPath) {
     ResolvedPath out;
-    if (const int code = table_.Resolve(dosPath, out)) return "?" + std::to_string(code);
-    if (out.hostPath == tree_.Root()) return "";
-    EXPECT_EQ(out.hostPath.rfind(tree_.Root() + "/", 0), 0u) << out.hostPath;
-    return out.hostPath.substr(tree_.Root().size() + 1);
+    if (const DosError error = table_.Resolve(dosPath, out); error != DosError::kNone) {
+      return "?" + std::to_string(static_cast<int>(error));
+    }
+    if (out.HostPath == tree_.Root()) return "";
+    EXPECT_EQ(out.HostPath.rfind(tree_.Root() + "/", 0), 0u) << out.HostPath;
+    return out.HostPath.substr(tree_.Root().size() + 1);
   }
 
   TempTree tree_;
@@ -195,8 +197,8 @@ TEST(ResolveUtf8Test, DosTextFindsTheUtf8Spelling) {
   ASSERT_EQ(table.StartIn(tree.Root()), std::nullopt);
   const auto resolved = [&](const std::string& dosPath) {
     ResolvedPath out;
-    EXPECT_EQ(table.Resolve(dosPath, out), 0) << dosPath;
-    return out.hostPath.substr(tree.Root().size() + 1);
+    EXPECT_EQ(table.Resolve(dosPath, out), DosError::kNone) << dosPath;
+    return out.HostPath.substr(tree.Root().size() + 1);
   };
   const std::string cafe =
       "Donn\xC3\xA9"
@@ -251,8 +253,8 @@ TEST(SplitLastComponentTest, CutsAfterTheLastSeparatorOrTheDrive) {
   };
   for (const auto& c : cases) {
     const SplitDosPath split = SplitLastComponent(c.path);
-    EXPECT_EQ(split.directory, c.directory) << c.path;
-    EXPECT_EQ(split.lastComponent, c.last) << c.path;
+    EXPECT_EQ(split.Directory, c.directory) << c.path;
+    EXPECT_EQ(split.LastComponent, c.last) << c.path;
   }
 }
 

@@ -20,6 +20,7 @@
 #include "ending/run_ending.h"
 #include "support/file_facts.h"
 #include "support/file_size_limit.h"
+#include "support/temp_drives.h"
 #include "support/temp_tree.h"
 
 namespace notix {
@@ -28,7 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kDesc = "d:\\top\\work\\DESCRIPT.ION";
-constexpr uid_t kNobody = 65534;
 
 // D: is a fresh temporary tree; the list directory D:\TOP\WORK is held as
 // the command line holds it.
@@ -36,18 +36,17 @@ class HeldDirectoryTest : public testing::Test {
  protected:
   void SetUp() override {
     tree_.Dir("Top/Work");
-    DriveTable drives;
-    ASSERT_EQ(drives.MapDrives("D=" + tree_.Root()), std::nullopt);
-    ASSERT_EQ(drives.StartIn(tree_.Path("Top/Work")), std::nullopt);
-    dos_ = std::make_unique<PosixDos>(std::move(drives));
+    dos_ = std::make_unique<PosixDos>(DriveOn('D', tree_.Root(), tree_.Path("Top/Work")));
   }
 
-  void Hold() { ASSERT_EQ(dos_->HoldDirectory("d:\\top\\work\\", "d:\\Top\\Work\\"), 0); }
+  void Hold() {
+    ASSERT_EQ(dos_->HoldDirectory("d:\\top\\work\\", "d:\\Top\\Work\\"), DosError::kNone);
+  }
 
   // Reads the description file and replaces it with `bytes`, as a save does.
   ReplaceOutcome Save(std::string_view bytes) {
     FileImage image;
-    EXPECT_EQ(dos_->ReadWholeFile(kDesc, image), 0);
+    EXPECT_TRUE(dos_->ReadWholeFile(kDesc, image).Done());
     return dos_->ReplaceFile(kDesc, bytes, image);
   }
 
@@ -55,9 +54,9 @@ class HeldDirectoryTest : public testing::Test {
   std::optional<int> StoppedSave(std::string_view bytes) {
     try {
       const ReplaceOutcome outcome = Save(bytes);
-      ADD_FAILURE() << "not stopped: " << outcome.err;
+      ADD_FAILURE() << "not stopped: " << outcome.Errno;
     } catch (const RunEnding& ending) {
-      return ending.signal;
+      return ending.Signal;
     }
     return std::nullopt;
   }
@@ -95,10 +94,10 @@ TEST_F(HeldDirectoryTest, ReadsAndWritesTheHeldDirectoryWhateverBecomesOfItsPath
     c.change();
     tree_.Dir(c.elsewhere);
     FileImage image;
-    ASSERT_EQ(dos_->ReadWholeFile(kDesc, image), 0) << c.what;
-    EXPECT_EQ(image.bytes, "a.txt old\r\n") << c.what;
+    ASSERT_TRUE(dos_->ReadWholeFile(kDesc, image).Done()) << c.what;
+    EXPECT_EQ(image.Bytes, "a.txt old\r\n") << c.what;
     EXPECT_EQ(dos_->Inspect(kDesc), FileKind::kRegular) << c.what;
-    EXPECT_EQ(dos_->ReplaceFile(kDesc, "a.txt new\r\n", image).err, 0) << c.what;
+    EXPECT_TRUE(dos_->ReplaceFile(kDesc, "a.txt new\r\n", image).Done()) << c.what;
     EXPECT_EQ(dos_->SetAttributes(kDesc, kAttrHidden | kAttrArchive), 0) << c.what;
     std::unique_ptr<ByteReader> reader;
     ASSERT_EQ(dos_->OpenForReading(kDesc, reader), 0) << c.what;
@@ -117,7 +116,7 @@ TEST_F(HeldDirectoryTest, ASiblingDifferingOnlyInCaseIsNeverTheOneWritten) {
   tree_.Dir("Top/work");
   tree_.File("Top/work/DESCRIPT.ION", "a.txt sibling's\r\n");
   Hold();
-  ASSERT_EQ(Save("a.txt new\r\n").err, 0);
+  ASSERT_TRUE(Save("a.txt new\r\n").Done());
   EXPECT_EQ(tree_.Read("Top/Work/DESCRIPT.ION"), "a.txt new\r\n");
   EXPECT_EQ(tree_.Read("Top/work/DESCRIPT.ION"), "a.txt sibling's\r\n");
 }
@@ -126,7 +125,7 @@ TEST_F(HeldDirectoryTest, TheNameIsFoundWhateverItsCase) {
   tree_.File("Top/Work/descript.ion", "a.txt old\r\n");
   Hold();
   EXPECT_EQ(dos_->Inspect(kDesc), FileKind::kRegular);
-  ASSERT_EQ(Save("a.txt new\r\n").err, 0);
+  ASSERT_TRUE(Save("a.txt new\r\n").Done());
   ASSERT_EQ(dos_->SetAttributes(kDesc, kAttrArchive | kAttrReadOnly), 0);
   EXPECT_EQ(EntriesOf(tree_.Path("Top/Work")), std::set<std::string>{"descript.ion"});
   EXPECT_EQ(tree_.Read("Top/Work/descript.ion"), "a.txt new\r\n");
@@ -136,27 +135,18 @@ TEST_F(HeldDirectoryTest, TheNameIsFoundWhateverItsCase) {
 TEST_F(HeldDirectoryTest, TheNewFileKeepsOwnerGroupAclAndAttributesWithoutSetIdBits) {
   if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
   const std::string desc = tree_.Path("Top/Work/DESCRIPT.ION");
-  const std::string acl = AccessAclWithMask(1234);
   for (const bool hardLinked : {false, true}) {
     const std::string what = hardLinked ? "written in place" : "replaced by a new file";
     tree_.File("Top/Work/DESCRIPT.ION", "a.txt old\r\n");
-    ASSERT_EQ(chown(desc.c_str(), kNobody, kNobody), 0);
-    if (!SetXattr(desc, "system.posix_acl_access", acl)) GTEST_SKIP() << "no ACLs here";
-    ASSERT_TRUE(SetXattr(desc, "user.note", "kept"));
-    ASSERT_EQ(chmod(desc.c_str(), 06640), 0);
+    if (!GiveAwayWithAclAndNote(desc)) GTEST_SKIP() << "no ACLs here";
     if (hardLinked) fs::create_hard_link(desc, tree_.Path("Top/other-name"));
     const ino_t inode = StatOf(desc).st_ino;
     Hold();
 
-    ASSERT_EQ(Save("a.txt new\r\n").err, 0) << what;
-    const struct stat st = StatOf(desc);
-    EXPECT_EQ(st.st_uid, kNobody) << what;
-    EXPECT_EQ(st.st_gid, kNobody) << what;
-    EXPECT_EQ(st.st_mode & 07777, 0640u) << what;
-    EXPECT_EQ(XattrOf(desc, "system.posix_acl_access"), acl) << what;
-    EXPECT_EQ(XattrOf(desc, "user.note"), "kept") << what;
+    ASSERT_TRUE(Save("a.txt new\r\n").Done()) << what;
+    ExpectKeptOwnerAclAndNote(desc, what);
     EXPECT_EQ(tree_.Read("Top/Work/DESCRIPT.ION"), "a.txt new\r\n") << what;
-    EXPECT_EQ(st.st_ino == inode, hardLinked) << what;
+    EXPECT_EQ(StatOf(desc).st_ino == inode, hardLinked) << what;
     if (hardLinked) {
       EXPECT_EQ(tree_.Read("Top/other-name"), "a.txt new\r\n");
     }
@@ -175,7 +165,7 @@ TEST_F(HeldDirectoryTest, AnAclTheDirectoryWouldGiveIsNotAddedToTheNewFile) {
   ASSERT_EQ(removexattr((work + "/DESCRIPT.ION").c_str(), "system.posix_acl_access"), 0);
   ASSERT_EQ(chmod((work + "/DESCRIPT.ION").c_str(), 0604), 0);
   Hold();
-  ASSERT_EQ(Save("a.txt new\r\n").err, 0);
+  ASSERT_TRUE(Save("a.txt new\r\n").Done());
   EXPECT_EQ(XattrOf(work + "/DESCRIPT.ION", "system.posix_acl_access"), std::nullopt);
   EXPECT_EQ(PermissionsOf(work + "/DESCRIPT.ION"), 0604u);
 }
@@ -187,7 +177,7 @@ TEST_F(HeldDirectoryTest, AFileWithSeveralNamesIsWrittenInPlaceForEveryName) {
     fs::create_hard_link(desc, tree_.Path("Top/Work/.second"));
     const ino_t inode = StatOf(desc).st_ino;
     Hold();
-    ASSERT_EQ(Save(bytes).err, 0) << bytes.size();
+    ASSERT_TRUE(Save(bytes).Done()) << bytes.size();
     EXPECT_EQ(StatOf(desc).st_ino, inode);
     EXPECT_EQ(tree_.Read("Top/Work/DESCRIPT.ION"), bytes);
     EXPECT_EQ(tree_.Read("Top/Work/.second"), bytes);
@@ -225,8 +215,8 @@ TEST_F(HeldDirectoryTest, WhereNothingMayBeCreatedBesideAWritableFileItIsWritten
     Hold();
     const int answer = AsNobody([&] {
       const ReplaceOutcome outcome = Save("a.txt new\r\n");
-      if (outcome.err != 0) std::fprintf(stderr, "failed with %d\n", outcome.err);
-      return outcome.err == 0 ? 0 : 1;
+      if (!outcome.Done()) std::fprintf(stderr, "failed with %d\n", outcome.Errno);
+      return outcome.Done() ? 0 : 1;
     });
     EXPECT_EQ(answer, 0) << std::oct << dirMode;
     EXPECT_EQ(tree_.Read("Top/Work/DESCRIPT.ION"), "a.txt new\r\n") << std::oct << dirMode;
@@ -245,8 +235,8 @@ TEST_F(HeldDirectoryTest, AFailedWriteLeavesTheOldFileAndNoOtherName) {
     FileSizeLimit limit(64);
     outcome = Save(std::string(1000, 'n'));
   }
-  EXPECT_EQ(outcome.err, EFBIG);
-  EXPECT_EQ(outcome.step, ReplaceStep::kWriting);
+  EXPECT_EQ(outcome.Errno, EFBIG);
+  EXPECT_EQ(outcome.Step, ReplaceStep::kWriting);
   EXPECT_EQ(tree_.Read("Top/Work/DESCRIPT.ION"), "a.txt old\r\n");
   EXPECT_EQ(EntriesOf(tree_.Path("Top/Work")), std::set<std::string>{"DESCRIPT.ION"});
 
@@ -256,8 +246,8 @@ TEST_F(HeldDirectoryTest, AFailedWriteLeavesTheOldFileAndNoOtherName) {
     FileSizeLimit limit(64);
     outcome = Save(std::string(1000, 'n'));
   }
-  EXPECT_EQ(outcome.err, EFBIG);
-  EXPECT_EQ(outcome.step, ReplaceStep::kWriting);
+  EXPECT_EQ(outcome.Errno, EFBIG);
+  EXPECT_EQ(outcome.Step, ReplaceStep::kWriting);
   EXPECT_EQ(tree_.Read("Top/Work/DESCRIPT.ION"), "a.txt old\r\n");
 }
 
@@ -265,13 +255,13 @@ TEST_F(HeldDirectoryTest, AStoppedSaveLeavesTheOldFileAndNoOtherName) {
   tree_.File("Top/Work/DESCRIPT.ION", "a.txt old\r\n");
   Hold();
   FileImage image;
-  ASSERT_EQ(dos_->ReadWholeFile(kDesc, image), 0);
+  ASSERT_TRUE(dos_->ReadWholeFile(kDesc, image).Done());
   RequestStop(SIGTERM);
   try {
     dos_->ReplaceFile(kDesc, "a.txt new\r\n", image);
     ADD_FAILURE() << "not stopped";
   } catch (const RunEnding& ending) {
-    EXPECT_EQ(ending.signal, SIGTERM);
+    EXPECT_EQ(ending.Signal, SIGTERM);
   }
   EXPECT_EQ(tree_.Read("Top/Work/DESCRIPT.ION"), "a.txt old\r\n");
   EXPECT_EQ(EntriesOf(tree_.Path("Top/Work")), std::set<std::string>{"DESCRIPT.ION"});
@@ -283,7 +273,7 @@ TEST_F(HeldDirectoryTest, AStopWhileWritingInPlacePutsTheOldContentBack) {
   fs::create_hard_link(tree_.Path("Top/Work/DESCRIPT.ION"), tree_.Path("Top/link"));
   Hold();
   FileImage image;
-  ASSERT_EQ(dos_->ReadWholeFile(kDesc, image), 0);
+  ASSERT_TRUE(dos_->ReadWholeFile(kDesc, image).Done());
   // The stop comes once the first block of the new content is in the file.
   std::atomic<bool> stopped = false;
   std::thread watcher([&] {
@@ -300,7 +290,7 @@ TEST_F(HeldDirectoryTest, AStopWhileWritingInPlacePutsTheOldContentBack) {
   try {
     dos_->ReplaceFile(kDesc, std::string(256 << 20, 'n'), image);
   } catch (const RunEnding& ending) {
-    signal = ending.signal;
+    signal = ending.Signal;
   }
   watcher.join();
   ClearStopRequest();
@@ -332,11 +322,11 @@ TEST_F(HeldDirectoryTest, AKilledSaveLeavesNothingASearchLists) {
     ASSERT_EQ(dos_->FindFirst(
                   "d:\\top\\work\\*.*", kAttrDirectory | kAttrArchive,
                   [](std::string_view) { return true; }, state, record),
-              0);
+              DosError::kNone);
     do {
-      EXPECT_TRUE(record.name == "." || record.name == ".." || record.name == "DESCRIPT.ION")
-          << record.name;
-    } while (dos_->FindNext(state, record) == 0);
+      EXPECT_TRUE(record.Name == "." || record.Name == ".." || record.Name == "DESCRIPT.ION")
+          << record.Name;
+    } while (dos_->FindNext(state, record) == DosError::kNone);
     tree_.File("Top/Work/DESCRIPT.ION", "a.txt old\r\n");
   }
 }
@@ -345,10 +335,10 @@ TEST_F(HeldDirectoryTest, ARemovedDirectoryIsReportedAsSuch) {
   Hold();
   ASSERT_EQ(rmdir(tree_.Path("Top/Work").c_str()), 0);
   FileImage image;
-  EXPECT_EQ(dos_->ReadWholeFile(kDesc, image), kDirectoryRemoved);
+  EXPECT_EQ(dos_->ReadWholeFile(kDesc, image).Status, FileStatus::kDirectoryRemoved);
   const ReplaceOutcome outcome = dos_->ReplaceFile(kDesc, "a.txt new\r\n", FileImage{});
-  EXPECT_EQ(outcome.err, kDirectoryRemoved);
-  EXPECT_EQ(outcome.step, ReplaceStep::kCreating);
+  EXPECT_EQ(outcome.Status, FileStatus::kDirectoryRemoved);
+  EXPECT_EQ(outcome.Step, ReplaceStep::kCreating);
   EXPECT_EQ(dos_->Inspect(kDesc), FileKind::kMissing);
   EXPECT_FALSE(tree_.Exists("Top/Work"));
 }

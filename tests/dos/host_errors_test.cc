@@ -8,7 +8,7 @@
 namespace notix {
 namespace {
 
-TEST(DosCodeForErrnoTest, MapsHostErrorsToDosCodes) {
+TEST(DosErrorForErrnoTest, MapsHostErrorsToDosErrors) {
   const struct {
     int err;
     int reading;
@@ -20,8 +20,8 @@ TEST(DosCodeForErrnoTest, MapsHostErrorsToDosCodes) {
       {ENFILE, 4, 4},    {ELOOP, 100, 101},     {EINVAL, 100, 101},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(DosCodeForErrno(c.err, IoDirection::kReading), c.reading) << c.err;
-    EXPECT_EQ(DosCodeForErrno(c.err, IoDirection::kWriting), c.writing) << c.err;
+    EXPECT_EQ(static_cast<int>(DosErrorForErrno(c.err, IoDirection::kReading)), c.reading) << c.err;
+    EXPECT_EQ(static_cast<int>(DosErrorForErrno(c.err, IoDirection::kWriting)), c.writing) << c.err;
   }
 }
 
@@ -31,10 +31,10 @@ TEST(FailHostTest, EndsTheRunWithTheCodeAndWhereItFailed) {
     FAIL() << "FailHost returned";
   } catch (const RunEnding& ending) {
     EXPECT_EQ(ending.Number(), 150);
-    ASSERT_TRUE(ending.location.has_value());
-    EXPECT_EQ(ending.location->action, "writing");
-    EXPECT_EQ(ending.location->path, "c:\\work\\DESCRIPT.ION");
-    EXPECT_EQ(ending.location->hostWords, std::strerror(EROFS));
+    ASSERT_TRUE(ending.Location.has_value());
+    EXPECT_EQ(ending.Location->Action, "writing");
+    EXPECT_EQ(ending.Location->Path, "c:\\work\\DESCRIPT.ION");
+    EXPECT_EQ(ending.Location->HostWords, std::strerror(EROFS));
   }
 }
 

@@ -14,6 +14,7 @@
 #include "ending/run_ending.h"
 #include "support/file_facts.h"
 #include "support/file_size_limit.h"
+#include "support/temp_drives.h"
 #include "support/temp_tree.h"
 
 namespace notix {
@@ -39,11 +40,8 @@ class WithoutNamelessFilesTest : public testing::Test {
     if (nameless >= 0) close(nameless);
     if (nameless >= 0 || err != EOPNOTSUPP) GTEST_SKIP() << "this mount makes nameless files";
 
-    DriveTable drives;
-    ASSERT_EQ(drives.MapDrives("D=" + tree_.Path("mnt")), std::nullopt);
-    ASSERT_EQ(drives.StartIn(tree_.Path("mnt/Work")), std::nullopt);
-    dos_ = std::make_unique<PosixDos>(std::move(drives));
-    ASSERT_EQ(dos_->HoldDirectory("d:\\work\\", "d:\\Work\\"), 0);
+    dos_ = std::make_unique<PosixDos>(DriveOn('D', tree_.Path("mnt"), tree_.Path("mnt/Work")));
+    ASSERT_EQ(dos_->HoldDirectory("d:\\work\\", "d:\\Work\\"), DosError::kNone);
   }
   ~WithoutNamelessFilesTest() override {
     dos_.reset();
@@ -55,7 +53,7 @@ class WithoutNamelessFilesTest : public testing::Test {
 
   ReplaceOutcome Save(std::string_view bytes) {
     FileImage image;
-    EXPECT_EQ(dos_->ReadWholeFile(kDesc, image), 0);
+    EXPECT_TRUE(dos_->ReadWholeFile(kDesc, image).Done());
     return dos_->ReplaceFile(kDesc, bytes, image);
   }
 
@@ -67,12 +65,12 @@ class WithoutNamelessFilesTest : public testing::Test {
 };
 
 TEST_F(WithoutNamelessFilesTest, ANewAndAReplacedFileLeaveOnlyTheirName) {
-  ASSERT_EQ(Save("a.txt first\r\n").err, 0);
+  ASSERT_TRUE(Save("a.txt first\r\n").Done());
   EXPECT_EQ(Entries(), std::set<std::string>{"DESCRIPT.ION"});
   ASSERT_TRUE(SetXattr(tree_.Path("real/Work/DESCRIPT.ION"), "user.note", "kept"));
   ASSERT_EQ(chmod(tree_.Path("real/Work/DESCRIPT.ION").c_str(), 0604), 0);
 
-  ASSERT_EQ(Save("a.txt second\r\n").err, 0);
+  ASSERT_TRUE(Save("a.txt second\r\n").Done());
   EXPECT_EQ(Entries(), std::set<std::string>{"DESCRIPT.ION"});
   EXPECT_EQ(tree_.Read("real/Work/DESCRIPT.ION"), "a.txt second\r\n");
   EXPECT_EQ(XattrOf(tree_.Path("real/Work/DESCRIPT.ION"), "user.note"), "kept");
@@ -86,8 +84,8 @@ TEST_F(WithoutNamelessFilesTest, AFailedOrStoppedSaveLeavesNoDotName) {
     FileSizeLimit limit(64);
     outcome = Save(std::string(1000, 'n'));
   }
-  EXPECT_EQ(outcome.err, EFBIG);
-  EXPECT_EQ(outcome.step, ReplaceStep::kWriting);
+  EXPECT_EQ(outcome.Errno, EFBIG);
+  EXPECT_EQ(outcome.Step, ReplaceStep::kWriting);
   EXPECT_EQ(Entries(), std::set<std::string>{"DESCRIPT.ION"});
 
   RequestStop(SIGTERM);

@@ -22,8 +22,8 @@ class CommandLineTest : public testing::Test {
     tree.Dir("d/TMP");
     std::string drives = "C=" + tree.Path("c") + ";D=" + tree.Path("d");
     PosixDosSetup setup = SetUpPosixDos(drives.c_str(), "001", tree.Path("c/WORK"));
-    EXPECT_EQ(setup.error, "");
-    dos = std::move(setup.dos);
+    EXPECT_EQ(setup.Error, "");
+    dos = std::move(setup.Dos);
   }
 
   // The command line read from `tail` (a DOS command tail or the command
@@ -71,6 +71,7 @@ TEST_F(CommandLineTest, IncludeListsAndDirectories) {
       {"\t*.pas\t", "c:\\work\\", "*.pas"},
       {"q:*.txt", "q:\\", "*.txt"},  // an unmapped drive is left to the scan
       {"1:*.txt", "1:\\", "*.txt"},
+      {"@:*.txt", "@:\\", "*.txt"},  // no letter, no current directory: not the current drive's
   };
   for (const auto& c : cases) {
     auto result = Read(c.tail);
@@ -128,8 +129,8 @@ TEST_F(CommandLineTest, PathsAreNeverCut) {
   EXPECT_EQ(line.FullSpec, dir + pattern);
   EXPECT_EQ(line.DescFilePath, dir + "DESCRIPT.ION");
   FileImage image;
-  ASSERT_EQ(dos->ReadWholeFile(line.DescFilePath, image), 0);
-  EXPECT_EQ(image.bytes, "x");
+  ASSERT_TRUE(dos->ReadWholeFile(line.DescFilePath, image).Done());
+  EXPECT_EQ(image.Bytes, "x");
 }
 
 TEST_F(CommandLineTest, TheDirectoryStartedInIsTheOneHeldBesideASiblingOfAnotherCase) {
@@ -141,21 +142,22 @@ TEST_F(CommandLineTest, TheDirectoryStartedInIsTheOneHeldBesideASiblingOfAnother
     const std::string drives = "C=" + tree.Path("c");
     PosixDosSetup setup =
         SetUpPosixDos(drives.c_str(), "001", tree.Path(std::string("c/Case/") + start));
-    ASSERT_EQ(setup.error, "");
-    CommandLine line = ReadCommandLine(*setup.dos, "", settings);
+    ASSERT_EQ(setup.Error, "");
+    CommandLine line = ReadCommandLine(*setup.Dos, "", settings);
+    HoldListDirectory(*setup.Dos, line);
     EXPECT_EQ(line.ListDir, "c:\\case\\work\\");
     FileImage image;
-    ASSERT_EQ(setup.dos->ReadWholeFile(line.DescFilePath, image), 0);
-    EXPECT_EQ(image.bytes, start[0] == 'W' ? "upper" : "lower") << start;
+    ASSERT_TRUE(setup.Dos->ReadWholeFile(line.DescFilePath, image).Done());
+    EXPECT_EQ(image.Bytes, start[0] == 'W' ? "upper" : "lower") << start;
   }
 }
 
 TEST_F(CommandLineTest, HostPathsStayWholeAndEverythingElseIsSplitAtBlanks) {
-  using Items = std::vector<std::string>;
+  using Args = std::vector<std::string>;
   tree.Dir("c/My Documents");
   const struct {
-    std::vector<std::string> args;
-    Items items;
+    Args args;
+    Args commandArgs;      // the command line's
     const char* fullSpec;  // nullptr: the usage screen
   } cases[] = {
       {{tree.Path("c/DOCS") + "/*.txt", "/24"}, {"c:/DOCS/*.txt", "/24"}, "c:\\docs\\*.txt"},
@@ -169,9 +171,9 @@ TEST_F(CommandLineTest, HostPathsStayWholeAndEverythingElseIsSplitAtBlanks) {
   };
   for (const auto& c : cases) {
     CommandArguments arguments = ReadProgramArguments(*dos, c.args);
-    EXPECT_EQ(arguments.items, c.items) << c.args[0];
-    EXPECT_EQ(arguments.pathOnNoDrive, std::nullopt) << c.args[0];
-    auto read = Read(arguments.items);
+    EXPECT_EQ(arguments.Arguments, c.commandArgs) << c.args[0];
+    EXPECT_EQ(arguments.PathOnNoDrive, std::nullopt) << c.args[0];
+    auto read = Read(arguments.Arguments);
     if (c.fullSpec == nullptr) {
       ASSERT_TRUE(std::holds_alternative<int>(read)) << c.args[0];
       EXPECT_EQ(std::get<int>(read), static_cast<int>(EndCode::kUsage)) << c.args[0];
@@ -185,7 +187,7 @@ TEST_F(CommandLineTest, HostPathsStayWholeAndEverythingElseIsSplitAtBlanks) {
 TEST_F(CommandLineTest, AHostPathOnNoDriveIsNamed) {
   CommandArguments arguments =
       ReadProgramArguments(*dos, {"*.txt", "/etc/default", tree.Path("nowhere")});
-  EXPECT_EQ(arguments.pathOnNoDrive, "/etc/default");
+  EXPECT_EQ(arguments.PathOnNoDrive, "/etc/default");
 }
 
 TEST(SplitCommandTailTest, RunsAboveTheBlankWithoutQuoting) {

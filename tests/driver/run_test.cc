@@ -8,7 +8,9 @@
 
 #include "support/dos_double.h"
 #include "support/dos_fixture.h"
+#include "support/ending_text.h"
 #include "support/scripted_keys.h"
+#include "support/temp_drives.h"
 
 namespace notix {
 namespace {
@@ -29,29 +31,19 @@ class RunTest : public testing::Test, public DosFixture {
     screen.AllowDrawing(true);
     Outcome outcome{-1, "", false};
     Facilities facilities{
-        through,
-        screen,
-        &keyboard,
-        true,
-        {},
-        [&](std::string_view line) { outcome.report += std::string(line) + "\n"; },
-        [&] { outcome.cleanedUp = true; },
-        {}};
+        .Dos = through,
+        .Screen = screen,
+        .Keyboard = &keyboard,
+        .Utf8 = true,
+        .WriteReport = [&](std::string_view line) { outcome.report += std::string(line) + "\n"; },
+        .CleanUp = [&] { outcome.cleanedUp = true; }};
     outcome.exitCode = RunNotix(args, facilities);
     return outcome;
   }
 
   std::string Row(int row) const { return screen.RowText(row); }
   // What the ending leaves on the user's screen, line by line.
-  std::vector<std::string> Ending() const {
-    std::vector<std::string> lines;
-    for (const std::vector<Cell>& line : screen.EndingLines()) {
-      std::string text;
-      for (const Cell& cell : line) text.push_back(static_cast<char>(cell.Ch));
-      lines.push_back(text);
-    }
-    return lines;
-  }
+  std::vector<std::string> Ending() const { return EndingText(screen); }
 
   Screen screen{25, 0x07};
 };
@@ -138,10 +130,8 @@ TEST_F(RunTest, WriteProtectedAndFullDisksWhileSaving) {
 TEST_F(RunTest, AFailureReportShowsControlCharactersAsTheListDoes) {
   tree.Dir("WORK/esc\x1b[31m");
   tree.File("WORK/esc\x1b[31m/a.txt");
-  DriveTable drives;
-  drives.MapDrives("C=" + tree.Root());
-  drives.StartIn(tree.Path("WORK/esc\x1b[31m"));
-  PosixDos inEsc(std::move(drives), CountrySource{std::nullopt, "C"});
+  PosixDos inEsc(DriveOn('C', tree.Root(), tree.Path("WORK/esc\x1b[31m")),
+                 CountrySource{std::nullopt, "C"});
   DosDouble full(inEsc);
   full.FailCall(DosOp::kReplaceFile, 1, ENOSPC);
   Outcome outcome = Run(full, {Char('n'), kKeyF10});

@@ -7,10 +7,12 @@
 namespace notix {
 namespace {
 
+const std::string kFullSpec = "c:\\work\\*.xyz";
+
 // A screen whose plain output is captured, optionally already drawing (as
-// on a terminal after the list screen was shown).
+// on a terminal after the list screen was shown, where the banner is shown).
 struct Console {
-  explicit Console(bool drawing) : screen(25, 0x07) {
+  explicit Console(bool drawing) : screen(25, 0x07), drawing(drawing) {
     screen.SetPlainSink([this](std::string_view text) { plain += text; });
     if (drawing) {
       screen.AllowDrawing(true);
@@ -20,11 +22,14 @@ struct Console {
       screen.MoveCursor(7, 1);
     }
   }
+  TerminationContext Context(uint8_t startAttr = 0x07) {
+    return {
+        .Screen = screen, .StartAttr = startAttr, .FullSpec = kFullSpec, .BannerShown = drawing};
+  }
   Screen screen;
+  bool drawing;
   std::string plain;
 };
-
-const std::string kFullSpec = "c:\\work\\*.xyz";
 
 TEST(TerminationHandlerTest, MessagesAndExitCodesWithoutATerminal) {
   const FailureLocation where{"writing", "c:\\x", "words"};
@@ -39,17 +44,18 @@ TEST(TerminationHandlerTest, MessagesAndExitCodesWithoutATerminal) {
       {RunEnding(EndCode::kDirNotFound), "NOTIX: Directory not found - c:\\work\\*.xyz\n", 3},
       {RunEnding(EndCode::kNoFiles), "NOTIX: File(s) not found - c:\\work\\*.xyz\n", 0},
       {RunEnding(EndCode::kTooMany), "NOTIX: Cannot accept more than 1024 files.\n", 0},
-      {RunEnding::HostFailure(152, where), "NOTIX: Drive not ready\n", 152},
-      {RunEnding::HostFailure(150, where), "NOTIX: Disk write-protected\n", 150},
+      {RunEnding::HostFailure(DosError::kDriveNotReady, where), "NOTIX: Drive not ready\n", 152},
+      {RunEnding::HostFailure(DosError::kWriteProtected, where), "NOTIX: Disk write-protected\n",
+       150},
       {RunEnding(EndCode::kOrdinary), "", 0},  // the banner is left out without a terminal
-      {RunEnding::HostFailure(101, where), "", 101},
-      {RunEnding::HostFailure(2, where), "", 2},  // not the memory message of code 2
+      {RunEnding::HostFailure(DosError::kWriteFault, where), "", 101},
+      // Not the memory message of code 2.
+      {RunEnding::HostFailure(DosError::kFileNotFound, where), "", 2},
   };
   for (const auto& c : cases) {
     Console console(false);
     RunEnding ending = c.ending;
-    EXPECT_EQ(TerminationHandler(ending, {console.screen, 0x07, kFullSpec, false}), c.exitCode)
-        << c.exitCode;
+    EXPECT_EQ(TerminationHandler(ending, console.Context()), c.exitCode) << c.exitCode;
     EXPECT_EQ(console.plain, c.output) << c.exitCode;
   }
 }
@@ -57,27 +63,29 @@ TEST(TerminationHandlerTest, MessagesAndExitCodesWithoutATerminal) {
 TEST(TerminationHandlerTest, HelpShowsTheUsageTextButAccessDeniedDoesNot) {
   Console help(false);
   RunEnding usage(EndCode::kUsage);
-  EXPECT_EQ(TerminationHandler(usage, {help.screen, 0x07, kFullSpec, false}), 5);
+  EXPECT_EQ(TerminationHandler(usage, help.Context()), 5);
   EXPECT_EQ(help.plain.rfind("NOTIX Version 1.08\nUSAGE: NOTIX [/12 | /24] ", 0), 0u);
   EXPECT_EQ(std::count(help.plain.begin(), help.plain.end(), '\n'), 14);
 
   Console denied(false);
   RunEnding failure = RunEnding::HostFailure(
-      5, FailureLocation{"writing", "c:\\work\\DESCRIPT.ION", "Permission denied"});
-  EXPECT_EQ(TerminationHandler(failure, {denied.screen, 0x07, kFullSpec, false}), 5);
+      DosError::kAccessDenied,
+      FailureLocation{"writing", "c:\\work\\DESCRIPT.ION", "Permission denied"});
+  EXPECT_EQ(TerminationHandler(failure, denied.Context()), 5);
   EXPECT_EQ(denied.plain, "");
-  ASSERT_TRUE(failure.location);
+  ASSERT_TRUE(failure.Location);
   EXPECT_EQ(FailureReport(failure),
             "NOTIX: failure 5 (Permission denied) while writing c:\\work\\DESCRIPT.ION");
 }
 
 TEST(TerminationHandlerTest, WriteProtectedAndNotReadyClearAndDropTheLocation) {
-  for (int code : {150, 152}) {
+  for (DosError error : {DosError::kWriteProtected, DosError::kDriveNotReady}) {
+    const int code = static_cast<int>(error);
     Console console(true);
     RunEnding ending =
-        RunEnding::HostFailure(code, FailureLocation{"writing", "c:\\x", "Read-only file system"});
-    EXPECT_EQ(TerminationHandler(ending, {console.screen, 0x07, kFullSpec, true}), code);
-    EXPECT_FALSE(ending.location);
+        RunEnding::HostFailure(error, FailureLocation{"writing", "c:\\x", "Read-only file system"});
+    EXPECT_EQ(TerminationHandler(ending, console.Context()), code);
+    EXPECT_FALSE(ending.Location);
     std::string expected = code == 150 ? "NOTIX: Disk write-protected" : "NOTIX: Drive not ready";
     EXPECT_EQ(console.screen.RowText(1).substr(0, expected.size()), expected);
     EXPECT_EQ(console.screen.RowText(10), std::string(80, ' '));  // the list is gone
@@ -87,7 +95,7 @@ TEST(TerminationHandlerTest, WriteProtectedAndNotReadyClearAndDropTheLocation) {
 TEST(TerminationHandlerTest, MessagesLandAtTheCursorOnTheScreenAsFound) {
   Console console(true);
   RunEnding ending(EndCode::kTooMany);
-  EXPECT_EQ(TerminationHandler(ending, {console.screen, 0x1F, kFullSpec, true}), 0);
+  EXPECT_EQ(TerminationHandler(ending, console.Context(0x1F)), 0);
   EXPECT_EQ(console.screen.RowText(7).substr(0, 42), "NOTIX: Cannot accept more than 1024 files.");
   EXPECT_EQ(console.screen.RowText(10).substr(0, 11), "list screen");  // not cleared
   EXPECT_EQ(console.screen.TextAttr(), 0x1F);                          // StartAttr again
@@ -96,7 +104,7 @@ TEST(TerminationHandlerTest, MessagesLandAtTheCursorOnTheScreenAsFound) {
 TEST(TerminationHandlerTest, OrdinaryEndDrawsTheBannerAtTheTopLeft) {
   Console console(true);
   RunEnding ending(EndCode::kOrdinary);
-  EXPECT_EQ(TerminationHandler(ending, {console.screen, 0x07, kFullSpec, true}), 0);
+  EXPECT_EQ(TerminationHandler(ending, console.Context()), 0);
   const Screen& s = console.screen;
   EXPECT_EQ(s.At(1, 1).Ch, 201);
   EXPECT_EQ(s.At(1, 31).Ch, 187);

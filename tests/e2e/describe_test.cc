@@ -35,29 +35,29 @@ TEST_F(E2eDescribeTest, SetThenGetAndTheOtherLinesStay) {
   const std::string others = "\"Meeting notes 2026.txt\" Minutes\r\nZ.TXT " + std::string(70, 'z');
   tree.File("WORK/DESCRIPT.ION", "A.TXT old\r\n" + others + "\r\n");
   const std::string text(120, 't');
-  EXPECT_EQ(Run({"--set", "a.txt", text}).exitCode, 0);
+  EXPECT_EQ(Run({"--set", "a.txt", text}).ExitCode, 0);
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "A.TXT " + text + "\r\n" + others + "\r\n");
   ProgramResult got = Run({"--get", "a.txt", "b.txt"});
-  EXPECT_EQ(got.exitCode, 0);
-  EXPECT_EQ(got.out, "a.txt\t" + text + "\nb.txt\t\n");
+  EXPECT_EQ(got.ExitCode, 0);
+  EXPECT_EQ(got.Out, "a.txt\t" + text + "\nb.txt\t\n");
   // The list shows the first 40 characters.
   ProgramResult listed = Run({"a.txt"});
-  EXPECT_EQ(listed.out.substr(39), std::string(40, 't') + "\n");
+  EXPECT_EQ(listed.Out.substr(39), std::string(40, 't') + "\n");
 }
 
 TEST_F(E2eDescribeTest, ALongNameIsWrittenInQuotesAndFoundSo) {
   tree.File("WORK/a long name.txt");
-  EXPECT_EQ(Run({"--set", "a long name.txt", "text"}).exitCode, 0);
+  EXPECT_EQ(Run({"--set", "a long name.txt", "text"}).ExitCode, 0);
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "\"a long name.txt\" text\r\n");
-  EXPECT_EQ(Run({"--get", "a long name.txt"}).out, "a long name.txt\ttext\n");
-  EXPECT_EQ(Run({"--set", "a long name.txt", "other"}).exitCode, 0);
+  EXPECT_EQ(Run({"--get", "a long name.txt"}).Out, "a long name.txt\ttext\n");
+  EXPECT_EQ(Run({"--set", "a long name.txt", "other"}).ExitCode, 0);
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "\"a long name.txt\" other\r\n");
 }
 
 TEST_F(E2eDescribeTest, RemoveTakesExactlyThatFilesLines) {
   const std::string file = "a.txt one\nab.txt keep\nA.TXT two\n\"a.txt b\" keep too\n";
   tree.File("WORK/DESCRIPT.ION", file);
-  EXPECT_EQ(Run({"--remove", "a.txt"}).exitCode, 0);  // gone already: its lines go all the same
+  EXPECT_EQ(Run({"--remove", "a.txt"}).ExitCode, 0);  // gone already: its lines go all the same
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "ab.txt keep\n\"a.txt b\" keep too\n");
 }
 
@@ -65,11 +65,11 @@ TEST_F(E2eDescribeTest, AMissingFileIsReportedAndTheOthersAreStillWritten) {
   tree.File("WORK/a.txt");
   tree.File("WORK/DESCRIPT.ION", "a.txt here\r\n");
   ProgramResult got = Run({"--get", "nothing.txt", "a.txt"});
-  EXPECT_EQ(got.exitCode, 1);
-  EXPECT_EQ(got.out, "a.txt\there\n");
-  EXPECT_NE(got.err.find("nothing.txt"), std::string::npos) << got.err;
-  EXPECT_EQ(Run({"--set", "nothing.txt", "x"}).exitCode, 1);
-  EXPECT_EQ(Run({"--set", "a.txt"}).exitCode, 2);
+  EXPECT_EQ(got.ExitCode, 1);
+  EXPECT_EQ(got.Out, "a.txt\there\n");
+  EXPECT_NE(got.Err.find("nothing.txt"), std::string::npos) << got.Err;
+  EXPECT_EQ(Run({"--set", "nothing.txt", "x"}).ExitCode, 1);
+  EXPECT_EQ(Run({"--set", "a.txt"}).ExitCode, 2);
 }
 
 TEST_F(E2eDescribeTest, AFileInADeepDirectoryIsDescribedThereAndNowhereElse) {
@@ -80,7 +80,7 @@ TEST_F(E2eDescribeTest, AFileInADeepDirectoryIsDescribedThereAndNowhereElse) {
   chmod(tree.Path(deep + "/desc").c_str(), 0444);
   const std::string path = tree.Path(deep) + "/f.txt";
   ASSERT_GE(tree.Path(deep).size(), 60u);
-  EXPECT_EQ(Run({"--set", path, "deep"}).exitCode, 0);
+  EXPECT_EQ(Run({"--set", path, "deep"}).ExitCode, 0);
   EXPECT_EQ(tree.Read(deep + "/DESCRIPT.ION"), "f.txt deep\r\n");
   EXPECT_EQ(tree.Read(deep + "/desc"), "a read-only file");
   std::vector<std::string> names;
@@ -112,8 +112,8 @@ TEST_F(E2eDescribeTest, AReadOnlyDirectoryAndFileFailAndChangeNothing) {
   }
   chmod(tree.Path("WORK").c_str(), 0555);
   ProgramResult result = Run(args, "WORK", program);
-  EXPECT_NE(result.exitCode, 0);
-  EXPECT_NE(result.err.find("NOTIX: failure"), std::string::npos) << result.err;
+  EXPECT_NE(result.ExitCode, 0);
+  EXPECT_NE(result.Err.find("NOTIX: failure"), std::string::npos) << result.Err;
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), old);
 }
 
@@ -121,14 +121,14 @@ TEST_F(E2eDescribeTest, TheCodePageSettingDecidesTheEncodingOfANewFile) {
   tree.File("WORK/a.txt");
   EXPECT_EQ(Run({"--set", "a.txt", "\xC3\xA9t\xC3\xA9"}, "WORK", NOTIX_BINARY,
                 {{"NOTIX_CODEPAGE", "437"}})
-                .exitCode,
+                .ExitCode,
             0);
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "a.txt \x82t\x82\r\n");
   ProgramResult unknown =
       Run({"--get", "a.txt"}, "WORK", NOTIX_BINARY, {{"NOTIX_CODEPAGE", "850"}});
-  EXPECT_EQ(unknown.exitCode, 1);
-  EXPECT_NE(unknown.err.find("NOTIX_CODEPAGE"), std::string::npos) << unknown.err;
-  EXPECT_EQ(unknown.out, "");
+  EXPECT_EQ(unknown.ExitCode, 1);
+  EXPECT_NE(unknown.Err.find("NOTIX_CODEPAGE"), std::string::npos) << unknown.Err;
+  EXPECT_EQ(unknown.Out, "");
 }
 
 TEST_F(E2eDescribeTest, Utf8NamesAndArgumentsInAUtf8Locale) {
@@ -137,18 +137,18 @@ TEST_F(E2eDescribeTest, Utf8NamesAndArgumentsInAUtf8Locale) {
   tree.File("WORK/\xE6\x97\xA5\xE6\x9C\xAC.txt");
   tree.File("WORK/DESCRIPT.ION", "caf\xC3\xA9.txt Un caf\xC3\xA9\r\n");
   ProgramResult listed = Run({"R\xC3\x89SUM\xC3\x89.DOC;caf*"});
-  EXPECT_EQ(listed.exitCode, 0);
-  ASSERT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 2) << listed.out;
-  EXPECT_NE(listed.out.find("caf\xC3\xA9.txt"), std::string::npos) << listed.out;
-  EXPECT_NE(listed.out.find("Un caf\xC3\xA9\n"), std::string::npos) << listed.out;
-  EXPECT_NE(listed.out.find("r\xC3\xA9sum\xC3\xA9.doc"), std::string::npos) << listed.out;
+  EXPECT_EQ(listed.ExitCode, 0);
+  ASSERT_EQ(std::count(listed.Out.begin(), listed.Out.end(), '\n'), 2) << listed.Out;
+  EXPECT_NE(listed.Out.find("caf\xC3\xA9.txt"), std::string::npos) << listed.Out;
+  EXPECT_NE(listed.Out.find("Un caf\xC3\xA9\n"), std::string::npos) << listed.Out;
+  EXPECT_NE(listed.Out.find("r\xC3\xA9sum\xC3\xA9.doc"), std::string::npos) << listed.Out;
 
   // A name the code page cannot hold is written in quotes and found again.
-  EXPECT_EQ(Run({"--set", "\xE6\x97\xA5\xE6\x9C\xAC.txt", "Nihon"}).exitCode, 0);
-  EXPECT_EQ(Run({"--set", "caf\xC3\xA9.txt", "Tr\xC3\xA8s bien"}).exitCode, 0);
+  EXPECT_EQ(Run({"--set", "\xE6\x97\xA5\xE6\x9C\xAC.txt", "Nihon"}).ExitCode, 0);
+  EXPECT_EQ(Run({"--set", "caf\xC3\xA9.txt", "Tr\xC3\xA8s bien"}).ExitCode, 0);
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"),
             "caf\xC3\xA9.txt Tr\xC3\xA8s bien\r\n\"\xE6\x97\xA5\xE6\x9C\xAC.txt\" Nihon\r\n");
-  EXPECT_EQ(Run({"--get", "\xE6\x97\xA5\xE6\x9C\xAC.txt", "caf\xC3\xA9.txt"}).out,
+  EXPECT_EQ(Run({"--get", "\xE6\x97\xA5\xE6\x9C\xAC.txt", "caf\xC3\xA9.txt"}).Out,
             "\xE6\x97\xA5\xE6\x9C\xAC.txt\tNihon\ncaf\xC3\xA9.txt\tTr\xC3\xA8s bien\n");
 }
 

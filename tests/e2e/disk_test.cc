@@ -16,6 +16,7 @@
 #include <fstream>
 #include <thread>
 
+#include "support/child_process.h"
 #include "support/file_facts.h"
 #include "support/temp_tree.h"
 #include "support/tmux_session.h"
@@ -24,8 +25,6 @@ namespace notix {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr uid_t kNobody = 65534;
 
 // What a test compares of a file it expects to stay as it was.
 struct FileFacts {
@@ -137,25 +136,16 @@ TEST_F(E2eDiskTest, TheDirectorySwappedForALinkBeforeTheSaveIsStillTheOneSaved) 
 TEST_F(E2eDiskTest, RootSavingAUsersFileKeepsItsOwnerAclAttributesAndLinks) {
   if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
   const std::string desc = tree.Path("WORK/DESCRIPT.ION");
-  const std::string acl = AccessAclWithMask(1234);
   for (const bool hardLinked : {false, true}) {
     const std::string what = hardLinked ? "with a second name" : "with one name";
     tree.File("WORK/DESCRIPT.ION", "a.txt old\r\n");
-    ASSERT_EQ(chown(desc.c_str(), kNobody, kNobody), 0);
-    if (!SetXattr(desc, "system.posix_acl_access", acl)) GTEST_SKIP() << "no ACLs here";
-    ASSERT_TRUE(SetXattr(desc, "user.note", "kept"));
-    ASSERT_EQ(chmod(desc.c_str(), 06640), 0);
+    if (!GiveAwayWithAclAndNote(desc)) GTEST_SKIP() << "no ACLs here";
     if (hardLinked) fs::create_hard_link(desc, tree.Path("second-name"));
 
     auto session = Start("WORK", {"*.txt"});
     TypeAndSave(*session, "new");
     EXPECT_EQ(session->WaitForExit(), 0) << what;
-    const struct stat st = StatOf(desc);
-    EXPECT_EQ(st.st_uid, kNobody) << what;
-    EXPECT_EQ(st.st_gid, kNobody) << what;
-    EXPECT_EQ(st.st_mode & 07777, 0640u) << what;
-    EXPECT_EQ(XattrOf(desc, "system.posix_acl_access"), acl) << what;
-    EXPECT_EQ(XattrOf(desc, "user.note"), "kept") << what;
+    ExpectKeptOwnerAclAndNote(desc, what);
     EXPECT_EQ(XattrOf(desc, "user.DOSATTRIB"), "0x22") << what;
     EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "a.txt new\r\n") << what;
     if (hardLinked) {
@@ -251,12 +241,8 @@ TEST_F(E2eDiskTest, WithoutATerminalATerminationSignalEndsTheProcessAtOnce) {
     const int devNull = open("/dev/null", O_RDWR);
     dup2(devNull, STDIN_FILENO);
     dup2(devNull, STDOUT_FILENO);
-    if (chdir(tree.Path("WORK").c_str()) != 0) _exit(127);
-    const std::string drives = "NOTIX_DRIVES=C=" + tree.Root();
-    char* const argv[] = {const_cast<char*>(NOTIX_BINARY), nullptr};
-    char* const envp[] = {const_cast<char*>(drives.c_str()), nullptr};
-    execve(NOTIX_BINARY, argv, envp);
-    _exit(127);
+    ExecProgram(NOTIX_BINARY, {}, tree.Path("WORK"), {{"LC_ALL", "C"}},
+                {{"NOTIX_DRIVES", "C=" + tree.Root()}});
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   ASSERT_EQ(kill(child, SIGTERM), 0);

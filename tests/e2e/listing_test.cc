@@ -46,15 +46,15 @@ TEST_F(E2eListingTest, TheFourExampleLinesInTheCLocale) {
   tree.Touch("WORK", 1994, 1, 5, 9, 30);
   tree.Touch("", 1994, 1, 5, 9, 30);
   ProgramResult result = Run({"/12"});
-  EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.out,
+  EXPECT_EQ(result.ExitCode, 0);
+  EXPECT_EQ(result.Out,
             ".           <DIR>      01/05/94 09:30\n"
             "..          <DIR>      01/05/94 09:30\n"
             "DOCS        <DIR>      01/05/94 09:30\n"
             "letter.doc        512  03/07/94 12:10\n"
             "readme.txt        123  12/31/93 02:05p\n"
             "setup.exe           0  01/01/80 12:00p\n");
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.Err, "");
 }
 
 TEST_F(E2eListingTest, IncludeListsAndPatterns) {
@@ -74,13 +74,13 @@ TEST_F(E2eListingTest, IncludeListsAndPatterns) {
   };
   for (const auto& c : cases) {
     ProgramResult result = Run(c.args);
-    EXPECT_EQ(result.exitCode, 0) << c.args[0];
+    EXPECT_EQ(result.ExitCode, 0) << c.args[0];
     std::string expected;
     for (const std::string& name : c.names) expected += name + "\n";
     std::string names;
-    for (std::size_t pos = 0; pos < result.out.size();) {
-      std::size_t end = result.out.find('\n', pos);
-      names += result.out.substr(pos, result.out.find(' ', pos) - pos) + "\n";
+    for (std::size_t pos = 0; pos < result.Out.size();) {
+      std::size_t end = result.Out.find('\n', pos);
+      names += result.Out.substr(pos, result.Out.find(' ', pos) - pos) + "\n";
       pos = end + 1;
     }
     EXPECT_EQ(names, expected) << c.args[0];
@@ -91,9 +91,9 @@ TEST_F(E2eListingTest, DescriptionsAreListedAndNothingIsWritten) {
   tree.File("WORK/a.txt", "");
   tree.File("WORK/DESCRIPT.ION", "a.txt The first file\n");
   ProgramResult result = Run({"*.txt"});
-  EXPECT_EQ(result.exitCode, 0);
-  ASSERT_GE(result.out.size(), 40u);
-  EXPECT_EQ(result.out.substr(39), "The first file\n");
+  EXPECT_EQ(result.ExitCode, 0);
+  ASSERT_GE(result.Out.size(), 40u);
+  EXPECT_EQ(result.Out.substr(39), "The first file\n");
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "a.txt The first file\n");
   // Its attributes are not touched either: nothing was stored on it.
   char value[16];
@@ -118,24 +118,24 @@ TEST_F(E2eListingTest, MessagesAndExitCodes) {
   };
   for (const auto& c : cases) {
     ProgramResult result = Run(c.args);
-    EXPECT_EQ(result.out, c.out) << c.args[0];
-    EXPECT_EQ(result.exitCode, c.exitCode) << c.args[0];
+    EXPECT_EQ(result.Out, c.out) << c.args[0];
+    EXPECT_EQ(result.ExitCode, c.exitCode) << c.args[0];
   }
   ProgramResult all = Run({"*.txt"});
-  EXPECT_EQ(std::count(all.out.begin(), all.out.end(), '\n'), 1024);
+  EXPECT_EQ(std::count(all.Out.begin(), all.Out.end(), '\n'), 1024);
   tree.File("WORK/one-more.txt", "");
   ProgramResult tooMany = Run({"*.txt"});
-  EXPECT_EQ(tooMany.out, "NOTIX: Cannot accept more than 1024 files.\n");
-  EXPECT_EQ(tooMany.exitCode, 0);
+  EXPECT_EQ(tooMany.Out, "NOTIX: Cannot accept more than 1024 files.\n");
+  EXPECT_EQ(tooMany.ExitCode, 0);
 }
 
 TEST_F(E2eListingTest, ThousandMatchingAmongAHundredThousandOthers) {
   for (int i = 0; i < 100000; ++i) tree.File("WORK/o" + std::to_string(i) + ".dat");
   for (int i = 0; i < 1024; ++i) tree.File("WORK/m" + std::to_string(i) + ".txt");
   ProgramResult result = Run({"*.txt;x*.dat"});
-  EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1024);
-  EXPECT_EQ(result.out.substr(0, 3), "m0.");
+  EXPECT_EQ(result.ExitCode, 0);
+  EXPECT_EQ(std::count(result.Out.begin(), result.Out.end(), '\n'), 1024);
+  EXPECT_EQ(result.Out.substr(0, 3), "m0.");
 }
 
 // Names are decoded in a UTF-8 locale and taken as bytes in the C locale;
@@ -172,17 +172,17 @@ TEST_F(E2eListingTest, NamesLeftOutAreCountedOnStandardError) {
   };
   for (const auto& c : cases) {
     ProgramResult result = Run({"*.*"}, {{"LC_ALL", c.locale}});
-    EXPECT_EQ(result.exitCode, 0) << c.locale;
-    EXPECT_EQ(names(result.out), c.names) << c.locale;
-    EXPECT_EQ(result.err, c.err) << c.locale;
+    EXPECT_EQ(result.ExitCode, 0) << c.locale;
+    EXPECT_EQ(names(result.Out), c.names) << c.locale;
+    EXPECT_EQ(result.Err, c.err) << c.locale;
   }
 }
 
 TEST_F(E2eListingTest, StartUpFailuresNameTheirCause) {
   ProgramResult badDrives = Run({}, {{"NOTIX_DRIVES", "C=relative/path"}});
-  EXPECT_NE(badDrives.exitCode, 0);
-  EXPECT_NE(badDrives.err.find("C=relative/path"), std::string::npos);
-  EXPECT_EQ(badDrives.out, "");
+  EXPECT_NE(badDrives.ExitCode, 0);
+  EXPECT_NE(badDrives.Err.find("C=relative/path"), std::string::npos);
+  EXPECT_EQ(badDrives.Out, "");
 }
 
 TEST_F(E2eListingTest, AListingThatCannotBeWrittenFailsLoudly) {
@@ -190,12 +190,12 @@ TEST_F(E2eListingTest, AListingThatCannotBeWrittenFailsLoudly) {
   const std::string command = std::string(NOTIX_BINARY) + " > /dev/full";
   ProgramResult full = RunProgram("/bin/sh", {"-c", command}, tree.Path("WORK"),
                                   {{"NOTIX_DRIVES", "C=" + tree.Root()}});
-  EXPECT_NE(full.exitCode, 0);
-  EXPECT_NE(full.err.find("No space left on device"), std::string::npos) << full.err;
+  EXPECT_NE(full.ExitCode, 0);
+  EXPECT_NE(full.Err.find("No space left on device"), std::string::npos) << full.Err;
   ProgramResult closed = RunProgram("/bin/sh", {"-c", std::string(NOTIX_BINARY) + " >&-"},
                                     tree.Path("WORK"), {{"NOTIX_DRIVES", "C=" + tree.Root()}});
-  EXPECT_NE(closed.exitCode, 0);
-  EXPECT_NE(closed.err.find("standard output"), std::string::npos) << closed.err;
+  EXPECT_NE(closed.ExitCode, 0);
+  EXPECT_NE(closed.Err.find("standard output"), std::string::npos) << closed.Err;
 }
 
 TEST_F(E2eListingTest, ControlCharactersInPathsNeverReachTheTerminal) {
@@ -203,10 +203,10 @@ TEST_F(E2eListingTest, ControlCharactersInPathsNeverReachTheTerminal) {
   ProgramResult result =
       RunProgram(NOTIX_BINARY, {"nothing.*"}, tree.Path("WORK/esc\x1b]0;owned\x07"),
                  {{"NOTIX_DRIVES", "C=" + tree.Root()}});
-  EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.out.find('\x1b'), std::string::npos) << result.out;
-  EXPECT_EQ(result.err.find('\x1b'), std::string::npos) << result.err;
-  EXPECT_NE(result.out.find("File(s) not found"), std::string::npos) << result.out;
+  EXPECT_EQ(result.ExitCode, 0);
+  EXPECT_EQ(result.Out.find('\x1b'), std::string::npos) << result.Out;
+  EXPECT_EQ(result.Err.find('\x1b'), std::string::npos) << result.Err;
+  EXPECT_NE(result.Out.find("File(s) not found"), std::string::npos) << result.Out;
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ class E2ePresenterTest : public testing::Test {
     }
     tree.File("WORK/DESCRIPT.ION", descriptions);
     ProgramResult listed = RunProgram(NOTIX_BINARY, {"*.txt"}, tree.Path("WORK"), Env());
-    std::istringstream lines(listed.out);
+    std::istringstream lines(listed.Out);
     for (std::string line; std::getline(lines, line);) listing.push_back(TrimRight(line));
   }
 

@@ -40,31 +40,31 @@ class E2eProgramArgumentsTest : public testing::Test {
 };
 
 TEST_F(E2eProgramArgumentsTest, HelpAndVersionAnswerOnStandardOutputWithoutScanning) {
-  const std::string usage = Run({"/?"}).out;
+  const std::string usage = Run({"/?"}).Out;
   ASSERT_EQ(usage.substr(0, 19), "NOTIX Version 1.08\n");
   // Broken drives would end any run that set itself up: these do not.
   for (const std::string& drives : {std::string(), std::string("C=relative")}) {
     ProgramResult help = Run({"--help"}, drives);
-    EXPECT_EQ(help.exitCode, 0) << drives;
-    EXPECT_EQ(help.err, "") << drives;
-    EXPECT_EQ(help.out.substr(0, usage.size()), usage) << drives;
+    EXPECT_EQ(help.ExitCode, 0) << drives;
+    EXPECT_EQ(help.Err, "") << drives;
+    EXPECT_EQ(help.Out.substr(0, usage.size()), usage) << drives;
     for (const char* mention : {"NOTIX_DRIVES", "NOTIX_COUNTRY", "NOTIX_CODEPAGE", "LC_TIME",
                                 "ESCDELAY", "'*.txt;*.doc'", "man notix", "--version"}) {
-      EXPECT_NE(help.out.find(mention, usage.size()), std::string::npos) << mention;
+      EXPECT_NE(help.Out.find(mention, usage.size()), std::string::npos) << mention;
     }
     ProgramResult version = Run({"--version"}, drives);
-    EXPECT_EQ(version.exitCode, 0) << drives;
-    EXPECT_EQ(version.out, "notix 1.08\n") << drives;
-    EXPECT_EQ(version.err, "") << drives;
+    EXPECT_EQ(version.ExitCode, 0) << drives;
+    EXPECT_EQ(version.Out, "notix 1.08\n") << drives;
+    EXPECT_EQ(version.Err, "") << drives;
   }
   // Among other arguments too; the first long option answers.
-  EXPECT_EQ(Run({"*.txt", "--version", "--help"}).out, "notix 1.08\n");
-  EXPECT_EQ(Run({"/12", "--help"}).out.substr(0, usage.size()), usage);
+  EXPECT_EQ(Run({"*.txt", "--version", "--help"}).Out, "notix 1.08\n");
+  EXPECT_EQ(Run({"/12", "--help"}).Out.substr(0, usage.size()), usage);
   // The DOS help switches keep the usage screen and its code.
   for (const char* helpSwitch : {"/?", "-?"}) {
     ProgramResult result = Run({helpSwitch});
-    EXPECT_EQ(result.out, usage) << helpSwitch;
-    EXPECT_EQ(result.exitCode, 5) << helpSwitch;
+    EXPECT_EQ(result.Out, usage) << helpSwitch;
+    EXPECT_EQ(result.ExitCode, 5) << helpSwitch;
   }
 }
 
@@ -93,9 +93,9 @@ TEST_F(E2eProgramArgumentsTest, HostPathsListTheirDirectory) {
   };
   for (const auto& c : cases) {
     ProgramResult result = Run(c.args);
-    EXPECT_EQ(result.exitCode, 0) << c.args.back();
-    EXPECT_EQ(result.err, "") << c.args.back();
-    EXPECT_EQ(Names(result.out), c.names) << c.args.back();
+    EXPECT_EQ(result.ExitCode, 0) << c.args.back();
+    EXPECT_EQ(result.Err, "") << c.args.back();
+    EXPECT_EQ(Names(result.Out), c.names) << c.args.back();
   }
 }
 
@@ -120,9 +120,9 @@ TEST_F(E2eProgramArgumentsTest, HostPathsThatNameNothingFailClearly) {
   };
   for (const auto& c : cases) {
     ProgramResult result = Run(c.args, c.drives);
-    EXPECT_EQ(result.exitCode, c.exitCode) << c.args.back();
-    EXPECT_EQ(result.out, c.out) << c.args.back();
-    EXPECT_EQ(result.err, c.err) << c.args.back();
+    EXPECT_EQ(result.ExitCode, c.exitCode) << c.args.back();
+    EXPECT_EQ(result.Out, c.out) << c.args.back();
+    EXPECT_EQ(result.Err, c.err) << c.args.back();
   }
 }
 
@@ -142,10 +142,10 @@ TEST_F(E2eProgramArgumentsTest, StartUpMessagesCarryTheProgramNameOnce) {
       {Run({"/etc/default"}), "the host path /etc/default lies on no mapped drive"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(c.result.exitCode, 1) << c.cause;
-    EXPECT_EQ(c.result.out, "") << c.cause;
-    EXPECT_EQ(c.result.err.substr(0, 7 + c.cause.size()), "NOTIX: " + c.cause) << c.result.err;
-    EXPECT_EQ(std::count(c.result.err.begin(), c.result.err.end(), '\n'), 1) << c.result.err;
+    EXPECT_EQ(c.result.ExitCode, 1) << c.cause;
+    EXPECT_EQ(c.result.Out, "") << c.cause;
+    EXPECT_EQ(c.result.Err.substr(0, 7 + c.cause.size()), "NOTIX: " + c.cause) << c.result.Err;
+    EXPECT_EQ(std::count(c.result.Err.begin(), c.result.Err.end(), '\n'), 1) << c.result.Err;
   }
 }
 

@@ -57,7 +57,7 @@ TEST_F(E2eTerminalTest, StartsWithTheFirstDescriptionOpenOnColumn40) {
   EXPECT_EQ(session->Cursor(), std::make_pair(40, 3));
   // The header and the current row in reverse (black on light grey), the
   // rest in the start colours, which are the terminal's own.
-  std::string colours = session->Capture(true);
+  std::string colours = session->CaptureWithColours();
   const std::string header = colours.substr(0, colours.find("\u2191"));
   EXPECT_NE(header.find("\x1b[30m"), std::string::npos) << colours;
   EXPECT_NE(header.find("\x1b[47m"), std::string::npos) << colours;

@@ -79,7 +79,7 @@ TEST_F(E2eUserTerminalTest, TheShellsHistoryStaysAndTheBannerFollowsIt) {
   EXPECT_EQ(lines[37].substr(0, kBannerBottomLeft.size()), kBannerBottomLeft);
   EXPECT_EQ(lines[38], kPrompt);
   // The banner in its own colours; the prompt in the terminal's.
-  const std::string colours = session->Capture(true);
+  const std::string colours = session->CaptureWithColours();
   EXPECT_NE(colours.find("\x1b[36m\x1b[44m\u2554"), std::string::npos) << colours;
   EXPECT_NE(colours.find("\x1b[97m\x1b[46m NOTIX Ver 1.08 "), std::string::npos) << colours;
   EXPECT_NE(colours.find("\x1b[39m\x1b[49m" + kPrompt), std::string::npos) << colours;

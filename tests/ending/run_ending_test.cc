@@ -9,8 +9,10 @@ namespace {
 
 TEST(RunEndingTest, TheNumberOfEachKindOfEnding) {
   EXPECT_EQ(RunEnding(EndCode::kUsage).Number(), 5);
-  EXPECT_EQ(RunEnding::HostFailure(5, FailureLocation{"writing", "c:\\x", "denied"}).Number(), 5);
-  EXPECT_NE(RunEnding::HostFailure(5, {}).code, EndCode::kUsage);  // access denied is no usage
+  const FailureLocation where{"writing", "c:\\x", "denied"};
+  EXPECT_EQ(RunEnding::HostFailure(DosError::kAccessDenied, where).Number(), 5);
+  // Access denied is no usage.
+  EXPECT_NE(RunEnding::HostFailure(DosError::kAccessDenied, {}).Code, EndCode::kUsage);
   EXPECT_EQ(RunEnding::BySignal(SIGHUP).Number(), 128 + SIGHUP);
 }
 
@@ -21,10 +23,10 @@ TEST(StopRequestTest, EndsTheRunOnceWithTheSignalsCode) {
     EndRunIfStopRequested();
     FAIL() << "no ending";
   } catch (const RunEnding& ending) {
-    EXPECT_EQ(ending.code, EndCode::kSignal);
+    EXPECT_EQ(ending.Code, EndCode::kSignal);
     EXPECT_EQ(ending.Number(), 128 + SIGTERM);
-    EXPECT_EQ(ending.signal, SIGTERM);
-    EXPECT_FALSE(ending.location.has_value());
+    EXPECT_EQ(ending.Signal, SIGTERM);
+    EXPECT_FALSE(ending.Location.has_value());
   }
   EXPECT_NO_THROW(EndRunIfStopRequested());  // the request was taken
 }

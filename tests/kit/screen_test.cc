@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/ending_text.h"
+
 namespace notix {
 namespace {
 
@@ -145,17 +147,6 @@ TEST(ScreenTest, ResizingKeepsTheRowsThatStayAndTheWindowAtTheBottom) {
   screen.SetWindow(3, 1, 20, 80);
   screen.Resize(30);
   EXPECT_EQ(screen.CurrentWindow().Bottom, 20) << "a window above the bottom stays";
-}
-
-// The ending's lines as text, each cell's character.
-std::vector<std::string> EndingText(const Screen& screen) {
-  std::vector<std::string> lines;
-  for (const std::vector<Cell>& line : screen.EndingLines()) {
-    std::string text;
-    for (const Cell& cell : line) text.push_back(static_cast<char>(cell.Ch));
-    lines.push_back(text);
-  }
-  return lines;
 }
 
 TEST(ScreenTest, AnEndingThatClearsTheScreenIsAPageOfItsOwn) {

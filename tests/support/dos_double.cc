@@ -1,5 +1,7 @@
 #include "support/dos_double.h"
 
+#include <stdexcept>
+
 #include "dos/host_errors.h"
 
 namespace notix {
@@ -22,8 +24,8 @@ class FaultyReader : public ByteReader {
 
  private:
   void CheckFault() {
-    if (const int err = owner_.NextCall(DosOp::kReadByte)) {
-      FailHost(err, IoDirection::kReading, "reading", dosPath_);
+    if (const std::optional<DosFailure> failure = owner_.NextCall(DosOp::kReadByte)) {
+      FailHost(failure->File.Errno, IoDirection::kReading, "reading", dosPath_);
     }
   }
 
@@ -32,82 +34,128 @@ class FaultyReader : public ByteReader {
   std::string dosPath_;
 };
 
+// Whether `failure` lies in the domain of what `op` answers.
+bool FitsOperation(DosOp op, const DosFailure& failure) {
+  switch (op) {
+    case DosOp::kSelectDrive:
+      return true;
+    case DosOp::kChangeDirectory:
+    case DosOp::kFindFirst:
+    case DosOp::kFindNext:
+      return failure.Error != DosError::kNone;
+    case DosOp::kReadWholeFile:
+    case DosOp::kReplaceFile:
+      return !failure.File.Done() && failure.File.Status != FileStatus::kChangedMeanwhile;
+    case DosOp::kGetAttributes:
+    case DosOp::kSetAttributes:
+    case DosOp::kOpenForReading:
+    case DosOp::kReadByte:
+      return failure.File.Status == FileStatus::kHostFailed;
+  }
+  return false;
+}
+
 }  // namespace
 
-void DosDouble::FailCall(DosOp op, int nth, int code) { faults_[{op, nth}] = {code, false}; }
+void DosDouble::AddFault(DosOp op, int nth, Fault fault) {
+  if (!FitsOperation(op, fault.Failure)) {
+    throw std::invalid_argument("DosDouble: a failure of another domain than the operation's");
+  }
+  faults_.insert_or_assign({op, nth}, fault);
+}
 
-void DosDouble::FailCallsFrom(DosOp op, int nth, int code) { faults_[{op, nth}] = {code, true}; }
+void DosDouble::FailCall(DosOp op, int nth, DosFailure failure) {
+  AddFault(op, nth, Fault{failure, false});
+}
+
+void DosDouble::FailCallsFrom(DosOp op, int nth, DosFailure failure) {
+  AddFault(op, nth, Fault{failure, true});
+}
 
 int DosDouble::CallCount(DosOp op) const {
   const auto found = calls_.find(op);
   return found == calls_.end() ? 0 : found->second;
 }
 
-int DosDouble::NextCall(DosOp op) {
+std::optional<DosFailure> DosDouble::NextCall(DosOp op) {
   const int call = ++calls_[op];
   const auto exact = faults_.find({op, call});
-  if (exact != faults_.end()) return exact->second.code;
+  if (exact != faults_.end()) return exact->second.Failure;
   // The latest onward fault that has started, if any.
-  int code = 0;
+  std::optional<DosFailure> failure;
   for (const auto& [key, fault] : faults_) {
-    if (key.first == op && fault.onward && key.second <= call) code = fault.code;
+    if (key.first == op && fault.Onward && key.second <= call) failure = fault.Failure;
   }
-  return code;
+  return failure;
 }
 
 bool DosDouble::SelectDrive(int drive) {
-  if (NextCall(DosOp::kSelectDrive) != 0) return false;
+  if (NextCall(DosOp::kSelectDrive)) return false;
   return inner_.SelectDrive(drive);
 }
 
-int DosDouble::ChangeDirectory(const std::string& dosPath) {
-  if (const int code = NextCall(DosOp::kChangeDirectory)) return code;
+DosError DosDouble::ChangeDirectory(const std::string& dosPath) {
+  if (const std::optional<DosFailure> failure = NextCall(DosOp::kChangeDirectory)) {
+    return failure->Error;
+  }
   return inner_.ChangeDirectory(dosPath);
 }
 
-int DosDouble::FindFirst(const std::string& dosPattern, uint8_t mask, const NameFilter& wanted,
-                         FindState& state, FindRecord& out) {
-  if (const int code = NextCall(DosOp::kFindFirst)) return code;
+DosError DosDouble::FindFirst(const std::string& dosPattern, uint8_t mask, const NameFilter& wanted,
+                              FindState& state, FindRecord& out) {
+  if (const std::optional<DosFailure> failure = NextCall(DosOp::kFindFirst)) {
+    return failure->Error;
+  }
   return inner_.FindFirst(dosPattern, mask, wanted, state, out);
 }
 
-int DosDouble::FindNext(FindState& state, FindRecord& out) {
-  if (const int code = NextCall(DosOp::kFindNext)) return code;
+DosError DosDouble::FindNext(FindState& state, FindRecord& out) {
+  if (const std::optional<DosFailure> failure = NextCall(DosOp::kFindNext)) {
+    return failure->Error;
+  }
   return inner_.FindNext(state, out);
 }
 
 int DosDouble::GetAttributes(const std::string& dosPath, uint8_t& attr) {
-  if (const int err = NextCall(DosOp::kGetAttributes)) return err;
+  if (const std::optional<DosFailure> failure = NextCall(DosOp::kGetAttributes)) {
+    return failure->File.Errno;
+  }
   return inner_.GetAttributes(dosPath, attr);
 }
 
 int DosDouble::SetAttributes(const std::string& dosPath, uint8_t attr) {
-  if (const int err = NextCall(DosOp::kSetAttributes)) return err;
+  if (const std::optional<DosFailure> failure = NextCall(DosOp::kSetAttributes)) {
+    return failure->File.Errno;
+  }
   return inner_.SetAttributes(dosPath, attr);
 }
 
 int DosDouble::OpenForReading(const std::string& dosPath, std::unique_ptr<ByteReader>& reader) {
-  if (const int err = NextCall(DosOp::kOpenForReading)) return err;
+  if (const std::optional<DosFailure> failure = NextCall(DosOp::kOpenForReading)) {
+    return failure->File.Errno;
+  }
   std::unique_ptr<ByteReader> opened;
   if (const int err = inner_.OpenForReading(dosPath, opened)) return err;
   reader = std::make_unique<FaultyReader>(std::move(opened), *this, dosPath);
   return 0;
 }
 
-int DosDouble::ReadWholeFile(const std::string& dosPath, FileImage& image) {
-  if (const int err = NextCall(DosOp::kReadWholeFile)) return err;
+FileOutcome DosDouble::ReadWholeFile(const std::string& dosPath, FileImage& image) {
+  if (const std::optional<DosFailure> failure = NextCall(DosOp::kReadWholeFile)) {
+    return failure->File;
+  }
   return inner_.ReadWholeFile(dosPath, image);
 }
 
 ReplaceOutcome DosDouble::ReplaceFile(const std::string& dosPath, std::string_view bytes,
                                       const FileImage& replaced) {
-  const int err = NextCall(DosOp::kReplaceFile);
-  if (err == 0) return inner_.ReplaceFile(dosPath, bytes, replaced);
+  const std::optional<DosFailure> failure = NextCall(DosOp::kReplaceFile);
+  if (!failure) return inner_.ReplaceFile(dosPath, bytes, replaced);
   if (replaceStep_ == ReplaceStep::kFlushingDirectory) {
     const ReplaceOutcome done = inner_.ReplaceFile(dosPath, bytes, replaced);
-    if (done.err != 0) return done;
+    if (!done.Done()) return done;
   }
-  return {err, replaceStep_};
+  return {failure->File, replaceStep_};
 }
 
 bool DosDouble::QueryCountry(CountryInfo& info) {

@@ -26,19 +26,31 @@ enum class DosOp {
   kReplaceFile,
 };
 
+// What an injected fault answers, in the domain of the operation it is
+// injected into: a DosError for the directory and find services, an errno
+// value for the attribute and file services, and for ReadWholeFile and
+// ReplaceFile also an answer that is no host error (kDirectoryRemoved).
+struct DosFailure {
+  DosFailure(DosError error) : Error(error) {}
+  DosFailure(int err) : File(FileOutcome::HostFailed(err)) {}
+  DosFailure(FileOutcome file) : File(file) {}
+
+  DosError Error = DosError::kNone;
+  FileOutcome File;
+};
+
 class DosDouble : public Dos {
  public:
   explicit DosDouble(Dos& inner) : inner_(inner) {}
 
-  // Makes the `nth` call (counting from 1) of `op` fail with `code`: an
-  // errno value for the file and attribute services, a DOS code for the
-  // directory and find services. The call is not forwarded, but for Close,
-  // which releases the descriptor all the same, as on Linux. A failed
-  // SelectDrive answers false; a failed byte read ends the run through
-  // FailHost, as a real read failure does.
-  void FailCall(DosOp op, int nth, int code);
+  // Makes the `nth` call (counting from 1) of `op` fail with `failure`,
+  // which must be of the operation's domain (else std::invalid_argument).
+  // The call is not forwarded. A failed SelectDrive answers false, whatever
+  // the failure; a failed byte read ends the run through FailHost, as a
+  // real read failure does.
+  void FailCall(DosOp op, int nth, DosFailure failure);
   // The same for the `nth` call and every call after it.
-  void FailCallsFrom(DosOp op, int nth, int code);
+  void FailCallsFrom(DosOp op, int nth, DosFailure failure);
   // How many calls of `op` have been made.
   int CallCount(DosOp op) const;
 
@@ -49,17 +61,17 @@ class DosDouble : public Dos {
   int CurrentDrive() override { return inner_.CurrentDrive(); }
   bool SelectDrive(int drive) override;
   std::string CurrentDirectory(int drive) override { return inner_.CurrentDirectory(drive); }
-  int ChangeDirectory(const std::string& dosPath) override;
-  int HoldDirectory(const std::string& dosDir, const std::string& spelledAs) override {
+  DosError ChangeDirectory(const std::string& dosPath) override;
+  DosError HoldDirectory(const std::string& dosDir, const std::string& spelledAs) override {
     return inner_.HoldDirectory(dosDir, spelledAs);
   }
   ProgramArgument ReadProgramArgument(std::string_view arg) override {
     return inner_.ReadProgramArgument(arg);
   }
 
-  int FindFirst(const std::string& dosPattern, uint8_t mask, const NameFilter& wanted,
-                FindState& state, FindRecord& out) override;
-  int FindNext(FindState& state, FindRecord& out) override;
+  DosError FindFirst(const std::string& dosPattern, uint8_t mask, const NameFilter& wanted,
+                     FindState& state, FindRecord& out) override;
+  DosError FindNext(FindState& state, FindRecord& out) override;
   std::size_t HeldNamesLeftOut() override { return inner_.HeldNamesLeftOut(); }
 
   int GetAttributes(const std::string& dosPath, uint8_t& attr) override;
@@ -67,7 +79,7 @@ class DosDouble : public Dos {
 
   FileKind Inspect(const std::string& dosPath) override { return inner_.Inspect(dosPath); }
   int OpenForReading(const std::string& dosPath, std::unique_ptr<ByteReader>& reader) override;
-  int ReadWholeFile(const std::string& dosPath, FileImage& image) override;
+  FileOutcome ReadWholeFile(const std::string& dosPath, FileImage& image) override;
   // A failed replacement fails at the step set with FailReplaceAt (at the
   // writing by default) and leaves the file alone, as a real one does; a
   // failure at kFlushingDirectory comes after the file was replaced.
@@ -78,15 +90,17 @@ class DosDouble : public Dos {
   int MajorVersion() override { return majorVersion_ ? *majorVersion_ : inner_.MajorVersion(); }
   bool QueryCountry(CountryInfo& info) override;
 
-  // Counts a call of `op`; the code it must fail with, or 0 to go ahead.
-  // Public for the readers the double hands out.
-  int NextCall(DosOp op);
+  // Counts a call of `op`; the failure it must answer, or nothing to go
+  // ahead. Public for the readers the double hands out.
+  std::optional<DosFailure> NextCall(DosOp op);
 
  private:
   struct Fault {
-    int code;
-    bool onward;  // also every later call
+    DosFailure Failure;
+    bool Onward;  // also every later call
   };
+
+  void AddFault(DosOp op, int nth, Fault fault);
 
   Dos& inner_;
   std::map<DosOp, int> calls_;

@@ -11,6 +11,7 @@
 #include "dos/dos_posix.h"
 #include "driver/command_line.h"
 #include "ending/run_ending.h"
+#include "support/temp_drives.h"
 #include "support/temp_tree.h"
 
 namespace notix {
@@ -19,11 +20,8 @@ class DosFixture {
  public:
   explicit DosFixture(NameEncoding names = NameEncoding::kBytes) {
     tree.Dir("WORK");
-    DriveTable drives;
-    drives.MapDrives("C=" + tree.Root());
-    drives.StartIn(tree.Path("WORK"));
-    drives.SetNameEncoding(names);
-    dos = std::make_unique<PosixDos>(std::move(drives), CountrySource{std::nullopt, "C"});
+    dos = std::make_unique<PosixDos>(DriveOn('C', tree.Root(), tree.Path("WORK"), names),
+                                     CountrySource{std::nullopt, "C"});
   }
 
   // The catalogue for a command tail, or the code the run ended with.
@@ -34,6 +32,7 @@ class DosFixture {
     try {
       settings = DateTimeSettings{};
       paths = ReadCommandLine(*dos, tail, settings);
+      HoldListDirectory(*dos, paths);
       BuildCatalogue(*dos, paths.ScanPath, paths.PatternList, paths.DescFilePath, settings,
                      *catalogue);
     } catch (const RunEnding& ending) {

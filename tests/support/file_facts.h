@@ -1,10 +1,12 @@
 #pragma once
 // What a test checks of a file beyond its bytes: owner, mode, inode,
 // extended attributes and access ACLs (built as the kernel stores them), and
-// the names a directory holds.
+// the names a directory holds; and the set-up of a file whose owner, ACL and
+// attributes a save must keep.
 
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -56,6 +58,33 @@ inline std::string AccessAclWithMask(uint32_t user) {
   entry(0x10, 4, kNoId);  // mask
   entry(0x20, 0, kNoId);  // others
   return acl;
+}
+
+// The user and group nobody, to whom a test run as root gives a file.
+inline constexpr uid_t kNobody = 65534;
+
+// Gives the file `path` what a save must keep: nobody as its owner and
+// group, an access ACL with a mask (AccessAclWithMask), the extended
+// attribute user.note, and the mode 06640, whose set-ID bits a save drops.
+// False when the file system keeps no ACLs, with only the owner given.
+// Needs root.
+[[nodiscard]] inline bool GiveAwayWithAclAndNote(const std::string& path) {
+  EXPECT_EQ(chown(path.c_str(), kNobody, kNobody), 0) << path;
+  if (!SetXattr(path, "system.posix_acl_access", AccessAclWithMask(1234))) return false;
+  EXPECT_TRUE(SetXattr(path, "user.note", "kept")) << path;
+  EXPECT_EQ(chmod(path.c_str(), 06640), 0) << path;
+  return true;
+}
+
+// Expects the file `path` to have kept what GiveAwayWithAclAndNote gave
+// it, but the set-ID bits; `what` names the case.
+inline void ExpectKeptOwnerAclAndNote(const std::string& path, const std::string& what) {
+  const struct stat st = StatOf(path);
+  EXPECT_EQ(st.st_uid, kNobody) << what;
+  EXPECT_EQ(st.st_gid, kNobody) << what;
+  EXPECT_EQ(st.st_mode & 07777, 0640u) << what;
+  EXPECT_EQ(XattrOf(path, "system.posix_acl_access"), AccessAclWithMask(1234)) << what;
+  EXPECT_EQ(XattrOf(path, "user.note"), "kept") << what;
 }
 
 // The names in directory `dir`.

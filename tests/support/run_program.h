@@ -6,17 +6,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
+
 namespace notix {
 
 struct ProgramResult {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
+  int ExitCode = -1;
+  std::string Out;
+  std::string Err;
 };
 
 inline std::string ReadAllFrom(int fd) {
@@ -29,7 +30,7 @@ inline std::string ReadAllFrom(int fd) {
 }
 
 // Runs `program` with `args` in `cwd`, with `env` added to a clean C-locale
-// environment.
+// environment (ExecProgram).
 inline ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                                 const std::string& cwd,
                                 const std::map<std::string, std::string>& env = {}) {
@@ -43,34 +44,18 @@ inline ProgramResult RunProgram(const std::string& program, const std::vector<st
     dup2(errPipe[1], STDERR_FILENO);
     close(outPipe[0]);
     close(errPipe[0]);
-    if (chdir(cwd.c_str()) != 0) _exit(127);
-    // The test's own time zone, so that file times it sets read the same.
-    std::map<std::string, std::string> all = {{"PATH", "/usr/bin:/bin"}, {"LC_ALL", "C"}};
-    if (const char* tz = getenv("TZ")) all["TZ"] = tz;
-    for (const auto& [key, value] : env) all[key] = value;
-    std::vector<std::string> envStrings;
-    for (const auto& [key, value] : all) envStrings.push_back(key + "=" + value);
-    std::vector<char*> envp;
-    for (auto& s : envStrings) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> argStrings = {program};
-    argStrings.insert(argStrings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& s : argStrings) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    execve(program.c_str(), argv.data(), envp.data());
-    _exit(127);
+    ExecProgram(program, args, cwd, {{"LC_ALL", "C"}}, env);
   }
   close(outPipe[1]);
   close(errPipe[1]);
   ProgramResult result;
-  result.out = ReadAllFrom(outPipe[0]);
-  result.err = ReadAllFrom(errPipe[0]);
+  result.Out = ReadAllFrom(outPipe[0]);
+  result.Err = ReadAllFrom(errPipe[0]);
   close(outPipe[0]);
   close(errPipe[0]);
   int status = 0;
   waitpid(pid, &status, 0);
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }
 

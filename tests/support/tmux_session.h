@@ -12,6 +12,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -42,8 +43,8 @@ inline std::string CommandOutput(const std::string& command) {
 
 // What runs around the program in its shell.
 struct ShellAround {
-  std::string before;  // shell commands run first (seq 1 30)
-  std::string prompt;  // printed once the program has ended, as a shell's prompt is
+  std::string Before;  // shell commands run first (seq 1 30)
+  std::string Prompt;  // printed once the program has ended, as a shell's prompt is
 };
 
 // A private tmux server with one pane of a fixed size running sh with
@@ -63,16 +64,10 @@ class TmuxPane {
   TmuxPane(const TmuxPane&) = delete;
   TmuxPane& operator=(const TmuxPane&) = delete;
 
-  // Sends tmux key names ("Escape", "Down", "F10", "C-p", "S-IC") or, with
-  // literal, text as typed.
-  void Keys(const std::string& keys, bool literal = false) {
-    Tmux(std::string("send-keys -t 0 ") + (literal ? "-l " : "") + keys);
-    // Each send-keys is a separate burst, as a user's key presses are; a
-    // lone Esc needs a pause after it, or it joins the next key as Alt.
-    bool esc = keys.find("Escape") != std::string::npos;
-    std::this_thread::sleep_for(std::chrono::milliseconds(esc ? 150 : 60));
-  }
-  void Type(const std::string& text) { Keys(ShellQuote(text), true); }
+  // Sends tmux key names ("Escape", "Down", "F10", "C-p", "S-IC").
+  void Keys(const std::string& keys) { SendKeys("", keys); }
+  // Sends text as typed.
+  void Type(const std::string& text) { SendKeys("-l ", ShellQuote(text)); }
 
   // Bytes as a terminal sends them, each piece given in hexadecimal
   // ("1b 5b 42"), at once and with no pause after.
@@ -97,10 +92,10 @@ class TmuxPane {
     std::ofstream(tty) << text;
   }
 
-  // The screen's text, one line per row; with escapes, the colours too.
-  std::string Capture(bool escapes = false) {
-    return Tmux(std::string("capture-pane -p -t 0") + (escapes ? " -e" : ""));
-  }
+  // The screen's text, one line per row.
+  std::string Capture() { return Tmux("capture-pane -p -t 0"); }
+  // The same with the colours, as escape sequences.
+  std::string CaptureWithColours() { return Tmux("capture-pane -p -t 0 -e"); }
   // The scrollback and the screen, one line per row.
   std::vector<std::string> History() {
     std::vector<std::string> rows;
@@ -159,6 +154,14 @@ class TmuxPane {
   const std::string& Socket() const { return socket_; }
 
  private:
+  // One send-keys with `flags`: a separate burst, as a user's key presses
+  // are; a lone Esc needs a pause after it, or it joins the next key as Alt.
+  void SendKeys(std::string_view flags, const std::string& keys) {
+    Tmux("send-keys -t 0 " + std::string(flags) + keys);
+    const bool esc = keys.find("Escape") != std::string::npos;
+    std::this_thread::sleep_for(std::chrono::milliseconds(esc ? 150 : 60));
+  }
+
   std::string socket_;
 };
 
@@ -208,12 +211,12 @@ class TmuxSession : public TmuxPane {
       return ShellQuote(StatePath(stateDir, socket, name));
     };
     std::string command = "cd " + ShellQuote(cwd) + " && stty -a > " + state("stty-before") + "; ";
-    if (!around.before.empty()) command += around.before + "; ";
+    if (!around.Before.empty()) command += around.Before + "; ";
     for (const auto& [key, value] : env) command += key + "=" + ShellQuote(value) + " ";
     command += ShellQuote(program);
     for (const std::string& arg : args) command += " " + ShellQuote(arg);
     command += "; status=$?; ";
-    if (!around.prompt.empty()) command += "printf '%s' " + ShellQuote(around.prompt) + "; ";
+    if (!around.Prompt.empty()) command += "printf '%s' " + ShellQuote(around.Prompt) + "; ";
     command += "echo $status > " + state("exit.tmp") + "; stty -a > " + state("stty-after") +
                "; mv " + state("exit.tmp") + " " + state("exit") + "; sleep 600";
     return command;

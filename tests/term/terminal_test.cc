@@ -1,22 +1,21 @@
 #include "term/terminal.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <csignal>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "ending/run_ending.h"
 #include "kit/key_codes.h"
+#include "support/pty_output.h"
 #include "term/terminal_replay.h"
 
 namespace notix {
@@ -31,11 +30,10 @@ class Pty {
     winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(cols), 0, 0};
     if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) ADD_FAILURE() << "openpty";
     tcgetattr(slave_, &initial_);
-    reader_ = std::thread([this] { Collect(); });
+    output_.emplace(master_);
   }
   ~Pty() {
-    stop_ = true;
-    reader_.join();
+    output_.reset();
     close(master_);
     close(slave_);
   }
@@ -55,42 +53,18 @@ class Pty {
     ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
 
-  std::string Output() {
-    std::lock_guard lock(mutex_);
-    return output_;
-  }
+  std::string Output() { return output_->Output(); }
 
   // True once the output holds `text` (after `from`).
   bool WaitForOutput(std::string_view text, std::size_t from = 0) {
-    for (auto end = std::chrono::steady_clock::now() + 3s;
-         std::chrono::steady_clock::now() < end;) {
-      std::string out = Output();
-      if (out.size() > from && out.find(text, from) != std::string::npos) return true;
-      std::this_thread::sleep_for(2ms);
-    }
-    return false;
+    return output_->WaitForOutput(text, from);
   }
 
  private:
-  void Collect() {
-    while (!stop_) {
-      pollfd in{master_, POLLIN, 0};
-      if (poll(&in, 1, 10) <= 0) continue;
-      char buffer[4096];
-      ssize_t n = read(master_, buffer, sizeof buffer);
-      if (n <= 0) continue;
-      std::lock_guard lock(mutex_);
-      output_.append(buffer, static_cast<std::size_t>(n));
-    }
-  }
-
   int master_ = -1;
   int slave_ = -1;
   termios initial_{};
-  std::thread reader_;
-  std::atomic<bool> stop_{false};
-  std::mutex mutex_;
-  std::string output_;
+  std::optional<PtyOutput> output_;
 };
 
 void ExpectSameModes(const termios& before, int fd) {
@@ -210,7 +184,7 @@ TEST(TerminalTest, TerminationSignalsEndTheWait) {
       ADD_FAILURE() << "no ending for signal " << sig;
     } catch (const RunEnding& ending) {
       EXPECT_EQ(ending.Number(), 128 + sig);
-      EXPECT_EQ(ending.signal, sig);
+      EXPECT_EQ(ending.Signal, sig);
     }
     terminal->Restore();
     struct sigaction now {};
@@ -359,7 +333,7 @@ TEST(TerminalTest, ClosedInputEndsTheRunAsAHangUp) {
     ADD_FAILURE() << "no ending";
   } catch (const RunEnding& ending) {
     EXPECT_EQ(ending.Number(), 128 + SIGHUP);
-    EXPECT_EQ(ending.signal, SIGHUP);
+    EXPECT_EQ(ending.Signal, SIGHUP);
   }
   close(fds[0]);
 }

@@ -1,4 +1,4 @@
-#include "dos/dir_search_posix.h"
+#include "dos/directory_search_posix.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,15 +14,16 @@ namespace {
 std::vector<std::string> Names(const std::string& dir, std::size_t batch) {
   std::unique_ptr<DirectorySearch> search;
   const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  SearchRequest request{.searchName = "*.*",
-                        .mask = kAttrDirectory | kAttrArchive,
-                        .wanted = {},
-                        .encoding = NameEncoding::kBytes,
-                        .batch = batch};
-  EXPECT_EQ(DirectorySearch::Begin(fd, false, std::move(request), search), 0);
+  SearchRequest request{.SearchName = "*.*",
+                        .Mask = kAttrDirectory | kAttrArchive,
+                        .Wanted = {},
+                        .Encoding = NameEncoding::kBytes,
+                        .IsDriveRoot = false,
+                        .Batch = batch};
+  EXPECT_EQ(DirectorySearch::Begin(fd, std::move(request), search), DosError::kNone);
   std::vector<std::string> names;
   FindRecord record;
-  while (search && search->Next(record) == 0) names.push_back(record.name);
+  while (search && search->Next(record) == DosError::kNone) names.push_back(record.Name);
   return names;
 }
 

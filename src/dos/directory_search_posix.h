@@ -1,14 +1,12 @@
 #pragma once
-// The directory search on the host: what one host directory looks like to
-// a DOS program, and the DOS selection of entries by attribute mask and
-// search name. A search reads the names first and keeps only those it
-// picks; an entry is looked at further (its status, its stored attributes)
-// only when its turn comes to be returned.
-
-#include <sys/types.h>
+// The directory search on the host: one host directory read as DOS would
+// list it, a batch of names at a time. What a DOS program sees of each name
+// and entry is decided by the search rules (search_rules.h); here the
+// directory is read, the names picked are kept in order, and each entry is
+// looked at (its status, its stored attributes) only when its turn comes to
+// be returned.
 
 #include <cstdint>
-#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,35 +19,17 @@
 
 namespace notix {
 
-// The FAT form of a host time in local time: date in the high 16 bits, time
-// (seconds halved) in the low 16; clamped to 1980-01-01 00:00:00 ..
-// 2107-12-31 23:59:58, the range FAT can hold.
-uint32_t PackFatTimeDate(time_t when);
-
-// A DOS name a DOS program could see: at most 12 characters, none of them
-// below 33 and none of " * / : < > ? \ |.
-bool IsDosVisibleName(std::string_view dosName);
-
-// DOS's selection: an entry is returned when its hidden, system, directory
-// and volume bits all lie within `mask`; read-only and archive never exclude.
-bool FitsMask(uint8_t attr, uint8_t mask);
-
-// Whether the DOS name `name` answers the search name `pattern`: "*.*" and
-// "*" take every name; otherwise '*' stands for any run and '?' for one
-// character, and letters compare without regard to case (A-Z and the
-// accented capitals of the code page).
-bool MatchesSearchName(std::string_view pattern, std::string_view name);
-
 // How many picked names a search keeps at a time.
 inline constexpr std::size_t kSearchBatch = 2048;
 
 // What a search is asked for.
 struct SearchRequest {
-  std::string searchName;  // the DOS search name: "*.*", "A.TXT"
-  uint8_t mask = 0;
-  NameFilter wanted;  // empty: every name
-  NameEncoding encoding = NameEncoding::kBytes;
-  std::size_t batch = kSearchBatch;
+  std::string SearchName;  // the DOS search name: "*.*", "A.TXT"
+  uint8_t Mask = 0;
+  NameFilter Wanted;  // empty: every name
+  NameEncoding Encoding = NameEncoding::kBytes;
+  bool IsDriveRoot = false;  // a drive's root lists no "." or ".."
+  std::size_t Batch = kSearchBatch;
 };
 
 // One search of one host directory. It returns the names it picks in this
@@ -59,22 +39,21 @@ struct SearchRequest {
 // smallest not yet returned: memory does not grow with the directory, and
 // the directory is read again only by a caller that goes beyond a batch.
 // Each entry is described, through the open directory, when its turn comes.
-class DirectorySearch : public FindState::Search {
+class DirectorySearch : public DosSearch {
  public:
   // Begins a search of the directory open as `dirFd`, which the search
-  // takes over. A name is picked when it is a DOS name a DOS program could
-  // see, the mask does not rule it out by the name alone (a name beginning
-  // with a dot is hidden), and it answers the search name and `wanted`. 0,
-  // or a DOS code for a directory that cannot be read.
-  static int Begin(int dirFd, bool isDriveRoot, SearchRequest request,
-                   std::unique_ptr<DirectorySearch>& out);
+  // takes over. A name is picked when a DOS program could see it
+  // (SeeName), and it answers the search name and `Wanted`. kNone, or the
+  // error of a directory that cannot be read.
+  static DosError Begin(int dirFd, SearchRequest request, std::unique_ptr<DirectorySearch>& out);
   ~DirectorySearch() override;
   DirectorySearch(const DirectorySearch&) = delete;
   DirectorySearch& operator=(const DirectorySearch&) = delete;
 
-  // The next picked entry that fits the mask, described in `out`: 0, or 18
-  // when none is left. An entry removed meanwhile is passed over.
-  int Next(FindRecord& out);
+  // The next picked entry that fits the mask, described in `out`: kNone, or
+  // kNoMoreFiles when none is left. An entry removed meanwhile is passed
+  // over.
+  DosError Next(FindRecord& out);
 
   // The entries of the directory left out because their names are not DOS
   // names a DOS program could see. An entry the mask rules out by its name
@@ -86,18 +65,22 @@ class DirectorySearch : public FindState::Search {
  private:
   DirectorySearch(int dirFd, SearchRequest request) : dirFd_(dirFd), request_(std::move(request)) {}
 
+  // Whether a reading of the directory counts the names left out: only the
+  // first does, so that each is counted once.
+  enum class LeftOutNames { kCounted, kNotCounted };
+
   // Reads the directory for the next batch: the smallest picked names after
-  // those of the batches before. 0, or a DOS code.
-  int ReadBatch(bool isDriveRoot);
+  // those of the batches before. kNone, or the error of the reading.
+  DosError ReadBatch();
   // Calls `each` with every entry's host name and DOS name that a DOS
-  // program could see; counts the others, when `count` says so.
+  // program could see.
   template <typename Each>
-  int ForEachDosName(bool count, Each each);
+  DosError ForEachDosName(LeftOutNames leftOut, Each each);
   bool Picks(std::string_view dosName) const;
   void Pick(std::string_view hostName);
   // Of the names of the batch that differ only in case, or whose smaller
   // twin came in an earlier batch, only the smallest stays.
-  int KeepSmallestSpellings(std::vector<std::string>& batch);
+  DosError KeepSmallestSpellings(std::vector<std::string>& batch);
   std::string_view PickedName(std::size_t i) const;
   // The record of the entry `hostName`; false when it is gone.
   bool Describe(std::string_view hostName, FindRecord& record);
