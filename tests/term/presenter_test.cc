@@ -87,7 +87,11 @@ class PresenterRig {
     if (!caps_[TermCap::kSs].empty()) {
       EXPECT_EQ(r.CursorStyle(), insert ? 1 : 3) << context;  // blinking block, underline
     } else if (std::string(term_) == "linux") {
-      EXPECT_EQ(r.CursorStyle(), insert ? 108 : 100) << context;  // the console's sizes
+      // The console's sizes; its normal cursor is the user's, never set
+      // until the insert cursor was.
+      if (insert || r.CursorStyle() != -1) {
+        EXPECT_EQ(r.CursorStyle(), insert ? 108 : 100) << context;
+      }
     }
   }
 
@@ -106,11 +110,14 @@ class PresenterRig {
     }
     if (blinking || caps_.Colors() < 16) bg &= 7;
     const bool sixteen = caps_.Colors() >= 16;
-    // Light grey on black, the start attribute, is the terminal's default pair.
-    const bool defaults = fg == 7 && bg == 0;
+    // Light grey on black, the start attribute, is the terminal's default
+    // pair; black on light grey is that pair in reverse video.
+    const bool reversed = fg == 0 && bg == 7;
+    const bool defaults = (fg == 7 && bg == 0) || reversed;
     const int wantBg = defaults ? -1 : kAnsi[bg & 7] + (bg & 8 ? 8 : 0);
     const int wantFg = defaults ? -1 : kAnsi[fg & 7] + (sixteen && (fg & 8) ? 8 : 0);
     const bool wantBold = !sixteen && (fg & 8);
+    if (got.Reverse != reversed) return reversed ? "not reversed" : "reversed";
     if (got.Bg != wantBg)
       return "background " + std::to_string(got.Bg) + " for " + std::to_string(wantBg);
     if (want == U' ') return "";
@@ -354,7 +361,7 @@ TEST(PresenterTest, EndingLeavesTheCursorBelowTheDrawing) {
   for (int row = 1; row <= 5; ++row) screen.WriteAt(row, 10, "banner", 0x1F);
   screen.GotoXY(1, 3);
   rig.PresentAndCheck(screen, "banner");
-  rig.replay().Feed(rig.presenter().EndingBytes());
+  rig.replay().Feed(rig.presenter().EndingBytes(/*keepsDrawing=*/true));
   EXPECT_EQ(rig.replay().CursorRow(), 6);
   EXPECT_EQ(rig.replay().CursorCol(), 1);
   EXPECT_TRUE(rig.replay().Errors().empty());
@@ -363,27 +370,45 @@ TEST(PresenterTest, EndingLeavesTheCursorBelowTheDrawing) {
   // row, or on it when a line end has just left it at the start of a row.
   screen.GotoXY(5, 9);
   rig.presenter().Present(screen);
-  rig.replay().Feed(rig.presenter().EndingBytes());
+  rig.replay().Feed(rig.presenter().EndingBytes(/*keepsDrawing=*/true));
   EXPECT_EQ(rig.replay().CursorRow(), 10);
   screen.GotoXY(1, 9);
   rig.presenter().Present(screen);
-  rig.replay().Feed(rig.presenter().EndingBytes());
+  rig.replay().Feed(rig.presenter().EndingBytes(/*keepsDrawing=*/true));
   EXPECT_EQ(rig.replay().CursorRow(), 9);
 
   // Something on the bottom row: the terminal scrolls, in the default colours.
   screen.WriteAt(25, 1, "last", 0x4E);
   rig.presenter().Present(screen);
-  rig.replay().Feed(rig.presenter().EndingBytes());
+  rig.replay().Feed(rig.presenter().EndingBytes(/*keepsDrawing=*/true));
   EXPECT_EQ(rig.replay().CursorRow(), 25);
   EXPECT_EQ(rig.replay().CursorCol(), 1);
   EXPECT_EQ(rig.replay().At(24, 1).Ch, U'l');
   EXPECT_EQ(rig.replay().At(25, 1).Bg, -1);
 }
 
+// On an alternate screen the drawing goes with it: the cursor stays, and
+// the screen never scrolls (rxvt-unicode would keep the scrolled row in
+// the user's history).
+TEST(PresenterTest, EndingOnTheAlternateScreenLeavesTheCursorWhereItIs) {
+  PresenterRig rig("xterm-256color", 25, 80);
+  rig.replay().Feed("\x1b[?1049h");
+  Screen screen = DrawnScreen(25);
+  screen.WriteAt(25, 1, "last", 0x4E);
+  screen.GotoXY(40, 3);
+  rig.PresentAndCheck(screen, "list");
+  rig.replay().Feed(rig.presenter().EndingBytes(/*keepsDrawing=*/false));
+  EXPECT_EQ(rig.replay().CursorRow(), 3);
+  EXPECT_EQ(rig.replay().CursorCol(), 40);
+  EXPECT_EQ(rig.replay().At(25, 1).Ch, U'l');
+  EXPECT_EQ(rig.replay().AlternateRowsScrolledOff(), 0);
+  EXPECT_TRUE(rig.replay().Errors().empty());
+}
+
 TEST(PresenterTest, EndingBeforeDrawingDoesNotMoveTheCursor) {
   PresenterRig rig("xterm-256color", 25, 80);
   rig.replay().Feed("\x1b[7;9H");
-  rig.replay().Feed(rig.presenter().EndingBytes());
+  rig.replay().Feed(rig.presenter().EndingBytes(/*keepsDrawing=*/true));
   EXPECT_EQ(rig.replay().CursorRow(), 7);
   EXPECT_EQ(rig.replay().CursorCol(), 9);
 }
