@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "codepage/cp437.h"
@@ -20,6 +21,9 @@ namespace {
 
 using replay::ReplayCell;
 using replay::ReplayTerminal;
+
+// The presenter draws on the alternate screen, as the program has it.
+constexpr std::string_view kAlternateScreen = "\x1b[?1049h";
 
 // A presenter on terminfo entry `term` whose frames go to a replaying
 // terminal of the given size.
@@ -35,6 +39,7 @@ class PresenterRig {
     caps_ = LoadTerminalCaps();
     for (TermCap cap : lacking) caps_.Set(cap, "");
     replay_ = std::make_unique<ReplayTerminal>(rows, cols, caps_.Flag(TermCap::kBce));
+    replay_->Feed(kAlternateScreen);
     presenter_ = std::make_unique<Presenter>(
         caps_, utf8,
         [this](std::string_view bytes) {
@@ -53,6 +58,7 @@ class PresenterRig {
   void Resize(int rows, int cols) {
     const int style = replay_->CursorStyle();
     replay_ = std::make_unique<ReplayTerminal>(rows, cols, caps_.Flag(TermCap::kBce));
+    replay_->Feed(kAlternateScreen);
     // The cursor keeps its shape.
     if (style >= 0 && style < 100) replay_->Feed("\x1b[" + std::to_string(style) + " q");
     if (style >= 100) replay_->Feed("\x1b[?" + std::to_string(style - 100) + "c");
@@ -68,6 +74,7 @@ class PresenterRig {
   void ExpectShows(const Screen& screen, const std::string& context) const {
     const ReplayTerminal& r = *replay_;
     ASSERT_TRUE(r.Errors().empty()) << context << ": " << r.Errors()[0];
+    EXPECT_EQ(r.AlternateRowsScrolledOff(), 0) << context;
     const int rows = std::min(screen.Rows(), r.Rows());
     const int cols = std::min(Screen::kColumns, r.Cols());
     int mismatches = 0;
@@ -307,6 +314,83 @@ TEST(PresenterTest, StartAttributeTakesTheTerminalsDefaultColours) {
     screen.ClearWindow();
     rig.PresentAndCheck(screen, std::string(term) + " cleared");
   }
+}
+
+// Black on light grey, the list's bars, is the user's own pair of colours
+// in reverse video: dark on a light terminal, light on a dark one.
+TEST(PresenterTest, BarsAreTheTerminalsColoursInReverseVideo) {
+  for (const char* term : {"xterm-256color", "xterm", "linux", "vt100"}) {
+    PresenterRig rig(term, 25, 80);
+    Screen screen = DrawnScreen(25);
+    screen.WriteAt(1, 1, " keys", 0x70);
+    screen.FillAt(1, 6, 75, ' ', 0x70);
+    screen.WriteAt(3, 1, "a.txt", 0x70);
+    screen.FillAt(3, 6, 75, ' ', 0x70);
+    screen.WriteAt(4, 1, "b.txt", 0x07);
+    screen.WriteAt(5, 1, "blue", 0x1F);
+    rig.PresentAndCheck(screen, term);
+    // The bar moves down a row.
+    screen.FillAt(3, 1, 80, ' ', 0x07);
+    screen.WriteAt(3, 1, "a.txt", 0x07);
+    screen.WriteAt(4, 1, "b.txt", 0x70);
+    screen.FillAt(4, 6, 75, ' ', 0x70);
+    rig.PresentAndCheck(screen, std::string(term) + " bar moved");
+    for (auto [row, col, reversed] : {std::tuple{1, 2, true},
+                                      {1, 80, true},
+                                      {4, 1, true},
+                                      {4, 80, true},
+                                      {3, 1, false},
+                                      {3, 80, false}}) {
+      EXPECT_EQ(rig.replay().At(row, col).Reverse, reversed) << term << " " << row << "," << col;
+    }
+    if (rig.caps().Colored()) {
+      EXPECT_EQ(rig.replay().At(5, 1).Bg, 4) << term << ": other colours stay colours";
+    }
+    for (const std::string& frame : rig.frames()) {
+      EXPECT_EQ(frame.find("47m"), std::string::npos) << term << ": no light grey background";
+    }
+  }
+}
+
+// The cursor's shape goes out when it changes, from what the terminal
+// shows: the user's own cursor until the program sets its own.
+TEST(PresenterTest, ACursorShapeIsSentOnlyWhenItChanges) {
+  auto shapes = [](const std::string& bytes) {
+    std::string found;
+    for (std::size_t at = bytes.find(" q"); at != std::string::npos; at = bytes.find(" q", at + 1))
+      found += bytes[at - 1];
+    return found;
+  };
+  PresenterRig rig("xterm-256color", 25, 80);
+  Screen screen = DrawnScreen(25);
+  screen.SetCursorShape(CursorShape::kInsert);
+  rig.presenter().SetUsersCursorStyle(1);  // a blinking block: the insert cursor already
+  rig.presenter().Present(screen);
+  EXPECT_EQ(shapes(rig.frames().back()), "");
+  screen.SetCursorShape(CursorShape::kNormal);
+  screen.WriteAt(3, 1, "x", 0x07);
+  rig.PresentAndCheck(screen, "normal");
+  EXPECT_EQ(shapes(rig.frames().back()), "3");
+  screen.WriteAt(3, 1, "y", 0x07);
+  rig.PresentAndCheck(screen, "normal again");
+  EXPECT_EQ(shapes(rig.frames().back()), "");
+  EXPECT_EQ(shapes(rig.presenter().EndingBytes(false)), "1") << "exactly the user's";
+  // Stopped and continued: the terminal shows the user's cursor again.
+  rig.presenter().UsersCursorBack();
+  rig.replay().Feed("\x1b[1 q");
+  screen.WriteAt(3, 1, "z", 0x07);
+  rig.PresentAndCheck(screen, "continued");
+  EXPECT_EQ(shapes(rig.frames().back()), "3");
+
+  // Where the terminal did not tell, its reset gives the user's back.
+  PresenterRig untold("xterm-256color", 25, 80);
+  EXPECT_EQ(untold.presenter().EndingBytes(false).find(untold.caps()[TermCap::kSe]),
+            std::string::npos)
+      << "nothing changed, nothing to give back";
+  untold.PresentAndCheck(screen, "untold");
+  EXPECT_EQ(shapes(untold.frames().back()), "3");
+  EXPECT_NE(untold.presenter().EndingBytes(false).find(untold.caps()[TermCap::kSe]),
+            std::string::npos);
 }
 
 TEST(PresenterTest, NothingIsDrawnBeforeTheFirstClear) {
