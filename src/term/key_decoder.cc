@@ -115,8 +115,8 @@ KeyDecoder::KeyDecoder() {
   for (const FixedSequence& s : kFixedSequences) {
     AddRow(std::string(s.Bytes), s.Key, s.Mods, s.DigitForm);
     // The application keypad with modifiers, as SS3 m x and SS3 1;m x:
-    // xterm sends them where NumLock is no key of its own to it (its
-    // numLock resource off).
+    // xterm sends Ctrl and Alt with keypad 0 so (SS3 5 p, SS3 3 p) when its
+    // numLock resource is off, and Shift where X leaves the key's keysym.
     if (s.DigitForm) {
       const char final = s.Bytes.back();
       AddRow(esc + "O" + kParam + final, s.Key, s.Mods, true);

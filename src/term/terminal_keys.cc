@@ -201,6 +201,8 @@ bool TerminalKeys::AwaitDeviceAttributes(std::chrono::milliseconds limit) {
         continue;
       }
       pending_.erase(keys, r.bytesConsumed);
+      // What followed the answer is judged afresh by the pause.
+      pausedBytes_ = std::min(pausedBytes_, keys);
       if (r.deviceAttributesReply) return true;
     }
     const auto left =
