@@ -177,10 +177,17 @@ class Curses {
     std::exit(1);
   }
 
-  // Without colours, NOTIX shows a coloured background in reverse video.
+  // Without colours, NOTIX shows a coloured background in reverse video;
+  // black on light grey, the reverse of the terminal's default pair, is
+  // that pair in reverse video.
   static attr_t AttributesOf(uint8_t attr, bool blinking) {
     const int bg = blinking ? (attr >> 4) & 7 : attr >> 4;
-    return !has_colors() && (bg & 7) != 0 ? A_REVERSE : A_NORMAL;
+    return ReversedDefault(attr, blinking) || (!has_colors() && (bg & 7) != 0) ? A_REVERSE
+                                                                               : A_NORMAL;
+  }
+  static bool ReversedDefault(uint8_t attr, bool blinking) {
+    const int bg = blinking ? (attr >> 4) & 7 : attr >> 4;
+    return (attr & 0x0F) == 0 && bg == 7;
   }
 
   // The colour pair of a PC attribute, as NOTIX shows it: light grey on
@@ -190,7 +197,7 @@ class Curses {
                                              COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
     const int fg = attr & 0x0F;
     const int bg = blinking ? (attr >> 4) & 7 : attr >> 4;
-    if (fg == 7 && bg == 0) return 0;
+    if ((fg == 7 && bg == 0) || ReversedDefault(attr, blinking)) return 0;
     if (!has_colors()) return 0;
     auto [it, added] = pairs_.try_emplace(std::pair{fg, bg}, static_cast<short>(pairs_.size() + 1));
     if (added) {

@@ -8,9 +8,14 @@ namespace {
 using enum TermCap;
 
 // The bytes that set the pen for `attr`, starting from the default pen.
-std::string PenFor(uint8_t attr, const TerminalCaps& caps, bool blinking) {
-  if (!caps.Colored()) return "";
+std::string PenFor(uint8_t attr, const TerminalCaps& caps, bool blinking, uint8_t defaultAttr) {
   const uint8_t fg = attr & 0x0F;
+  // The reverse of the default colours is the user's scheme in reverse
+  // video, as the list shows it.
+  const bool reverse =
+      fg == defaultAttr >> 4 && caps.Background(attr, blinking) == (defaultAttr & 0x0F);
+  if (reverse && !caps[kRev].empty()) return caps[kRev];
+  if (!caps.Colored()) return "";
   std::string out;
   if (caps.BrightAsBold(fg)) out += caps[kBold];
   out += caps.SetForeground(fg);
@@ -29,7 +34,7 @@ std::string InlineText(const std::vector<std::vector<Cell>>& lines, const Termin
     for (const Cell& cell : line) {
       if (cell.Attr != pen) {
         out += caps[kSgr0];
-        if (cell.Attr != defaultAttr) out += PenFor(cell.Attr, caps, blinking);
+        if (cell.Attr != defaultAttr) out += PenFor(cell.Attr, caps, blinking, defaultAttr);
         pen = cell.Attr;
         defaultPen = cell.Attr == defaultAttr;
       }

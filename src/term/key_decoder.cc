@@ -120,8 +120,17 @@ KeyDecoder::KeyDecoder() {
       AddRow(esc + "[" + std::to_string(k.Number) + std::string(s.Suffix), k.Key, s.Mods);
     }
   }
-  for (const FixedSequence& s : kFixedSequences)
+  for (const FixedSequence& s : kFixedSequences) {
     AddRow(std::string(s.Bytes), s.Key, s.Mods, s.DigitForm);
+    // The application keypad with modifiers, as SS3 m x and SS3 1;m x:
+    // xterm sends Ctrl and Alt with keypad 0 so (SS3 5 p, SS3 3 p) when its
+    // numLock resource is off, and Shift where X leaves the key's keysym.
+    if (s.DigitForm) {
+      const char final = s.Bytes.back();
+      AddRow(esc + "O" + kParam + final, s.Key, s.Mods, true);
+      AddRow(esc + "O1;" + kParam + final, s.Key, s.Mods, true);
+    }
+  }
 }
 
 void KeyDecoder::AddRow(std::string pattern, TermKey key, unsigned mods, bool digitForm) {
@@ -197,6 +206,24 @@ KeyDecoder::Match KeyDecoder::MatchRow(const Row& row, std::string_view bytes,
   return Match::kFull;
 }
 
+KnownSequence KeyDecoder::MatchKnownSequence(std::string_view bytes) const {
+  KnownSequence found;
+  for (const Row& row : rows_) {
+    std::size_t consumed = 0;
+    unsigned mods = 0;
+    switch (MatchRow(row, bytes, consumed, mods)) {
+      case Match::kFull:
+        return KnownSequence{.match = SequenceMatch::kFull, .length = consumed};
+      case Match::kPrefix:
+        found = KnownSequence{.match = SequenceMatch::kPrefix, .length = bytes.size()};
+        break;
+      case Match::kNone:
+        break;
+    }
+  }
+  return found;
+}
+
 DecodeResult KeyDecoder::Decode(std::string_view bytes, bool noMoreBytes) const {
   if (bytes.empty()) return NeedMore();
   if (bytes[0] == kEscByte) return DecodeEscape(bytes, noMoreBytes, 0);
@@ -244,14 +271,58 @@ DecodeResult KeyDecoder::DecodeEscape(std::string_view bytes, bool noMoreBytes,
       return DecodeSs3(bytes, noMoreBytes, extraMods);
     case kEscByte:
       return DecodeAltPrefixed(bytes, noMoreBytes);
-    default: {
-      // Esc before a typed key: the key with Alt (xterm's and the console's
-      // way of sending Alt).
-      DecodeResult r = DecodeText(bytes.substr(1), noMoreBytes, kModAlt | extraMods);
-      if (r.status != DecodeStatus::kNeedMore) r.bytesConsumed += 1;
-      return r;
-    }
+    case 'P':
+      return DecodeStatusReply(bytes, noMoreBytes, extraMods);
+    default:
+      return DecodeAltText(bytes, noMoreBytes, extraMods);
   }
+}
+
+DecodeResult KeyDecoder::DecodeAltText(std::string_view bytes, bool noMoreBytes,
+                                       unsigned extraMods) const {
+  // Esc before a typed key: the key with Alt (xterm's and the console's way
+  // of sending Alt), or Esc and then the key.
+  DecodeResult r = DecodeText(bytes.substr(1), noMoreBytes, kModAlt | extraMods);
+  if (r.status == DecodeStatus::kNeedMore) return r;
+  DecodeResult alone = DecodeText(bytes.substr(1), noMoreBytes, extraMods);
+  if (alone.status == DecodeStatus::kComplete && alone.bytesConsumed == r.bytesConsumed) {
+    r.afterEsc = alone.event;
+  }
+  r.bytesConsumed += 1;
+  return r;
+}
+
+DecodeResult KeyDecoder::DecodeStatusReply(std::string_view bytes, bool noMoreBytes,
+                                           unsigned extraMods) const {
+  // DECRQSS answers DCS Ps $ r text ST. Esc P that cannot begin such an
+  // answer is Alt-P, typed.
+  constexpr std::string_view kIntroducer = "0$r";  // the digit stands for any
+  constexpr std::size_t kLongestReply = 64;
+  constexpr std::string_view kEnd = "\x1b\\";
+  const std::string_view body = bytes.substr(2);
+  for (std::size_t i = 0; i < kIntroducer.size(); ++i) {
+    if (i == body.size()) {
+      return noMoreBytes ? DecodeAltText(bytes, noMoreBytes, extraMods) : NeedMore();
+    }
+    const bool fits = i == 0 ? IsDigit(body[i]) : body[i] == kIntroducer[i];
+    if (!fits) return DecodeAltText(bytes, noMoreBytes, extraMods);
+  }
+  const std::size_t end = bytes.find(kEnd, 2 + kIntroducer.size());
+  if (end == std::string_view::npos) {
+    if (!noMoreBytes && bytes.size() < kLongestReply) return NeedMore();
+    return NotAKey(bytes.size());
+  }
+  DecodeResult reply = NotAKey(end + kEnd.size());
+  // "1$r" then the setting as the request would set it: "Ps SP q" for the
+  // cursor style. A 0 says the request was not understood.
+  const std::string_view setting =
+      bytes.substr(2 + kIntroducer.size(), end - 2 - kIntroducer.size());
+  constexpr std::string_view kCursorStyleFinal = " q";
+  if (body[0] == '1' && setting.size() > kCursorStyleFinal.size() &&
+      setting.ends_with(kCursorStyleFinal) && IsDigit(setting[0])) {
+    reply.cursorStyleReply = static_cast<int>(NumberOr(setting, 0));
+  }
+  return reply;
 }
 
 DecodeResult KeyDecoder::DecodeAltPrefixed(std::string_view bytes, bool noMoreBytes) const {
@@ -264,6 +335,10 @@ DecodeResult KeyDecoder::DecodeAltPrefixed(std::string_view bytes, bool noMoreBy
     DecodeResult inner = DecodeEscape(rest, noMoreBytes, kModAlt);
     if (inner.status == DecodeStatus::kNeedMore) return inner;
     if (inner.status == DecodeStatus::kComplete && inner.bytesConsumed > 2) {
+      DecodeResult alone = DecodeEscape(rest, noMoreBytes, 0);
+      if (alone.status == DecodeStatus::kComplete && alone.bytesConsumed == inner.bytesConsumed) {
+        inner.afterEsc = alone.event;
+      }
       inner.bytesConsumed += 1;
       return inner;
     }
@@ -274,7 +349,7 @@ DecodeResult KeyDecoder::DecodeAltPrefixed(std::string_view bytes, bool noMoreBy
 DecodeResult KeyDecoder::DecodeCsi(std::string_view bytes, bool noMoreBytes,
                                    unsigned extraMods) const {
   const std::size_t n = bytes.size();
-  if (n == 2) return noMoreBytes ? CharKey('[', kModAlt | extraMods, 2) : NeedMore();
+  if (n == 2) return noMoreBytes ? DecodeAltText(bytes, noMoreBytes, extraMods) : NeedMore();
   if (bytes[2] == '[') {  // the console's CSI [ X: the known ones are in the table
     if (n < 4) return noMoreBytes ? NotAKey(n) : NeedMore();
     return NotAKey(4);
@@ -290,9 +365,10 @@ DecodeResult KeyDecoder::DecodeCsi(std::string_view bytes, bool noMoreBytes,
   const std::size_t length = i + 1;
   if (paramsEnd != i) return NotAKey(length);  // intermediate bytes: no key of ours
   std::string_view params = bytes.substr(2, paramsEnd - 2);
-  if (final == 'u' && !params.empty() && params[0] == '?') {
+  if (!params.empty() && params[0] == '?') {
     DecodeResult reply = NotAKey(length);
-    reply.keyboardFlagsReply = static_cast<int>(NumberOr(params.substr(1), 0));
+    if (final == 'u') reply.keyboardFlagsReply = static_cast<int>(NumberOr(params.substr(1), 0));
+    reply.deviceAttributesReply = final == 'c';
     return reply;
   }
   if (params.empty() || !IsDigit(params[0])) return NotAKey(length);
@@ -317,7 +393,7 @@ DecodeResult KeyDecoder::DecodeCsi(std::string_view bytes, bool noMoreBytes,
 DecodeResult KeyDecoder::DecodeSs3(std::string_view bytes, bool noMoreBytes,
                                    unsigned extraMods) const {
   const std::size_t n = bytes.size();
-  if (n == 2) return noMoreBytes ? CharKey('O', kModAlt | extraMods, 2) : NeedMore();
+  if (n == 2) return noMoreBytes ? DecodeAltText(bytes, noMoreBytes, extraMods) : NeedMore();
   std::size_t i = 2;
   while (i < n && (IsDigit(bytes[i]) || bytes[i] == ';')) ++i;
   if (i == n) return noMoreBytes ? NotAKey(n) : NeedMore();

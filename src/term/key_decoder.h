@@ -36,9 +36,32 @@ struct DecodeResult {
   bool locksReported = false;
   // The terminal's answer to the keyboard protocol query (CSI ? flags u).
   std::optional<int> keyboardFlagsReply;
+  // The terminal's answer to the query for the cursor style (DECRQSS for
+  // DECSCUSR: DCS 1 $ r Ps SP q ST): the style Ps it shows.
+  std::optional<int> cursorStyleReply;
+  // The terminal's answer to the primary device attributes query (CSI ? ...
+  // c), which every terminal gives, after its answers to earlier queries.
+  bool deviceAttributesReply = false;
   // The start of a bracketed paste (CSI 200 ~): the bytes up to its end
   // (CSI 201 ~) are pasted text, not keys.
   bool pasteStart = false;
+  // The key came as Esc followed by the bytes of another key, the way most
+  // terminals send Alt: `event` is the Alt key, `afterEsc` the key alone.
+  // A reader for which the Alt key means nothing takes Esc, then `afterEsc`.
+  std::optional<KeyEvent> afterEsc;
+
+  bool IsReply() const { return keyboardFlagsReply || cursorStyleReply || deviceAttributesReply; }
+};
+
+// How bytes stand against the key sequences a decoder knows.
+enum class SequenceMatch {
+  kNone,    // they begin no known sequence
+  kPrefix,  // they are the start of one, not yet whole
+  kFull,    // they begin with a whole one, `length` bytes long
+};
+struct KnownSequence {
+  SequenceMatch match = SequenceMatch::kNone;
+  std::size_t length = 0;
 };
 
 // The end of a bracketed paste.
@@ -104,6 +127,11 @@ class KeyDecoder {
   // and it consumes at least one byte whenever it answers something else.
   DecodeResult Decode(std::string_view bytes, bool noMoreBytes) const;
 
+  // Whether `bytes` begin one of the key sequences of the table (built-in
+  // and terminfo's): what the lone-Esc pause and a slow link's late bytes
+  // are judged by.
+  KnownSequence MatchKnownSequence(std::string_view bytes) const;
+
  private:
   struct Row {
     std::string Pattern;  // bytes; kParam stands for a modifier parameter
@@ -125,6 +153,9 @@ class KeyDecoder {
   DecodeResult DecodeCsi(std::string_view bytes, bool noMoreBytes, unsigned extraMods) const;
   DecodeResult DecodeSs3(std::string_view bytes, bool noMoreBytes, unsigned extraMods) const;
   DecodeResult DecodeAltPrefixed(std::string_view bytes, bool noMoreBytes) const;
+  DecodeResult DecodeStatusReply(std::string_view bytes, bool noMoreBytes,
+                                 unsigned extraMods) const;
+  DecodeResult DecodeAltText(std::string_view bytes, bool noMoreBytes, unsigned extraMods) const;
   DecodeResult DecodeKittyKey(std::string_view params, std::size_t length,
                               unsigned extraMods) const;
   DecodeResult DecodeText(std::string_view bytes, bool noMoreBytes, unsigned mods) const;

@@ -71,6 +71,10 @@ Presenter::Look Presenter::LookOf(const Cell& cell, bool blinking) const {
   // What the program clears and leaves in its start colours takes the
   // user's own colour scheme, dark or light.
   if (fg == (kDefaultColorsAttr & 0x0F) && bg == kDefaultColorsAttr >> 4) fg = bg = kDefaultColor;
+  // Its reverse, the list's bars, is the same scheme in reverse video.
+  if (fg == kDefaultColorsAttr >> 4 && bg == (kDefaultColorsAttr & 0x0F) && !caps_[kRev].empty()) {
+    fg = bg = kReverseColor;
+  }
   look.Bg = bg;
   look.Fg = look.Ch == kBlank ? 0 : fg;  // a blank's foreground does not show
   return look;
@@ -101,19 +105,29 @@ void Presenter::SetPen(std::string& out, const Look& look) {
     return;
   }
   // The default colours come back only with a reset of both (op) or of
-  // everything (sgr0); bold, on terminals that brighten with it, only ends
-  // with sgr0.
+  // everything (sgr0); bold, on terminals that brighten with it, and
+  // reverse video only end with sgr0. Reverse video starts from the
+  // default colours.
   const bool boldOn = pen_.Known && caps_.BrightAsBold(pen_.Fg);
+  const bool reverseOn = pen_.Known && pen_.Bg == kReverseColor;
+  const bool wantReverse = look.Bg == kReverseColor;
   const bool wantBold = !blank && caps_.BrightAsBold(look.Fg);
-  const bool reset = !pen_.Known || (look.Bg == kDefaultColor && pen_.Bg != kDefaultColor) ||
+  const bool penDefault = pen_.Fg == kDefaultColor && pen_.Bg == kDefaultColor;
+  const bool reset = !pen_.Known || reverseOn || (wantReverse && !penDefault) ||
+                     (look.Bg == kDefaultColor && pen_.Bg != kDefaultColor) ||
                      (!blank && look.Fg == kDefaultColor && pen_.Fg != kDefaultColor) ||
                      (boldOn && !blank && !wantBold);
   if (reset) {
     std::string resetBytes = caps_[kSgr0];
-    if (!boldOn && !caps_[kOp].empty() && caps_[kOp].size() < resetBytes.size())
+    if (!boldOn && !reverseOn && !caps_[kOp].empty() && caps_[kOp].size() < resetBytes.size())
       resetBytes = caps_[kOp];
     out += resetBytes;
     pen_ = Pen{kDefaultColor, kDefaultColor, true};
+  }
+  if (wantReverse) {
+    out += caps_[kRev];
+    pen_ = Pen{kReverseColor, kReverseColor, true};
+    return;
   }
   std::vector<std::string> parts;
   if (wantBold && !caps_.BrightAsBold(pen_.Fg)) parts.push_back(caps_[kBold]);
@@ -132,6 +146,8 @@ void Presenter::SetPen(std::string& out, const Look& look) {
 bool Presenter::Erases(const Look& look) const {
   if (look.Ch != kBlank) return false;
   if (!caps_.Colored()) return !Reversed(look.Bg, kDefaultColor);
+  // Terminals erase in the background colour, never in reverse video.
+  if (look.Bg == kReverseColor) return false;
   return caps_.Flag(kBce) || look.Bg == kDefaultColor;
 }
 
@@ -220,15 +236,25 @@ void Presenter::AfterWriting(int lastCol) {
 }
 
 void Presenter::SetCursorShape(std::string& out, CursorShape shape) {
-  if (shapeKnown_ && shape_ == shape) return;
-  if (!caps_[kSs].empty()) {
-    out +=
-        ExpandCap(caps_[kSs], shape == CursorShape::kInsert ? kBlinkingBlock : kBlinkingUnderline);
+  if (shapeShown_ == shape) return;
+  const bool styles = !caps_[kSs].empty();
+  const int style = shape == CursorShape::kInsert ? kBlinkingBlock : kBlinkingUnderline;
+  // The user's own cursor may look so already; without styles, the
+  // terminal's normal cursor is the user's.
+  if (!shapeShown_ && (styles ? usersStyle_ == style : shape == CursorShape::kNormal)) return;
+  if (styles) {
+    out += ExpandCap(caps_[kSs], style);
   } else {
     out += shape == CursorShape::kInsert ? caps_[kCvvis] : caps_[kCnorm];
   }
-  shapeKnown_ = true;
-  shape_ = shape;
+  shapeShown_ = shape;
+}
+
+std::string Presenter::UsersCursorBytes() const {
+  if (caps_[kSs].empty()) return "";  // cnorm has given it back
+  // Exactly the style the terminal told, else its reset to the user's.
+  if (usersStyle_ >= 0) return ExpandCap(caps_[kSs], usersStyle_);
+  return shapeShown_ ? caps_[kSe] : "";
 }
 
 std::string Presenter::Repeat(const std::string& s, int n) {
@@ -260,7 +286,7 @@ void Presenter::StartFullRedraw(std::string& out, const Screen& screen) {
       const Cell* cells = screen.RowCells(r);
       for (int c = 0; c < cols_; ++c) {
         const Look look = LookOf(cells[c], screen.Blinking());
-        if (look.Ch == kBlank) ++count[look.Bg];
+        if (look.Ch == kBlank && look.Bg <= kDefaultColor) ++count[look.Bg];
       }
     }
     for (uint8_t bg = 0; bg < kDefaultColor; ++bg) {
@@ -331,9 +357,11 @@ void Presenter::Present(const Screen& screen) {
   if (!out.empty()) write_(out);
 }
 
-std::string Presenter::EndingBytes() const {
-  std::string out = caps_[kSgr0] + caps_[kOp] + caps_[kSe] + caps_[kCnorm];
-  if (!drawn_) return out;
+std::string Presenter::EndingBytes(bool keepsDrawing) const {
+  // Cursor visibility first: xterm's cnorm also stops the cursor blinking,
+  // which the user's style may want.
+  std::string out = caps_[kSgr0] + caps_[kOp] + caps_[kCnorm] + UsersCursorBytes();
+  if (!drawn_ || !keepsDrawing) return out;
   // The prompt goes below the lowest row that shows anything and below the
   // cursor's row, unless a line end has just left the cursor at the start of
   // that row (after the usage text, say): then it goes on that row.

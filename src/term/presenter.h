@@ -45,11 +45,19 @@ class Presenter {
 
   // True once a frame was drawn.
   bool Drawn() const { return drawn_; }
-  // Bytes that put the terminal back as the program found it: colours and
-  // cursor shape reset, and, once something was drawn, the cursor at the
-  // start of the row below everything drawn (scrolling when that is the
-  // bottom row).
-  std::string EndingBytes() const;
+  // The DECSCUSR style of the user's cursor, as the terminal told it: given
+  // back at the end, and not sent again where the program's cursor looks
+  // the same.
+  void SetUsersCursorStyle(int style) { usersStyle_ = style; }
+  // The terminal shows the user's cursor again (the program was stopped
+  // and continued): the next frame sets the program's.
+  void UsersCursorBack() { shapeShown_.reset(); }
+  // Bytes that put the terminal back as the program found it: colours
+  // reset and the user's cursor, and, with `keepsDrawing` (the drawing
+  // stays on the user's screen, there being no alternate screen) once
+  // something was drawn, the cursor at the start of the row below
+  // everything drawn (scrolling when that is the bottom row).
+  std::string EndingBytes(bool keepsDrawing) const;
   // The size of the latest frame written, for measurements.
   std::size_t LastFrameBytes() const { return lastFrameBytes_; }
 
@@ -57,6 +65,9 @@ class Presenter {
   // The terminal's own default colours, as a colour number beside the PC's
   // sixteen: they stand for the start attribute's light grey on black.
   static constexpr uint8_t kDefaultColor = 16;
+  // The default colours in reverse video, for black on light grey: a bar
+  // that stands out on a light terminal as on a dark one.
+  static constexpr uint8_t kReverseColor = 17;
   static constexpr uint8_t kBlank = ' ';
 
   // A cell as the terminal shows it: glyph and effective colours (PC
@@ -122,6 +133,8 @@ class Presenter {
   // once), so that where it stands is uncertain.
   void AfterWriting(int lastCol);
   void SetCursorShape(std::string& out, CursorShape shape);
+  // The bytes that give the user's cursor back, after cursor visibility.
+  std::string UsersCursorBytes() const;
 
   // --- Rows ------------------------------------------------------------------
   void WantedRow(const Screen& screen, int row, RowLooks& want) const;
@@ -212,9 +225,9 @@ class Presenter {
   int curCol_ = 1;
   bool curKnown_ = false;
   Pen pen_;
-  bool shapeKnown_ = false;
-  CursorShape shape_ = CursorShape::kNormal;
-  int cursorRowShown_ = 0;  // the screen's cursor at the latest frame
+  std::optional<CursorShape> shapeShown_;  // none: the user's own cursor
+  int usersStyle_ = -1;                    // unknown
+  int cursorRowShown_ = 0;                 // the screen's cursor at the latest frame
   int cursorColShown_ = 0;
   std::size_t lastFrameBytes_ = 0;
 };

@@ -335,6 +335,10 @@ void Presenter::ScrollMovedRows(std::string& out, const Screen& screen) {
   const int shift = found->Shift;
   const int top = std::min(found->First, found->First + shift) + 1;
   const int bottom = std::max(found->Last, found->Last + shift) + 1;
+  // Nothing scrolls off the top row: terminals keep what leaves it in the
+  // user's history (rxvt-unicode even from the alternate screen). Those
+  // rows are written instead.
+  if (shift > 0 && top == 1) return;
   std::string best = regions ? ScrollRegion(top, bottom, shift) : "";
   bool byRows = false;
   if (rowCommands) {

@@ -23,6 +23,15 @@ namespace {
 constexpr std::string_view kKeyboardQuery = "\x1b[?u";
 constexpr std::string_view kKeyboardPush = "\x1b[>1u";
 constexpr std::string_view kKeyboardPop = "\x1b[<u";
+// DECRQSS for DECSCUSR: the cursor style the user has, to give back at the
+// end.
+constexpr std::string_view kCursorStyleQuery = "\x1bP$q q\x1b\\";
+// Primary device attributes, which every terminal answers: its answer comes
+// after the answers to the queries before it, and says that no more come.
+constexpr std::string_view kDeviceAttributesQuery = "\x1b[c";
+// How long the end of a run waits for answers still on their way, so that
+// they do not reach the shell as typed text.
+constexpr std::chrono::milliseconds kAnswersWait{300};
 
 // Bracketed paste, where terminfo does not name it (BE, BD): xterm's
 // private mode, which terminals without it ignore.
@@ -149,6 +158,12 @@ Terminal::Terminal(int inFd, int outFd, const termios& saved, TerminalCaps caps,
   hooks.CheckSignals = [this] { return CheckSignals(); };
   hooks.KeyboardProtocolReply = [this](int flags) { return OnKeyboardProtocolReply(flags); };
   hooks.Suspend = [this] { Suspend(); };
+  hooks.CursorStyleReply = [this](int style) {
+    presenter_->SetUsersCursorStyle(style);
+    UpdateCrashRestore();
+  };
+  hooks.DeviceAttributesReply = [this] { answersAwaited_ = false; };
+  hooks.LateTailDropped = [this] { Write(bell_); };
   keys_ = std::make_unique<TerminalKeys>(inFd_, signals_.WakeFd(), std::move(decoder),
                                          std::move(hooks), escPause_);
 
@@ -196,12 +211,31 @@ std::function<void(std::string_view)> Terminal::PlainSink() {
 
 std::string Terminal::TakeScreenBytes() const { return smcup_ + pasteOn_; }
 
+std::string Terminal::QueryBytes() const {
+  std::string out;
+  if (!caps_[kSs].empty()) out += kCursorStyleQuery;
+  out += kKeyboardQuery;
+  out += kDeviceAttributesQuery;
+  return out;
+}
+
+void Terminal::AwaitAnswers() {
+  if (!answersAwaited_) return;
+  answersAwaited_ = false;
+  keys_->AwaitDeviceAttributes(kAnswersWait);
+}
+
 void Terminal::Present(const Screen& screen) {
   if (restored_ || !screen.Drawing()) return;
   if (!onScreen_) {
-    // The user's screen, history and scrollback stay as they are.
+    // The user's screen, history and scrollback stay as they are. The
+    // queries go out once, before the first frame, which clears the screen
+    // and places all it draws: a terminal that takes a query for something
+    // else (st restores the saved cursor on the keyboard query) shows
+    // nothing of it. Their answers come with the keys.
     onScreen_ = true;
-    Write(TakeScreenBytes());
+    Write(TakeScreenBytes() + QueryBytes());
+    answersAwaited_ = true;
   }
   if (screen.Bells() != bellsRung_) {
     bellsRung_ = screen.Bells();
@@ -215,11 +249,6 @@ void Terminal::Present(const Screen& screen) {
     ShowSizeNotice();
   } else {
     presenter_->Present(screen);
-  }
-  if (presenter_->Drawn() && !keyboardQueried_) {
-    // Asked only once the program draws: the answer comes with the keys.
-    Write(kKeyboardQuery);
-    keyboardQueried_ = true;
   }
   UpdateCrashRestore();
 }
@@ -264,6 +293,7 @@ void Terminal::Suspend() {
   // The terminal goes back to the shell as it was while the process stands
   // still; when it continues, the program takes the terminal again and
   // draws the whole screen, whatever the shell wrote meanwhile.
+  AwaitAnswers();
   Write(RestoreBytes());
   tcsetattr(inFd_, TCSADRAIN, &saved_);
   TerminalSignals::StopProcess();
@@ -272,6 +302,7 @@ void Terminal::Suspend() {
   Write(caps_[kSmkx]);
   if (kittyPushed_) Write(kKeyboardPush);
   if (onScreen_) Write(TakeScreenBytes());
+  presenter_->UsersCursorBack();
   signals_.NoteResize();  // the size may have changed too: settled with the redraw
 }
 
@@ -280,7 +311,10 @@ std::string Terminal::RestoreBytes() const {
   if (kittyPushed_) out += kKeyboardPop;
   out += caps_[kRmkx];
   if (onScreen_) out += pasteOff_;
-  out += presenter_->EndingBytes();
+  // On the alternate screen the cursor stays where it is: moving it below
+  // the drawing could scroll that screen, and rxvt-unicode keeps what
+  // scrolls off it in the user's history.
+  out += presenter_->EndingBytes(/*keepsDrawing=*/rmcup_.empty());
   if (onScreen_) out += rmcup_;
   return out;
 }
@@ -290,6 +324,7 @@ void Terminal::UpdateCrashRestore() { signals_.SetCrashRestore(RestoreBytes()); 
 void Terminal::Restore() {
   if (restored_) return;
   restored_ = true;
+  AwaitAnswers();
   Write(RestoreBytes());
   tcsetattr(inFd_, TCSADRAIN, &saved_);
   signals_.Release();

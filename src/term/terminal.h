@@ -60,7 +60,8 @@ class Terminal {
   bool Utf8() const { return utf8_; }
 
   // Shows `screen` (nothing until the program first cleared it; then the
-  // terminal switches to its alternate screen), rings the bell and redraws
+  // terminal switches to its alternate screen and is asked, once, for what
+  // the program needs to know of it), rings the bell and redraws
   // everything when the screen asks for it. A terminal smaller than 80 x 12
   // shows a one-line notice instead, until it is large enough again.
   void Present(const Screen& screen);
@@ -69,7 +70,7 @@ class Terminal {
   std::function<void(std::string_view)> PlainSink();
   // The keys. WaitKey ends the run by the signal (RunEnding::BySignal)
   // after SIGTERM, SIGHUP, SIGQUIT or SIGINT.
-  KeySource& Keys() { return *keys_; }
+  TerminalKeys& Keys() { return *keys_; }
   // Called with the terminal's new rows and columns when a resize was
   // noticed, before the keys report a kResize event.
   void SetResizeHook(std::function<void(int rows, int cols)> hook) {
@@ -79,10 +80,12 @@ class Terminal {
   std::chrono::milliseconds EscPause() const { return escPause_; }
 
   // Puts the terminal back as it was: keyboard modes, bracketed paste,
-  // colours, the cursor shape the user configured, cursor visibility, the
-  // user's own screen, termios, signal handlers. Where there is no
-  // alternate screen, the cursor goes to the start of the row below
-  // everything drawn. Safe to call more than once.
+  // colours, the cursor shape the user had (as the terminal told it, else
+  // the user's default), cursor visibility, the user's own screen,
+  // termios, signal handlers. Answers to the queries still on their way are
+  // read first, briefly. Where there is no alternate screen, the cursor
+  // goes to the start of the row below everything drawn. Safe to call more
+  // than once.
   void Restore();
   // The end of the run: restores the terminal and writes what the ending
   // of `screen` shows (Screen::EndingLines) at the cursor of the user's
@@ -101,6 +104,13 @@ class Terminal {
   void ShowSizeNotice();
   // The alternate screen and bracketed paste, once the program draws.
   std::string TakeScreenBytes() const;
+  // The queries of the terminal: the user's cursor style (where the
+  // program changes it), the keyboard protocol, and last the device
+  // attributes, whose answer ends the answers.
+  std::string QueryBytes() const;
+  // Reads the answers still on their way before the terminal goes back to
+  // the shell.
+  void AwaitAnswers();
   // Stopped from outside (SIGTSTP): gives the terminal back, stops, and
   // takes it again when continued.
   void Suspend();
@@ -125,11 +135,11 @@ class Terminal {
   std::string smcup_, rmcup_;       // the alternate screen; empty: there is none
   std::string pasteOn_, pasteOff_;  // bracketed paste
   std::string bell_;
-  bool onScreen_ = false;     // drawing began: the alternate screen is in use
-  bool noticeShown_ = false;  // the size notice stands since the latest resize
-  unsigned bellsRung_ = 0;    // Screen::Bells() acted on
-  unsigned redrawsDone_ = 0;  // Screen::RedrawRequests() acted on
-  bool keyboardQueried_ = false;
+  bool onScreen_ = false;        // drawing began: the alternate screen is in use
+  bool noticeShown_ = false;     // the size notice stands since the latest resize
+  unsigned bellsRung_ = 0;       // Screen::Bells() acted on
+  unsigned redrawsDone_ = 0;     // Screen::RedrawRequests() acted on
+  bool answersAwaited_ = false;  // queries went out; their last answer has not come
   bool kittyPushed_ = false;
   bool restored_ = false;
 };

@@ -21,6 +21,7 @@ constexpr std::string_view kPasteOn = "\x1b[?2004h";
 constexpr std::string_view kPasteOff = "\x1b[?2004l";
 constexpr std::string_view kClear = "\x1b[H\x1b[2J";
 constexpr std::string_view kUsersCursor = "\x1b[0 q";
+constexpr std::string_view kDeviceAttributesQuery = "\x1b[c";
 
 struct Ending {
   std::string name;
@@ -42,7 +43,8 @@ TEST(E2eEndingBytesTest, EveryEndingGivesTheUserTheirScreenBack) {
     SCOPED_TRACE(ending.name);
     TempTree tree;
     tree.Dir("WORK");
-    tree.File("WORK/a.txt", "x");
+    // More files than rows: the list reaches the bottom row.
+    for (int i = 0; i < 30; ++i) tree.File("WORK/f" + std::to_string(i) + ".txt", "x");
     // A directory where the description file should be cannot be replaced.
     if (ending.exitCode == kAnyFailure) tree.Dir("WORK/DESCRIPT.ION");
     PtyProgram program(NOTIX_BINARY, {"*.txt"}, tree.Path("WORK"),
@@ -67,6 +69,8 @@ TEST(E2eEndingBytesTest, EveryEndingGivesTheUserTheirScreenBack) {
     ASSERT_NE(firstClear, std::string::npos);
     EXPECT_LT(out.find(kAlternateOn), firstClear);
     EXPECT_LT(out.find(kPasteOn), firstClear);
+    EXPECT_LT(out.find(kAlternateOn), out.find(kDeviceAttributesQuery));
+    EXPECT_LT(out.find(kDeviceAttributesQuery), firstClear) << "the queries before the drawing";
 
     // At the end: paste off, the user's cursor shape, the user's screen,
     // and nothing of the start attribute's grey on black.
@@ -87,6 +91,7 @@ TEST(E2eEndingBytesTest, EveryEndingGivesTheUserTheirScreenBack) {
     EXPECT_TRUE(replay.Errors().empty()) << replay.Errors()[0];
     EXPECT_FALSE(replay.AlternateScreen());
     EXPECT_FALSE(replay.BracketedPaste());
+    EXPECT_EQ(replay.AlternateRowsScrolledOff(), 0) << "nothing for the user's history";
     EXPECT_EQ(replay.CursorStyle(), 0);
     if (!ending.banner) {
       EXPECT_EQ(replay.At(1, 1).Ch, U'?') << "nothing written";

@@ -102,6 +102,7 @@ TEST_F(E2ePresenterTest, ScrolledAndEditedRowsShowAsListed) {
   ASSERT_TRUE(session.WaitFor(edited("c")));
   EXPECT_EQ(session.Rows()[row - 1], edited("c"));
   session.Keys("Escape");  // the edit is dropped
+  ASSERT_TRUE(session.WaitFor(line));
   ExpectListWindow(session, "the edit dropped");
   EXPECT_EQ(session.Rows()[row - 1], line);
   session.Keys("Escape");

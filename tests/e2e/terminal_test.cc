@@ -55,14 +55,14 @@ TEST_F(E2eTerminalTest, StartsWithTheFirstDescriptionOpenOnColumn40) {
   EXPECT_EQ(rows[1], "c:\\work\\*.txt");
   EXPECT_EQ(rows[2].substr(0, 5), "a.txt");
   EXPECT_EQ(session->Cursor(), std::make_pair(40, 3));
-  // The header and the current row in reverse (black on light grey), the
-  // rest in the start colours, which are the terminal's own.
+  // The header and the current row in reverse (black on light grey): the
+  // terminal's own colours in reverse video, as the start colours are its
+  // own.
   std::string colours = session->CaptureWithColours();
   const std::string header = colours.substr(0, colours.find("\u2191"));
-  EXPECT_NE(header.find("\x1b[30m"), std::string::npos) << colours;
-  EXPECT_NE(header.find("\x1b[47m"), std::string::npos) << colours;
-  EXPECT_NE(colours.find("\x1b[39m\x1b[49mc:\\work\\*.txt\n\x1b[30m\x1b[47ma.txt"),
-            std::string::npos)
+  EXPECT_NE(header.find("\x1b[7m"), std::string::npos) << colours;
+  EXPECT_EQ(colours.find("\x1b[47m"), std::string::npos) << colours;
+  EXPECT_NE(colours.find("\x1b[39m\x1b[49mc:\\work\\*.txt\n\x1b[7ma.txt"), std::string::npos)
       << colours;
   EXPECT_NE(colours.find("\x1b[39m\x1b[49mb.txt"), std::string::npos) << colours;
   session->Keys("Escape");

@@ -80,6 +80,20 @@ TEST(InlineTextTest, ColoursAsTheyAreAndTheStartAttributeInTheTerminalsOwn) {
   }
 }
 
+// Black on light grey is the user's own colours in reverse video, as the
+// list shows its bars.
+TEST(InlineTextTest, TheStartAttributesReverseIsReverseVideo) {
+  for (const char* term : {"xterm-256color", "vt100"}) {
+    ReplayTerminal replay(3, 80);
+    replay.Feed(
+        InlineText({Cells("bar", 0x70) + Cells(" x", 0x07)}, CapsOf(term), true, false, 0x07));
+    EXPECT_TRUE(replay.At(1, 1).Reverse) << term;
+    EXPECT_EQ(replay.At(1, 1).Fg, -1) << term;
+    EXPECT_EQ(replay.At(1, 1).Bg, -1) << term;
+    EXPECT_FALSE(replay.At(1, 5).Reverse) << term;
+  }
+}
+
 TEST(InlineTextTest, AsciiStandInsWithoutUtf8) {
   ReplayTerminal replay(3, 80);
   replay.Feed(InlineText({Cells("\xC9\x82", 0x07)}, CapsOf("xterm-256color"), false, false, 0x07));

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -216,11 +217,135 @@ TEST(KeyDecoderTest, KittyKeypadFollowsNumLockAndShift) {
              {{"\x1b[2;2~", {kKeyIns}}, {"\x1b[3;2~", {kKeyDel}}, {"\x1b[2;5~", {kKeyCtrlIns}}});
 }
 
+// The keypad's Ins/0 and Del/. keys without the kitty protocol, as each
+// terminal sends them with NumLock off: alone they switch the insert mode
+// and delete a character, with Shift they paste and delete to the end of
+// the field. The editor takes the digit codes with NumLock off for paste
+// and delete-to-end, and with NumLock on for Ins and Del.
+TEST(KeyDecoderTest, ModifiedKeypadKeysOfEveryTerminal) {
+  struct PadCase {
+    const char* terminal;
+    std::string bytes;
+    KeyCode code;
+    bool numLock;
+  };
+  const PadCase cases[] = {
+      {"xterm, st: Shift-KP_Ins", "\x1b[2;2~", kKeyPad0, false},
+      {"xterm, st: Shift-KP_Del", "\x1b[3;2~", kKeyPadPoint, false},
+      {"rxvt-unicode: Shift-KP_Ins", "\x1b[2$", kKeyPad0, false},
+      {"rxvt-unicode: Shift-KP_Del", "\x1b[3$", kKeyPadPoint, false},
+      {"rxvt-unicode: KP_Ins (keypad transmit)", "\x1bOp", kKeyPad0, true},
+      {"rxvt-unicode: KP_Del (keypad transmit)", "\x1bOn", kKeyPadPoint, true},
+      {"xterm without its NumLock: Shift-KP_Ins", "\x1bO2p", kKeyPad0, false},
+      {"xterm without its NumLock: Shift-KP_Del", "\x1bO2n", kKeyPadPoint, false},
+      {"Shift-KP_Ins, long form", "\x1bO1;2p", kKeyPad0, false},
+      // Ctrl copies whatever NumLock is; a digit form without Shift takes it as on.
+      {"Ctrl-KP_Ins", "\x1bO5p", kKeyCtrlIns, true},
+      {"Ctrl-KP_Del", "\x1bO5n", kKeyCtrlDel, true},
+      {"Shift-KP_End", "\x1bO2q", kKeyPad1, false},
+  };
+  for (const PadCase& c : cases) {
+    SCOPED_TRACE(c.terminal);
+    DecodeResult r = KeyDecoder().Decode(c.bytes, false);
+    ASSERT_EQ(r.status, DecodeStatus::kComplete) << Printable(c.bytes);
+    EXPECT_EQ(r.event.Code, c.code) << Printable(c.bytes);
+    EXPECT_EQ(r.bytesConsumed, c.bytes.size()) << Printable(c.bytes);
+    EXPECT_EQ(r.event.NumLock, c.numLock) << Printable(c.bytes);
+  }
+}
+
 TEST(KeyDecoderTest, KeyboardProtocolReplyIsNoKey) {
   DecodeResult r = KeyDecoder().Decode("\x1b[?1ux", false);
   EXPECT_EQ(r.status, DecodeStatus::kNotAKey);
   EXPECT_EQ(r.bytesConsumed, 5u);
   EXPECT_EQ(r.keyboardFlagsReply, 1);
+}
+
+// The answers to the queries, as xterm, rxvt-unicode and st give them: no
+// keys, and each consumed whole.
+TEST(KeyDecoderTest, AnswersToQueriesAreNoKeys) {
+  struct AnswerCase {
+    std::string bytes;
+    std::optional<int> cursorStyle;
+    bool deviceAttributes;
+  };
+  const AnswerCase cases[] = {
+      {"\x1bP1$r4 q\x1b\\", 4, false},  // xterm: a steady underline
+      {"\x1bP1$r0 q\x1b\\", 0, false},
+      {"\x1bP0$r\x1b\\", std::nullopt, false},                         // a request not understood
+      {"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", std::nullopt, true},  // xterm
+      {"\x1b[?1;2c", std::nullopt, true},                              // rxvt-unicode
+      {"\x1b[?6c", std::nullopt, true},                                // st
+  };
+  KeyDecoder decoder;
+  for (const AnswerCase& c : cases) {
+    const std::string bytes = c.bytes + "x";
+    for (std::size_t n = 1; n < c.bytes.size(); ++n) {
+      EXPECT_EQ(decoder.Decode(bytes.substr(0, n), false).status, DecodeStatus::kNeedMore)
+          << Printable(bytes.substr(0, n));
+    }
+    DecodeResult r = decoder.Decode(bytes, false);
+    EXPECT_EQ(r.status, DecodeStatus::kNotAKey) << Printable(c.bytes);
+    EXPECT_EQ(r.bytesConsumed, c.bytes.size()) << Printable(c.bytes);
+    EXPECT_EQ(r.cursorStyleReply, c.cursorStyle) << Printable(c.bytes);
+    EXPECT_EQ(r.deviceAttributesReply, c.deviceAttributes) << Printable(c.bytes);
+  }
+  // Esc P that begins no answer is Alt-P, typed.
+  ExpectKeys(decoder, {{"\x1bP", {0x1900}}, {"\x1bPx", {0x1900, 0x2D78}}});
+}
+
+// Esc in front of a key is how most terminals send Alt; the key alone goes
+// with it, for a reader to which the Alt key means nothing.
+TEST(KeyDecoderTest, EscPrefixedKeysTellTheKeyAlone) {
+  struct PrefixCase {
+    std::string bytes;
+    bool pauseOver;
+    KeyCode alt;
+    KeyCode alone;
+  };
+  const PrefixCase cases[] = {
+      {"\x1bv", false, 0x2F00, 0x2F76},         {"\x1b\x1b[A", false, kKeyAltUp, kKeyUp},
+      {"\x1b\x1bOA", false, kKeyAltUp, kKeyUp}, {"\x1b\r", false, kKeyAltEnter, kKeyEnter},
+      {"\x1b[", true, 0x1A00, 0x1A5B},  // cut short by the pause
+  };
+  KeyDecoder decoder;
+  for (const PrefixCase& c : cases) {
+    DecodeResult r = decoder.Decode(c.bytes, c.pauseOver);
+    ASSERT_EQ(r.status, DecodeStatus::kComplete) << Printable(c.bytes);
+    EXPECT_EQ(r.event.Code, c.alt) << Printable(c.bytes);
+    EXPECT_EQ(r.bytesConsumed, c.bytes.size()) << Printable(c.bytes);
+    ASSERT_TRUE(r.afterEsc.has_value()) << Printable(c.bytes);
+    EXPECT_EQ(r.afterEsc->Code, c.alone) << Printable(c.bytes);
+  }
+  // Sequences whose Esc is their own say nothing of the kind.
+  for (std::string bytes : {"\x1b[A", "\x1bOB", "\x1b[21~", "\x1b"}) {
+    EXPECT_FALSE(decoder.Decode(bytes, true).afterEsc.has_value()) << Printable(bytes);
+  }
+}
+
+TEST(KeyDecoderTest, KnownSequencesAndTheirStarts) {
+  KeyDecoder decoder;
+  decoder.AddSequence("\x1bZZ", TermKey::kF5, 0);
+  const struct {
+    std::string bytes;
+    SequenceMatch match;
+    std::size_t length;
+  } cases[] = {
+      {"\x1b", SequenceMatch::kPrefix, 1},     {"\x1b[", SequenceMatch::kPrefix, 2},
+      {"\x1bO", SequenceMatch::kPrefix, 2},    {"\x1b[2", SequenceMatch::kPrefix, 3},
+      {"\x1b[1;5", SequenceMatch::kPrefix, 5}, {"\x1bZ", SequenceMatch::kPrefix, 2},
+      {"\x1b[B", SequenceMatch::kFull, 3},     {"\x1bOBn", SequenceMatch::kFull, 3},
+      {"\x1b[21~x", SequenceMatch::kFull, 5},  {"\x1bZZ", SequenceMatch::kFull, 3},
+      {"\x1b\x1b[B", SequenceMatch::kNone, 0}, {"\x1bx", SequenceMatch::kNone, 0},
+      {"[B", SequenceMatch::kNone, 0},         {"\x1b[?6c", SequenceMatch::kNone, 0},
+  };
+  for (const auto& c : cases) {
+    const KnownSequence known = decoder.MatchKnownSequence(c.bytes);
+    EXPECT_EQ(known.match, c.match) << Printable(c.bytes);
+    if (c.match != SequenceMatch::kNone) {
+      EXPECT_EQ(known.length, c.length) << Printable(c.bytes);
+    }
+  }
 }
 
 TEST(KeyDecoderTest, LoneEscWaitsForThePause) {

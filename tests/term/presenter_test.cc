@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "codepage/cp437.h"
@@ -20,6 +21,9 @@ namespace {
 
 using replay::ReplayCell;
 using replay::ReplayTerminal;
+
+// The presenter draws on the alternate screen, as the program has it.
+constexpr std::string_view kAlternateScreen = "\x1b[?1049h";
 
 // A presenter on terminfo entry `term` whose frames go to a replaying
 // terminal of the given size.
@@ -35,6 +39,7 @@ class PresenterRig {
     caps_ = LoadTerminalCaps();
     for (TermCap cap : lacking) caps_.Set(cap, "");
     replay_ = std::make_unique<ReplayTerminal>(rows, cols, caps_.Flag(TermCap::kBce));
+    replay_->Feed(kAlternateScreen);
     presenter_ = std::make_unique<Presenter>(
         caps_, utf8,
         [this](std::string_view bytes) {
@@ -53,6 +58,7 @@ class PresenterRig {
   void Resize(int rows, int cols) {
     const int style = replay_->CursorStyle();
     replay_ = std::make_unique<ReplayTerminal>(rows, cols, caps_.Flag(TermCap::kBce));
+    replay_->Feed(kAlternateScreen);
     // The cursor keeps its shape.
     if (style >= 0 && style < 100) replay_->Feed("\x1b[" + std::to_string(style) + " q");
     if (style >= 100) replay_->Feed("\x1b[?" + std::to_string(style - 100) + "c");
@@ -68,6 +74,7 @@ class PresenterRig {
   void ExpectShows(const Screen& screen, const std::string& context) const {
     const ReplayTerminal& r = *replay_;
     ASSERT_TRUE(r.Errors().empty()) << context << ": " << r.Errors()[0];
+    EXPECT_EQ(r.AlternateRowsScrolledOff(), 0) << context;
     const int rows = std::min(screen.Rows(), r.Rows());
     const int cols = std::min(Screen::kColumns, r.Cols());
     int mismatches = 0;
@@ -87,7 +94,11 @@ class PresenterRig {
     if (!caps_[TermCap::kSs].empty()) {
       EXPECT_EQ(r.CursorStyle(), insert ? 1 : 3) << context;  // blinking block, underline
     } else if (std::string(term_) == "linux") {
-      EXPECT_EQ(r.CursorStyle(), insert ? 108 : 100) << context;  // the console's sizes
+      // The console's sizes; its normal cursor is the user's, never set
+      // until the insert cursor was.
+      if (insert || r.CursorStyle() != -1) {
+        EXPECT_EQ(r.CursorStyle(), insert ? 108 : 100) << context;
+      }
     }
   }
 
@@ -106,11 +117,14 @@ class PresenterRig {
     }
     if (blinking || caps_.Colors() < 16) bg &= 7;
     const bool sixteen = caps_.Colors() >= 16;
-    // Light grey on black, the start attribute, is the terminal's default pair.
-    const bool defaults = fg == 7 && bg == 0;
+    // Light grey on black, the start attribute, is the terminal's default
+    // pair; black on light grey is that pair in reverse video.
+    const bool reversed = fg == 0 && bg == 7;
+    const bool defaults = (fg == 7 && bg == 0) || reversed;
     const int wantBg = defaults ? -1 : kAnsi[bg & 7] + (bg & 8 ? 8 : 0);
     const int wantFg = defaults ? -1 : kAnsi[fg & 7] + (sixteen && (fg & 8) ? 8 : 0);
     const bool wantBold = !sixteen && (fg & 8);
+    if (got.Reverse != reversed) return reversed ? "not reversed" : "reversed";
     if (got.Bg != wantBg)
       return "background " + std::to_string(got.Bg) + " for " + std::to_string(wantBg);
     if (want == U' ') return "";
@@ -302,6 +316,83 @@ TEST(PresenterTest, StartAttributeTakesTheTerminalsDefaultColours) {
   }
 }
 
+// Black on light grey, the list's bars, is the user's own pair of colours
+// in reverse video: dark on a light terminal, light on a dark one.
+TEST(PresenterTest, BarsAreTheTerminalsColoursInReverseVideo) {
+  for (const char* term : {"xterm-256color", "xterm", "linux", "vt100"}) {
+    PresenterRig rig(term, 25, 80);
+    Screen screen = DrawnScreen(25);
+    screen.WriteAt(1, 1, " keys", 0x70);
+    screen.FillAt(1, 6, 75, ' ', 0x70);
+    screen.WriteAt(3, 1, "a.txt", 0x70);
+    screen.FillAt(3, 6, 75, ' ', 0x70);
+    screen.WriteAt(4, 1, "b.txt", 0x07);
+    screen.WriteAt(5, 1, "blue", 0x1F);
+    rig.PresentAndCheck(screen, term);
+    // The bar moves down a row.
+    screen.FillAt(3, 1, 80, ' ', 0x07);
+    screen.WriteAt(3, 1, "a.txt", 0x07);
+    screen.WriteAt(4, 1, "b.txt", 0x70);
+    screen.FillAt(4, 6, 75, ' ', 0x70);
+    rig.PresentAndCheck(screen, std::string(term) + " bar moved");
+    for (auto [row, col, reversed] : {std::tuple{1, 2, true},
+                                      {1, 80, true},
+                                      {4, 1, true},
+                                      {4, 80, true},
+                                      {3, 1, false},
+                                      {3, 80, false}}) {
+      EXPECT_EQ(rig.replay().At(row, col).Reverse, reversed) << term << " " << row << "," << col;
+    }
+    if (rig.caps().Colored()) {
+      EXPECT_EQ(rig.replay().At(5, 1).Bg, 4) << term << ": other colours stay colours";
+    }
+    for (const std::string& frame : rig.frames()) {
+      EXPECT_EQ(frame.find("47m"), std::string::npos) << term << ": no light grey background";
+    }
+  }
+}
+
+// The cursor's shape goes out when it changes, from what the terminal
+// shows: the user's own cursor until the program sets its own.
+TEST(PresenterTest, ACursorShapeIsSentOnlyWhenItChanges) {
+  auto shapes = [](const std::string& bytes) {
+    std::string found;
+    for (std::size_t at = bytes.find(" q"); at != std::string::npos; at = bytes.find(" q", at + 1))
+      found += bytes[at - 1];
+    return found;
+  };
+  PresenterRig rig("xterm-256color", 25, 80);
+  Screen screen = DrawnScreen(25);
+  screen.SetCursorShape(CursorShape::kInsert);
+  rig.presenter().SetUsersCursorStyle(1);  // a blinking block: the insert cursor already
+  rig.presenter().Present(screen);
+  EXPECT_EQ(shapes(rig.frames().back()), "");
+  screen.SetCursorShape(CursorShape::kNormal);
+  screen.WriteAt(3, 1, "x", 0x07);
+  rig.PresentAndCheck(screen, "normal");
+  EXPECT_EQ(shapes(rig.frames().back()), "3");
+  screen.WriteAt(3, 1, "y", 0x07);
+  rig.PresentAndCheck(screen, "normal again");
+  EXPECT_EQ(shapes(rig.frames().back()), "");
+  EXPECT_EQ(shapes(rig.presenter().EndingBytes(false)), "1") << "exactly the user's";
+  // Stopped and continued: the terminal shows the user's cursor again.
+  rig.presenter().UsersCursorBack();
+  rig.replay().Feed("\x1b[1 q");
+  screen.WriteAt(3, 1, "z", 0x07);
+  rig.PresentAndCheck(screen, "continued");
+  EXPECT_EQ(shapes(rig.frames().back()), "3");
+
+  // Where the terminal did not tell, its reset gives the user's back.
+  PresenterRig untold("xterm-256color", 25, 80);
+  EXPECT_EQ(untold.presenter().EndingBytes(false).find(untold.caps()[TermCap::kSe]),
+            std::string::npos)
+      << "nothing changed, nothing to give back";
+  untold.PresentAndCheck(screen, "untold");
+  EXPECT_EQ(shapes(untold.frames().back()), "3");
+  EXPECT_NE(untold.presenter().EndingBytes(false).find(untold.caps()[TermCap::kSe]),
+            std::string::npos);
+}
+
 TEST(PresenterTest, NothingIsDrawnBeforeTheFirstClear) {
   PresenterRig rig("xterm-256color", 25, 80);
   Screen screen(25, 0x07);
@@ -354,7 +445,7 @@ TEST(PresenterTest, EndingLeavesTheCursorBelowTheDrawing) {
   for (int row = 1; row <= 5; ++row) screen.WriteAt(row, 10, "banner", 0x1F);
   screen.MoveCursor(3, 1);
   rig.PresentAndCheck(screen, "banner");
-  rig.replay().Feed(rig.presenter().EndingBytes());
+  rig.replay().Feed(rig.presenter().EndingBytes(/*keepsDrawing=*/true));
   EXPECT_EQ(rig.replay().CursorRow(), 6);
   EXPECT_EQ(rig.replay().CursorCol(), 1);
   EXPECT_TRUE(rig.replay().Errors().empty());
@@ -363,27 +454,45 @@ TEST(PresenterTest, EndingLeavesTheCursorBelowTheDrawing) {
   // row, or on it when a line end has just left it at the start of a row.
   screen.MoveCursor(9, 5);
   rig.presenter().Present(screen);
-  rig.replay().Feed(rig.presenter().EndingBytes());
+  rig.replay().Feed(rig.presenter().EndingBytes(/*keepsDrawing=*/true));
   EXPECT_EQ(rig.replay().CursorRow(), 10);
   screen.MoveCursor(9, 1);
   rig.presenter().Present(screen);
-  rig.replay().Feed(rig.presenter().EndingBytes());
+  rig.replay().Feed(rig.presenter().EndingBytes(/*keepsDrawing=*/true));
   EXPECT_EQ(rig.replay().CursorRow(), 9);
 
   // Something on the bottom row: the terminal scrolls, in the default colours.
   screen.WriteAt(25, 1, "last", 0x4E);
   rig.presenter().Present(screen);
-  rig.replay().Feed(rig.presenter().EndingBytes());
+  rig.replay().Feed(rig.presenter().EndingBytes(/*keepsDrawing=*/true));
   EXPECT_EQ(rig.replay().CursorRow(), 25);
   EXPECT_EQ(rig.replay().CursorCol(), 1);
   EXPECT_EQ(rig.replay().At(24, 1).Ch, U'l');
   EXPECT_EQ(rig.replay().At(25, 1).Bg, -1);
 }
 
+// On an alternate screen the drawing goes with it: the cursor stays, and
+// the screen never scrolls (rxvt-unicode would keep the scrolled row in
+// the user's history).
+TEST(PresenterTest, EndingOnTheAlternateScreenLeavesTheCursorWhereItIs) {
+  PresenterRig rig("xterm-256color", 25, 80);
+  rig.replay().Feed("\x1b[?1049h");
+  Screen screen = DrawnScreen(25);
+  screen.WriteAt(25, 1, "last", 0x4E);
+  screen.MoveCursor(3, 40);
+  rig.PresentAndCheck(screen, "list");
+  rig.replay().Feed(rig.presenter().EndingBytes(/*keepsDrawing=*/false));
+  EXPECT_EQ(rig.replay().CursorRow(), 3);
+  EXPECT_EQ(rig.replay().CursorCol(), 40);
+  EXPECT_EQ(rig.replay().At(25, 1).Ch, U'l');
+  EXPECT_EQ(rig.replay().AlternateRowsScrolledOff(), 0);
+  EXPECT_TRUE(rig.replay().Errors().empty());
+}
+
 TEST(PresenterTest, EndingBeforeDrawingDoesNotMoveTheCursor) {
   PresenterRig rig("xterm-256color", 25, 80);
   rig.replay().Feed("\x1b[7;9H");
-  rig.replay().Feed(rig.presenter().EndingBytes());
+  rig.replay().Feed(rig.presenter().EndingBytes(/*keepsDrawing=*/true));
   EXPECT_EQ(rig.replay().CursorRow(), 7);
   EXPECT_EQ(rig.replay().CursorCol(), 9);
 }

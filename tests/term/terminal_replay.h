@@ -53,6 +53,15 @@ class ReplayTerminal {
   int CursorStyle() const { return cursorStyle_; }  // DECSCUSR, or 100 + console cursor size
   bool CursorVisible() const { return cursorVisible_; }
   int KeyboardFlagsPushed() const { return kittyPushes_; }
+  // Queries the terminal was sent (device control strings, device
+  // attributes, the keyboard protocol), in order, as the bytes came.
+  const std::vector<std::string>& Queries() const { return queries_; }
+  // Rows that left the top of the alternate screen by scrolling, which
+  // rxvt-unicode keeps in the user's history.
+  int AlternateRowsScrolledOff() const { return alternateScrolledOff_; }
+  // Takes the keyboard protocol query (CSI ? u) for "restore the cursor",
+  // as st does: the cursor goes where mode 1049 saved it.
+  void RestoreCursorOnKeyboardQuery() { restoreOnKeyboardQuery_ = true; }
   bool AlternateScreen() const { return alternate_; }
   bool BracketedPaste() const { return bracketedPaste_; }
   const std::vector<std::string>& Errors() const { return errors_; }
@@ -67,6 +76,7 @@ class ReplayTerminal {
   void ScrollRows(int first, int last, int count, bool up) {
     auto rowBegin = [this](int row) { return grid_.begin() + (row - 1) * cols_; };
     count = std::min(count, last - first + 1);
+    if (up && first == 1 && alternate_) alternateScrolledOff_ += count;
     if (up) {
       std::move(rowBegin(first + count), rowBegin(last + 1), rowBegin(first));
       std::fill(rowBegin(last - count + 1), rowBegin(last + 1), Blank());
@@ -182,7 +192,13 @@ class ReplayTerminal {
       case '=':
       case '>':
         return 2;  // keypad modes
-      case 'M':    // reverse index: up a row, scrolling down at the region's top
+      case 'P': {  // a device control string, up to its terminator: a query
+        const std::size_t end = s.find("\x1b\\", 2);
+        if (end == std::string_view::npos) return 0;
+        queries_.emplace_back(s.substr(0, end + 2));
+        return end + 2;
+      }
+      case 'M':  // reverse index: up a row, scrolling down at the region's top
         wrapPending_ = false;
         if (row_ == top_) {
           if (top_ == 1 && bottom_ == rows_) Error("reverse index on the top row scrolls");
@@ -245,8 +261,16 @@ class ReplayTerminal {
   }
 
   void PrivateMode(const std::vector<int>& p, char final) {
-    if (final == 'u') return;  // the keyboard protocol query
-    if (final == 'c') {        // the console's cursor size
+    if (final == 'u') {  // the keyboard protocol query
+      queries_.emplace_back("\x1b[?u");
+      if (restoreOnKeyboardQuery_) {
+        row_ = savedRow_;
+        col_ = savedCol_;
+        wrapPending_ = false;
+      }
+      return;
+    }
+    if (final == 'c') {  // the console's cursor size
       cursorStyle_ = 100 + Or(p, 0, 0);
       return;
     }
@@ -282,6 +306,10 @@ class ReplayTerminal {
   void Plain(const std::vector<int>& p, char final) {
     switch (final) {
       case 't':  // window operations (xterm's title stack): nothing to show
+        break;
+      case 'c':  // primary device attributes
+        if (Or(p, 0, 0) != 0) Error("device attributes with a parameter");
+        queries_.emplace_back("\x1b[c");
         break;
       case 'r': {  // scroll region; the cursor goes home
         top_ = Or(p, 0, 1);
@@ -439,6 +467,9 @@ class ReplayTerminal {
   int cursorStyle_ = -1;
   bool cursorVisible_ = true;
   int kittyPushes_ = 0;
+  std::vector<std::string> queries_;
+  int alternateScrolledOff_ = 0;
+  bool restoreOnKeyboardQuery_ = false;
   std::vector<std::string> errors_;
 };
 

@@ -296,6 +296,163 @@ TEST(TerminalTest, ADownSplitOverASlowLinkIsStillDown) {
   slowLink.join();
 }
 
+// The keys a slow link delivers: `pieces` written to a pipe `gap` apart,
+// then z, well after everything else, to end the test. The keys read up to
+// z, and the bells rung for late bytes, with `escEndsRun` as the program
+// says.
+struct SlowLinkResult {
+  std::vector<KeyCode> keys;
+  int bells = 0;
+};
+SlowLinkResult KeysOverASlowLink(const std::vector<std::string>& pieces,
+                                 std::chrono::milliseconds gap, bool escEndsRun) {
+  int fds[2];
+  EXPECT_EQ(pipe(fds), 0);
+  SlowLinkResult result;
+  TerminalKeys::Hooks hooks;
+  hooks.LateTailDropped = [&] { ++result.bells; };
+  TerminalKeys keys(fds[0], -1, KeyDecoder(), hooks, 50ms);
+  keys.SetEscEndsRun(escEndsRun);
+  std::thread link([&] {
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      if (i > 0) std::this_thread::sleep_for(gap);
+      EXPECT_EQ(write(fds[1], pieces[i].data(), pieces[i].size()),
+                static_cast<ssize_t>(pieces[i].size()));
+    }
+    std::this_thread::sleep_for(TerminalKeys::kSlowLinkPause + 200ms);
+    EXPECT_EQ(write(fds[1], "z", 1), 1);
+  });
+  for (KeyCode key; (key = keys.WaitKey().Code) != 0x2C7A;) result.keys.push_back(key);
+  link.join();
+  close(fds[0]);
+  close(fds[1]);
+  return result;
+}
+
+// With ESCDELAY at 50 ms, a Down split 150 ms apart after its first or
+// second byte.
+TEST(TerminalKeysTest, ASplitKeyNeitherEndsTheRunNorIsTyped) {
+  const struct {
+    const char* what;
+    std::vector<std::string> pieces;
+    bool escEndsRun;
+    std::vector<KeyCode> keys;
+    int bells;
+  } cases[] = {
+      // Where Esc would end the run, it waits a further moment: Down.
+      {"Esc | [B, Esc ends the run", {"\x1b", "[B"}, true, {kKeyDown}, 0},
+      {"Esc [ | B, Esc ends the run", {"\x1b[", "B"}, true, {kKeyDown}, 0},
+      // Elsewhere the pause cuts it short, and the rest is dropped with
+      // the bell; keys after it are keys again.
+      {"Esc | [B, Esc closes the editor", {"\x1b", "[B", "x"}, false, {kKeyEsc, 0x2D78}, 1},
+      {"Esc [ | B, Esc closes the editor", {"\x1b[", "B"}, false, {0x1A00}, 1},
+      // Esc, then a key that continues no sequence: two keys, not Alt.
+      {"Esc | x, Esc ends the run", {"\x1b", "x"}, true, {kKeyEsc, 0x2D78}, 0},
+      {"Esc | Down, Esc ends the run", {"\x1b", "\x1b[B"}, true, {kKeyEsc, kKeyDown}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const SlowLinkResult result = KeysOverASlowLink(c.pieces, 150ms, c.escEndsRun);
+    EXPECT_EQ(result.keys, c.keys);
+    EXPECT_EQ(result.bells, c.bells);
+  }
+  // Past the further moment too, the Esc is an Esc; its late rest is
+  // dropped all the same.
+  const SlowLinkResult late = KeysOverASlowLink({"\x1b", "[B"}, 500ms, true);
+  EXPECT_EQ(late.keys, std::vector<KeyCode>{kKeyEsc});
+  EXPECT_EQ(late.bells, 1);
+}
+
+TEST(TerminalKeysTest, AnswersOnTheirWayAreReadAndKeysKept) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  int style = -1;
+  TerminalKeys::Hooks hooks;
+  hooks.CursorStyleReply = [&](int s) { style = s; };
+  TerminalKeys keys(fds[0], -1, KeyDecoder(), hooks);
+  std::thread terminal([&] {
+    std::this_thread::sleep_for(100ms);
+    const std::string_view answers = "a\x1bP1$r4 q\x1b\\\x1b[?6cb";
+    ASSERT_EQ(write(fds[1], answers.data(), answers.size()), static_cast<ssize_t>(answers.size()));
+  });
+  EXPECT_TRUE(keys.AwaitDeviceAttributes(2s));
+  terminal.join();
+  EXPECT_EQ(style, 4);
+  EXPECT_EQ(keys.WaitKey().Code, 0x1E61);
+  EXPECT_EQ(keys.WaitKey().Code, 0x3062);
+  // A terminal that never answers holds the end up only so long.
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(keys.AwaitDeviceAttributes(100ms));
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, 100ms);
+  EXPECT_LT(waited, 1s);
+  close(fds[0]);
+  close(fds[1]);
+}
+
+// st takes the keyboard protocol query for "restore the cursor": asked
+// before the first frame, which places all it draws, it moves nothing the
+// frames draw.
+TEST(TerminalTest, QueriesGoOutBeforeTheFirstFrameAndDisturbNothing) {
+  Pty pty(25, 80);
+  std::unique_ptr<Terminal> terminal = OpenOn(pty);
+  ASSERT_TRUE(terminal);
+  Screen screen = DrawnScreen(*terminal);
+  screen.SetCursorShape(CursorShape::kInsert);
+  PresentList(*terminal, screen);
+  screen.WriteAt(4, 40, "typed", 0x70);
+  screen.MoveCursor(4, 45);
+  terminal->Present(screen);
+  ASSERT_TRUE(pty.WaitForOutput("typed"));
+  const std::string out = pty.Output();
+  const std::size_t firstClear = out.find("\x1b[H\x1b[2J");
+  ASSERT_NE(firstClear, std::string::npos);
+  const std::size_t answersEnd = out.find("\x1b[c");
+  EXPECT_LT(out.find("\x1b[?1049h"), out.find("\x1bP$q q\x1b\\"));
+  EXPECT_LT(out.find("\x1bP$q q\x1b\\"), out.find("\x1b[?u"));
+  EXPECT_LT(out.find("\x1b[?u"), answersEnd);
+  EXPECT_LT(answersEnd, firstClear);
+
+  replay::ReplayTerminal st(25, 80);
+  st.RestoreCursorOnKeyboardQuery();
+  st.Feed("\x1b[20;7H");  // the user's prompt
+  st.Feed(out);
+  ASSERT_TRUE(st.Errors().empty()) << st.Errors()[0];
+  EXPECT_EQ(st.Queries().size(), 3u);
+  EXPECT_EQ(st.At(3, 5).Ch, U'l');
+  EXPECT_EQ(st.At(4, 40).Ch, U't');
+  EXPECT_TRUE(st.At(4, 40).Reverse);
+  EXPECT_EQ(st.CursorRow(), 4);
+  EXPECT_EQ(st.CursorCol(), 45);
+  EXPECT_EQ(st.CursorStyle(), 1);
+}
+
+// Where the terminal tells the user's cursor style, the end gives back
+// exactly that; answers still on their way are read first, so that none
+// reaches the shell.
+TEST(TerminalTest, TheUsersOwnCursorStyleComesBack) {
+  Pty pty(25, 80);
+  std::unique_ptr<Terminal> terminal = OpenOn(pty);
+  ASSERT_TRUE(terminal);
+  Screen screen = DrawnScreen(*terminal);
+  screen.SetCursorShape(CursorShape::kInsert);
+  PresentList(*terminal, screen);
+  ASSERT_TRUE(pty.WaitForOutput("list"));
+  std::thread answers([&] {
+    std::this_thread::sleep_for(100ms);
+    pty.Type("\x1bP1$r4 q\x1b\\\x1b[?64;1;2c");
+  });
+  const std::size_t before = pty.Output().size();
+  terminal->Restore();
+  answers.join();
+  ASSERT_TRUE(pty.WaitForOutput("\x1b[?1049l", before));
+  const std::string ending = pty.Output().substr(before);
+  EXPECT_NE(ending.find("\x1b[4 q"), std::string::npos) << "the user's steady underline";
+  EXPECT_EQ(ending.find("\x1b[0 q"), std::string::npos);
+  pollfd in{pty.Slave(), POLLIN, 0};
+  EXPECT_EQ(poll(&in, 1, 50), 0) << "the answers were read";
+}
+
 TEST(TerminalTest, RefusesASmallTerminal) {
   for (auto [rows, cols] : {std::pair{11, 80}, {25, 79}}) {
     Pty pty(rows, cols);
@@ -387,7 +544,10 @@ TEST(TerminalTest, CrashRestoresTheTerminal) {
   EXPECT_TRUE(pty.WaitForOutput("\x1b[?2004l", drawn)) << "bracketed paste off";
   EXPECT_TRUE(pty.WaitForOutput("\x1b[?1049l", drawn)) << "the user's screen";
   EXPECT_TRUE(pty.WaitForOutput("\x1b[?25h", drawn)) << "cursor visible";
-  EXPECT_TRUE(pty.WaitForOutput("\x1b[5;1H", drawn)) << "cursor below the drawing";
+  replay::ReplayTerminal replay(25, 80);
+  replay.Feed(pty.Output());
+  EXPECT_FALSE(replay.AlternateScreen());
+  EXPECT_EQ(replay.AlternateRowsScrolledOff(), 0);
 }
 
 // Stopped by SIGTSTP from outside, or by Ctrl-Z typed: the terminal goes
