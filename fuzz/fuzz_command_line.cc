@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   notix::CommandArguments arguments = notix::ReadProgramArguments(dos, args);
   if (arguments.PathOnNoDrive) return 0;
   try {
-    notix::CommandLine line = notix::ReadCommandLine(dos, arguments.Arguments, settings);
+    notix::CommandLine line = notix::ReadCommandLine(dos, arguments, settings);
     // Paths are kept whole, however long.
     if (line.ListDir.empty() || line.ListDir.back() != '\\' || line.PatternList.empty() ||
         line.FullSpec != line.ListDir + line.PatternList ||

@@ -40,7 +40,7 @@ CodePageSetting ReadCodePageSetting() {
   return {std::nullopt, "NOTIX_CODEPAGE: \"" + std::string(value) + "\" is not 437 or UTF-8"};
 }
 
-int RunWithoutTerminal(const std::vector<std::string>& args, notix::Dos& dos,
+int RunWithoutTerminal(const notix::CommandArguments& args, notix::Dos& dos,
                        std::optional<notix::Encoding> codePage) {
   bool utf8 = notix::LocaleIsUtf8();
   notix::Screen screen(kPlainRows, kStartAttr);
@@ -84,7 +84,7 @@ int RunDescribeCommand(const std::vector<std::string>& args, notix::Dos& dos,
   return notix::RunDescribeCommand(args, facilities);
 }
 
-int RunOnTerminal(const std::vector<std::string>& args, notix::Dos& dos, notix::Terminal& terminal,
+int RunOnTerminal(const notix::CommandArguments& args, notix::Dos& dos, notix::Terminal& terminal,
                   std::optional<notix::Encoding> codePage) {
   notix::Screen screen(terminal.Rows(), kStartAttr);
   screen.AllowDrawing(true);
@@ -144,11 +144,11 @@ int main(int argc, char** argv) {
   notix::Terminal::OpenResult opened = notix::Terminal::Open();
   switch (opened.Status) {
     case notix::Terminal::OpenStatus::kNotATerminal:
-      return RunWithoutTerminal(args.Arguments, *setup.Dos, codePage.encoding);
+      return RunWithoutTerminal(args, *setup.Dos, codePage.encoding);
     case notix::Terminal::OpenStatus::kRefused:
       return StartUpFailure(opened.Message);
     case notix::Terminal::OpenStatus::kOpened:
       break;
   }
-  return RunOnTerminal(args.Arguments, *setup.Dos, *opened.Terminal, codePage.encoding);
+  return RunOnTerminal(args, *setup.Dos, *opened.Terminal, codePage.encoding);
 }

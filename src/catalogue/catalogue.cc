@@ -156,8 +156,7 @@ std::optional<int> FindRow(const EntryTable& rows, std::string_view name) {
 }
 
 void BuildCatalogue(Dos& dos, const std::string& scanPath, const std::string& patternList,
-                    const std::string& descFilePath, DateTimeSettings& settings,
-                    Catalogue& catalogue) {
+                    const HeldFile& descFile, DateTimeSettings& settings, Catalogue& catalogue) {
   Scanner scanner(dos, settings, catalogue.Rows);
   const std::vector<std::string> items = SplitPatternList(patternList);
   const DosError err = items.empty() ? DosError::kNone : scanner.Scan(scanPath, items);
@@ -173,7 +172,7 @@ void BuildCatalogue(Dos& dos, const std::string& scanPath, const std::string& pa
   if (catalogue.Rows.Count() == 0) EndRun(EndCode::kNoFiles);
   SortRows(catalogue.Rows);
   catalogue.DescEncoding =
-      ReadDescFile(dos, descFilePath, catalogue.Descs, catalogue.ChoiceOfEncoding,
+      ReadDescFile(dos, descFile, catalogue.Descs, catalogue.ChoiceOfEncoding,
                    catalogue.ListingOnly ? AttributeUse::kKeep : AttributeUse::kHideAgain);
   AttachDescriptions(catalogue.Descs, catalogue.Rows);
 }

@@ -27,13 +27,12 @@ struct Catalogue {
 
 // Lists the entries of `scanPath` that the items of `patternList` match, as
 // if each item searched the directory on its own (the search is made once),
-// sorts the rows, reads the description file and appends each known
+// sorts the rows, reads the description file `descFile` and appends each known
 // description to its row.
 // Returns only with at least one row; otherwise ends the run (3, 18, 199,
 // or the find error of the first item).
 void BuildCatalogue(Dos& dos, const std::string& scanPath, const std::string& patternList,
-                    const std::string& descFilePath, DateTimeSettings& settings,
-                    Catalogue& catalogue);
+                    const HeldFile& descFile, DateTimeSettings& settings, Catalogue& catalogue);
 
 // The items of an include list: the runs of characters that are none of
 // blank, "+" and ";".

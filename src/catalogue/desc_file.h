@@ -49,11 +49,11 @@ enum class AttributeUse {
   kKeep,       // nothing: a run that only lists touches nothing
 };
 
-// Fills `table` from the file at `descFilePath`; a missing or unopenable
+// Fills `table` from the file `descFile`; a missing or unopenable
 // file gives an empty table, and its attributes are left exactly as they
 // are. Returns the file's encoding, which its lines were decoded from and a
 // save writes in.
-Encoding ReadDescFile(Dos& dos, const std::string& descFilePath, DescTable& table,
+Encoding ReadDescFile(Dos& dos, const HeldFile& descFile, DescTable& table,
                       const EncodingChoice& choice = {},
                       AttributeUse attributes = AttributeUse::kHideAgain);
 
@@ -76,10 +76,10 @@ std::vector<DescChange> ChangedDescriptions(const EntryTable& rows, Encoding fil
 // save of the program. Any failure leaves the old file as it was and ends
 // the run. The file's attributes end hidden with the archive bit.
 using DescFileChange = std::function<std::optional<std::string>(std::string_view current)>;
-void SaveDescFile(Dos& dos, const std::string& descFilePath, const DescFileChange& change);
+void SaveDescFile(Dos& dos, const HeldFile& descFile, const DescFileChange& change);
 
 // Saves the changed rows: MergeDescriptions through SaveDescFile.
-void WriteDescFile(Dos& dos, const std::string& descFilePath,
-                   const std::vector<DescChange>& changes, Encoding encoding);
+void WriteDescFile(Dos& dos, const HeldFile& descFile, const std::vector<DescChange>& changes,
+                   Encoding encoding);
 
 }  // namespace notix

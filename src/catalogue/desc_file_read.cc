@@ -44,18 +44,18 @@ RawLines ReadRawLines(ByteReader& file, const EncodingChoice& choice) {
 // Reads the open file with its attributes set to the archive bit alone, and
 // hides it again however the reading ends: a read failure or a signal that
 // ends the run must not leave the file showing in the next listing.
-RawLines ReadRawLinesUnhidden(Dos& dos, const std::string& descFilePath,
-                              std::unique_ptr<ByteReader>& file, const EncodingChoice& choice) {
-  dos.SetAttributes(descFilePath, kArchiveOnly);  // a failure is of no concern
+RawLines ReadRawLinesUnhidden(Dos& dos, const HeldFile& descFile, std::unique_ptr<ByteReader>& file,
+                              const EncodingChoice& choice) {
+  dos.SetAttributes(descFile, kArchiveOnly);  // a failure is of no concern
   struct HideAgain {
     Dos& Host;
-    const std::string& Path;
+    const HeldFile& Desc;
     std::unique_ptr<ByteReader>& File;
     ~HideAgain() {
       File.reset();
-      Host.SetAttributes(Path, kHiddenArchive);
+      Host.SetAttributes(Desc, kHiddenArchive);
     }
-  } hideAgain{dos, descFilePath, file};
+  } hideAgain{dos, descFile, file};
   return ReadRawLines(*file, choice);
 }
 
@@ -96,18 +96,18 @@ void ParseDescLine(std::string_view text, int pos, DescTable& table, bool lossle
   record.Whole = whole.size() <= kDescMax;
 }
 
-Encoding ReadDescFile(Dos& dos, const std::string& descFilePath, DescTable& table,
+Encoding ReadDescFile(Dos& dos, const HeldFile& descFile, DescTable& table,
                       const EncodingChoice& choice, AttributeUse attributes) {
   const Encoding noFile = DecideEncoding(choice, EncodingEvidence{});
   // Only a regular file itself is touched: a link, FIFO, device or
   // directory under the name counts as a file that cannot be opened.
-  if (dos.Inspect(descFilePath) != FileKind::kRegular) return noFile;
+  if (dos.Inspect(descFile) != FileKind::kRegular) return noFile;
   // The open comes first: a file that cannot be opened keeps its attributes.
   std::unique_ptr<ByteReader> file;
-  if (dos.OpenForReading(descFilePath, file) != 0) return noFile;
+  if (dos.OpenForReading(descFile, file) != 0) return noFile;
   const RawLines raw = attributes == AttributeUse::kKeep
                            ? ReadRawLines(*file, choice)
-                           : ReadRawLinesUnhidden(dos, descFilePath, file, choice);
+                           : ReadRawLinesUnhidden(dos, descFile, file, choice);
 
   const Encoding encoding =
       DecideEncoding(choice, EncodingEvidence{.StartsWithMark = raw.StartsWithMark,

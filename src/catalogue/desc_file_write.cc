@@ -94,32 +94,34 @@ const char* ActionOf(ReplaceStep step) {
 
 }  // namespace
 
-void SaveDescFile(Dos& dos, const std::string& descFilePath, const DescFileChange& change) {
+void SaveDescFile(Dos& dos, const HeldFile& descFile, const DescFileChange& change) {
+  // Failures name the file as the host spells it.
+  const std::string& descFilePath = descFile.ShownPath;
   ReplaceOutcome outcome{{FileStatus::kChangedMeanwhile}};
   for (int attempt = 0; attempt < kSaveAttempts && outcome.Status == FileStatus::kChangedMeanwhile;
        ++attempt) {
     FileImage image;
-    if (const FileOutcome read = dos.ReadWholeFile(descFilePath, image); !read.Done()) {
+    if (const FileOutcome read = dos.ReadWholeFile(descFile, image); !read.Done()) {
       FailReading(read, descFilePath);
     }
     if (image.Kind == FileKind::kOther) FailNotRegular(descFilePath);
     const std::optional<std::string> changed = change(image.Bytes);
     if (!changed) {
       // Nothing to change: the bytes stay as they are.
-      if (image.Kind == FileKind::kRegular) dos.SetAttributes(descFilePath, kHiddenArchive);
+      if (image.Kind == FileKind::kRegular) dos.SetAttributes(descFile, kHiddenArchive);
       return;
     }
-    outcome = dos.ReplaceFile(descFilePath, *changed, image);
+    outcome = dos.ReplaceFile(descFile, *changed, image);
   }
   if (!outcome.Done()) FailReplacing(outcome, descFilePath);
-  dos.SetAttributes(descFilePath, kHiddenArchive);  // a failure is of no concern
+  dos.SetAttributes(descFile, kHiddenArchive);  // a failure is of no concern
 }
 
-void WriteDescFile(Dos& dos, const std::string& descFilePath,
-                   const std::vector<DescChange>& changes, Encoding encoding) {
+void WriteDescFile(Dos& dos, const HeldFile& descFile, const std::vector<DescChange>& changes,
+                   Encoding encoding) {
   // Nothing changed: the file was hidden when it was read, and stays as it is.
   if (changes.empty()) return;
-  SaveDescFile(dos, descFilePath, [&](std::string_view current) {
+  SaveDescFile(dos, descFile, [&](std::string_view current) {
     return MergeDescriptions(current, changes, encoding);
   });
 }

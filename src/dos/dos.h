@@ -7,7 +7,9 @@
 // host cannot produce on demand.
 //
 // Paths given to these services are DOS paths ("c:\work\DESCRIPT.ION",
-// "/" accepted like "\"). Each answer is of one domain: the directory and
+// "/" accepted like "\"), except where a service says it takes a host path.
+// A file is located once (LocateFile and its kin) and every operation on it
+// takes that location, never its path again. Each answer is of one domain: the directory and
 // find services answer a DosError (kNone on success); the attribute
 // services and opening a file answer the host's errno value (0 on
 // success), which the caller can name (strerror) and map
@@ -169,6 +171,27 @@ enum class ArgumentKind {
 struct ProgramArgument {
   ArgumentKind Kind = ArgumentKind::kText;
   std::string Text;  // the drive form of a host path held by a drive; else the argument
+  // A host path as given, byte for byte: the directory it names is opened
+  // by these bytes (HoldHostDirectory), never by its drive form.
+  std::string HostPath;
+};
+
+// What a Dos keeps of the directory a located file lies in; each Dos
+// derives its own.
+struct DosFilePlace {
+  virtual ~DosFilePlace() = default;
+};
+
+// A file located once: the directory it lies in, held open, and its name
+// there as the host spells it. Every operation on the file goes through
+// them, so that renaming or replacing the directory or a parent cannot
+// redirect a read or a write, and no name is looked up or parsed again.
+// Copies share the directory. One made by default lies nowhere: every
+// operation on it answers as for a directory that does not exist.
+struct HeldFile {
+  std::string HostName;   // its name in its directory, byte for byte
+  std::string ShownPath;  // its host path as the host spells it, for messages
+  std::shared_ptr<const DosFilePlace> Place;
 };
 
 class Dos {
@@ -194,15 +217,24 @@ class Dos {
   virtual ProgramArgument ReadProgramArgument(std::string_view arg) = 0;
 
   // --- The list directory ------------------------------------------------
-  // Opens the directory `spelledAs` (a DOS path, resolved as the host spells
-  // it) and holds it for the rest of the run: every later operation on a
-  // path whose directory part is `dosDir` (the search of its "*.*", its
-  // files and their attributes) goes through the open directory, never
-  // through its path again, so that renaming or replacing the directory or
-  // a parent cannot redirect a read or a write. kNone, or the error that a
-  // search of the directory answers from then on (kPathNotFound when it
-  // does not exist).
-  virtual DosError HoldDirectory(const std::string& dosDir, const std::string& spelledAs) = 0;
+  // Opens the directory `dosDir` and holds it for the rest of the run:
+  // "" is the current directory itself (at start-up the working directory,
+  // held since), else a DOS path resolved component by component through
+  // open directories from there or from the drive's root ("." stays, ".."
+  // goes up but never above the root, each component found as the host
+  // spells it), never by reading a host name as DOS text. Answers in
+  // `heldAs` the DOS path it is held under, in lower case and ending in a
+  // backslash ("c:\work\docs\"), also when it cannot be opened: a search
+  // whose directory part is that text, and LocateFile of a file in it, go
+  // through the held directory. kNone, or the error that a search of it
+  // answers from then on (kPathNotFound when it does not exist,
+  // kInvalidDrive for an unmapped drive).
+  virtual DosError HoldDirectory(std::string_view dosDir, std::string& heldAs) = 0;
+  // The same for the directory a host path argument names
+  // (ProgramArgument::HostPath, or the part of it before its last "/"):
+  // opened by its own bytes, "." and ".." counted by name as its drive form
+  // counts them; `heldAs` is its drive form.
+  virtual DosError HoldHostDirectory(std::string_view hostDir, std::string& heldAs) = 0;
 
   // --- Directory search --------------------------------------------------
   // Searches `dosPattern` (a directory and a last component, here "*.*")
@@ -221,35 +253,54 @@ class Dos {
   // 0 before any search of it.
   virtual std::size_t HeldNamesLeftOut() = 0;
 
+  // --- Files located once ------------------------------------------------
+  // The file `dosPath`: in the held directory when its directory part is
+  // the text that directory is held under, else in the directory its path
+  // resolves to (as HoldDirectory resolves one). Its name is the entry the
+  // last component finds, looked up once (the exact spelling first, else
+  // the smallest twin that differs only in case), or the component's own
+  // host spelling when none does.
+  virtual HeldFile LocateFile(std::string_view dosPath) = 0;
+  // The file the host path `hostPath` names (relative to the working
+  // directory at start-up, or absolute): its directory opened by the bytes
+  // before the last "/", its name the bytes after it, whatever they hold (a
+  // backslash, a colon, a byte of no character). A path that ends in "/",
+  // ".", or ".." names that directory itself, in the directory above it.
+  virtual HeldFile LocateHostFile(std::string_view hostPath) = 0;
+  // The file `dosName` in the directory where `file` lies, found as
+  // LocateFile finds a name.
+  virtual HeldFile LocateBeside(const HeldFile& file, std::string_view dosName) = 0;
+
   // --- Attributes (never through a symbolic link) -----------------------
   // 0, or the host's errno value (ELOOP for a symbolic link).
-  virtual int GetAttributes(const std::string& dosPath, uint8_t& attr) = 0;
-  virtual int SetAttributes(const std::string& dosPath, uint8_t attr) = 0;
+  virtual int GetAttributes(const HeldFile& file, uint8_t& attr) = 0;
+  virtual int SetAttributes(const HeldFile& file, uint8_t attr) = 0;
 
   // --- Files -------------------------------------------------------------
-  // What stands under `dosPath`, without following a symbolic link.
-  virtual FileKind Inspect(const std::string& dosPath) = 0;
+  // What stands under the file's name, without following a symbolic link.
+  virtual FileKind Inspect(const HeldFile& file) = 0;
   // Opens a regular file for reading without following a symbolic link and
   // without blocking on a FIFO or device; anything else is refused. 0, or
-  // the host's errno value.
-  virtual int OpenForReading(const std::string& dosPath, std::unique_ptr<ByteReader>& reader) = 0;
-  // Reads the whole of the regular file `dosPath` into `image`, the same
-  // way. Nothing under the name is kMissing, done; a link, directory, FIFO,
+  // the host's errno value. A read failure later names the file's
+  // ShownPath.
+  virtual int OpenForReading(const HeldFile& file, std::unique_ptr<ByteReader>& reader) = 0;
+  // Reads the whole of the regular file into `image`, the same way.
+  // Nothing under the name is kMissing, done; a link, directory, FIFO,
   // device or socket is kOther, done with nothing read; a file that cannot
-  // be read fails with its errno value (kDirectoryRemoved once the list
+  // be read fails with its errno value (kDirectoryRemoved once its
   // directory is gone).
-  virtual FileOutcome ReadWholeFile(const std::string& dosPath, FileImage& image) = 0;
-  // Gives the regular file `dosPath` (or a new file under that name, when
-  // `replaced` says there was none) the content `bytes`. A reader sees the
-  // old content or the new, never a mix; a failure leaves the old file as it
-  // was and nothing beside it. The new file keeps the old one's owner and
-  // group (where the process may set them), its permission bits without
+  virtual FileOutcome ReadWholeFile(const HeldFile& file, FileImage& image) = 0;
+  // Gives the regular file (or a new file under its name, when `replaced`
+  // says there was none) the content `bytes`. A reader sees the old content
+  // or the new, never a mix; a failure leaves the old file as it was and
+  // nothing beside it. The new file keeps the old one's owner and group
+  // (where the process may set them), its permission bits without
   // set-user-ID and set-group-ID, its ACL and its other extended
   // attributes. Where nothing may be created beside the file, or it has
   // more than one name, it is written in place, its space reserved first.
   // When the file is no longer what `replaced` describes, nothing is done
   // and the answer is kChangedMeanwhile.
-  virtual ReplaceOutcome ReplaceFile(const std::string& dosPath, std::string_view bytes,
+  virtual ReplaceOutcome ReplaceFile(const HeldFile& file, std::string_view bytes,
                                      const FileImage& replaced) = 0;
 
   // --- Version and country -----------------------------------------------

@@ -1,13 +1,16 @@
 #include "dos/dos_posix.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
+#include "codepage/lower_case.h"
 #include "dos/attributes_posix.h"
 #include "dos/country_host.h"
 #include "dos/host_errors.h"
@@ -25,11 +28,6 @@ DosError SearchErrorForErrno(int err) {
   return DosErrorForErrno(err, IoDirection::kReading);
 }
 
-bool IsHostDirectory(const std::string& hostPath) {
-  struct stat st;
-  return stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // No switch holds a second "/"; and "/tmp" names that entry of the host
 // root, whatever switch it might otherwise be.
 bool IsHostPathArgument(std::string_view arg) {
@@ -39,31 +37,115 @@ bool IsHostPathArgument(std::string_view arg) {
   return lstat(std::string(arg).c_str(), &st) == 0;
 }
 
+// The DOS path a directory is shown and held under: its drive as written
+// (or the current one), then each component as DOS text, in lower case and
+// ending in a backslash ("c:\\work\\docs\\").
+std::string HeldDosPath(char driveLetter, const std::vector<std::string>& components,
+                        NameEncoding encoding) {
+  std::string out{driveLetter, ':', '\\'};
+  for (const std::string& component : components) {
+    out += DosTextOrBytes(component, encoding) + '\\';
+  }
+  return LowerCaseMap(out);
+}
+
+// The drive form of a host directory as a DOS path held under
+// ("c:/tmp/docs" gives "c:\\tmp\\docs\\"); a path no drive holds stands as
+// it is.
+std::string HeldDosPathOfDriveForm(std::string driveForm, NameEncoding encoding) {
+  std::replace(driveForm.begin(), driveForm.end(), '/', '\\');
+  if (driveForm.back() != '\\') driveForm += '\\';
+  return LowerCaseMap(DosTextOrBytes(driveForm, encoding));
+}
+
+// The name under which the directory `dir` stands in `parent`: the entry
+// that is the same directory. Nothing for a directory that has no parent
+// (the host root) or whose parent cannot be read.
+std::optional<std::string> NameOfDirectoryIn(int parent, int dir) {
+  struct stat self;
+  struct stat above;
+  if (fstat(dir, &self) != 0 || fstat(parent, &above) != 0) return std::nullopt;
+  if (self.st_dev == above.st_dev && self.st_ino == above.st_ino) return std::nullopt;
+  const int listFd = openat(parent, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listFd < 0) return std::nullopt;
+  DIR* stream = fdopendir(listFd);
+  if (stream == nullptr) {
+    close(listFd);
+    return std::nullopt;
+  }
+  std::optional<std::string> name;
+  while (const dirent* entry = readdir(stream)) {
+    const std::string_view entryName = entry->d_name;
+    if (entryName == "." || entryName == ".." ||
+        (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN)) {
+      continue;
+    }
+    struct stat st;
+    // Compared by what the entry is, not by its inode number in the
+    // directory: a mount point differs in that.
+    if (fstatat(parent, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == self.st_dev &&
+        st.st_ino == self.st_ino) {
+      name = std::string(entryName);
+      break;
+    }
+  }
+  closedir(stream);
+  return name;
+}
+
 }  // namespace
 
 PosixDos::PosixDos(DriveTable drives, CountrySource country)
     : drives_(std::move(drives)), countrySource_(std::move(country)) {}
 
-PosixDos::~PosixDos() {
-  if (held_.Fd >= 0) close(held_.Fd);
-}
+PosixDos::~PosixDos() = default;
 
 // --- The list directory -------------------------------------------------------
 
-DosError PosixDos::HoldDirectory(const std::string& dosDir, const std::string& spelledAs) {
-  if (held_.Fd >= 0) close(held_.Fd);
+PosixDos::SharedPlace PosixDos::PlaceOf(const SharedDirectory& dir, std::string hostPath) {
+  auto place = std::make_shared<FilePlace>();
+  place->HostPath = std::move(hostPath);
+  place->Error = dir->Error;
+  if (dir->Fd.valid()) {
+    // The very directory walked to, now opened to be read: its "." entry
+    // is itself, whatever its name has become meanwhile.
+    place->Fd = ScopedFd(openat(dir->Fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!place->Fd.valid()) place->Error = errno;
+  }
+  return place;
+}
+
+DosError PosixDos::Hold(std::string heldAs, SharedPlace place, bool isDriveRoot) {
   held_ = HeldDirectory{};
-  held_.DosDir = dosDir;
+  held_.DosDir = std::move(heldAs);
+  held_.Place = std::move(place);
+  held_.IsDriveRoot = isDriveRoot;
+  if (!held_.Place->Fd.valid()) held_.OpenError = SearchErrorForErrno(held_.Place->Error);
+  return held_.OpenError;
+}
+
+DosError PosixDos::HoldDirectory(std::string_view dosDir, std::string& heldAs) {
   ResolvedPath resolved;
-  if (const DosError error = drives_.Resolve(spelledAs, resolved); error != DosError::kNone) {
+  const DosError error = drives_.Resolve(dosDir, resolved);
+  const char letter =
+      NamesDrive(dosDir) ? dosDir[0] : static_cast<char>('A' + drives_.CurrentDrive() - 1);
+  heldAs = HeldDosPath(letter, resolved.Components, drives_.Encoding());
+  if (error != DosError::kNone) {
+    auto nowhere = std::make_shared<FilePlace>();
+    nowhere->Error = ENOENT;
+    Hold(heldAs, std::move(nowhere), false);
     held_.OpenError = error;
     return error;
   }
-  held_.HostPath = resolved.HostPath;
-  held_.Depth = resolved.Components.size();
-  held_.Fd = open(resolved.HostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (held_.Fd < 0) held_.OpenError = SearchErrorForErrno(errno);
-  return held_.OpenError;
+  return Hold(heldAs, PlaceOf(resolved.Directory, resolved.HostPath), resolved.IsDriveRoot());
+}
+
+DosError PosixDos::HoldHostDirectory(std::string_view hostDir, std::string& heldAs) {
+  const std::string byName = WithDotsResolvedByName(hostDir);
+  const std::optional<std::string> driveForm = drives_.DriveFormOf(byName);
+  heldAs = HeldDosPathOfDriveForm(driveForm.value_or(byName), drives_.Encoding());
+  const bool isDriveRoot = driveForm && driveForm->find_first_not_of('/', 2) == std::string::npos;
+  return Hold(heldAs, PlaceOf(OpenHostDirectory(byName), byName), isDriveRoot);
 }
 
 // --- Drives and directories ------------------------------------------------
@@ -90,8 +172,8 @@ DosError PosixDos::ChangeDirectory(const std::string& dosPath) {
   if (const DosError error = drives_.Resolve(dosPath, resolved); error != DosError::kNone) {
     return error;
   }
-  if (!IsHostDirectory(resolved.HostPath)) return DosError::kPathNotFound;
-  drives_.SetCurrentComponents(resolved.Drive, std::move(resolved.Components));
+  if (!resolved.Directory->Fd.valid()) return DosError::kPathNotFound;
+  drives_.SetCurrent(resolved.Drive, std::move(resolved.Components), resolved.Directory);
   if (NamesDrive(dosPath)) drives_.SelectDrive(resolved.Drive);
   return DosError::kNone;
 }
@@ -101,12 +183,12 @@ ProgramArgument PosixDos::ReadProgramArgument(std::string_view arg) {
   // 437 text of their UTF-8, where they have one.
   const NameEncoding encoding = drives_.Encoding();
   if (!IsHostPathArgument(arg)) {
-    return {ArgumentKind::kText, DosTextOrBytes(arg, encoding)};
+    return {ArgumentKind::kText, DosTextOrBytes(arg, encoding), ""};
   }
   if (std::optional<std::string> driveForm = drives_.DriveFormOf(arg)) {
-    return {ArgumentKind::kHostPath, DosTextOrBytes(*driveForm, encoding)};
+    return {ArgumentKind::kHostPath, DosTextOrBytes(*driveForm, encoding), std::string(arg)};
   }
-  return {ArgumentKind::kHostPathOnNoDrive, std::string(arg)};
+  return {ArgumentKind::kHostPathOnNoDrive, std::string(arg), std::string(arg)};
 }
 
 // --- Directory search ------------------------------------------------------
@@ -115,21 +197,21 @@ DosError PosixDos::FindFirst(const std::string& dosPattern, uint8_t mask, const 
                              FindState& state, FindRecord& out) {
   state.Search.reset();
   const SplitDosPath split = SplitLastComponent(dosPattern);
-  const bool inHeld =
-      split.Directory == held_.DosDir && (held_.Fd >= 0 || held_.OpenError != DosError::kNone);
+  const bool inHeld = held_.Place && split.Directory == held_.DosDir;
   int dirFd = -1;
   bool isDriveRoot = false;
   if (inHeld) {
     // Through the held descriptor, never through the directory's path.
     if (held_.OpenError != DosError::kNone) return held_.OpenError;
-    dirFd = fcntl(held_.Fd, F_DUPFD_CLOEXEC, 0);
-    isDriveRoot = held_.Depth == 0;
+    dirFd = fcntl(held_.Place->Fd.get(), F_DUPFD_CLOEXEC, 0);
+    isDriveRoot = held_.IsDriveRoot;
   } else {
     ResolvedPath dir;
     if (const DosError error = drives_.Resolve(split.Directory, dir); error != DosError::kNone) {
       return error;
     }
-    dirFd = open(dir.HostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (!dir.Directory->Fd.valid()) return SearchErrorForErrno(dir.Directory->Error);
+    dirFd = openat(dir.Directory->Fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     isDriveRoot = dir.IsDriveRoot();
   }
   if (dirFd < 0) return SearchErrorForErrno(errno);
@@ -157,68 +239,123 @@ DosError PosixDos::FindNext(FindState& state, FindRecord& out) {
   return error;
 }
 
-// --- Attributes --------------------------------------------------------------
+// --- Files located once --------------------------------------------------------
 
-int PosixDos::SpotOf(const std::string& dosPath, FileSpot& spot) const {
-  const SplitDosPath split = SplitLastComponent(dosPath);
-  if (!held_.DosDir.empty() && split.Directory == held_.DosDir) {
-    // A path in the list directory is found there, however its parents
-    // are spelled now.
-    if (held_.Fd < 0) return ENOENT;
-    spot.DirFd = held_.Fd;
-  } else {
-    ResolvedPath dir;
-    if (drives_.Resolve(split.Directory, dir) != DosError::kNone) return ENOENT;
-    spot.Owned = ScopedFd(open(dir.HostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!spot.Owned.valid()) return errno;
-    spot.DirFd = spot.Owned.get();
+HeldFile PosixDos::FileIn(const SharedPlace& place, std::string_view dosName) const {
+  const std::string component(dosName);
+  std::string name = HostSpellingOf(component, drives_.Encoding());
+  if (place->Fd.valid()) {
+    name = FindHostSpellingAt(place->Fd.get(), component, drives_.Encoding()).value_or(name);
   }
-  spot.Name = FindHostSpellingAt(spot.DirFd, split.LastComponent, drives_.Encoding())
-                  .value_or(HostSpellingOf(split.LastComponent, drives_.Encoding()));
+  std::string shown = JoinHost(place->HostPath, name);
+  return HeldFile{std::move(name), std::move(shown), place};
+}
+
+HeldFile PosixDos::LocateFile(std::string_view dosPath) {
+  const SplitDosPath split = SplitLastComponent(dosPath);
+  if (held_.Place && split.Directory == held_.DosDir) {
+    // A file of the list directory is found there, however its parents
+    // are spelled now.
+    return FileIn(held_.Place, split.LastComponent);
+  }
+  ResolvedPath dir;
+  if (drives_.Resolve(split.Directory, dir) != DosError::kNone) {
+    auto nowhere = std::make_shared<FilePlace>();
+    nowhere->Error = ENOENT;
+    return FileIn(nowhere, split.LastComponent);
+  }
+  return FileIn(PlaceOf(dir.Directory, dir.HostPath), split.LastComponent);
+}
+
+SharedDirectory PosixDos::OpenFromStart(const std::string& hostPath) const {
+  if (hostPath.front() == '/') return OpenHostDirectory(hostPath);
+  // Relative to the directory started in, whatever its name has become.
+  return OpenDirectoryIn(drives_.StartDirectory(), hostPath);
+}
+
+HeldFile PosixDos::DirectoryItself(const std::string& hostPath) const {
+  const SharedDirectory itself = OpenFromStart(hostPath);
+  const SharedPlace above =
+      PlaceOf(OpenDirectoryIn(itself, ".."), hostPath == "." ? ".." : JoinHost(hostPath, ".."));
+  if (!above->Fd.valid()) return HeldFile{};
+  std::optional<std::string> name = NameOfDirectoryIn(above->Fd.get(), itself->Fd.get());
+  if (!name) return HeldFile{};
+  std::string shown = JoinHost(above->HostPath, *name);
+  return HeldFile{std::move(*name), std::move(shown), above};
+}
+
+HeldFile PosixDos::LocateHostFile(std::string_view hostPath) {
+  std::string path(hostPath);
+  // "x/" is the directory x itself, just as "x" is.
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  if (path.empty()) return HeldFile{};
+  const std::size_t slash = path.rfind('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") return DirectoryItself(path);
+  std::string dirPath = slash == std::string::npos ? "" : path.substr(0, slash == 0 ? 1 : slash);
+  const SharedPlace place =
+      PlaceOf(dirPath.empty() ? drives_.StartDirectory() : OpenFromStart(dirPath), dirPath);
+  std::string shown = JoinHost(dirPath, name);
+  return HeldFile{std::move(name), std::move(shown), place};
+}
+
+HeldFile PosixDos::LocateBeside(const HeldFile& file, std::string_view dosName) {
+  auto place = std::dynamic_pointer_cast<const FilePlace>(file.Place);
+  if (!place) return HeldFile{};
+  return FileIn(place, dosName);
+}
+
+int PosixDos::DirectoryOf(const HeldFile& file, int& dirFd) {
+  const auto* place = dynamic_cast<const FilePlace*>(file.Place.get());
+  if (place == nullptr) return ENOENT;
+  if (!place->Fd.valid()) return place->Error != 0 ? place->Error : ENOENT;
+  dirFd = place->Fd.get();
   return 0;
 }
 
-int PosixDos::GetAttributes(const std::string& dosPath, uint8_t& attr) {
-  FileSpot spot;
-  if (const int err = SpotOf(dosPath, spot)) return err;
-  return GetHostAttributesAt(spot.DirFd, spot.Name, attr);
+// --- Attributes --------------------------------------------------------------
+
+int PosixDos::GetAttributes(const HeldFile& file, uint8_t& attr) {
+  int dirFd = -1;
+  if (const int err = DirectoryOf(file, dirFd)) return err;
+  return GetHostAttributesAt(dirFd, file.HostName, attr);
 }
 
-int PosixDos::SetAttributes(const std::string& dosPath, uint8_t attr) {
-  FileSpot spot;
-  if (const int err = SpotOf(dosPath, spot)) return err;
-  return SetHostAttributesAt(spot.DirFd, spot.Name, attr);
+int PosixDos::SetAttributes(const HeldFile& file, uint8_t attr) {
+  int dirFd = -1;
+  if (const int err = DirectoryOf(file, dirFd)) return err;
+  return SetHostAttributesAt(dirFd, file.HostName, attr);
 }
 
 // --- Files -------------------------------------------------------------------
 
-FileKind PosixDos::Inspect(const std::string& dosPath) {
-  FileSpot spot;
-  if (SpotOf(dosPath, spot) != 0) return FileKind::kMissing;
-  return InspectAt(spot.DirFd, spot.Name);
+FileKind PosixDos::Inspect(const HeldFile& file) {
+  int dirFd = -1;
+  if (DirectoryOf(file, dirFd) != 0) return FileKind::kMissing;
+  return InspectAt(dirFd, file.HostName);
 }
 
-int PosixDos::OpenForReading(const std::string& dosPath, std::unique_ptr<ByteReader>& reader) {
-  FileSpot spot;
-  if (const int err = SpotOf(dosPath, spot)) return err;
-  return OpenRegularForReadingAt(spot.DirFd, spot.Name, dosPath, reader);
+int PosixDos::OpenForReading(const HeldFile& file, std::unique_ptr<ByteReader>& reader) {
+  int dirFd = -1;
+  if (const int err = DirectoryOf(file, dirFd)) return err;
+  return OpenRegularForReadingAt(dirFd, file.HostName, file.ShownPath, reader);
 }
 
-FileOutcome PosixDos::ReadWholeFile(const std::string& dosPath, FileImage& image) {
+FileOutcome PosixDos::ReadWholeFile(const HeldFile& file, FileImage& image) {
   image = FileImage{};
-  FileSpot spot;
+  int dirFd = -1;
   // No directory: nothing under the name.
-  if (SpotOf(dosPath, spot) != 0) return {};
-  return ReadWholeRegularFileAt(spot.DirFd, spot.Name, image);
+  if (DirectoryOf(file, dirFd) != 0) return {};
+  return ReadWholeRegularFileAt(dirFd, file.HostName, image);
 }
 
-ReplaceOutcome PosixDos::ReplaceFile(const std::string& dosPath, std::string_view bytes,
+ReplaceOutcome PosixDos::ReplaceFile(const HeldFile& file, std::string_view bytes,
                                      const FileImage& replaced) {
-  FileSpot spot;
-  if (const int err = SpotOf(dosPath, spot)) {
+  int dirFd = -1;
+  if (const int err = DirectoryOf(file, dirFd)) {
     return {FileOutcome::HostFailed(err), ReplaceStep::kCreating};
   }
-  return ReplaceRegularFileAt(spot.DirFd, spot.Name, bytes, replaced);
+  return ReplaceRegularFileAt(dirFd, file.HostName, bytes, replaced);
 }
 
 // --- Country -----------------------------------------------------------------
@@ -239,7 +376,8 @@ bool PosixDos::QueryCountry(CountryInfo& info) {
 // --- Set-up ------------------------------------------------------------------
 
 PosixDosSetup SetUpPosixDos(const char* driveMappings, const char* countryCode,
-                            const std::string& hostCwd, NameEncoding names) {
+                            const std::string& hostCwd, SharedDirectory startDir,
+                            NameEncoding names) {
   PosixDosSetup setup;
   DriveTable drives;
   drives.SetNameEncoding(names);
@@ -249,7 +387,7 @@ PosixDosSetup SetUpPosixDos(const char* driveMappings, const char* countryCode,
       return setup;
     }
   }
-  if (std::optional<std::string> error = drives.StartIn(hostCwd)) {
+  if (std::optional<std::string> error = drives.StartIn(hostCwd, std::move(startDir))) {
     setup.Error = std::move(*error);
     return setup;
   }
@@ -259,14 +397,23 @@ PosixDosSetup SetUpPosixDos(const char* driveMappings, const char* countryCode,
   return setup;
 }
 
+PosixDosSetup SetUpPosixDos(const char* driveMappings, const char* countryCode,
+                            const std::string& hostCwd, NameEncoding names) {
+  return SetUpPosixDos(driveMappings, countryCode, hostCwd, OpenHostDirectory(hostCwd), names);
+}
+
 PosixDosSetup SetUpPosixDosFromEnvironment(NameEncoding names) {
+  // Opened first: the directory itself is what the run works in; its path
+  // is only shown, and may have changed by the time it is read.
+  SharedDirectory startDir = OpenHostDirectory(".");
   char* cwd = getcwd(nullptr, 0);
   if (cwd == nullptr) {
     return {nullptr, "the working directory cannot be read"};
   }
   const std::string hostCwd = cwd;
   std::free(cwd);
-  return SetUpPosixDos(std::getenv("NOTIX_DRIVES"), std::getenv("NOTIX_COUNTRY"), hostCwd, names);
+  return SetUpPosixDos(std::getenv("NOTIX_DRIVES"), std::getenv("NOTIX_COUNTRY"), hostCwd,
+                       std::move(startDir), names);
 }
 
 }  // namespace notix

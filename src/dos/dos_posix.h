@@ -38,7 +38,8 @@ class PosixDos : public Dos {
   DosError ChangeDirectory(const std::string& dosPath) override;
   ProgramArgument ReadProgramArgument(std::string_view arg) override;
 
-  DosError HoldDirectory(const std::string& dosDir, const std::string& spelledAs) override;
+  DosError HoldDirectory(std::string_view dosDir, std::string& heldAs) override;
+  DosError HoldHostDirectory(std::string_view hostDir, std::string& heldAs) override;
 
   DosError FindFirst(const std::string& dosPattern, uint8_t mask, const NameFilter& wanted,
                      FindState& state, FindRecord& out) override;
@@ -48,36 +49,52 @@ class PosixDos : public Dos {
   // a status and an attribute look-up): for tests and measurements.
   std::size_t EntriesDescribed() const { return entriesDescribed_; }
 
-  int GetAttributes(const std::string& dosPath, uint8_t& attr) override;
-  int SetAttributes(const std::string& dosPath, uint8_t attr) override;
+  HeldFile LocateFile(std::string_view dosPath) override;
+  HeldFile LocateHostFile(std::string_view hostPath) override;
+  HeldFile LocateBeside(const HeldFile& file, std::string_view dosName) override;
 
-  FileKind Inspect(const std::string& dosPath) override;
-  int OpenForReading(const std::string& dosPath, std::unique_ptr<ByteReader>& reader) override;
-  FileOutcome ReadWholeFile(const std::string& dosPath, FileImage& image) override;
-  ReplaceOutcome ReplaceFile(const std::string& dosPath, std::string_view bytes,
+  int GetAttributes(const HeldFile& file, uint8_t& attr) override;
+  int SetAttributes(const HeldFile& file, uint8_t attr) override;
+
+  FileKind Inspect(const HeldFile& file) override;
+  int OpenForReading(const HeldFile& file, std::unique_ptr<ByteReader>& reader) override;
+  FileOutcome ReadWholeFile(const HeldFile& file, FileImage& image) override;
+  ReplaceOutcome ReplaceFile(const HeldFile& file, std::string_view bytes,
                              const FileImage& replaced) override;
 
   int MajorVersion() override { return kPosixDosMajorVersion; }
   bool QueryCountry(CountryInfo& info) override;
 
  private:
-  // Where a file operation on a path happens: an open directory (the held
-  // one for a path in the list directory) and the name in it.
-  struct FileSpot {
-    int DirFd = -1;
-    ScopedFd Owned;  // a directory opened for this one operation
-    std::string Name;
+  // The directory files are located in: open for reading (a search, a
+  // save), or the errno value of why it could not be opened; and its host
+  // path, for the paths shown.
+  struct FilePlace : DosFilePlace {
+    ScopedFd Fd;
+    int Error = 0;
+    std::string HostPath;
   };
-  // The spot of `dosPath`, or an errno value when its directory cannot be
-  // opened.
-  int SpotOf(const std::string& dosPath, FileSpot& spot) const;
+  using SharedPlace = std::shared_ptr<const FilePlace>;
+  // The place of a directory reached by a walk.
+  static SharedPlace PlaceOf(const SharedDirectory& dir, std::string hostPath);
+  // The open directory of `file`, or the errno value of why there is none.
+  static int DirectoryOf(const HeldFile& file, int& dirFd);
+  // The file `dosName` in `place`, its spelling found there once.
+  HeldFile FileIn(const SharedPlace& place, std::string_view dosName) const;
+  // The host directory `hostPath`, absolute or relative to the directory
+  // started in.
+  SharedDirectory OpenFromStart(const std::string& hostPath) const;
+  // The directory `hostPath` names (ending in ".", "..", or the root) as a
+  // file of the directory above it, under the name it has there.
+  HeldFile DirectoryItself(const std::string& hostPath) const;
+  // Holds `place` as the list directory under the DOS path `heldAs`.
+  DosError Hold(std::string heldAs, SharedPlace place, bool isDriveRoot);
 
   // The list directory, once held.
   struct HeldDirectory {
     std::string DosDir;
-    std::string HostPath;
-    std::size_t Depth = 0;  // components below the drive's root: 0 is the root
-    int Fd = -1;
+    SharedPlace Place;  // nullptr before anything is held
+    bool IsDriveRoot = false;
     DosError OpenError = DosError::kNone;  // what a search answers when it could not be opened
   };
 
@@ -98,12 +115,19 @@ struct PosixDosSetup {
 };
 
 // From NOTIX_DRIVES (nullptr: unset), NOTIX_COUNTRY (nullptr or empty: use
-// the locale), the host working directory `hostCwd`, and how host names
-// read as DOS names (UTF-8 in a UTF-8 locale).
+// the locale), the directory started in, and how host names read as DOS
+// names (UTF-8 in a UTF-8 locale). The directory started in is `startDir`
+// (held open), named `hostCwd`.
+PosixDosSetup SetUpPosixDos(const char* driveMappings, const char* countryCode,
+                            const std::string& hostCwd, SharedDirectory startDir,
+                            NameEncoding names = NameEncoding::kBytes);
+// The same started in the host directory `hostCwd`, opened by that path:
+// for tests, whose start is no working directory.
 PosixDosSetup SetUpPosixDos(const char* driveMappings, const char* countryCode,
                             const std::string& hostCwd, NameEncoding names = NameEncoding::kBytes);
 
-// The same from the process's environment and working directory.
+// The same from the process's environment and working directory, which is
+// opened as "." before its path is read.
 PosixDosSetup SetUpPosixDosFromEnvironment(NameEncoding names);
 
 }  // namespace notix

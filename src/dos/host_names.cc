@@ -1,7 +1,10 @@
 #include "dos/host_names.h"
 
+#include <algorithm>
+
 #include "codepage/cp437.h"
 #include "codepage/lower_case.h"
+#include "codepage/utf8.h"
 
 namespace notix {
 
@@ -22,6 +25,25 @@ std::string DosTextOrBytes(std::string_view hostName, NameEncoding encoding) {
 std::string HostSpellingOf(std::string_view dosText, NameEncoding encoding) {
   if (encoding == NameEncoding::kBytes) return std::string(dosText);
   return Cp437ToUtf8(dosText);
+}
+
+std::string HostTextForDisplay(std::string_view text, bool utf8) {
+  if (!utf8) return Cp437ToDisplay(text, false);
+  constexpr char32_t kReplacement = U'\uFFFD';
+  std::string out;
+  while (!text.empty()) {
+    const Utf8Char c = DecodeUtf8(text);
+    const std::size_t length = std::max<std::size_t>(c.Length, 1);
+    if (c.Status != Utf8Status::kChar || (c.CodePoint >= 0x80 && c.CodePoint < 0xA0)) {
+      AppendUtf8(out, kReplacement);
+    } else if (c.CodePoint < 0x20 || c.CodePoint == 0x7F) {
+      out += Cp437ToDisplay(text.substr(0, 1), true);
+    } else {
+      out.append(text.substr(0, length));
+    }
+    text.remove_prefix(length);
+  }
+  return out;
 }
 
 std::string CaseFolded(std::string_view dosText, NameEncoding encoding) {

@@ -26,6 +26,13 @@ std::string DosTextOrBytes(std::string_view hostName, NameEncoding encoding);
 // bytes.
 std::string HostSpellingOf(std::string_view dosText, NameEncoding encoding);
 
+// Host text (a host path, or a line that holds one) as a terminal shows it,
+// with nothing raw reaching the terminal: in a UTF-8 locale its UTF-8
+// characters, a byte of no character as U+FFFD, a C0 control or DEL as the
+// list shows it and a C1 control as U+FFFD; in any other locale its bytes
+// as code page 437 text (Cp437ToDisplay).
+std::string HostTextForDisplay(std::string_view text, bool utf8);
+
 // DOS text in the form under which names that differ only in letter case
 // are equal: LowerCaseMap for text decoded from UTF-8; for host bytes,
 // whose characters are unknown, AsciiLowerCase.

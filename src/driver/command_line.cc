@@ -15,6 +15,12 @@ bool StartsWithOneOf(std::string_view text, std::string_view chars) {
   return !text.empty() && chars.find(text.front()) != std::string_view::npos;
 }
 
+// The length of the first include item of `text`, which alone may be a
+// path: a later item is pattern text, whatever "/" it holds.
+std::size_t FirstItemLength(std::string_view text) {
+  return std::min(text.find_first_of(kSeparatorChars), text.size());
+}
+
 void ApplySwitch(const std::string& arg, DateTimeSettings& settings) {
   char second = arg.size() > 1 ? arg[1] : '\0';
   char third = arg.size() > 2 ? arg[2] : '\0';
@@ -28,43 +34,56 @@ void ApplySwitch(const std::string& arg, DateTimeSettings& settings) {
 // path; in a later item "/" is pattern text ("*.pas;/24").
 std::string WithBackslashesInFirstItem(std::string_view path) {
   std::string text(path);
-  const std::size_t firstItemEnd = std::min(text.find_first_of(kSeparatorChars), text.size());
+  const std::size_t firstItemEnd = FirstItemLength(text);
   std::replace(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(firstItemEnd), '/', '\\');
   return text;
 }
 
-// The current directory of `drive` without its drive, ending in a
-// backslash ("\\" or "\\WORK\\"): what a relative path starts from. A drive
-// that is no letter has no current directory: its root stands in.
-std::string BaseDirectory(Dos& dos, std::optional<int> drive) {
-  const std::string current = drive ? dos.CurrentDirectory(*drive) : std::string();
-  std::string base = current.size() > 2 ? current.substr(2) : std::string("\\");
-  if (base.back() != '\\') base += '\\';
-  return base;
+// The DOS include list `text` cut after its last backslash (or after its
+// drive): the directory part and the patterns.
+std::pair<std::string, std::string> CutAfterDirectory(const std::string& text) {
+  std::size_t cut = text.rfind('\\');
+  if (cut != std::string::npos) {
+    ++cut;
+  } else {
+    cut = NamesDrive(text) ? 2 : 0;
+  }
+  return {text.substr(0, cut), text.substr(cut)};
 }
 
-// The path `text` ("\\..." below a drive) with its "." and ".." components
-// resolved, never above the root; a trailing backslash stays.
-std::string WithDotsResolved(std::string_view text) {
-  std::vector<std::string_view> parts;
-  for (std::size_t pos = 1; pos <= text.size();) {
-    std::size_t end = text.find('\\', pos);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view part = text.substr(pos, end - pos);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    pos = end + 1;
+// Holds the list directory the DOS include list `text` names: the whole
+// of it when that is a directory, else its directory part. Answers the
+// patterns that follow the directory.
+std::string HoldDosListDirectory(Dos& dos, const std::string& text, std::string& heldAs) {
+  if (dos.HoldDirectory(text, heldAs) == DosError::kNone) return "";
+  auto [directory, patterns] = CutAfterDirectory(text);
+  dos.HoldDirectory(directory, heldAs);
+  return patterns;
+}
+
+// The length of the directory part of the first item of a host path or its
+// drive form: up to its last "/".
+std::size_t DirectoryLength(std::string_view path) {
+  const std::size_t firstItem = FirstItemLength(path);
+  const std::size_t slash =
+      firstItem == 0 ? std::string_view::npos : path.rfind('/', firstItem - 1);
+  return slash == std::string_view::npos ? 0 : slash + 1;
+}
+
+// Holds the list directory of an include list whose first item is a host
+// path: the whole path when it is a directory and nothing follows it, else
+// the part before its last "/", each by the path's own bytes. Answers the
+// patterns that follow the directory, from its drive form.
+std::string HoldHostListDirectory(Dos& dos, const IncludeList& list, std::string& heldAs) {
+  const std::string& hostPath = *list.HostPath;
+  const std::string_view driveForm = std::string_view(list.Text).substr(0, list.HostPathTextLength);
+  const std::string later = list.Text.substr(list.HostPathTextLength);
+  if (later.empty() && FirstItemLength(hostPath) == hostPath.size() &&
+      dos.HoldHostDirectory(hostPath, heldAs) == DosError::kNone) {
+    return "";
   }
-  std::string resolved = "\\";
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) resolved += '\\';
-    resolved += parts[i];
-  }
-  if (text.back() == '\\' && !parts.empty()) resolved += '\\';
-  return resolved;
+  dos.HoldHostDirectory(hostPath.substr(0, DirectoryLength(hostPath)), heldAs);
+  return std::string(driveForm.substr(DirectoryLength(driveForm))) + later;
 }
 
 }  // namespace
@@ -75,6 +94,7 @@ CommandArguments ReadProgramArguments(Dos& dos, const std::vector<std::string>& 
     ProgramArgument taken = dos.ReadProgramArgument(arg);
     switch (taken.Kind) {
       case ArgumentKind::kHostPath:
+        arguments.HostPaths[arguments.Arguments.size()] = std::move(taken.HostPath);
         arguments.Arguments.push_back(std::move(taken.Text));
         break;
       case ArgumentKind::kHostPathOnNoDrive:
@@ -105,100 +125,70 @@ std::vector<std::string> SplitCommandTail(std::string_view tail) {
   return args;
 }
 
-std::string ExpandPathAsWritten(Dos& dos, std::string_view path) {
-  std::string text = WithBackslashesInFirstItem(path);
-  std::optional<int> drive = dos.CurrentDrive();
-  char letter = static_cast<char>('a' + *drive - 1);
-  if (NamesDrive(text)) {
-    // The drive stays as it was written, even one that cannot exist ("1:"),
-    // for the scan to report.
-    letter = text[0];
-    drive = DriveNumber(letter);
-    text.erase(0, 2);
-  }
-  if (text.empty() || text.front() != '\\') text = BaseDirectory(dos, drive) + text;
-  return std::string(1, letter) + ":" + WithDotsResolved(text);
-}
-
-bool IsDirectory(Dos& dos, const std::string& path) {
-  std::string startDir = dos.CurrentDirectory(0);
-  std::string namedDir = startDir;
-  if (NamesDrive(path)) {
-    const std::optional<int> drive = DriveNumber(path[0]);
-    namedDir = drive ? dos.CurrentDirectory(*drive) : std::string();
-  }
-  std::string copy = path;
-  if (copy.size() > 3 && copy.back() == '\\') copy.pop_back();
-  bool answer = false;
-  if (dos.ChangeDirectory(copy) == DosError::kNone) {
-    answer = dos.ChangeDirectory(namedDir) == DosError::kNone;
-  }
-  if (const DosError error = dos.ChangeDirectory(startDir); error != DosError::kNone) {
-    throw RunEnding::HostFailure(
-        error, FailureLocation{"returning to the directory", startDir, "path not found"});
-  }
-  return answer;
-}
-
-std::string ReadIncludeList(const std::vector<std::string>& arguments, DateTimeSettings& settings) {
+IncludeList ReadIncludeList(const CommandArguments& arguments, DateTimeSettings& settings) {
   // Nothing is cut: a cut path names another file.
-  std::string includeList = "*.*";
+  IncludeList list{.Text = "*.*"};
+  const std::vector<std::string>& args = arguments.Arguments;
   int specArgCount = 0;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& arg = arguments[i];
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
     if (StartsWithOneOf(arg, kSwitchChars)) {
       ApplySwitch(LowerCaseMap(arg), settings);
       continue;
     }
     ++specArgCount;
     if (specArgCount == 1) {
-      includeList = arg;
+      list.Text = arg;
+      if (const auto host = arguments.HostPaths.find(i); host != arguments.HostPaths.end()) {
+        list.HostPath = host->second;
+        list.HostPathTextLength = arg.size();
+      }
     } else if (StartsWithOneOf(arg, kSeparatorChars)) {
-      includeList += arg;
+      list.Text += arg;
       // A separator standing alone joins the next argument, whatever it is.
       if (arg.size() == 1) {
-        if (i + 1 >= arguments.size()) EndRun(EndCode::kUsage);
-        includeList += arguments[++i];
+        if (i + 1 >= args.size()) EndRun(EndCode::kUsage);
+        list.Text += args[++i];
       }
     } else {
       EndRun(EndCode::kUsage);  // a second item not joined by a separator
     }
   }
-  return includeList;
+  return list;
 }
 
-CommandLine ExpandIncludeList(Dos& dos, std::string_view includeList) {
-  // The path as written keeps the host's spelling of the current directory
-  // for the directory to be held; what is shown is lowered.
-  std::string written = ExpandPathAsWritten(dos, includeList);
-  if (IsDirectory(dos, written) && written.back() != '\\') written += '\\';
-  const std::size_t dirEnd = written.rfind('\\') + 1;
-  const std::string full = LowerCaseMap(written);
+CommandLine ExpandIncludeList(Dos& dos, const IncludeList& includeList) {
+  // The directory is held as it is found, never through a text that joins
+  // the current directory's host names to what was typed: a host name may
+  // hold a backslash or "..".
   CommandLine line;
-  line.ListDir = full.substr(0, dirEnd);
-  line.PatternList = full.substr(dirEnd);
-  if (line.PatternList.empty()) line.PatternList = "*.*";
+  const std::string patterns =
+      includeList.HostPath
+          ? HoldHostListDirectory(dos, includeList, line.ListDir)
+          : HoldDosListDirectory(dos, WithBackslashesInFirstItem(includeList.Text), line.ListDir);
+  line.PatternList = patterns.empty() ? std::string("*.*") : LowerCaseMap(patterns);
   line.ScanPath = line.ListDir + "*.*";
   line.DescFilePath = line.ListDir + "DESCRIPT.ION";
   line.FullSpec = line.ListDir + line.PatternList;
-  line.ListDirAsWritten = written.substr(0, dirEnd);
+  line.DescFile = dos.LocateFile(line.DescFilePath);
   return line;
 }
 
-CommandLine ReadCommandLine(Dos& dos, const std::vector<std::string>& arguments,
+CommandLine ReadCommandLine(Dos& dos, const CommandArguments& arguments,
                             DateTimeSettings& settings) {
-  const std::string includeList = ReadIncludeList(arguments, settings);
+  const IncludeList includeList = ReadIncludeList(arguments, settings);
   CommandLine line = ExpandIncludeList(dos, includeList);
   BuildTimeMask(dos, settings);
   return line;
 }
 
-CommandLine ReadCommandLine(Dos& dos, std::string_view tail, DateTimeSettings& settings) {
-  return ReadCommandLine(dos, SplitCommandTail(tail), settings);
+CommandLine ReadCommandLine(Dos& dos, const std::vector<std::string>& arguments,
+                            DateTimeSettings& settings) {
+  return ReadCommandLine(dos, CommandArguments{.Arguments = arguments}, settings);
 }
 
-void HoldListDirectory(Dos& dos, const CommandLine& line) {
-  dos.HoldDirectory(line.ListDir, line.ListDirAsWritten);
+CommandLine ReadCommandLine(Dos& dos, std::string_view tail, DateTimeSettings& settings) {
+  return ReadCommandLine(dos, SplitCommandTail(tail), settings);
 }
 
 }  // namespace notix

@@ -2,6 +2,7 @@
 // The command line: the help and clock switches and the include list, and
 // the paths derived from them.
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,11 +19,9 @@ struct CommandLine {
   std::string ScanPath;      // ListDir + "*.*"
   std::string DescFilePath;  // ListDir + "DESCRIPT.ION"
   std::string FullSpec;      // ListDir + PatternList
-  // ListDir before it was lowered: the current directory as the host
-  // spells it, the rest as given. The list directory is held under this
-  // spelling, so that the directory opened is the one listed even beside
-  // a sibling that differs from it only in case.
-  std::string ListDirAsWritten;
+  // The list directory's description file, located once when the
+  // directory was held: every reading and writing of it goes there.
+  HeldFile DescFile;
 };
 
 // The command line's arguments made from the program's.
@@ -31,9 +30,12 @@ struct CommandArguments {
   // ("/home/ann/My Documents"); every other argument split at blanks and
   // control characters, as DOS hands its command tail over.
   std::vector<std::string> Arguments;
+  // The host paths among `Arguments`, by their place there, each as given:
+  // the directory such a path names is opened by these bytes.
+  std::map<std::size_t, std::string> HostPaths = {};
   // The first host path that lies on no mapped drive, as written; when there
   // is one, `Arguments` is left incomplete and the run must not start.
-  std::optional<std::string> PathOnNoDrive;
+  std::optional<std::string> PathOnNoDrive = {};
 };
 CommandArguments ReadProgramArguments(Dos& dos, const std::vector<std::string>& args);
 
@@ -41,36 +43,37 @@ CommandArguments ReadProgramArguments(Dos& dos, const std::vector<std::string>& 
 std::vector<std::string> SplitCommandTail(std::string_view tail);
 
 // Reads the command line: its switches and include list (ReadIncludeList),
-// the paths (ExpandIncludeList), and the time picture settled from the
-// country and TimeChoice (BuildTimeMask). Ends the run with code 5 for a
-// help request or a malformed command line.
+// the paths (ExpandIncludeList, which opens and holds the list directory
+// for the rest of the run), and the time picture settled from the country
+// and TimeChoice (BuildTimeMask). Ends the run with code 5 for a help
+// request or a malformed command line.
+CommandLine ReadCommandLine(Dos& dos, const CommandArguments& arguments,
+                            DateTimeSettings& settings);
+// The same for arguments that hold no host path.
 CommandLine ReadCommandLine(Dos& dos, const std::vector<std::string>& arguments,
                             DateTimeSettings& settings);
 // The same for a DOS command tail, split at blanks.
 CommandLine ReadCommandLine(Dos& dos, std::string_view tail, DateTimeSettings& settings);
 
-// The include list of `arguments`, in the case it was typed in; "*.*" when
-// there is none. The clock switches set TimeChoice, a later one winning;
-// "/?" and a malformed list end the run with code 5.
-std::string ReadIncludeList(const std::vector<std::string>& arguments, DateTimeSettings& settings);
+// The include list the arguments give, in the case it was typed in.
+struct IncludeList {
+  std::string Text;  // "*.*" when there is none
+  // The first item's argument, when it is a host path: its bytes as given,
+  // and how much of Text its drive form takes.
+  std::optional<std::string> HostPath = {};
+  std::size_t HostPathTextLength = 0;
+};
 
-// The paths of the include list, whole however long: its first item
-// expanded against the current drive and directory, a backslash added when
-// it names a directory, and the whole lowered.
-CommandLine ExpandIncludeList(Dos& dos, std::string_view includeList);
+// The include list of `arguments`. The clock switches set TimeChoice, a
+// later one winning; "/?" and a malformed list end the run with code 5.
+IncludeList ReadIncludeList(const CommandArguments& arguments, DateTimeSettings& settings);
 
-// Opens the list directory and holds it for the rest of the run
-// (Dos::HoldDirectory). A directory that cannot be opened is left for the
-// search to report.
-void HoldListDirectory(Dos& dos, const CommandLine& line);
-
-// `path` as a full path against the current drive and its directory, with
-// "." and ".." components resolved (never above the root), spelled as
-// written: the current directory as the host spells it, the rest as given.
-std::string ExpandPathAsWritten(Dos& dos, std::string_view path);
-
-// True when `path` names an existing directory. Leaves the current drive and
-// the drives' current directories as it found them.
-bool IsDirectory(Dos& dos, const std::string& path);
+// The paths of the include list, whole however long, with the list
+// directory held (Dos::HoldDirectory, Dos::HoldHostDirectory) and its
+// description file located. The list directory is what the first item
+// names when that is a directory; else the part of the list before its last
+// backslash, or the current directory itself when there is none. What is
+// shown is lowered.
+CommandLine ExpandIncludeList(Dos& dos, const IncludeList& includeList);
 
 }  // namespace notix

@@ -3,7 +3,7 @@
 #include "catalogue/desc_file.h"
 #include "codepage/cp437.h"
 #include "dos/host_errors.h"
-#include "driver/command_line.h"
+#include "dos/host_names.h"
 #include "driver/termination.h"
 
 namespace notix {
@@ -14,37 +14,34 @@ constexpr int kMalformed = 2;
 constexpr std::string_view kUsage =
     "usage: notix --get FILE...  |  notix --set FILE TEXT  |  notix --remove FILE...";
 
-// One file as the commands address it: its directory held, its name.
+// One file as the commands address it: located once, with its
+// directory's description file.
 struct Target {
-  std::string DescFilePath;  // the directory's DESCRIPT.ION, in DOS form
-  std::string DosPath;       // the file, in DOS form
-  std::string DosName;       // its name in code page 437
-  std::string HostName;      // its name as given, in the locale's encoding
-  bool Decoded = true;       // the name has a code page 437 form
+  HeldFile File;         // the file, by the host path given
+  HeldFile DescFile;     // the description file of its directory
+  std::string DosName;   // its name in code page 437
+  std::string HostName;  // its name as the host spells it
+  bool Decoded = true;   // the name has a code page 437 form
 };
 
 Encoding HostEncoding(const DescribeFacilities& f) {
   return f.Utf8 ? Encoding::kUtf8 : Encoding::kCp437;
 }
 
-// The DOS form of `file` (a host path, relative or absolute); nothing for
-// a path that names no file (empty, a directory's trailing slash, or on no
-// mapped drive).
+// The file the host path `file` names, relative or absolute: its directory
+// by the bytes before the last "/", its name the bytes after it, never read
+// as a DOS path (a backslash or a colon is part of the name). A directory
+// given with a trailing "/" is that directory. Nothing for a path that
+// names no file (empty, or the host root).
 std::optional<Target> TargetOf(const std::string& file, DescribeFacilities& f) {
-  if (file.empty() || file.back() == '/') return std::nullopt;
-  const ProgramArgument argument = f.Dos.ReadProgramArgument(file);
-  if (argument.Kind == ArgumentKind::kHostPathOnNoDrive) return std::nullopt;
-  const std::string full = ExpandPathAsWritten(f.Dos, argument.Text);
-  const std::size_t slash = full.rfind('\\');
   Target target;
-  const std::string dir = full.substr(0, slash + 1);
-  target.DosName = full.substr(slash + 1);
-  target.DosPath = full;
-  target.DescFilePath = dir + "DESCRIPT.ION";
-  const std::size_t hostSlash = file.rfind('/');
-  target.HostName = hostSlash == std::string::npos ? file : file.substr(hostSlash + 1);
-  target.Decoded = DecodeText(target.HostName, HostEncoding(f)).Lossless;
-  f.Dos.HoldDirectory(dir, dir);
+  target.File = f.Dos.LocateHostFile(file);
+  if (target.File.HostName.empty()) return std::nullopt;
+  target.DescFile = f.Dos.LocateBeside(target.File, "DESCRIPT.ION");
+  target.HostName = target.File.HostName;
+  const Cp437Text decoded = DecodeText(target.HostName, HostEncoding(f));
+  target.DosName = decoded.Text;
+  target.Decoded = decoded.Lossless;
   return target;
 }
 
@@ -90,7 +87,7 @@ void FailUnlessRead(const FileOutcome& read, const std::string& path) {
 }
 
 bool Exists(const Target& target, DescribeFacilities& f) {
-  return f.Dos.Inspect(target.DosPath) != FileKind::kMissing;
+  return f.Dos.Inspect(target.File) != FileKind::kMissing;
 }
 
 void ReportMissing(const std::string& file, DescribeFacilities& f) {
@@ -108,7 +105,7 @@ int Get(const std::vector<std::string>& files, DescribeFacilities& f) {
       continue;
     }
     FileImage image;
-    FailUnlessRead(f.Dos.ReadWholeFile(target->DescFilePath, image), target->DescFilePath);
+    FailUnlessRead(f.Dos.ReadWholeFile(target->DescFile, image), target->DescFile.ShownPath);
     const Encoding encoding = EncodingOf(image.Bytes, EncodingChoice{f.ForcedEncoding, f.Utf8});
     const std::optional<std::string> desc =
         FindDescription(image.Bytes, KeyOf(*target, f, encoding), encoding);
@@ -143,7 +140,7 @@ int Set(const std::string& file, const std::string& text, DescribeFacilities& f)
     return kFileProblem;
   }
   bool unwritable = false;
-  SaveDescFile(f.Dos, target->DescFilePath, [&](std::string_view current) {
+  SaveDescFile(f.Dos, target->DescFile, [&](std::string_view current) {
     const Encoding encoding = EncodingOf(current, EncodingChoice{f.ForcedEncoding, f.Utf8});
     const std::optional<std::string> desc = TextIn(text, encoding, f);
     if (!desc) {
@@ -173,7 +170,7 @@ int Remove(const std::vector<std::string>& files, DescribeFacilities& f) {
       exitCode = kFileProblem;
       continue;
     }
-    SaveDescFile(f.Dos, target->DescFilePath, [&](std::string_view current) {
+    SaveDescFile(f.Dos, target->DescFile, [&](std::string_view current) {
       const Encoding encoding = EncodingOf(current, EncodingChoice{f.ForcedEncoding, f.Utf8});
       return RemoveDescriptions(current, {KeyOf(*target, f, encoding)}, encoding);
     });
@@ -202,7 +199,7 @@ int RunDescribeCommand(const std::vector<std::string>& args, DescribeFacilities&
     return Dispatch(args, facilities);
   } catch (const RunEnding& ending) {
     if (ending.Location) {
-      facilities.Err(Cp437ToDisplay(FailureReport(ending), facilities.Utf8));
+      facilities.Err(HostTextForDisplay(FailureReport(ending), facilities.Utf8));
     } else {
       facilities.Err("NOTIX: failure " + std::to_string(ending.Number()));
     }

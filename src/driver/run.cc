@@ -5,6 +5,7 @@
 
 #include "catalogue/catalogue.h"
 #include "codepage/cp437.h"
+#include "dos/host_names.h"
 #include "driver/command_line.h"
 #include "driver/termination.h"
 #include "ending/run_ending.h"
@@ -60,7 +61,7 @@ std::vector<DescChange> Changes(const RunState& run) {
                              run.Facilities.Utf8 ? Encoding::kUtf8 : Encoding::kCp437);
 }
 
-[[noreturn]] void MainSequence(const std::vector<std::string>& args, RunState& run) {
+[[noreturn]] void MainSequence(const CommandArguments& args, RunState& run) {
   Facilities& f = run.Facilities;
   std::optional<ListSession> list;
   if (f.Keyboard != nullptr) {
@@ -70,10 +71,9 @@ std::vector<DescChange> Changes(const RunState& run) {
   }
   run.CommandLine = ReadCommandLine(f.Dos, args, run.Settings);
   const CommandLine& paths = run.CommandLine;
-  HoldListDirectory(f.Dos, paths);
   run.Catalogue.ListingOnly = !list.has_value();
   run.Catalogue.ChoiceOfEncoding = EncodingChoice{f.ForcedEncoding, f.Utf8};
-  BuildCatalogue(f.Dos, paths.ScanPath, paths.PatternList, paths.DescFilePath, run.Settings,
+  BuildCatalogue(f.Dos, paths.ScanPath, paths.PatternList, paths.DescFile, run.Settings,
                  run.Catalogue);
   if (!list) {
     WriteListing(run);
@@ -81,7 +81,7 @@ std::vector<DescChange> Changes(const RunState& run) {
   }
   if (list->ShowListScreen(paths.FullSpec) == ListOutcome::Save) {
     run.Saving = true;
-    WriteDescFile(f.Dos, paths.DescFilePath, Changes(run), run.Catalogue.DescEncoding);
+    WriteDescFile(f.Dos, paths.DescFile, Changes(run), run.Catalogue.DescEncoding);
     run.Saving = false;
   }
   f.Screen.SetWindow(1, 1, f.Screen.Rows(), Screen::kColumns);
@@ -99,7 +99,7 @@ void WriteUnsavedChanges(const RunState& run, Facilities& facilities) {
   for (const std::string& line : lines) facilities.WriteReport(line);
 }
 
-RunEnding EndingOf(const std::vector<std::string>& args, RunState& run) {
+RunEnding EndingOf(const CommandArguments& args, RunState& run) {
   try {
     MainSequence(args, run);
   } catch (const RunEnding& ending) {
@@ -112,7 +112,7 @@ RunEnding EndingOf(const std::vector<std::string>& args, RunState& run) {
 
 }  // namespace
 
-int RunNotix(const std::vector<std::string>& args, Facilities& facilities) {
+int RunNotix(const CommandArguments& args, Facilities& facilities) {
   RunState run(facilities);
   RunEnding ending = EndingOf(args, run);
   if (ending.Code == EndCode::kSignal) {
@@ -129,10 +129,14 @@ int RunNotix(const std::vector<std::string>& args, Facilities& facilities) {
   if (ending.Location && facilities.WriteReport) {
     // A path may hold control characters: they are shown as the list shows
     // them, never sent to the terminal as they are.
-    facilities.WriteReport(Cp437ToDisplay(FailureReport(ending), facilities.Utf8));
+    facilities.WriteReport(HostTextForDisplay(FailureReport(ending), facilities.Utf8));
   }
   if (run.Saving) WriteUnsavedChanges(run, facilities);
   return exitCode;
+}
+
+int RunNotix(const std::vector<std::string>& args, Facilities& facilities) {
+  return RunNotix(CommandArguments{.Arguments = args}, facilities);
 }
 
 }  // namespace notix

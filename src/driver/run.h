@@ -9,6 +9,7 @@
 
 #include "codepage/encoding.h"
 #include "dos/dos.h"
+#include "driver/command_line.h"
 #include "kit/keyboard.h"
 #include "kit/screen.h"
 
@@ -30,6 +31,8 @@ struct Facilities {
 
 // Runs NOTIX with the command line's arguments (ReadProgramArguments makes
 // them from the program's) and returns the process exit code.
+int RunNotix(const CommandArguments& args, Facilities& facilities);
+// The same with arguments that hold no host path.
 int RunNotix(const std::vector<std::string>& args, Facilities& facilities);
 
 }  // namespace notix

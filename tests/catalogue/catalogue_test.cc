@@ -88,8 +88,8 @@ TEST_F(CatalogueTest, OtherSearchFailuresOfTheFirstItemCarryTheirLocation) {
   DateTimeSettings settings;
   Catalogue catalogue;
   try {
-    BuildCatalogue(unreadable, "c:\\work\\*.*", "*.txt", "c:\\work\\DESCRIPT.ION", settings,
-                   catalogue);
+    BuildCatalogue(unreadable, "c:\\work\\*.*", "*.txt", dos->LocateFile("c:\\work\\DESCRIPT.ION"),
+                   settings, catalogue);
     FAIL() << "the search failure was not reported";
   } catch (const RunEnding& ending) {
     EXPECT_EQ(ending.Number(), 5);
@@ -133,9 +133,10 @@ TEST_F(CatalogueTest, HiddenAndSystemEntriesStayOutWhenTheirNamesMatch) {
   tree.File("WORK/.dot.txt");
   tree.File("WORK/stored.txt");
   ASSERT_EQ(mkfifo(tree.Path("WORK/pipe.txt").c_str(), 0644), 0);
-  const bool storesHidden = dos->SetAttributes("c:\\work\\stored.txt", kAttrHidden) == 0;
+  const bool storesHidden =
+      dos->SetAttributes(dos->LocateFile("c:\\work\\stored.txt"), kAttrHidden) == 0;
   uint8_t attr = 0;
-  if (!storesHidden || dos->GetAttributes("c:\\work\\stored.txt", attr) != 0 ||
+  if (!storesHidden || dos->GetAttributes(dos->LocateFile("c:\\work\\stored.txt"), attr) != 0 ||
       (attr & kAttrHidden) == 0) {
     GTEST_SKIP() << "the file system stores no attributes";
   }
@@ -156,7 +157,8 @@ TEST_F(CatalogueTest, DescriptionsFromColumn40) {
                 "\r\n"
                 "notes.txt second part\r\n"
                 "gone.txt Deleted long ago\r\n");
-  ASSERT_EQ(dos->SetAttributes("c:\\work\\DESCRIPT.ION", kAttrHidden | kAttrArchive), 0);
+  ASSERT_EQ(
+      dos->SetAttributes(dos->LocateFile("c:\\work\\DESCRIPT.ION"), kAttrHidden | kAttrArchive), 0);
   auto catalogue = BuildOk("");
   EXPECT_EQ(Names(*catalogue), (NameList{".", "..", "DOCS", "notes.txt", "readme.txt"}));
   const EntryTable& rows = catalogue->Rows;
@@ -171,10 +173,12 @@ TEST_F(CatalogueTest, DescriptionsFromColumn40) {
 TEST_F(CatalogueTest, ReadingLeavesTheFileHiddenWithTheArchiveBit) {
   tree.File("WORK/a.txt", "x");
   tree.File("WORK/DESCRIPT.ION", "a.txt A\r\n");
-  ASSERT_EQ(dos->SetAttributes("c:\\work\\DESCRIPT.ION", kAttrReadOnly | kAttrSystem), 0);
+  ASSERT_EQ(
+      dos->SetAttributes(dos->LocateFile("c:\\work\\DESCRIPT.ION"), kAttrReadOnly | kAttrSystem),
+      0);
   auto catalogue = BuildOk("*.txt");
   uint8_t attr = 0;
-  ASSERT_EQ(dos->GetAttributes("c:\\work\\DESCRIPT.ION", attr), 0);
+  ASSERT_EQ(dos->GetAttributes(dos->LocateFile("c:\\work\\DESCRIPT.ION"), attr), 0);
   EXPECT_EQ(attr, kAttrHidden | kAttrArchive);
   EXPECT_EQ(catalogue->Rows[1].Line.substr(39), "A");
 }
@@ -182,11 +186,12 @@ TEST_F(CatalogueTest, ReadingLeavesTheFileHiddenWithTheArchiveBit) {
 TEST_F(CatalogueTest, AReadingEndedBeforeItsEndLeavesTheFileHiddenAllTheSame) {
   tree.File("WORK/a.txt", "x");
   tree.File("WORK/DESCRIPT.ION", "a.txt A\r\n");
-  ASSERT_EQ(dos->SetAttributes("c:\\work\\DESCRIPT.ION", kAttrHidden | kAttrArchive), 0);
+  ASSERT_EQ(
+      dos->SetAttributes(dos->LocateFile("c:\\work\\DESCRIPT.ION"), kAttrHidden | kAttrArchive), 0);
   RequestStop(SIGTERM);  // as the terminal's handler does when the signal comes
   EXPECT_EQ(BuildFails("*.txt"), 128 + SIGTERM);
   uint8_t attr = 0;
-  ASSERT_EQ(dos->GetAttributes("c:\\work\\DESCRIPT.ION", attr), 0);
+  ASSERT_EQ(dos->GetAttributes(dos->LocateFile("c:\\work\\DESCRIPT.ION"), attr), 0);
   EXPECT_EQ(attr, kAttrHidden | kAttrArchive);
 }
 

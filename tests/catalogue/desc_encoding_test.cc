@@ -75,7 +75,7 @@ class DescEncodingTest : public testing::Test, public DosFixture {
     ListEntry& entry = catalogue.Rows[row];
     entry.Line = Cut(entry.Line.substr(0, 39) + desc, 80);
     entry.Changed = true;
-    WriteDescFile(*dos, paths.DescFilePath,
+    WriteDescFile(*dos, paths.DescFile,
                   ChangedDescriptions(catalogue.Rows, catalogue.DescEncoding, Encoding::kUtf8),
                   catalogue.DescEncoding);
   }

@@ -20,8 +20,6 @@ std::vector<DescChange> ChangesOf(const Catalogue& catalogue) {
   return ChangedDescriptions(catalogue.Rows, catalogue.DescEncoding, Encoding::kCp437);
 }
 
-const std::string kDescPath = "c:\\work\\DESCRIPT.ION";
-
 DescChange Change(const std::string& name, const std::string& desc) {
   return DescChange{DescKey{true, LowerCaseMap(name)}, name, desc};
 }
@@ -183,7 +181,7 @@ class WriteDescFileTest : public testing::Test, public DosFixture {
   // Saves through `dos`; the termination code, or -1 when the save went through.
   int Save(Dos& through, Catalogue& catalogue) {
     try {
-      WriteDescFile(through, kDescPath, ChangesOf(catalogue), catalogue.DescEncoding);
+      WriteDescFile(through, paths.DescFile, ChangesOf(catalogue), catalogue.DescEncoding);
     } catch (const RunEnding& ending) {
       return ending.Number();
     }
@@ -192,7 +190,7 @@ class WriteDescFileTest : public testing::Test, public DosFixture {
 
   uint8_t Attributes() {
     uint8_t attr = 0;
-    EXPECT_EQ(dos->GetAttributes(kDescPath, attr), 0);
+    EXPECT_EQ(dos->GetAttributes(paths.DescFile, attr), 0);
     return attr;
   }
 
@@ -343,12 +341,12 @@ TEST_F(WriteDescFileTest, AFailedReplacementLeavesTheOldFileAndNoTemporaryFile) 
     faulty.FailCall(DosOp::kReplaceFile, 1, c.Failure);
     faulty.FailReplaceAt(c.Step);
     try {
-      WriteDescFile(faulty, kDescPath, ChangesOf(*catalogue), catalogue->DescEncoding);
+      WriteDescFile(faulty, paths.DescFile, ChangesOf(*catalogue), catalogue->DescEncoding);
       ADD_FAILURE() << "no failure at " << c.Action;
     } catch (const RunEnding& ending) {
       EXPECT_EQ(ending.Number(), c.Code) << c.Action;
       if (ending.Location) {
-        EXPECT_EQ(ending.Location->Path, kDescPath);
+        EXPECT_EQ(ending.Location->Path, tree.Path("WORK/DESCRIPT.ION"));
         if (*c.Action != '\0') {
           EXPECT_EQ(ending.Location->Action, c.Action);
         }
@@ -368,7 +366,7 @@ TEST_F(WriteDescFileTest, AFailureAfterTheReplacementSaysTheFileWasReplaced) {
   faulty.FailCall(DosOp::kReplaceFile, 1, EIO);
   faulty.FailReplaceAt(ReplaceStep::kFlushingDirectory);
   try {
-    WriteDescFile(faulty, kDescPath, ChangesOf(*catalogue), catalogue->DescEncoding);
+    WriteDescFile(faulty, paths.DescFile, ChangesOf(*catalogue), catalogue->DescEncoding);
     ADD_FAILURE() << "no failure";
   } catch (const RunEnding& ending) {
     ASSERT_TRUE(ending.Location);
@@ -395,7 +393,7 @@ TEST_F(WriteDescFileTest, AFileThatCannotBeReadIsNeverReplaced) {
   EXPECT_EQ(catalogue->Descs.Count(), 0);  // the link is not followed
   Edit(*catalogue, 1, "new");
   try {
-    WriteDescFile(*dos, kDescPath, ChangesOf(*catalogue), catalogue->DescEncoding);
+    WriteDescFile(*dos, paths.DescFile, ChangesOf(*catalogue), catalogue->DescEncoding);
     ADD_FAILURE() << "the link was replaced";
   } catch (const RunEnding& ending) {
     ASSERT_TRUE(ending.Location);

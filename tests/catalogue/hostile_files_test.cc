@@ -33,7 +33,7 @@ class HostileFilesTest : public testing::Test, public DosFixture {
   }
   int Save(Catalogue& catalogue) {
     try {
-      WriteDescFile(*dos, paths.DescFilePath, ChangesOf(catalogue), catalogue.DescEncoding);
+      WriteDescFile(*dos, paths.DescFile, ChangesOf(catalogue), catalogue.DescEncoding);
     } catch (const RunEnding& ending) {
       return ending.Number();
     }
@@ -73,7 +73,7 @@ TEST_F(HostileFilesTest, ADescriptionFileThatIsNotARegularFileIsNeitherReadNorRe
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
         << c.Label;
     uint8_t attr = 0;
-    EXPECT_EQ(dos->GetAttributes("c:\\outside.txt", attr), 0);
+    EXPECT_EQ(dos->GetAttributes(dos->LocateFile("c:\\outside.txt"), attr), 0);
     EXPECT_EQ(attr, kAttrArchive) << c.Label;  // nothing stored on the link's target
     fs::remove_all(tree.Path("WORK/DESCRIPT.ION"));
   }

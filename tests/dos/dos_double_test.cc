@@ -30,13 +30,13 @@ class DosDoubleTest : public testing::Test {
 TEST_F(DosDoubleTest, FailsTheNamedCallAndForwardsTheOthers) {
   dos_->FailCall(DosOp::kReplaceFile, 2, ENOSPC);
   FileImage none;
-  EXPECT_TRUE(dos_->ReplaceFile("DESCRIPT.ION", "one", none).Done());
+  EXPECT_TRUE(dos_->ReplaceFile(dos_->LocateFile("DESCRIPT.ION"), "one", none).Done());
   FileImage image;
-  ASSERT_TRUE(dos_->ReadWholeFile("DESCRIPT.ION", image).Done());
-  const ReplaceOutcome failed = dos_->ReplaceFile("DESCRIPT.ION", "two", image);
+  ASSERT_TRUE(dos_->ReadWholeFile(dos_->LocateFile("DESCRIPT.ION"), image).Done());
+  const ReplaceOutcome failed = dos_->ReplaceFile(dos_->LocateFile("DESCRIPT.ION"), "two", image);
   EXPECT_EQ(failed.Errno, ENOSPC);
   EXPECT_EQ(failed.Step, ReplaceStep::kWriting);
-  EXPECT_TRUE(dos_->ReplaceFile("DESCRIPT.ION", "three", image).Done());
+  EXPECT_TRUE(dos_->ReplaceFile(dos_->LocateFile("DESCRIPT.ION"), "three", image).Done());
   EXPECT_EQ(dos_->CallCount(DosOp::kReplaceFile), 3);
   EXPECT_EQ(tree_.Read("DESCRIPT.ION"), "three");
 }
@@ -44,7 +44,8 @@ TEST_F(DosDoubleTest, FailsTheNamedCallAndForwardsTheOthers) {
 TEST_F(DosDoubleTest, AFailureAfterTheReplacementComesAfterIt) {
   dos_->FailCall(DosOp::kReplaceFile, 1, EIO);
   dos_->FailReplaceAt(ReplaceStep::kFlushingDirectory);
-  const ReplaceOutcome failed = dos_->ReplaceFile("DESCRIPT.ION", "new", FileImage{});
+  const ReplaceOutcome failed =
+      dos_->ReplaceFile(dos_->LocateFile("DESCRIPT.ION"), "new", FileImage{});
   EXPECT_EQ(failed.Errno, EIO);
   EXPECT_EQ(failed.Step, ReplaceStep::kFlushingDirectory);
   EXPECT_EQ(tree_.Read("DESCRIPT.ION"), "new");
@@ -53,9 +54,9 @@ TEST_F(DosDoubleTest, AFailureAfterTheReplacementComesAfterIt) {
 TEST_F(DosDoubleTest, FailsEveryCallFromTheNthOn) {
   tree_.File("a");
   dos_->FailCallsFrom(DosOp::kSetAttributes, 2, EROFS);
-  EXPECT_EQ(dos_->SetAttributes("a", 0x20), 0);
-  EXPECT_EQ(dos_->SetAttributes("a", 0x20), EROFS);
-  EXPECT_EQ(dos_->SetAttributes("a", 0x20), EROFS);
+  EXPECT_EQ(dos_->SetAttributes(dos_->LocateFile("a"), 0x20), 0);
+  EXPECT_EQ(dos_->SetAttributes(dos_->LocateFile("a"), 0x20), EROFS);
+  EXPECT_EQ(dos_->SetAttributes(dos_->LocateFile("a"), 0x20), EROFS);
 }
 
 TEST_F(DosDoubleTest, InjectsDosCodesIntoTheSearch) {
@@ -88,7 +89,7 @@ TEST_F(DosDoubleTest, AFailingReadEndsTheRunNamingTheFile) {
   tree_.File("DESCRIPT.ION", "abc");
   dos_->FailCall(DosOp::kReadByte, 3, EIO);
   std::unique_ptr<ByteReader> reader;
-  ASSERT_EQ(dos_->OpenForReading("d:\\DESCRIPT.ION", reader), 0);
+  ASSERT_EQ(dos_->OpenForReading(dos_->LocateFile("d:\\DESCRIPT.ION"), reader), 0);
   EXPECT_EQ(reader->Peek(), 'a');
   EXPECT_EQ(reader->Get(), 'a');
   try {
@@ -97,7 +98,7 @@ TEST_F(DosDoubleTest, AFailingReadEndsTheRunNamingTheFile) {
   } catch (const RunEnding& ending) {
     EXPECT_EQ(ending.Number(), 162);
     ASSERT_TRUE(ending.Location.has_value());
-    EXPECT_EQ(ending.Location->Path, "d:\\DESCRIPT.ION");
+    EXPECT_EQ(ending.Location->Path, tree_.Path("DESCRIPT.ION"));
   }
   EXPECT_EQ(reader->Get(), 'b');
 }
@@ -133,13 +134,13 @@ TEST_F(DosDoubleTest, OtherFailuresReachTheCaller) {
   EXPECT_EQ(dos_->ChangeDirectory("d:\\"), DosError::kPathNotFound);
   EXPECT_EQ(dos_->ChangeDirectory("d:\\"), DosError::kNone);
   std::unique_ptr<ByteReader> reader;
-  EXPECT_EQ(dos_->OpenForReading("f", reader), EACCES);
+  EXPECT_EQ(dos_->OpenForReading(dos_->LocateFile("f"), reader), EACCES);
   EXPECT_EQ(reader, nullptr);
   uint8_t attr;
-  EXPECT_EQ(dos_->GetAttributes("f", attr), EIO);
+  EXPECT_EQ(dos_->GetAttributes(dos_->LocateFile("f"), attr), EIO);
   FileImage image;
-  EXPECT_EQ(dos_->ReadWholeFile("f", image).Errno, EIO);
-  EXPECT_TRUE(dos_->ReadWholeFile("f", image).Done());
+  EXPECT_EQ(dos_->ReadWholeFile(dos_->LocateFile("f"), image).Errno, EIO);
+  EXPECT_TRUE(dos_->ReadWholeFile(dos_->LocateFile("f"), image).Done());
   EXPECT_EQ(image.Kind, FileKind::kRegular);
 }
 

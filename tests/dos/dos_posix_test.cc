@@ -244,7 +244,8 @@ TEST_F(PosixDosTest, HostNamesAreDosNamesInTheirLocalesEncoding) {
   tree_.Dir("Work/" + folder);
   const auto dosFor = [&](NameEncoding encoding) {
     auto dos = std::make_unique<PosixDos>(DriveOn('D', tree_.Root(), tree_.Path("Work"), encoding));
-    EXPECT_EQ(dos->HoldDirectory("d:\\work\\", "d:\\Work\\"), DosError::kNone);
+    std::string heldAs;
+    EXPECT_EQ(dos->HoldDirectory("d:\\Work\\", heldAs), DosError::kNone);
     return dos;
   };
 
@@ -283,7 +284,9 @@ TEST_F(PosixDosTest, HostNamesAreDosNamesInTheirLocalesEncoding) {
 
 TEST_F(PosixDosTest, TheHeldDirectoryIsSearchedWhateverItIsCalledNow) {
   tree_.File("Work/mine.txt");
-  ASSERT_EQ(dos_->HoldDirectory("d:\\work\\", "d:\\Work\\"), DosError::kNone);
+  std::string heldAs;
+  ASSERT_EQ(dos_->HoldDirectory("", heldAs), DosError::kNone);
+  ASSERT_EQ(heldAs, "d:\\work\\");
   ASSERT_EQ(rename(tree_.Path("Work").c_str(), tree_.Path("Moved").c_str()), 0);
   tree_.Dir("Work");
   tree_.File("Work/theirs.txt");
@@ -343,7 +346,7 @@ TEST_F(PosixDosTest, SearchCodes) {
 TEST_F(PosixDosTest, WritesThroughTheDosAreSeenByTheNextSearch) {
   tree_.File("Work/a");
   EXPECT_EQ(Search(*dos_, "*.*", kListMask).count("DESCRIPT.ION"), 0u);
-  ASSERT_TRUE(dos_->ReplaceFile("DESCRIPT.ION", "", FileImage{}).Done());
+  ASSERT_TRUE(dos_->ReplaceFile(dos_->LocateFile("DESCRIPT.ION"), "", FileImage{}).Done());
   EXPECT_EQ(Search(*dos_, "*.*", kListMask).count("DESCRIPT.ION"), 1u);
 }
 
@@ -353,25 +356,25 @@ TEST_F(PosixDosTest, StoresAttributesBesideTheOwnersWritePermission) {
   if (!KeepsUserXattrs(host)) GTEST_SKIP() << "the file system refuses user xattrs";
 
   uint8_t attr = 0;
-  ASSERT_EQ(dos_->GetAttributes("NOTES.TXT", attr), 0);
+  ASSERT_EQ(dos_->GetAttributes(dos_->LocateFile("NOTES.TXT"), attr), 0);
   EXPECT_EQ(attr, kAttrArchive);  // nothing stored yet
-  ASSERT_EQ(dos_->SetAttributes("NOTES.TXT", 0x27), 0);
+  ASSERT_EQ(dos_->SetAttributes(dos_->LocateFile("NOTES.TXT"), 0x27), 0);
   EXPECT_EQ(StoredXattr(host), "0x26");
   EXPECT_EQ(ModeOf(host) & S_IWUSR, 0u);
-  ASSERT_EQ(dos_->GetAttributes("NOTES.TXT", attr), 0);
+  ASSERT_EQ(dos_->GetAttributes(dos_->LocateFile("NOTES.TXT"), attr), 0);
   EXPECT_EQ(attr, 0x27);
 
   // Stored hidden: left out of the listing, found with the hidden bit.
   EXPECT_EQ(Search(*dos_, "*.*", kListMask).count("notes.txt"), 0u);
   EXPECT_EQ(Search(*dos_, "*.*", kListMask | kAttrHidden | kAttrSystem).at("notes.txt"), 0x27);
 
-  ASSERT_EQ(dos_->SetAttributes("notes.txt", kAttrArchive), 0);
+  ASSERT_EQ(dos_->SetAttributes(dos_->LocateFile("notes.txt"), kAttrArchive), 0);
   EXPECT_NE(ModeOf(host) & S_IWUSR, 0u);
-  ASSERT_EQ(dos_->GetAttributes("notes.txt", attr), 0);
+  ASSERT_EQ(dos_->GetAttributes(dos_->LocateFile("notes.txt"), attr), 0);
   EXPECT_EQ(attr, kAttrArchive);
   // An empty stored byte on a regular file means no archive bit.
-  ASSERT_EQ(dos_->SetAttributes("notes.txt", 0), 0);
-  ASSERT_EQ(dos_->GetAttributes("notes.txt", attr), 0);
+  ASSERT_EQ(dos_->SetAttributes(dos_->LocateFile("notes.txt"), 0), 0);
+  ASSERT_EQ(dos_->GetAttributes(dos_->LocateFile("notes.txt"), attr), 0);
   EXPECT_EQ(attr, 0);
   EXPECT_EQ(Search(*dos_, "*.*", kListMask).at("notes.txt"), 0);
 }
@@ -381,11 +384,11 @@ TEST_F(PosixDosTest, AttributesNeverGoThroughALink) {
   ASSERT_EQ(chmod(tree_.Path("Work/target").c_str(), 0644), 0);
   ASSERT_EQ(symlink("target", tree_.Path("Work/DESCRIPT.ION").c_str()), 0);
   uint8_t attr = 0;
-  EXPECT_EQ(dos_->GetAttributes("DESCRIPT.ION", attr), ELOOP);
-  EXPECT_EQ(dos_->SetAttributes("DESCRIPT.ION", 0x23), ELOOP);
+  EXPECT_EQ(dos_->GetAttributes(dos_->LocateFile("DESCRIPT.ION"), attr), ELOOP);
+  EXPECT_EQ(dos_->SetAttributes(dos_->LocateFile("DESCRIPT.ION"), 0x23), ELOOP);
   EXPECT_EQ(ModeOf(tree_.Path("Work/target")), 0644u);
   EXPECT_EQ(StoredXattr(tree_.Path("Work/target")), "");
-  EXPECT_EQ(dos_->GetAttributes("missing", attr), ENOENT);
+  EXPECT_EQ(dos_->GetAttributes(dos_->LocateFile("missing"), attr), ENOENT);
 }
 
 TEST_F(PosixDosTest, InspectAndOpenTakeOnlyARegularFileItself) {
@@ -406,14 +409,14 @@ TEST_F(PosixDosTest, InspectAndOpenTakeOnlyARegularFileItself) {
       {"missing", FileKind::kMissing, ENOENT}, {"q:\\x", FileKind::kMissing, ENOENT},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(dos_->Inspect(c.dosPath), c.kind) << c.dosPath;
+    EXPECT_EQ(dos_->Inspect(dos_->LocateFile(c.dosPath)), c.kind) << c.dosPath;
     std::unique_ptr<ByteReader> reader;
-    EXPECT_EQ(dos_->OpenForReading(c.dosPath, reader), c.openResult) << c.dosPath;
+    EXPECT_EQ(dos_->OpenForReading(dos_->LocateFile(c.dosPath), reader), c.openResult) << c.dosPath;
     EXPECT_EQ(reader != nullptr, c.openResult == 0) << c.dosPath;
   }
 
   std::unique_ptr<ByteReader> reader;
-  ASSERT_EQ(dos_->OpenForReading("d:\\work\\DESCRIPT.ION", reader), 0);
+  ASSERT_EQ(dos_->OpenForReading(dos_->LocateFile("d:\\work\\DESCRIPT.ION"), reader), 0);
   EXPECT_EQ(reader->Peek(), 'a');
   EXPECT_EQ(reader->Get(), 'a');
   EXPECT_EQ(reader->Get(), 'b');
@@ -427,7 +430,7 @@ TEST_F(PosixDosTest, ReadsBytesAboveTheAsciiRangeAndAcrossBufferRefills) {
   content[128 * 1024] = '\x1A';
   tree_.File("Work/big", content);
   std::unique_ptr<ByteReader> reader;
-  ASSERT_EQ(dos_->OpenForReading("big", reader), 0);
+  ASSERT_EQ(dos_->OpenForReading(dos_->LocateFile("big"), reader), 0);
   std::string read;
   for (int byte = reader->Get(); byte != -1; byte = reader->Get()) {
     ASSERT_GE(byte, 0);
@@ -441,10 +444,11 @@ TEST_F(PosixDosTest, AReplacementKeepsTheModeAndLeavesNothingBeside) {
   tree_.File("Work/descript.ion", "old");
   ASSERT_EQ(chmod(tree_.Path("Work/descript.ion").c_str(), 0604), 0);
   FileImage image;
-  ASSERT_TRUE(dos_->ReadWholeFile("d:\\work\\DESCRIPT.ION", image).Done());
+  ASSERT_TRUE(dos_->ReadWholeFile(dos_->LocateFile("d:\\work\\DESCRIPT.ION"), image).Done());
   EXPECT_EQ(image.Kind, FileKind::kRegular);
   EXPECT_EQ(image.Bytes, "old");
-  const ReplaceOutcome done = dos_->ReplaceFile("d:\\work\\DESCRIPT.ION", "new text\r\n", image);
+  const ReplaceOutcome done =
+      dos_->ReplaceFile(dos_->LocateFile("d:\\work\\DESCRIPT.ION"), "new text\r\n", image);
   ASSERT_TRUE(done.Done());
   EXPECT_EQ(tree_.Read("Work/descript.ion"), "new text\r\n");
   EXPECT_EQ(ModeOf(tree_.Path("Work/descript.ion")), 0604u);
@@ -453,7 +457,7 @@ TEST_F(PosixDosTest, AReplacementKeepsTheModeAndLeavesNothingBeside) {
 
 TEST_F(PosixDosTest, ANewFileGetsTheUsualMode) {
   const mode_t mask = umask(022);
-  const ReplaceOutcome done = dos_->ReplaceFile("DESCRIPT.ION", "x", FileImage{});
+  const ReplaceOutcome done = dos_->ReplaceFile(dos_->LocateFile("DESCRIPT.ION"), "x", FileImage{});
   umask(mask);
   ASSERT_TRUE(done.Done());
   EXPECT_EQ(ModeOf(tree_.Path("Work/DESCRIPT.ION")), 0644u);
@@ -463,29 +467,31 @@ TEST_F(PosixDosTest, ANewFileGetsTheUsualMode) {
 TEST_F(PosixDosTest, AFileChangedSinceItWasReadIsNotReplaced) {
   tree_.File("Work/DESCRIPT.ION", "old");
   FileImage image;
-  ASSERT_TRUE(dos_->ReadWholeFile("DESCRIPT.ION", image).Done());
+  ASSERT_TRUE(dos_->ReadWholeFile(dos_->LocateFile("DESCRIPT.ION"), image).Done());
   tree_.File("Work/DESCRIPT.ION", "another program's");
-  EXPECT_EQ(dos_->ReplaceFile("DESCRIPT.ION", "mine", image).Status, FileStatus::kChangedMeanwhile);
+  EXPECT_EQ(dos_->ReplaceFile(dos_->LocateFile("DESCRIPT.ION"), "mine", image).Status,
+            FileStatus::kChangedMeanwhile);
   EXPECT_EQ(tree_.Read("Work/DESCRIPT.ION"), "another program's");
 
   // Nor a link or a directory that took the name meanwhile.
   ASSERT_EQ(unlink(tree_.Path("Work/DESCRIPT.ION").c_str()), 0);
   tree_.File("Work/target", "keep");
   ASSERT_EQ(symlink("target", tree_.Path("Work/DESCRIPT.ION").c_str()), 0);
-  EXPECT_EQ(dos_->ReplaceFile("DESCRIPT.ION", "mine", FileImage{}).Status,
+  EXPECT_EQ(dos_->ReplaceFile(dos_->LocateFile("DESCRIPT.ION"), "mine", FileImage{}).Status,
             FileStatus::kChangedMeanwhile);
   EXPECT_EQ(tree_.Read("Work/target"), "keep");
   tree_.Dir("Work/Dir");
-  EXPECT_EQ(dos_->ReplaceFile("DIR", "mine", FileImage{}).Status, FileStatus::kChangedMeanwhile);
+  EXPECT_EQ(dos_->ReplaceFile(dos_->LocateFile("DIR"), "mine", FileImage{}).Status,
+            FileStatus::kChangedMeanwhile);
   EXPECT_EQ(Search(*dos_, "*.*", kAllMask).size(), 5u);  // ".", "..", the link, target, Dir
 }
 
 TEST_F(PosixDosTest, ReadingAWholeFileNeverFollowsOrBlocks) {
   FileImage image;
-  EXPECT_TRUE(dos_->ReadWholeFile("DESCRIPT.ION", image).Done());
+  EXPECT_TRUE(dos_->ReadWholeFile(dos_->LocateFile("DESCRIPT.ION"), image).Done());
   EXPECT_EQ(image.Kind, FileKind::kMissing);
   ASSERT_EQ(mkfifo(tree_.Path("Work/DESCRIPT.ION").c_str(), 0644), 0);
-  EXPECT_TRUE(dos_->ReadWholeFile("DESCRIPT.ION", image).Done());
+  EXPECT_TRUE(dos_->ReadWholeFile(dos_->LocateFile("DESCRIPT.ION"), image).Done());
   EXPECT_EQ(image.Kind, FileKind::kOther);
 }
 

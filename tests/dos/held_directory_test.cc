@@ -40,14 +40,17 @@ class HeldDirectoryTest : public testing::Test {
   }
 
   void Hold() {
-    ASSERT_EQ(dos_->HoldDirectory("d:\\top\\work\\", "d:\\Top\\Work\\"), DosError::kNone);
+    std::string heldAs;
+    ASSERT_EQ(dos_->HoldDirectory("d:\\Top\\Work\\", heldAs), DosError::kNone);
+    ASSERT_EQ(heldAs, "d:\\top\\work\\");
+    desc_ = dos_->LocateFile(kDesc);
   }
 
   // Reads the description file and replaces it with `bytes`, as a save does.
   ReplaceOutcome Save(std::string_view bytes) {
     FileImage image;
-    EXPECT_TRUE(dos_->ReadWholeFile(kDesc, image).Done());
-    return dos_->ReplaceFile(kDesc, bytes, image);
+    EXPECT_TRUE(dos_->ReadWholeFile(desc_, image).Done());
+    return dos_->ReplaceFile(desc_, bytes, image);
   }
 
   // The signal that stopped a save, or nothing when none did.
@@ -63,6 +66,7 @@ class HeldDirectoryTest : public testing::Test {
 
   TempTree tree_;
   std::unique_ptr<PosixDos> dos_;
+  HeldFile desc_;
 };
 
 TEST_F(HeldDirectoryTest, ReadsAndWritesTheHeldDirectoryWhateverBecomesOfItsPath) {
@@ -94,13 +98,13 @@ TEST_F(HeldDirectoryTest, ReadsAndWritesTheHeldDirectoryWhateverBecomesOfItsPath
     c.change();
     tree_.Dir(c.elsewhere);
     FileImage image;
-    ASSERT_TRUE(dos_->ReadWholeFile(kDesc, image).Done()) << c.what;
+    ASSERT_TRUE(dos_->ReadWholeFile(desc_, image).Done()) << c.what;
     EXPECT_EQ(image.Bytes, "a.txt old\r\n") << c.what;
-    EXPECT_EQ(dos_->Inspect(kDesc), FileKind::kRegular) << c.what;
-    EXPECT_TRUE(dos_->ReplaceFile(kDesc, "a.txt new\r\n", image).Done()) << c.what;
-    EXPECT_EQ(dos_->SetAttributes(kDesc, kAttrHidden | kAttrArchive), 0) << c.what;
+    EXPECT_EQ(dos_->Inspect(desc_), FileKind::kRegular) << c.what;
+    EXPECT_TRUE(dos_->ReplaceFile(desc_, "a.txt new\r\n", image).Done()) << c.what;
+    EXPECT_EQ(dos_->SetAttributes(desc_, kAttrHidden | kAttrArchive), 0) << c.what;
     std::unique_ptr<ByteReader> reader;
-    ASSERT_EQ(dos_->OpenForReading(kDesc, reader), 0) << c.what;
+    ASSERT_EQ(dos_->OpenForReading(desc_, reader), 0) << c.what;
     EXPECT_EQ(reader->Get(), 'a') << c.what;
 
     EXPECT_EQ(tree_.Read(c.heldNow + "/DESCRIPT.ION"), "a.txt new\r\n") << c.what;
@@ -124,9 +128,9 @@ TEST_F(HeldDirectoryTest, ASiblingDifferingOnlyInCaseIsNeverTheOneWritten) {
 TEST_F(HeldDirectoryTest, TheNameIsFoundWhateverItsCase) {
   tree_.File("Top/Work/descript.ion", "a.txt old\r\n");
   Hold();
-  EXPECT_EQ(dos_->Inspect(kDesc), FileKind::kRegular);
+  EXPECT_EQ(dos_->Inspect(desc_), FileKind::kRegular);
   ASSERT_TRUE(Save("a.txt new\r\n").Done());
-  ASSERT_EQ(dos_->SetAttributes(kDesc, kAttrArchive | kAttrReadOnly), 0);
+  ASSERT_EQ(dos_->SetAttributes(desc_, kAttrArchive | kAttrReadOnly), 0);
   EXPECT_EQ(EntriesOf(tree_.Path("Top/Work")), std::set<std::string>{"descript.ion"});
   EXPECT_EQ(tree_.Read("Top/Work/descript.ion"), "a.txt new\r\n");
   EXPECT_EQ(PermissionsOf(tree_.Path("Top/Work/descript.ion")) & S_IWUSR, 0u);
@@ -255,10 +259,10 @@ TEST_F(HeldDirectoryTest, AStoppedSaveLeavesTheOldFileAndNoOtherName) {
   tree_.File("Top/Work/DESCRIPT.ION", "a.txt old\r\n");
   Hold();
   FileImage image;
-  ASSERT_TRUE(dos_->ReadWholeFile(kDesc, image).Done());
+  ASSERT_TRUE(dos_->ReadWholeFile(desc_, image).Done());
   RequestStop(SIGTERM);
   try {
-    dos_->ReplaceFile(kDesc, "a.txt new\r\n", image);
+    dos_->ReplaceFile(desc_, "a.txt new\r\n", image);
     ADD_FAILURE() << "not stopped";
   } catch (const RunEnding& ending) {
     EXPECT_EQ(ending.Signal, SIGTERM);
@@ -273,7 +277,7 @@ TEST_F(HeldDirectoryTest, AStopWhileWritingInPlacePutsTheOldContentBack) {
   fs::create_hard_link(tree_.Path("Top/Work/DESCRIPT.ION"), tree_.Path("Top/link"));
   Hold();
   FileImage image;
-  ASSERT_TRUE(dos_->ReadWholeFile(kDesc, image).Done());
+  ASSERT_TRUE(dos_->ReadWholeFile(desc_, image).Done());
   // The stop comes once the first block of the new content is in the file.
   std::atomic<bool> stopped = false;
   std::thread watcher([&] {
@@ -288,7 +292,7 @@ TEST_F(HeldDirectoryTest, AStopWhileWritingInPlacePutsTheOldContentBack) {
   });
   std::optional<int> signal;
   try {
-    dos_->ReplaceFile(kDesc, std::string(256 << 20, 'n'), image);
+    dos_->ReplaceFile(desc_, std::string(256 << 20, 'n'), image);
   } catch (const RunEnding& ending) {
     signal = ending.Signal;
   }
@@ -335,11 +339,11 @@ TEST_F(HeldDirectoryTest, ARemovedDirectoryIsReportedAsSuch) {
   Hold();
   ASSERT_EQ(rmdir(tree_.Path("Top/Work").c_str()), 0);
   FileImage image;
-  EXPECT_EQ(dos_->ReadWholeFile(kDesc, image).Status, FileStatus::kDirectoryRemoved);
-  const ReplaceOutcome outcome = dos_->ReplaceFile(kDesc, "a.txt new\r\n", FileImage{});
+  EXPECT_EQ(dos_->ReadWholeFile(desc_, image).Status, FileStatus::kDirectoryRemoved);
+  const ReplaceOutcome outcome = dos_->ReplaceFile(desc_, "a.txt new\r\n", FileImage{});
   EXPECT_EQ(outcome.Status, FileStatus::kDirectoryRemoved);
   EXPECT_EQ(outcome.Step, ReplaceStep::kCreating);
-  EXPECT_EQ(dos_->Inspect(kDesc), FileKind::kMissing);
+  EXPECT_EQ(dos_->Inspect(desc_), FileKind::kMissing);
   EXPECT_FALSE(tree_.Exists("Top/Work"));
 }
 
@@ -350,7 +354,7 @@ TEST_F(HeldDirectoryTest, LongReadsEndWhenAStopIsRequested) {
   EXPECT_EQ(StoppedSave("new"), SIGHUP);
 
   std::unique_ptr<ByteReader> reader;
-  ASSERT_EQ(dos_->OpenForReading(kDesc, reader), 0);
+  ASSERT_EQ(dos_->OpenForReading(desc_, reader), 0);
   for (std::size_t i = 0; i < kFileBlockSize; ++i) ASSERT_EQ(reader->Get(), 'x');
   RequestStop(SIGQUIT);
   try {

@@ -41,9 +41,13 @@ class WithoutNamelessFilesTest : public testing::Test {
     if (nameless >= 0 || err != EOPNOTSUPP) GTEST_SKIP() << "this mount makes nameless files";
 
     dos_ = std::make_unique<PosixDos>(DriveOn('D', tree_.Path("mnt"), tree_.Path("mnt/Work")));
-    ASSERT_EQ(dos_->HoldDirectory("d:\\work\\", "d:\\Work\\"), DosError::kNone);
+    std::string heldAs;
+    ASSERT_EQ(dos_->HoldDirectory("d:\\Work\\", heldAs), DosError::kNone);
+    desc_ = dos_->LocateFile(kDesc);
   }
   ~WithoutNamelessFilesTest() override {
+    // Nothing may hold the mount open.
+    desc_ = HeldFile{};
     dos_.reset();
     if (mounted_) {
       [[maybe_unused]] const int unmounted =
@@ -53,8 +57,8 @@ class WithoutNamelessFilesTest : public testing::Test {
 
   ReplaceOutcome Save(std::string_view bytes) {
     FileImage image;
-    EXPECT_TRUE(dos_->ReadWholeFile(kDesc, image).Done());
-    return dos_->ReplaceFile(kDesc, bytes, image);
+    EXPECT_TRUE(dos_->ReadWholeFile(desc_, image).Done());
+    return dos_->ReplaceFile(desc_, bytes, image);
   }
 
   std::set<std::string> Entries() const { return EntriesOf(tree_.Path("real/Work")); }
@@ -62,6 +66,7 @@ class WithoutNamelessFilesTest : public testing::Test {
   TempTree tree_;
   bool mounted_ = false;
   std::unique_ptr<PosixDos> dos_;
+  HeldFile desc_;
 };
 
 TEST_F(WithoutNamelessFilesTest, ANewAndAReplacedFileLeaveOnlyTheirName) {

@@ -129,7 +129,7 @@ TEST_F(CommandLineTest, PathsAreNeverCut) {
   EXPECT_EQ(line.FullSpec, dir + pattern);
   EXPECT_EQ(line.DescFilePath, dir + "DESCRIPT.ION");
   FileImage image;
-  ASSERT_TRUE(dos->ReadWholeFile(line.DescFilePath, image).Done());
+  ASSERT_TRUE(dos->ReadWholeFile(line.DescFile, image).Done());
   EXPECT_EQ(image.Bytes, "x");
 }
 
@@ -144,10 +144,9 @@ TEST_F(CommandLineTest, TheDirectoryStartedInIsTheOneHeldBesideASiblingOfAnother
         SetUpPosixDos(drives.c_str(), "001", tree.Path(std::string("c/Case/") + start));
     ASSERT_EQ(setup.Error, "");
     CommandLine line = ReadCommandLine(*setup.Dos, "", settings);
-    HoldListDirectory(*setup.Dos, line);
     EXPECT_EQ(line.ListDir, "c:\\case\\work\\");
     FileImage image;
-    ASSERT_TRUE(setup.Dos->ReadWholeFile(line.DescFilePath, image).Done());
+    ASSERT_TRUE(setup.Dos->ReadWholeFile(line.DescFile, image).Done());
     EXPECT_EQ(image.Bytes, start[0] == 'W' ? "upper" : "lower") << start;
   }
 }
@@ -173,7 +172,7 @@ TEST_F(CommandLineTest, HostPathsStayWholeAndEverythingElseIsSplitAtBlanks) {
     CommandArguments arguments = ReadProgramArguments(*dos, c.args);
     EXPECT_EQ(arguments.Arguments, c.commandArgs) << c.args[0];
     EXPECT_EQ(arguments.PathOnNoDrive, std::nullopt) << c.args[0];
-    auto read = Read(arguments.Arguments);
+    auto read = Read(arguments);
     if (c.fullSpec == nullptr) {
       ASSERT_TRUE(std::holds_alternative<int>(read)) << c.args[0];
       EXPECT_EQ(std::get<int>(read), static_cast<int>(EndCode::kUsage)) << c.args[0];

@@ -10,8 +10,8 @@ namespace {
 // A reader that fails where the double says so, and reads through otherwise.
 class FaultyReader : public ByteReader {
  public:
-  FaultyReader(std::unique_ptr<ByteReader> inner, DosDouble& owner, std::string dosPath)
-      : inner_(std::move(inner)), owner_(owner), dosPath_(std::move(dosPath)) {}
+  FaultyReader(std::unique_ptr<ByteReader> inner, DosDouble& owner, std::string shownPath)
+      : inner_(std::move(inner)), owner_(owner), shownPath_(std::move(shownPath)) {}
 
   int Get() override {
     CheckFault();
@@ -25,13 +25,13 @@ class FaultyReader : public ByteReader {
  private:
   void CheckFault() {
     if (const std::optional<DosFailure> failure = owner_.NextCall(DosOp::kReadByte)) {
-      FailHost(failure->File.Errno, IoDirection::kReading, "reading", dosPath_);
+      FailHost(failure->File.Errno, IoDirection::kReading, "reading", shownPath_);
     }
   }
 
   std::unique_ptr<ByteReader> inner_;
   DosDouble& owner_;
-  std::string dosPath_;
+  std::string shownPath_;
 };
 
 // Whether `failure` lies in the domain of what `op` answers.
@@ -116,43 +116,43 @@ DosError DosDouble::FindNext(FindState& state, FindRecord& out) {
   return inner_.FindNext(state, out);
 }
 
-int DosDouble::GetAttributes(const std::string& dosPath, uint8_t& attr) {
+int DosDouble::GetAttributes(const HeldFile& file, uint8_t& attr) {
   if (const std::optional<DosFailure> failure = NextCall(DosOp::kGetAttributes)) {
     return failure->File.Errno;
   }
-  return inner_.GetAttributes(dosPath, attr);
+  return inner_.GetAttributes(file, attr);
 }
 
-int DosDouble::SetAttributes(const std::string& dosPath, uint8_t attr) {
+int DosDouble::SetAttributes(const HeldFile& file, uint8_t attr) {
   if (const std::optional<DosFailure> failure = NextCall(DosOp::kSetAttributes)) {
     return failure->File.Errno;
   }
-  return inner_.SetAttributes(dosPath, attr);
+  return inner_.SetAttributes(file, attr);
 }
 
-int DosDouble::OpenForReading(const std::string& dosPath, std::unique_ptr<ByteReader>& reader) {
+int DosDouble::OpenForReading(const HeldFile& file, std::unique_ptr<ByteReader>& reader) {
   if (const std::optional<DosFailure> failure = NextCall(DosOp::kOpenForReading)) {
     return failure->File.Errno;
   }
   std::unique_ptr<ByteReader> opened;
-  if (const int err = inner_.OpenForReading(dosPath, opened)) return err;
-  reader = std::make_unique<FaultyReader>(std::move(opened), *this, dosPath);
+  if (const int err = inner_.OpenForReading(file, opened)) return err;
+  reader = std::make_unique<FaultyReader>(std::move(opened), *this, file.ShownPath);
   return 0;
 }
 
-FileOutcome DosDouble::ReadWholeFile(const std::string& dosPath, FileImage& image) {
+FileOutcome DosDouble::ReadWholeFile(const HeldFile& file, FileImage& image) {
   if (const std::optional<DosFailure> failure = NextCall(DosOp::kReadWholeFile)) {
     return failure->File;
   }
-  return inner_.ReadWholeFile(dosPath, image);
+  return inner_.ReadWholeFile(file, image);
 }
 
-ReplaceOutcome DosDouble::ReplaceFile(const std::string& dosPath, std::string_view bytes,
+ReplaceOutcome DosDouble::ReplaceFile(const HeldFile& file, std::string_view bytes,
                                       const FileImage& replaced) {
   const std::optional<DosFailure> failure = NextCall(DosOp::kReplaceFile);
-  if (!failure) return inner_.ReplaceFile(dosPath, bytes, replaced);
+  if (!failure) return inner_.ReplaceFile(file, bytes, replaced);
   if (replaceStep_ == ReplaceStep::kFlushingDirectory) {
-    const ReplaceOutcome done = inner_.ReplaceFile(dosPath, bytes, replaced);
+    const ReplaceOutcome done = inner_.ReplaceFile(file, bytes, replaced);
     if (!done.Done()) return done;
   }
   return {failure->File, replaceStep_};

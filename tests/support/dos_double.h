@@ -62,8 +62,11 @@ class DosDouble : public Dos {
   bool SelectDrive(int drive) override;
   std::string CurrentDirectory(int drive) override { return inner_.CurrentDirectory(drive); }
   DosError ChangeDirectory(const std::string& dosPath) override;
-  DosError HoldDirectory(const std::string& dosDir, const std::string& spelledAs) override {
-    return inner_.HoldDirectory(dosDir, spelledAs);
+  DosError HoldDirectory(std::string_view dosDir, std::string& heldAs) override {
+    return inner_.HoldDirectory(dosDir, heldAs);
+  }
+  DosError HoldHostDirectory(std::string_view hostDir, std::string& heldAs) override {
+    return inner_.HoldHostDirectory(hostDir, heldAs);
   }
   ProgramArgument ReadProgramArgument(std::string_view arg) override {
     return inner_.ReadProgramArgument(arg);
@@ -74,16 +77,24 @@ class DosDouble : public Dos {
   DosError FindNext(FindState& state, FindRecord& out) override;
   std::size_t HeldNamesLeftOut() override { return inner_.HeldNamesLeftOut(); }
 
-  int GetAttributes(const std::string& dosPath, uint8_t& attr) override;
-  int SetAttributes(const std::string& dosPath, uint8_t attr) override;
+  HeldFile LocateFile(std::string_view dosPath) override { return inner_.LocateFile(dosPath); }
+  HeldFile LocateHostFile(std::string_view hostPath) override {
+    return inner_.LocateHostFile(hostPath);
+  }
+  HeldFile LocateBeside(const HeldFile& file, std::string_view dosName) override {
+    return inner_.LocateBeside(file, dosName);
+  }
 
-  FileKind Inspect(const std::string& dosPath) override { return inner_.Inspect(dosPath); }
-  int OpenForReading(const std::string& dosPath, std::unique_ptr<ByteReader>& reader) override;
-  FileOutcome ReadWholeFile(const std::string& dosPath, FileImage& image) override;
+  int GetAttributes(const HeldFile& file, uint8_t& attr) override;
+  int SetAttributes(const HeldFile& file, uint8_t attr) override;
+
+  FileKind Inspect(const HeldFile& file) override { return inner_.Inspect(file); }
+  int OpenForReading(const HeldFile& file, std::unique_ptr<ByteReader>& reader) override;
+  FileOutcome ReadWholeFile(const HeldFile& file, FileImage& image) override;
   // A failed replacement fails at the step set with FailReplaceAt (at the
   // writing by default) and leaves the file alone, as a real one does; a
   // failure at kFlushingDirectory comes after the file was replaced.
-  ReplaceOutcome ReplaceFile(const std::string& dosPath, std::string_view bytes,
+  ReplaceOutcome ReplaceFile(const HeldFile& file, std::string_view bytes,
                              const FileImage& replaced) override;
   void FailReplaceAt(ReplaceStep step) { replaceStep_ = step; }
 

@@ -32,9 +32,7 @@ class DosFixture {
     try {
       settings = DateTimeSettings{};
       paths = ReadCommandLine(*dos, tail, settings);
-      HoldListDirectory(*dos, paths);
-      BuildCatalogue(*dos, paths.ScanPath, paths.PatternList, paths.DescFilePath, settings,
-                     *catalogue);
+      BuildCatalogue(*dos, paths.ScanPath, paths.PatternList, paths.DescFile, settings, *catalogue);
     } catch (const RunEnding& ending) {
       return ending.Number();
     }
