@@ -40,5 +40,30 @@ TEST(HostNamesTest, CaseFoldingFollowsTheEncoding) {
   EXPECT_EQ(CaseFolded("CAF\x90.TXT", NameEncoding::kUtf8), "caf\x82.txt");
 }
 
+TEST(HostNamesTest, HostTextIsShownWithNothingRawReachingTheTerminal) {
+  const struct {
+    std::string_view text;
+    std::string utf8;  // shown in a UTF-8 locale
+  } cases[] = {
+      {"/home/ann/P/D\\x/DESCRIPT.ION", "/home/ann/P/D\\x/DESCRIPT.ION"},
+      {"caf\xC3\xA9/\xE6\x97\xA5", "caf\xC3\xA9/\xE6\x97\xA5"},
+      {"caf\xE9", "caf\xEF\xBF\xBD"},                      // no UTF-8: a stand-in
+      {"a\x1B[2Jb\x07", "a\xE2\x86\x90[2Jb\xE2\x80\xA2"},  // ESC and BEL as glyphs
+      {"c1\xC2\x9B"
+       "2J",
+       "c1\xEF\xBF\xBD"
+       "2J"},  // a C1 control never raw
+  };
+  for (const auto& c : cases) {
+    const std::string shown = testing::PrintToString(std::string(c.text));
+    EXPECT_EQ(HostTextForDisplay(c.text, true), c.utf8) << shown;
+    // Elsewhere the bytes are code page 437 text, shown in ASCII stand-ins.
+    const std::string ascii = HostTextForDisplay(c.text, false);
+    EXPECT_EQ(ascii.size(), c.text.size()) << shown;
+    for (char ch : ascii) EXPECT_TRUE(ch >= ' ' && ch < '\x7F') << shown;
+  }
+  EXPECT_EQ(HostTextForDisplay(cases[0].text, false), cases[0].text);
+}
+
 }  // namespace
 }  // namespace notix

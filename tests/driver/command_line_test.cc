@@ -183,6 +183,40 @@ TEST_F(CommandLineTest, HostPathsStayWholeAndEverythingElseIsSplitAtBlanks) {
   }
 }
 
+// The directory each include list holds, told by the description file read
+// through the line.
+TEST_F(CommandLineTest, NamesHoldingBackslashesAndDotsAreNeverReadAsDosPaths) {
+  const std::string start = "c/WORK/w\\..\\..\\DOCS";  // a directory three levels down
+  for (const std::string& dir : {start, std::string("c/WORK"), std::string("c/DOCS"),
+                                 std::string("c/a\\b"), std::string("c/a/b")}) {
+    tree.Dir(dir);
+    tree.File(dir + "/DESCRIPT.ION", dir);
+  }
+  const std::string drives = "C=" + tree.Path("c");
+  PosixDosSetup setup = SetUpPosixDos(drives.c_str(), "001", tree.Path(start));
+  ASSERT_EQ(setup.Error, "");
+  const struct {
+    std::vector<std::string> args;
+    std::string listDir;
+    std::string held;  // the directory whose description file the line reads
+  } cases[] = {
+      {{"*.txt"}, "c:\\work\\w\\..\\..\\docs\\", start},
+      {{".."}, "c:\\work\\", "c/WORK"},
+      {{"..\\..\\DOCS\\*.txt"}, "c:\\docs\\", "c/DOCS"},
+      {{"c:\\A\\B"}, "c:\\a\\b\\", "c/a/b"},            // a DOS path: a, then b in it
+      {{tree.Path("c/a\\b")}, "c:\\a\\b\\", "c/a\\b"},  // a host path: one name
+      {{tree.Path("c/a/b") + "/*.txt"}, "c:\\a\\b\\", "c/a/b"},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line =
+        ReadCommandLine(*setup.Dos, ReadProgramArguments(*setup.Dos, c.args), settings);
+    EXPECT_EQ(line.ListDir, c.listDir) << c.args[0];
+    FileImage image;
+    ASSERT_TRUE(setup.Dos->ReadWholeFile(line.DescFile, image).Done()) << c.args[0];
+    EXPECT_EQ(image.Bytes, c.held) << c.args[0];
+  }
+}
+
 TEST_F(CommandLineTest, AHostPathOnNoDriveIsNamed) {
   CommandArguments arguments =
       ReadProgramArguments(*dos, {"*.txt", "/etc/default", tree.Path("nowhere")});

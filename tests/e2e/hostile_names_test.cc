@@ -188,8 +188,9 @@ TEST_F(E2eHostileNamesTest, AWorkingDirectoryFlippedToALinkIsStillTheOneWritten)
   close(held);
   EXPECT_EQ(failedRuns, 0);
   EXPECT_FALSE(tree.Exists("top/other/DESCRIPT.ION"));
-  EXPECT_EQ(tree.Read("top/work/DESCRIPT.ION"),
-            "a.txt " + std::string(kListRounds, 'l') + "round " + std::to_string(kRounds - 1) + "\r\n");
+  EXPECT_EQ(
+      tree.Read("top/work/DESCRIPT.ION"),
+      "a.txt " + std::string(kListRounds, 'l') + "round " + std::to_string(kRounds - 1) + "\r\n");
 }
 
 // FILE is a host path: the bytes after its last "/" are the name, whatever
@@ -243,6 +244,27 @@ TEST_F(E2eHostileNamesTest, ScriptCommandsTakeTheFileAsTheHostNamesIt) {
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "node-v22 Node 22\r\nsub sub itself\r\n");
   // The root has no directory above it to be described in.
   EXPECT_EQ(Run({"--get", "/"}, work).ExitCode, 1);
+}
+
+// The failure report is the program's own: it names the file as the host
+// spells it, never in a DOS form that hides what the name holds.
+TEST_F(E2eHostileNamesTest, AFailedSaveNamesTheFileAsTheHostSpellsIt) {
+  const std::string dir = "P\xC3\xA9/D\\x";  // Pé/D\x
+  tree.Dir(dir + "/DESCRIPT.ION");           // no file to replace
+  tree.File(dir + "/a.txt", "x");
+  const ProgramResult set = Run({"--set", dir + "/a.txt", "text"}, tree.Root());
+  EXPECT_EQ(set.ExitCode, 5);
+  EXPECT_EQ(set.Err,
+            "NOTIX: failure 5 (not a regular file) while replacing " + dir + "/DESCRIPT.ION\n");
+
+  PtyProgram program(tree.Path("notix"), {"*.txt"}, tree.Path(dir),
+                     {{"NOTIX_DRIVES", "C=" + tree.Root()}, {"ESCDELAY", "50"}});
+  ASSERT_TRUE(program.WaitForOutput("F10 saves"));
+  program.Type("text\x1b[21~");
+  EXPECT_EQ(program.WaitForExit(), 5);
+  EXPECT_NE(program.Output().find("while replacing " + tree.Path(dir + "/DESCRIPT.ION") + "\r\n"),
+            std::string::npos)
+      << program.Output();
 }
 
 }  // namespace

@@ -204,8 +204,9 @@ TEST_F(E2eTerminalTest, SavingIntoADirectoryThatIsNotWritableKeepsTheOldFile) {
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), old);
   EXPECT_TRUE(session->WaitFor("NOTIX Ver 1.08"));  // the banner, not the usage text
   // The path as the host spells it, cut where the terminal's line ends.
-  EXPECT_TRUE(session->WaitFor("NOTIX: failure 5 (Permission denied) while creating a new file beside " +
-                               tree.Path("WORK/DESCRIPT.ION").substr(0, 9)))
+  EXPECT_TRUE(
+      session->WaitFor("NOTIX: failure 5 (Permission denied) while creating a new file beside " +
+                       tree.Path("WORK/DESCRIPT.ION").substr(0, 9)))
       << session->Capture();
   EXPECT_EQ(session->SttyAfter(), session->SttyBefore());
 }
