@@ -9,10 +9,10 @@
 // Paths given to these services are DOS paths ("c:\work\DESCRIPT.ION",
 // "/" accepted like "\"), except where a service says it takes a host path.
 // A file is located once (LocateFile and its kin) and every operation on it
-// takes that location, never its path again. Each answer is of one domain: the directory and
-// find services answer a DosError (kNone on success); the attribute
-// services and opening a file answer the host's errno value (0 on
-// success), which the caller can name (strerror) and map
+// takes that location, never its path again. Each answer is of one domain:
+// the directory and find services answer a DosError (kNone on success); the
+// attribute services and opening a file answer the host's errno value (0
+// on success), which the caller can name (strerror) and map
 // (DosErrorForErrno); reading a whole file and replacing one answer a
 // FileOutcome, which also tells the answers that are no host error.
 

@@ -39,7 +39,7 @@ bool IsHostPathArgument(std::string_view arg) {
 
 // The DOS path a directory is shown and held under: its drive as written
 // (or the current one), then each component as DOS text, in lower case and
-// ending in a backslash ("c:\\work\\docs\\").
+// ending in a backslash ("c:\work\docs\").
 std::string HeldDosPath(char driveLetter, const std::vector<std::string>& components,
                         NameEncoding encoding) {
   std::string out{driveLetter, ':', '\\'};
@@ -50,7 +50,7 @@ std::string HeldDosPath(char driveLetter, const std::vector<std::string>& compon
 }
 
 // The drive form of a host directory as a DOS path held under
-// ("c:/tmp/docs" gives "c:\\tmp\\docs\\"); a path no drive holds stands as
+// ("c:/tmp/docs" gives "c:\tmp\docs\"); a path no drive holds stands as
 // it is.
 std::string HeldDosPathOfDriveForm(std::string driveForm, NameEncoding encoding) {
   std::replace(driveForm.begin(), driveForm.end(), '/', '\\');
