@@ -265,7 +265,7 @@ const std::vector<std::string>& DriveTable::CurrentComponents(int drive) const {
 void DriveTable::SetCurrent(int drive, std::vector<std::string> components, SharedDirectory dir) {
   Drive& changed = drives_[drive - 1];
   changed.Current = std::move(components);
-  changed.CurrentDirectory = changed.Current.empty() ? nullptr : std::move(dir);
+  changed.CurrentDirectory = std::move(dir);
 }
 
 SharedDirectory DriveTable::RootOf(int drive) const { return drives_[drive - 1].RootDirectory; }

@@ -142,7 +142,7 @@ class DriveTable {
     std::string Root;  // empty: unmapped
     SharedDirectory RootDirectory;
     std::vector<std::string> Current;
-    SharedDirectory CurrentDirectory;  // nullptr while the current directory is the root
+    SharedDirectory CurrentDirectory;  // nullptr: the root, not yet opened as current
   };
 
   // Where a walk of a path on `drive` starts: its root, or its current
