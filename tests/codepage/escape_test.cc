@@ -32,12 +32,16 @@ TEST(EscapeTest, ControlBytesAreEscapedAndReadBackAsTheSameBytes) {
       {"\x1B]2;owned\x07", Encoding::kUtf8, "\\x1B]2;owned\\x07"},  // a title sequence
       {"\x1B[2J\\x1B", Encoding::kUtf8, "\\x1B[2J\\\\x1B"},  // a backslash before x stays apart
       // UTF-8: C1 controls are U+0080..U+009F, both bytes escaped; U+00A0 is a character.
-      {"\xC2\x9B" "31m\xC2\x85\xC2\xA0", Encoding::kUtf8, "\\xC2\\x9B31m\\xC2\\x85\xC2\xA0"},
+      {"\xC2\x9B"
+       "31m\xC2\x85\xC2\xA0",
+       Encoding::kUtf8, "\\xC2\\x9B31m\\xC2\\x85\xC2\xA0"},
       // Bytes that are no UTF-8 stand escaped on their own; the character after them is kept.
       {"bad\xFF\x9B\xC3(\xE2\x82\xAC", Encoding::kUtf8, "bad\\xFF\\x9B\\xC3(\xE2\x82\xAC"},
       {"cut\xE2\x82", Encoding::kUtf8, "cut\\xE2\\x82"},
       // A single-byte text: 0x80..0x9F escaped, even where code page 437 spells letters.
-      {"\x80t\x82 \x9B" "1m \xA0\xE1\xFF", Encoding::kCp437, "\\x80t\\x82 \\x9B1m \xA0\xE1\xFF"},
+      {"\x80t\x82 \x9B"
+       "1m \xA0\xE1\xFF",
+       Encoding::kCp437, "\\x80t\\x82 \\x9B1m \xA0\xE1\xFF"},
   };
   for (const auto& c : cases) {
     const std::string escaped = EscapeBytes(c.bytes, c.encoding);
