@@ -66,18 +66,21 @@ int RunWithoutTerminal(const notix::CommandArguments& args, notix::Dos& dos,
   return notix::RunNotix(args, facilities);
 }
 
+// Output for scripts: what cannot be written (a full device, a closed
+// output) ends the run.
+void WriteOutput(std::string_view text) {
+  if (const int err = notix::WriteStandardOutput(text)) {
+    notix::FailHost(err, notix::IoDirection::kWriting, "writing to", "standard output");
+  }
+}
+
 // The one-file commands: plain lines on standard output and error, with or
 // without a terminal.
 int RunDescribeCommand(const std::vector<std::string>& args, notix::Dos& dos,
                        std::optional<notix::Encoding> codePage) {
   notix::DescribeFacilities facilities{
       .Dos = dos,
-      .Out =
-          [](std::string_view line) {
-            if (const int err = notix::WriteStandardOutput(std::string(line) + "\n")) {
-              notix::FailHost(err, notix::IoDirection::kWriting, "writing to", "standard output");
-            }
-          },
+      .Out = [](std::string_view line) { WriteOutput(std::string(line) + "\n"); },
       .Err = [](std::string_view line) { notix::WriteStandardError(std::string(line) + "\n"); },
       .Utf8 = notix::LocaleIsUtf8(),
       .ForcedEncoding = codePage};
@@ -123,11 +126,10 @@ int StartUpFailure(std::string message) {
 int main(int argc, char** argv) {
   const std::vector<std::string> programArgs(argv + 1, argv + argc);
   // A description given to --set may well read "--help".
-  if (std::optional<std::string> answer = notix::IsDescribeCommand(programArgs)
-                                              ? std::nullopt
-                                              : notix::LongOptionAnswer(programArgs)) {
-    notix::WriteStandardOutput(*answer);
-    return 0;
+  if (std::optional<notix::OptionAnswer> answer = notix::IsDescribeCommand(programArgs)
+                                                      ? std::nullopt
+                                                      : notix::LongOptionAnswer(programArgs)) {
+    return notix::GiveOptionAnswer(*answer, WriteOutput, notix::WriteStandardError);
   }
   notix::PosixDosSetup setup = notix::SetUpPosixDosFromEnvironment(
       notix::LocaleIsUtf8() ? notix::NameEncoding::kUtf8 : notix::NameEncoding::kBytes);

@@ -112,6 +112,15 @@ std::string NameForNewRecord(std::string_view nameBytes, const DescKey& key) {
   return "\"" + std::string(nameBytes) + "\"";
 }
 
+bool BreaksRecordLine(std::string_view text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return c == '\0' || IsLineEnd(static_cast<unsigned char>(c)); });
+}
+
+bool NewRecordReadsBack(std::string_view written, const DescKey& key, Encoding encoding) {
+  return !BreaksRecordLine(written) && RecordMatches(std::string(written) + " ", key, encoding);
+}
+
 std::vector<std::string> ChangeLines(const std::vector<DescChange>& changes) {
   std::vector<std::string> lines;
   for (const DescChange& change : changes) lines.push_back(RecordLine(change));

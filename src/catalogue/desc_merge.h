@@ -53,6 +53,17 @@ bool RecordMatches(std::string_view text, const DescKey& key, Encoding encoding)
 // could not have it.
 std::string NameForNewRecord(std::string_view nameBytes, const DescKey& key);
 
+// Whether `text` holds a byte that would end a record's line (CR, LF,
+// Ctrl-Z) or cut its text (NUL): no name or description may hold one.
+bool BreaksRecordLine(std::string_view text);
+
+// Whether a new record that names its file `written` (as NameForNewRecord
+// gives it) is read back as `key`'s file. A name holding a line end would
+// start a record of its own, and a double quote in a quoted name would end
+// the name early: such a name gets no record. The list never has a row
+// with one (the directory search leaves such names out).
+bool NewRecordReadsBack(std::string_view written, const DescKey& key, Encoding encoding);
+
 // A description to write for one file.
 struct DescChange {
   DescKey Key;            // the records that are the file's

@@ -1,7 +1,11 @@
 #include "driver/describe.h"
 
+#include <algorithm>
+
 #include "catalogue/desc_file.h"
 #include "codepage/cp437.h"
+#include "codepage/escape.h"
+#include "codepage/lower_case.h"
 #include "dos/host_errors.h"
 #include "dos/host_names.h"
 #include "driver/termination.h"
@@ -45,34 +49,39 @@ std::optional<Target> TargetOf(const std::string& file, DescribeFacilities& f) {
   return target;
 }
 
-// A description's bytes as the terminal shows text: the file's characters,
-// control characters as the list shows them.
-std::string Displayed(std::string_view bytes, Encoding encoding, bool utf8) {
-  if (encoding != Encoding::kUtf8 || !utf8) {
-    return Cp437ToDisplay(DecodeText(bytes, encoding).Text, utf8);
-  }
-  std::string out;
-  while (!bytes.empty()) {
-    const Utf8Char c = DecodeUtf8(bytes);
-    if (c.Status != Utf8Status::kChar) {
-      AppendUtf8(out, U'\uFFFD');
-      bytes.remove_prefix(1);
-      continue;
-    }
-    if (c.CodePoint < 0x20 || c.CodePoint == 0x7F) {
-      out += Cp437ToDisplay(std::string(1, static_cast<char>(c.CodePoint)), utf8);
-    } else {
-      out.append(bytes.substr(0, c.Length));
-    }
-    bytes.remove_prefix(c.Length);
-  }
-  return out;
+// The description's bytes as the locale writes text, as --set takes it back.
+std::string InLocale(std::string_view bytes, Encoding encoding, const DescribeFacilities& f) {
+  if (encoding == HostEncoding(f)) return std::string(bytes);
+  return EncodeText(DecodeText(bytes, encoding).Text, HostEncoding(f));
+}
+
+// Text from a name or a description as the one-file commands print it:
+// escaped, so that no control byte reaches a terminal and a script reads the
+// same bytes back.
+std::string Escaped(std::string_view text, const DescribeFacilities& f) {
+  return EscapeBytes(text, HostEncoding(f));
+}
+
+bool HoldsControl(std::string_view cp437) {
+  return std::any_of(cp437.begin(), cp437.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < ' ' || byte == 0x7F;
+  });
+}
+
+// The name as a record in a file of `fileEncoding` holds it.
+std::string NameBytesIn(const Target& target, const DescribeFacilities& f, Encoding fileEncoding) {
+  if (HostEncoding(f) == fileEncoding || !target.Decoded) return target.HostName;
+  return EncodeText(target.DosName, fileEncoding);
 }
 
 DescKey KeyOf(const Target& target, const DescribeFacilities& f, Encoding fileEncoding) {
-  // A name with no code page 437 form is no name a row could have: it is
-  // found by its own bytes.
-  if (!target.Decoded) return KeyForBytes(target.HostName);
+  // A name with no code page 437 form, or with a control character (which
+  // no DOS name holds), is no name a row could have: it is found by its own
+  // bytes, and a new record writes it in quotes.
+  if (!target.Decoded || HoldsControl(target.DosName)) {
+    return KeyForBytes(NameBytesIn(target, f, fileEncoding));
+  }
   return KeyForName(target.DosName, target.HostName, HostEncoding(f), fileEncoding);
 }
 
@@ -91,13 +100,26 @@ bool Exists(const Target& target, DescribeFacilities& f) {
 }
 
 void ReportMissing(const std::string& file, DescribeFacilities& f) {
-  f.Err("NOTIX: " + Cp437ToDisplay(DecodeText(file, HostEncoding(f)).Text, f.Utf8) +
-        ": no such file");
+  f.Err("NOTIX: " + Escaped(file, f) + ": no such file");
+}
+
+// Refuses `file` when it is a description file, in any spelling: a record
+// describing the file that holds the records would only mislead.
+bool RefusedAsDescFile(const std::string& file, DescribeFacilities& f) {
+  const std::size_t slash = file.rfind('/');
+  const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+  if (AsciiLowerCase(name) != "descript.ion") return false;
+  f.Err("NOTIX: " + Escaped(file, f) + ": a description file takes no description");
+  return true;
 }
 
 int Get(const std::vector<std::string>& files, DescribeFacilities& f) {
   int exitCode = 0;
   for (const std::string& file : files) {
+    if (RefusedAsDescFile(file, f)) {
+      exitCode = kFileProblem;
+      continue;
+    }
     const std::optional<Target> target = TargetOf(file, f);
     if (!target || !Exists(*target, f)) {
       ReportMissing(file, f);
@@ -109,7 +131,7 @@ int Get(const std::vector<std::string>& files, DescribeFacilities& f) {
     const Encoding encoding = EncodingOf(image.Bytes, EncodingChoice{f.ForcedEncoding, f.Utf8});
     const std::optional<std::string> desc =
         FindDescription(image.Bytes, KeyOf(*target, f, encoding), encoding);
-    f.Out(file + "\t" + Displayed(desc.value_or(""), encoding, f.Utf8));
+    f.Out(Escaped(file, f) + "\t" + Escaped(InLocale(desc.value_or(""), encoding, f), f));
   }
   return exitCode;
 }
@@ -118,9 +140,7 @@ int Get(const std::vector<std::string>& files, DescribeFacilities& f) {
 // character the encoding cannot hold, or one that would end the line.
 std::optional<std::string> TextIn(std::string_view text, Encoding encoding,
                                   const DescribeFacilities& f) {
-  if (text.find_first_of(std::string_view("\r\n\x1A\0", 4)) != std::string_view::npos) {
-    return std::nullopt;
-  }
+  if (BreaksRecordLine(text)) return std::nullopt;
   const Encoding host = HostEncoding(f);
   if (host == encoding) {
     Utf8Checker checker;
@@ -134,26 +154,30 @@ std::optional<std::string> TextIn(std::string_view text, Encoding encoding,
 }
 
 int Set(const std::string& file, const std::string& text, DescribeFacilities& f) {
+  if (RefusedAsDescFile(file, f)) return kFileProblem;
   const std::optional<Target> target = TargetOf(file, f);
   if (!target || !Exists(*target, f)) {
     ReportMissing(file, f);
     return kFileProblem;
   }
-  bool unwritable = false;
+  bool unwritableText = false;
+  bool unwritableName = false;
   SaveDescFile(f.Dos, target->DescFile, [&](std::string_view current) {
     const Encoding encoding = EncodingOf(current, EncodingChoice{f.ForcedEncoding, f.Utf8});
     const std::optional<std::string> desc = TextIn(text, encoding, f);
-    if (!desc) {
-      unwritable = true;
-      return std::optional<std::string>();
-    }
     const DescKey key = KeyOf(*target, f, encoding);
-    const std::string nameBytes =
-        HostEncoding(f) == encoding ? target->HostName : EncodeText(target->DosName, encoding);
-    return MergeDescriptions(current, {DescChange{key, NameForNewRecord(nameBytes, key), *desc}},
-                             encoding);
+    const std::string name = NameForNewRecord(NameBytesIn(*target, f, encoding), key);
+    unwritableText = !desc;
+    unwritableName = !NewRecordReadsBack(name, key, encoding);
+    if (unwritableText || unwritableName) return std::optional<std::string>();
+    return MergeDescriptions(current, {DescChange{key, name, *desc}}, encoding);
   });
-  if (unwritable) {
+  if (unwritableName) {
+    f.Err("NOTIX: " + Escaped(file, f) +
+          ": this name cannot stand in a line of DESCRIPT.ION; nothing written");
+    return kFileProblem;
+  }
+  if (unwritableText) {
     f.Err("NOTIX: the text holds a character the description file cannot hold; nothing written");
     return kFileProblem;
   }
@@ -163,6 +187,10 @@ int Set(const std::string& file, const std::string& text, DescribeFacilities& f)
 int Remove(const std::vector<std::string>& files, DescribeFacilities& f) {
   int exitCode = 0;
   for (const std::string& file : files) {
+    if (RefusedAsDescFile(file, f)) {
+      exitCode = kFileProblem;
+      continue;
+    }
     // A file that is gone is exactly the one whose line is to go.
     const std::optional<Target> target = TargetOf(file, f);
     if (!target) {
@@ -170,10 +198,21 @@ int Remove(const std::vector<std::string>& files, DescribeFacilities& f) {
       exitCode = kFileProblem;
       continue;
     }
+    const bool exists = Exists(*target, f);
+    bool removed = false;
     SaveDescFile(f.Dos, target->DescFile, [&](std::string_view current) {
       const Encoding encoding = EncodingOf(current, EncodingChoice{f.ForcedEncoding, f.Utf8});
-      return RemoveDescriptions(current, {KeyOf(*target, f, encoding)}, encoding);
+      std::optional<std::string> without =
+          RemoveDescriptions(current, {KeyOf(*target, f, encoding)}, encoding);
+      removed = without.has_value();
+      return without;
     });
+    // Neither a file nor a record: most likely a typing error, not to be
+    // passed over in silence.
+    if (!exists && !removed) {
+      f.Err("NOTIX: " + Escaped(file, f) + ": no such file, and no description to remove");
+      exitCode = kFileProblem;
+    }
   }
   return exitCode;
 }

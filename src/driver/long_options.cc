@@ -3,22 +3,29 @@
 #include <algorithm>
 #include <span>
 
+#include "codepage/escape.h"
+#include "driver/describe.h"
 #include "driver/end_screens.h"
+#include "driver/termination.h"
+#include "ending/run_ending.h"
 
 namespace notix {
 namespace {
 
 std::string VersionText() { return "notix " + std::string(kVersion) + "\n"; }
 
+constexpr int kUnknownOption = 2;
+
 struct LongOption {
   std::string_view Name;
-  std::string_view Summary;  // its line in the help text
+  std::string_view ShortName;  // empty when there is none
+  std::string_view Summary;    // its line in the help text
   std::string (*Answer)();
 };
 
 constexpr LongOption kLongOptions[] = {
-    {"--help", "show this text and exit", HelpText},
-    {"--version", "show the version and exit", VersionText},
+    {"--help", "-h", "show this text and exit", HelpText},
+    {"--version", "", "show the version and exit", VersionText},
 };
 
 // A name and what it does; a "\n" in `Text` continues it on the next line.
@@ -44,7 +51,9 @@ constexpr std::string_view kOnLinux =
     "  notix \"/home/ann/My Documents\".\n";
 
 constexpr HelpEntry kDescribeCommands[] = {
-    {"--get FILE...", "write each FILE's description: its name, a tab, the text"},
+    {"--get FILE...",
+     "write each FILE's description: its name, a tab, the text,\n"
+     "a line each, with \\t \\n \\\\ \\xHH for control characters"},
     {"--set FILE TEXT", "give FILE the description TEXT, kept whole"},
     {"--remove FILE...", "remove the descriptions of the FILEs"},
 };
@@ -52,7 +61,8 @@ constexpr HelpEntry kDescribeCommands[] = {
 constexpr std::string_view kDescribeExample =
     "  for f in *.txt; do notix --set \"$f\" \"$(head -n 1 \"$f\")\"; done\n";
 
-constexpr std::string_view kManual = "The manual: man notix\n";
+constexpr std::string_view kManual =
+    "The manual: man notix once installed; in the source tree, man -l doc/notix.1\n";
 
 constexpr std::size_t kNameColumn = 2;
 constexpr std::size_t kTextColumn = 20;
@@ -79,13 +89,43 @@ std::string Section(std::string_view title, std::span<const HelpEntry> entries) 
   return section;
 }
 
+bool IsNamed(const LongOption& option, std::string_view arg) {
+  return arg == option.Name || (!option.ShortName.empty() && arg == option.ShortName);
+}
+
+// The option's names as the help text lists them: "-h, --help".
+std::string HelpName(const LongOption& option) {
+  if (option.ShortName.empty()) return std::string(option.Name);
+  return std::string(option.ShortName) + ", " + std::string(option.Name);
+}
+
+// The command line's help switches (/?, -?), which show the usage screen:
+// a switch character, then a question mark.
+bool IsHelpSwitch(std::string_view arg) {
+  return arg.size() >= 2 && (arg[0] == '/' || arg[0] == '-') && arg[1] == '?';
+}
+
+OptionAnswer UnknownOption(const std::string& arg) {
+  // Escaped in its UTF-8 form, which escapes every byte a terminal could
+  // act on in any locale.
+  const std::string shown = EscapeBytes(arg, Encoding::kUtf8);
+  const std::string hint =
+      IsDescribeCommand({arg}) ? " must be the first argument" : " is no option of notix";
+  return OptionAnswer{"NOTIX: " + shown + hint + " (notix --help lists the options)\n", true,
+                      kUnknownOption};
+}
+
 }  // namespace
 
 std::string HelpText() {
   std::string text;
   for (std::string_view line : UsageText()) text += std::string(line) + "\n";
+  std::vector<std::string> names;
+  for (const LongOption& option : kLongOptions) names.push_back(HelpName(option));
   std::vector<HelpEntry> options;
-  for (const LongOption& option : kLongOptions) options.push_back({option.Name, option.Summary});
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    options.push_back({names[i], kLongOptions[i].Summary});
+  }
   text += std::string(kOnLinux) + "\n";
   text += Section("Options", options) + "\n";
   text += Section("One file at a time, without the list", kDescribeCommands);
@@ -95,13 +135,30 @@ std::string HelpText() {
   return text;
 }
 
-std::optional<std::string> LongOptionAnswer(const std::vector<std::string>& args) {
+std::optional<OptionAnswer> LongOptionAnswer(const std::vector<std::string>& args) {
   for (const std::string& arg : args) {
     for (const LongOption& option : kLongOptions) {
-      if (arg == option.Name) return option.Answer();
+      if (IsNamed(option, arg)) return OptionAnswer{option.Answer()};
     }
+    if (IsHelpSwitch(arg)) return std::nullopt;
+    if (arg.starts_with("--")) return UnknownOption(arg);
   }
   return std::nullopt;
+}
+
+int GiveOptionAnswer(const OptionAnswer& answer, const std::function<void(std::string_view)>& out,
+                     const std::function<void(std::string_view)>& err) {
+  if (answer.IsError) {
+    err(answer.Text);
+    return answer.ExitCode;
+  }
+  try {
+    out(answer.Text);
+  } catch (const RunEnding& ending) {
+    err(FailureReport(ending) + "\n");
+    return ending.Number();
+  }
+  return answer.ExitCode;
 }
 
 }  // namespace notix

@@ -5,6 +5,7 @@
 
 #include "catalogue/catalogue.h"
 #include "codepage/cp437.h"
+#include "codepage/escape.h"
 #include "dos/host_names.h"
 #include "driver/command_line.h"
 #include "driver/termination.h"
@@ -91,12 +92,15 @@ std::vector<DescChange> Changes(const RunState& run) {
 }
 
 // A save that failed must not lose what was typed: the changed
-// descriptions go to standard error, one line each in the file's own form.
+// descriptions go to standard error, one line each in the file's own form,
+// escaped as all machine output is (a pasted ESC never reaches the terminal).
 void WriteUnsavedChanges(const RunState& run, Facilities& facilities) {
   const std::vector<std::string> lines = ChangeLines(Changes(run));
   if (lines.empty() || !facilities.WriteReport) return;
   facilities.WriteReport("NOTIX: the descriptions you changed were not saved; here they are:");
-  for (const std::string& line : lines) facilities.WriteReport(line);
+  for (const std::string& line : lines) {
+    facilities.WriteReport(EscapeBytes(line, run.Catalogue.DescEncoding));
+  }
 }
 
 RunEnding EndingOf(const CommandArguments& args, RunState& run) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "codepage/escape.h"
 #include "support/dos_double.h"
 #include "support/dos_fixture.h"
 #include "support/ending_text.h"
@@ -138,6 +139,25 @@ TEST_F(RunTest, AFailureReportShowsControlCharactersAsTheListDoes) {
   EXPECT_EQ(outcome.exitCode, 101);
   EXPECT_EQ(outcome.report.find('\x1b'), std::string::npos) << outcome.report;
   EXPECT_NE(outcome.report.find("esc\u2190[31m"), std::string::npos) << outcome.report;
+}
+
+TEST_F(RunTest, TheUnsavedDescriptionsAreEscapedAndReadBackAsTheirBytes) {
+  tree.File("WORK/a.txt");
+  // A code page 437 file (0x9B, a cent sign, is no UTF-8) whose description
+  // holds a title sequence, a tab and a backslash.
+  const std::string old =
+      "\x1b]2;owned\x07 \x9b"
+      "1m\tback\\slash";
+  tree.File("WORK/DESCRIPT.ION", "a.txt " + old + "\r\n");
+  DosDouble full(*dos);
+  full.FailCall(DosOp::kReplaceFile, 1, ENOSPC);
+  Outcome outcome = Run(full, {Char('n'), kKeyF10});
+  EXPECT_EQ(outcome.exitCode, 101);
+  const std::string escaped = "a.txt n\\x1B]2;owned\\x07 \\x9B1m\\tback\\\\slash\n";
+  ASSERT_GE(outcome.report.size(), escaped.size());
+  EXPECT_EQ(outcome.report.substr(outcome.report.size() - escaped.size()), escaped)
+      << outcome.report;
+  EXPECT_EQ(UnescapeBytes(escaped.substr(0, escaped.size() - 1)), "a.txt n" + old);
 }
 
 TEST_F(RunTest, MessagesBeforeTheListAreOrdinaryLines) {

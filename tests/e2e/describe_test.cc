@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "codepage/escape.h"
 #include "support/run_program.h"
 #include "support/temp_tree.h"
 
@@ -150,6 +151,134 @@ TEST_F(E2eDescribeTest, Utf8NamesAndArgumentsInAUtf8Locale) {
             "caf\xC3\xA9.txt Tr\xC3\xA8s bien\r\n\"\xE6\x97\xA5\xE6\x9C\xAC.txt\" Nihon\r\n");
   EXPECT_EQ(Run({"--get", "\xE6\x97\xA5\xE6\x9C\xAC.txt", "caf\xC3\xA9.txt"}).Out,
             "\xE6\x97\xA5\xE6\x9C\xAC.txt\tNihon\ncaf\xC3\xA9.txt\tTr\xC3\xA8s bien\n");
+}
+
+// Each line of `out` split at its one raw tab, both halves unescaped.
+std::vector<std::pair<std::string, std::string>> ReadBack(const std::string& out) {
+  std::vector<std::pair<std::string, std::string>> records;
+  for (std::size_t pos = 0; pos < out.size();) {
+    const std::size_t end = out.find('\n', pos);
+    const std::string line = out.substr(pos, end - pos);
+    const std::size_t tab = line.find('\t');
+    EXPECT_EQ(line.find('\t', tab + 1), std::string::npos) << line;
+    records.emplace_back(UnescapeBytes(line.substr(0, tab)).value_or("(malformed)"),
+                         UnescapeBytes(line.substr(tab + 1)).value_or("(malformed)"));
+    pos = end == std::string::npos ? out.size() : end + 1;
+  }
+  return records;
+}
+
+// Whether `text` holds a byte a terminal acts on, but the line ends and
+// tabs that separate the records.
+bool HoldsRawControl(const std::string& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if ((byte < 0x20 && byte != '\n' && byte != '\t') || byte == 0x7F) return true;
+    if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+TEST_F(E2eDescribeTest, NamesAndDescriptionsReadBackThroughTheEscape) {
+  const std::string tab = "tab\there.txt";
+  const std::string title = "\x1b]2;owned\x07.txt";  // a title sequence in a name
+  const std::string plain = "a.txt";
+  for (const std::string& name : {tab, title, plain}) tree.File("WORK/" + name);
+  const std::vector<std::pair<std::string, std::string>> written = {
+      {tab, "a\ttab and a back\\slash"},
+      {title, "\x1b[2J\x1b]2;owned too\x07"},
+      {plain,
+       "C1: \xC2\x9B"
+       "31m red \xC2\x85, \\x41 stays"},
+  };
+  for (const auto& [name, text] : written) {
+    EXPECT_EQ(Run({"--set", name, text}).ExitCode, 0) << name;
+  }
+  // Names no DOS name could be are written in quotes, and read back so.
+  const std::string file = tree.Read("WORK/DESCRIPT.ION");
+  EXPECT_NE(file.find("\"" + tab + "\" a\t"), std::string::npos) << file;
+  EXPECT_NE(file.find("\"" + title + "\" "), std::string::npos) << file;
+  EXPECT_NE(file.find("\r\na.txt C1: "), std::string::npos) << file;
+
+  ProgramResult got = Run({"--get", tab, title, plain});
+  EXPECT_EQ(got.ExitCode, 0) << got.Err;
+  EXPECT_FALSE(HoldsRawControl(got.Out)) << got.Out;
+  EXPECT_EQ(ReadBack(got.Out), written);
+  EXPECT_EQ(got.Out.substr(0, got.Out.find('\n')), "tab\\there.txt\ta\\ttab and a back\\\\slash");
+
+  // Bytes that are no UTF-8, in a name and in a file read as UTF-8, come
+  // back as they are.
+  tree.File("WORK/bad\xFF.txt");
+  tree.File("WORK/DESCRIPT.ION",
+            "a.txt bad\xFF\x9B"
+            "1m\r\n");
+  got = Run({"--get", "a.txt", "bad\xFF.txt"}, "WORK", NOTIX_BINARY, {{"NOTIX_CODEPAGE", "UTF-8"}});
+  EXPECT_EQ(got.Out, "a.txt\tbad\\xFF\\x9B1m\nbad\\xFF.txt\t\n");
+  // In a locale that is not UTF-8 the text is code page 437, whose letters
+  // at 0x80 to 0x9F a terminal there may take for controls: escaped too.
+  tree.File("WORK/DESCRIPT.ION",
+            "a.txt caf\x82 \x9B"
+            "1m \xE1\r\n");
+  EXPECT_EQ(Run({"--get", "a.txt"}, "WORK", NOTIX_BINARY, {{"LC_ALL", "C"}}).Out,
+            "a.txt\tcaf\\x82 \\x9B1m \xE1\n");
+  // And a line break in the name asked for stays on its line, as does the report.
+  const std::string broken = "x\nreport.txt DELETE ME";
+  got = Run({"--get", broken, "a.txt"});
+  EXPECT_EQ(got.ExitCode, 1);
+  EXPECT_EQ(got.Err, "NOTIX: x\\nreport.txt DELETE ME: no such file\n");
+}
+
+TEST_F(E2eDescribeTest, ANameThatWouldBreakItsLineGetsNoRecord) {
+  tree.File("WORK/a.txt", "alpha\n");
+  const std::vector<std::string> unwritable = {"x\nreport.txt DELETE ME", "x\rreport.txt",
+                                               "z\x1A.txt", "report.txt\" DELETE ME"};
+  for (const std::string& name : unwritable) tree.File("WORK/" + name, "planted\n");
+  // The loop of the README, over every file.
+  ProgramResult loop = RunProgram(
+      "/bin/bash",
+      {"-c", "for f in *; do " NOTIX_BINARY " --set \"$f\" \"$(head -n 1 \"$f\")\"; done"},
+      tree.Path("WORK"), {{"NOTIX_DRIVES", "C=" + tree.Root()}, {"LC_ALL", "C.UTF-8"}});
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "a.txt alpha\r\n") << loop.Err;
+  for (const std::string& name : unwritable) {
+    ProgramResult set = Run({"--set", name, "text"});
+    EXPECT_EQ(set.ExitCode, 1) << name;
+    EXPECT_NE(set.Err.find("cannot stand in a line of DESCRIPT.ION"), std::string::npos) << set.Err;
+    EXPECT_EQ(std::count(set.Err.begin(), set.Err.end(), '\n'), 1) << set.Err;
+  }
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "a.txt alpha\r\n");
+}
+
+TEST_F(E2eDescribeTest, RemovingWhatIsNeitherAFileNorARecordSaysSo) {
+  tree.File("WORK/setup.sh");
+  tree.File("WORK/notes.txt");
+  tree.File("WORK/DESCRIPT.ION", "gone.txt was here\r\nsetup.sh kept\r\n");
+  ProgramResult typo = Run({"--remove", "setup.hs"});
+  EXPECT_EQ(typo.ExitCode, 1);
+  EXPECT_EQ(typo.Err, "NOTIX: setup.hs: no such file, and no description to remove\n");
+  // A file that is there without a record, and a record whose file is gone.
+  ProgramResult done = Run({"--remove", "notes.txt", "gone.txt"});
+  EXPECT_EQ(done.ExitCode, 0) << done.Err;
+  EXPECT_EQ(done.Err, "");
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "setup.sh kept\r\n");
+}
+
+TEST_F(E2eDescribeTest, TheDescriptionFileItselfIsNoFileToDescribe) {
+  tree.File("WORK/a.txt");
+  tree.File("WORK/DESCRIPT.ION", "a.txt kept\r\n");
+  for (const std::string spelling : {"DESCRIPT.ION", "descript.ion", "./Descript.Ion"}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--set", spelling, "text"},
+          {"--get", spelling, "a.txt"},
+          {"--remove", spelling}}) {
+      ProgramResult result = Run(args);
+      EXPECT_EQ(result.ExitCode, 1) << args[0] << " " << spelling;
+      EXPECT_EQ(result.Err, "NOTIX: " + spelling + ": a description file takes no description\n");
+    }
+  }
+  EXPECT_EQ(Run({"--get", "a.txt"}).Out, "a.txt\tkept\n");
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "a.txt kept\r\n");
 }
 
 }  // namespace

@@ -219,7 +219,8 @@ TEST_F(E2eHostileNamesTest, ScriptCommandsTakeTheFileAsTheHostNamesIt) {
       {{"--set", tree.Path("WORK/sub/"), "sub itself"}, ""},
       {{"--get", "sub\\x.txt", "c:x.txt", "node-v22/", "a\\b", "../Downloads/tmp/", "sub/x.txt",
         "sub"},
-       "sub\\x.txt\tbackslash\nc:x.txt\tcolon\nnode-v22/\tNode 22\na\\b\tbackslash directory\n"
+       // --get escapes a backslash of a name as \\.
+       "sub\\\\x.txt\tbackslash\nc:x.txt\tcolon\nnode-v22/\tNode 22\na\\\\b\tbackslash directory\n"
        "../Downloads/tmp/\ttemporary\nsub/x.txt\tin sub\nsub\tsub itself\n"},
       {{"--get", "sub/../node-v22", "./sub/.", "../WORK/sub/.."},
        "sub/../node-v22\tNode 22\n./sub/.\tsub itself\n../WORK/sub/..\t\n"},

@@ -49,7 +49,7 @@ TEST_F(E2eProgramArgumentsTest, HelpAndVersionAnswerOnStandardOutputWithoutScann
     EXPECT_EQ(help.Err, "") << drives;
     EXPECT_EQ(help.Out.substr(0, usage.size()), usage) << drives;
     for (const char* mention : {"NOTIX_DRIVES", "NOTIX_COUNTRY", "NOTIX_CODEPAGE", "LC_TIME",
-                                "ESCDELAY", "'*.txt;*.doc'", "man notix", "--version"}) {
+                                "ESCDELAY", "'*.txt;*.doc'", "--version"}) {
       EXPECT_NE(help.Out.find(mention, usage.size()), std::string::npos) << mention;
     }
     ProgramResult version = Run({"--version"}, drives);
@@ -60,11 +60,53 @@ TEST_F(E2eProgramArgumentsTest, HelpAndVersionAnswerOnStandardOutputWithoutScann
   // Among other arguments too; the first long option answers.
   EXPECT_EQ(Run({"*.txt", "--version", "--help"}).Out, "notix 1.08\n");
   EXPECT_EQ(Run({"/12", "--help"}).Out.substr(0, usage.size()), usage);
+  // It ends with where the manual is, installed or not.
+  const std::string help = Run({"-h"}).Out;
+  EXPECT_EQ(help, Run({"--help"}).Out);
+  EXPECT_EQ(help.substr(help.rfind('\n', help.size() - 2) + 1),
+            "The manual: man notix once installed; in the source tree, man -l doc/notix.1\n");
   // The DOS help switches keep the usage screen and its code.
   for (const char* helpSwitch : {"/?", "-?"}) {
     ProgramResult result = Run({helpSwitch});
     EXPECT_EQ(result.Out, usage) << helpSwitch;
     EXPECT_EQ(result.ExitCode, 5) << helpSwitch;
+  }
+}
+
+TEST_F(E2eProgramArgumentsTest, AnOptionNotixDoesNotKnowIsAnErrorWithAHint) {
+  tree.File("WORK/setup.sh");
+  const std::string hint = " (notix --help lists the options)\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"--gte", "setup.sh"}, "NOTIX: --gte is no option of notix" + hint},
+      {{"setup.sh", "--"}, "NOTIX: -- is no option of notix" + hint},
+      {{"--gte", "--help"}, "NOTIX: --gte is no option of notix" + hint},  // the first decides
+      {{"*.sh", "--get", "x"}, "NOTIX: --get must be the first argument" + hint},
+      {{"--\x1b]2;owned\x07"}, "NOTIX: --\\x1B]2;owned\\x07 is no option of notix" + hint},
+  };
+  for (const auto& c : cases) {
+    ProgramResult result = Run(c.args);
+    EXPECT_EQ(result.ExitCode, 2) << c.args[0];
+    EXPECT_EQ(result.Out, "") << c.args[0];
+    EXPECT_EQ(result.Err, c.err) << c.args[0];
+  }
+  EXPECT_EQ(Run({"--help", "--gte"}).ExitCode, 0);
+  EXPECT_EQ(Run({"/?", "--gte"}).ExitCode, 5);
+  // A switch with one dash is still a switch of the command line.
+  EXPECT_EQ(Names(Run({"-x", "setup.sh"}).Out), "setup.sh\n");
+}
+
+TEST_F(E2eProgramArgumentsTest, AnAnswerThatCannotBeWrittenFails) {
+  for (const char* redirect : {" > /dev/full", " >&-"}) {
+    for (const char* option : {" --help", " --version"}) {
+      const std::string command = std::string(NOTIX_BINARY) + option + redirect;
+      ProgramResult result = RunProgram("/bin/sh", {"-c", command}, tree.Path("WORK"));
+      EXPECT_NE(result.ExitCode, 0) << command;
+      EXPECT_EQ(result.Err.rfind("NOTIX: failure ", 0), 0u) << result.Err;
+      EXPECT_NE(result.Err.find("standard output"), std::string::npos) << result.Err;
+    }
   }
 }
 
