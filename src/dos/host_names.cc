@@ -25,7 +25,7 @@ std::string HostSpellingOf(std::string_view dosText, NameEncoding encoding) {
 }
 
 std::string CaseFolded(std::string_view dosText, NameEncoding encoding) {
-  return encoding == NameEncoding::kUtf8 ? LowerCaseMap(dosText) : AsciiLowerCase(dosText);
+  return encoding == NameEncoding::kUtf8 ? Cp437LowerCaseMap(dosText) : AsciiLowerCase(dosText);
 }
 
 }  // namespace notix

@@ -147,7 +147,7 @@ std::string ReadIncludeList(const std::vector<std::string>& arguments, DateTimeS
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& arg = arguments[i];
     if (StartsWithOneOf(arg, kSwitchChars)) {
-      ApplySwitch(LowerCaseMap(arg), settings);
+      ApplySwitch(Cp437LowerCaseMap(arg), settings);
       continue;
     }
     ++specArgCount;
@@ -173,7 +173,7 @@ CommandLine ExpandIncludeList(Dos& dos, std::string_view includeList) {
   std::string written = ExpandPathAsWritten(dos, includeList);
   if (IsDirectory(dos, written) && written.back() != '\\') written += '\\';
   const std::size_t dirEnd = written.rfind('\\') + 1;
-  const std::string full = LowerCaseMap(written);
+  const std::string full = Cp437LowerCaseMap(written);
   CommandLine line;
   line.ListDir = full.substr(0, dirEnd);
   line.PatternList = full.substr(dirEnd);

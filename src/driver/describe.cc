@@ -43,7 +43,8 @@ std::optional<Target> TargetOf(const std::string& file, DescribeFacilities& f) {
   target.DescFilePath = dir + "DESCRIPT.ION";
   const std::size_t hostSlash = file.rfind('/');
   target.HostName = hostSlash == std::string::npos ? file : file.substr(hostSlash + 1);
-  target.Decoded = DecodeText(target.HostName, HostEncoding(f)).Lossless;
+  target.Decoded =
+      EncodeText(DecodeText(target.HostName, HostEncoding(f)).Text, Encoding::kCp437).has_value();
   f.Dos.HoldDirectory(dir, dir);
   return target;
 }
@@ -52,7 +53,7 @@ std::optional<Target> TargetOf(const std::string& file, DescribeFacilities& f) {
 // control characters as the list shows them.
 std::string Displayed(std::string_view bytes, Encoding encoding, bool utf8) {
   if (encoding != Encoding::kUtf8 || !utf8) {
-    return Cp437ToDisplay(DecodeText(bytes, encoding).Text, utf8);
+    return Utf8ToDisplay(DecodeText(bytes, encoding).Text, utf8);
   }
   std::string out;
   while (!bytes.empty()) {
@@ -76,7 +77,8 @@ DescKey KeyOf(const Target& target, const DescribeFacilities& f, Encoding fileEn
   // A name with no code page 437 form is no name a row could have: it is
   // found by its own bytes.
   if (!target.Decoded) return KeyForBytes(target.HostName);
-  return KeyForName(target.DosName, target.HostName, HostEncoding(f), fileEncoding);
+  return KeyForName(DecodeText(target.DosName, Encoding::kCp437).Text, target.HostName,
+                    HostEncoding(f), fileEncoding);
 }
 
 // Ends the run unless `read` is done: the file's directory was removed
@@ -94,7 +96,7 @@ bool Exists(const Target& target, DescribeFacilities& f) {
 }
 
 void ReportMissing(const std::string& file, DescribeFacilities& f) {
-  f.Err("NOTIX: " + Cp437ToDisplay(DecodeText(file, HostEncoding(f)).Text, f.Utf8) +
+  f.Err("NOTIX: " + Utf8ToDisplay(DecodeText(file, HostEncoding(f)).Text, f.Utf8) +
         ": no such file");
 }
 
@@ -131,7 +133,7 @@ std::optional<std::string> TextIn(std::string_view text, Encoding encoding,
     if (host == Encoding::kUtf8 && !checker.Valid()) return std::nullopt;
     return std::string(text);
   }
-  const Cp437Text decoded = DecodeText(text, host);
+  const DecodedText decoded = DecodeText(text, host);
   if (!decoded.Lossless) return std::nullopt;
   return EncodeText(decoded.Text, encoding);
 }
@@ -142,22 +144,23 @@ int Set(const std::string& file, const std::string& text, DescribeFacilities& f)
     ReportMissing(file, f);
     return kFileProblem;
   }
-  bool unwritable = false;
+  std::string_view unwritable;  // what holds a character the file cannot hold
   SaveDescFile(f.Dos, target->DescFilePath, [&](std::string_view current) {
     const Encoding encoding = EncodingOf(current, EncodingChoice{f.ForcedEncoding, f.Utf8});
     const std::optional<std::string> desc = TextIn(text, encoding, f);
-    if (!desc) {
-      unwritable = true;
-      return std::optional<std::string>();
-    }
     const DescKey key = KeyOf(*target, f, encoding);
-    const std::string nameBytes =
-        HostEncoding(f) == encoding ? target->HostName : EncodeText(target->DosName, encoding);
-    return MergeDescriptions(current, {DescChange{key, NameForNewRecord(nameBytes, key), *desc}},
+    const std::optional<std::string> nameBytes =
+        HostEncoding(f) == encoding
+            ? target->HostName
+            : EncodeText(DecodeText(target->DosName, Encoding::kCp437).Text, encoding);
+    unwritable = !desc ? "text" : !nameBytes ? "name" : "";
+    if (!unwritable.empty()) return std::optional<std::string>();
+    return MergeDescriptions(current, {DescChange{key, NameForNewRecord(*nameBytes, key), *desc}},
                              encoding);
   });
-  if (unwritable) {
-    f.Err("NOTIX: the text holds a character the description file cannot hold; nothing written");
+  if (!unwritable.empty()) {
+    f.Err("NOTIX: the " + std::string(unwritable) +
+          " holds a character the description file cannot hold; nothing written");
     return kFileProblem;
   }
   return 0;
