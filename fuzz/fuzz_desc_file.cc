@@ -12,7 +12,6 @@
 
 #include "catalogue/desc_file.h"
 #include "catalogue/text.h"
-#include "codepage/utf8.h"
 #include "ending/run_ending.h"
 
 namespace {
@@ -24,12 +23,7 @@ const std::vector<notix::Encoding>& Encodings() {
 }
 
 bool IsValidUtf8(std::string_view text) {
-  while (!text.empty()) {
-    const notix::Utf8Char c = notix::DecodeUtf8(text);
-    if (c.Status != notix::Utf8Status::kChar) return false;
-    text.remove_prefix(c.Length);
-  }
-  return true;
+  return notix::EncodeText(text, notix::Encoding::kUtf8).has_value();
 }
 
 // Every line decoded in `encoding` makes a record within the limits, of

@@ -47,14 +47,16 @@ TEST(EncodingNamesTest, CodePagesByNumberOrTheirUsualNamesInAnyCase) {
   }
 }
 
-// Each code page decodes every byte it defines into one character, which
-// encodes back to that byte; a byte it leaves undefined becomes U+FFFD.
-TEST(EncodingTest, EveryByteOfEachCodePageRoundTrips) {
+// Each encoding decodes every byte that is a character alone into one
+// character, which encodes back to that byte; any other byte becomes U+FFFD
+// (in UTF-8, every byte above 0x7F).
+TEST(EncodingTest, EveryByteOfEachEncodingRoundTrips) {
   const struct {
     std::string_view Name;
     int Defined;  // bytes that stand for a character
     std::vector<std::pair<uint8_t, char32_t>> Samples;
   } pages[] = {
+      {"UTF-8", 128, {{0x01, U'\x01'}, {'A', U'A'}, {0x7F, U'\x7F'}}},
       {"437", 256, {{0x01, U'\x01'}, {0x7F, U'\x7F'}, {0x82, U'é'}, {0xC9, U'╔'}, {0xFF, U'\xA0'}}},
       {"866", 256, {{0x80, U'А'}, {0xA0, U'а'}, {0xE0, U'р'}, {0xF0, U'Ё'}, {0xFC, U'№'}}},
       {"850", 256, {{0x82, U'é'}, {0x9B, U'ø'}, {0xD5, U'ı'}, {0xE1, U'ß'}}},
