@@ -1,6 +1,8 @@
 // The description file reader on arbitrary bytes: every line is read with
 // bounded memory, the save finds each line's text where the reader found it,
-// and every record stays within its limits.
+// every record stays within its limits, and a line decoded without loss
+// encodes back to its very bytes; in code page 437, UTF-8 and a code page
+// read through iconv (1252, which leaves some bytes undefined).
 
 #include <cstddef>
 #include <cstdint>
@@ -9,9 +11,46 @@
 #include <vector>
 
 #include "catalogue/desc_file.h"
+#include "catalogue/text.h"
 #include "ending/run_ending.h"
 
 namespace {
+
+const std::vector<notix::Encoding>& Encodings() {
+  static const std::vector<notix::Encoding> encodings = {
+      notix::Encoding::kCp437, notix::Encoding::kUtf8, *notix::Encoding::Named("1252")};
+  return encodings;
+}
+
+bool IsValidUtf8(std::string_view text) {
+  return notix::EncodeText(text, notix::Encoding::kUtf8).has_value();
+}
+
+// Every line decoded in `encoding` makes a record within the limits, of
+// valid UTF-8; a line decoded without loss encodes back to its bytes.
+void CheckRecords(const std::vector<std::string>& lines, notix::Encoding encoding) {
+  notix::DescTable table;
+  try {
+    for (const std::string& line : lines) {
+      const notix::DecodedText text = notix::DecodeText(line, encoding);
+      if (!IsValidUtf8(text.Text)) std::abort();
+      if (text.Lossless && notix::EncodeText(text.Text, encoding) != line) std::abort();
+      notix::ParseDescLine(notix::Cut(text.Text, notix::kLineTextMax), table.Count() + 1, table,
+                           text.Lossless);
+    }
+  } catch (const notix::RunEnding& ending) {
+    if (ending.Code != notix::EndCode::kTooMany || table.Count() != notix::MaxEntries) std::abort();
+  }
+  for (int i = 1; i <= table.Count(); ++i) {
+    const notix::DescRecord& record = table[i];
+    if (notix::Columns(record.Name) > notix::kNameMax ||
+        notix::Columns(record.Desc) > notix::kDescMax ||
+        record.Name.find(' ') != std::string::npos || !IsValidUtf8(record.Name) ||
+        !IsValidUtf8(record.Desc)) {
+      std::abort();
+    }
+  }
+}
 
 // The records a reader finds in `bytes`: the texts of the non-empty lines.
 // A byte-order mark counts only at the start of a file, and a removal may
@@ -40,7 +79,7 @@ std::vector<std::string> WithoutMarks(std::vector<std::string> records, notix::E
 // end), a removal takes exactly that file's records, every other record is
 // read as before, and merging once more changes nothing; in either encoding.
 void CheckMerge(std::string_view bytes) {
-  for (notix::Encoding encoding : {notix::Encoding::kCp437, notix::Encoding::kUtf8}) {
+  for (notix::Encoding encoding : Encodings()) {
     const notix::DescKey key{.Listable = true, .Name = "k.txt"};
     const std::vector<notix::DescChange> changes = {notix::DescChange{key, "K.txt", "new"}};
     try {
@@ -82,27 +121,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   notix::MemoryReader file(bytes);
   notix::DescLineReader reader(file, notix::Encoding::kCp437);
-  notix::DescTable table;
-  try {
-    while (!reader.AtStop()) {
-      const notix::DescLine line = reader.ReadLongLine();
-      if (line.Text.size() > notix::kLineBytesMax || line.Text.find('\0') != std::string::npos ||
-          line.Text != notix::LineText(bytes, line.Span)) {
-        std::abort();
-      }
-      if (!line.Text.empty()) {
-        notix::ParseDescLine(line.Text, table.Count() + 1, table);
-      }
-    }
-  } catch (const notix::RunEnding& ending) {
-    if (ending.Code != notix::EndCode::kTooMany || table.Count() != notix::MaxEntries) std::abort();
-  }
-  for (int i = 1; i <= table.Count(); ++i) {
-    if (table[i].Name.size() > notix::kNameMax || table[i].Desc.size() > notix::kDescMax ||
-        table[i].Name.find(' ') != std::string::npos) {
+  std::vector<std::string> lines;
+  while (!reader.AtStop()) {
+    const notix::DescLine line = reader.ReadLongLine();
+    if (line.Text.size() > notix::kLineBytesMax || line.Text.find('\0') != std::string::npos ||
+        line.Text != notix::LineText(bytes, line.Span)) {
       std::abort();
     }
+    if (!line.Text.empty()) lines.push_back(line.Text);
   }
+  for (notix::Encoding encoding : Encodings()) CheckRecords(lines, encoding);
   CheckMerge(bytes);
   return 0;
 }

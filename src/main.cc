@@ -37,7 +37,8 @@ CodePageSetting ReadCodePageSetting() {
   const char* value = std::getenv("NOTIX_CODEPAGE");
   if (value == nullptr || *value == '\0') return {};
   if (std::optional<notix::Encoding> encoding = notix::EncodingNamed(value)) return {encoding, ""};
-  return {std::nullopt, "NOTIX_CODEPAGE: \"" + std::string(value) + "\" is not 437 or UTF-8"};
+  return {std::nullopt, "NOTIX_CODEPAGE: \"" + std::string(value) +
+                            "\" is not UTF-8 or a single-byte code page such as 437 or 866"};
 }
 
 int RunWithoutTerminal(const notix::CommandArguments& args, notix::Dos& dos,

@@ -1,13 +1,13 @@
 #include "catalogue/catalogue.h"
 
 #include <algorithm>
-#include <cstring>
 #include <unordered_set>
 
 #include "catalogue/listing_line.h"
 #include "catalogue/match_name.h"
 #include "catalogue/text.h"
 #include "codepage/lower_case.h"
+#include "codepage/utf8.h"
 #include "dos/host_errors.h"
 
 namespace notix {
@@ -16,12 +16,35 @@ namespace {
 constexpr uint8_t kFindMask = kAttrDirectory | kAttrArchive;
 constexpr std::size_t kKeyWidth = 12;
 
-// Compares the 12 name columns of two texts by unsigned character code.
-int CompareKeys(std::string_view a, std::string_view b) {
-  std::string ka = PadRight(Cut(a, kKeyWidth), kKeyWidth);
-  std::string kb = PadRight(Cut(b, kKeyWidth), kKeyWidth);
-  return std::memcmp(ka.data(), kb.data(), kKeyWidth);
+// DOS names and the include list reach the catalogue as code page 437
+// text (from the directory search and the command line); the catalogue's
+// text is UTF-8.
+std::string TextOfDosText(std::string_view cp437) {
+  return DecodeText(cp437, Encoding::kCp437).Text;
 }
+
+// The 12 name columns of a text as they sort: each character by its code
+// page 437 code where the code page has it, so that DOS names keep the
+// order of their codes, and any other after all of those by its code
+// point; blanks fill the columns the name leaves.
+std::u32string NameKey(std::string_view text) {
+  constexpr char32_t kPastCodePage = 0x100;
+  constexpr char32_t kPastUnicode = 0x110000;  // for a byte that is no valid UTF-8
+  const std::string name = Cut(text, kKeyWidth);
+  std::u32string key;
+  for (std::string_view rest = name; !rest.empty();) {
+    const Utf8Char c = DecodeUtf8(rest);
+    const bool isChar = c.Status == Utf8Status::kChar;
+    const char32_t cp = isChar ? c.CodePoint : kPastUnicode + static_cast<uint8_t>(rest.front());
+    const std::optional<uint8_t> code = SingleByteOf(Encoding::kCp437, cp);
+    key.push_back(code ? char32_t{*code} : kPastCodePage + cp);
+    rest.remove_prefix(isChar ? c.Length : 1);
+  }
+  key.append(kKeyWidth - std::min(kKeyWidth, Columns(name)), U' ');
+  return key;
+}
+
+int CompareKeys(std::string_view a, std::string_view b) { return NameKey(a).compare(NameKey(b)); }
 
 // The directory is searched once for every item at once. The items decide
 // by the name alone which entries are looked at any further, so that an
@@ -37,8 +60,8 @@ class Scanner {
   // The find error of find first, or kNone (also when no entry matched).
   DosError Scan(const std::string& scanPath, const std::vector<std::string>& items) {
     for (const std::string& item : items) patterns_.emplace_back(item);
-    const NameFilter matchesAnItem = [this](std::string_view name) {
-      return AnyPartsMatch(MatchParts(name), patterns_);
+    const NameFilter matchesAnItem = [this](std::string_view dosName) {
+      return AnyPartsMatch(MatchParts(TextOfDosText(dosName)), patterns_);
     };
     FindState state;
     FindRecord entry;
@@ -46,9 +69,11 @@ class Scanner {
     if (err == DosError::kNoMoreFiles) return DosError::kNone;
     if (err != DosError::kNone) return err;
     for (; err == DosError::kNone; err = dos_.FindNext(state, entry)) {
+      FindRecord listed = entry;
+      listed.Name = TextOfDosText(entry.Name);
       found_.push_back(
-          Found{.Name = MatchParts(entry.Name),
-                .Line = FormatListLine(entry, dos_, settings_),
+          Found{.Name = MatchParts(listed.Name),
+                .Line = FormatListLine(listed, dos_, settings_),
                 .Kind = IsPlainDirectory(entry.Attr) ? RowKind::kDirectory : RowKind::kFile,
                 .HostName = entry.HostName});
       // Once more lines than rows may be told apart, the rows overflow
@@ -108,6 +133,14 @@ void AttachDescriptions(const DescTable& descs, EntryTable& rows) {
   }
 }
 
+// A row whose name the description file's encoding cannot hold could get
+// no record of its own: the description typed would be lost.
+void KeepUnnamableRowsAsTheyAre(EntryTable& rows, Encoding fileEncoding, Encoding hostEncoding) {
+  for (int i = 1; i <= rows.Count(); ++i) {
+    if (!NewRecordName(rows[i], fileEncoding, hostEncoding)) rows[i].Editable = false;
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> SplitPatternList(std::string_view patternList) {
@@ -130,7 +163,8 @@ bool RowLess(const ListEntry& x, const ListEntry& y) {
 }
 
 std::optional<int> FindRow(const EntryTable& rows, std::string_view name) {
-  std::string key = PadRight(Cut(name, kKeyWidth), kKeyWidth);
+  const std::u32string key = NameKey(name);
+  const auto compare = [&key](const ListEntry& row) { return NameKey(row.Line).compare(key); };
   int count = rows.Count();
   int lo = 1;
   while (lo <= count && rows[lo].IsDir) ++lo;
@@ -138,18 +172,18 @@ std::optional<int> FindRow(const EntryTable& rows, std::string_view name) {
   if (lo <= hi) {
     do {
       int mid = (lo + hi) / 2;
-      if (CompareKeys(rows[mid].Line, key) < 0) {
+      if (compare(rows[mid]) < 0) {
         lo = mid;
       } else {
         hi = mid;
       }
     } while (hi - lo >= 2);
-    if (CompareKeys(rows[lo].Line, key) == 0) return lo;
-    if (CompareKeys(rows[hi].Line, key) == 0) return hi;
+    if (compare(rows[lo]) == 0) return lo;
+    if (compare(rows[hi]) == 0) return hi;
   }
   // Directory rows show their names as DOS spells them: compare in lower case.
   for (int i = 1; i <= count; ++i) {
-    if (CompareKeys(LowerCaseMap(Cut(rows[i].Line, kKeyWidth)), key) == 0) return i;
+    if (NameKey(LowerCaseMap(Cut(rows[i].Line, kKeyWidth))) == key) return i;
     if (!rows[i].IsDir) break;
   }
   return std::nullopt;
@@ -158,7 +192,7 @@ std::optional<int> FindRow(const EntryTable& rows, std::string_view name) {
 void BuildCatalogue(Dos& dos, const std::string& scanPath, const std::string& patternList,
                     const HeldFile& descFile, DateTimeSettings& settings, Catalogue& catalogue) {
   Scanner scanner(dos, settings, catalogue.Rows);
-  const std::vector<std::string> items = SplitPatternList(patternList);
+  const std::vector<std::string> items = SplitPatternList(TextOfDosText(patternList));
   const DosError err = items.empty() ? DosError::kNone : scanner.Scan(scanPath, items);
   if (err == DosError::kPathNotFound) EndRun(EndCode::kDirNotFound);
   if (err != DosError::kNone) {
@@ -175,6 +209,8 @@ void BuildCatalogue(Dos& dos, const std::string& scanPath, const std::string& pa
       ReadDescFile(dos, descFile, catalogue.Descs, catalogue.ChoiceOfEncoding,
                    catalogue.ListingOnly ? AttributeUse::kKeep : AttributeUse::kHideAgain);
   AttachDescriptions(catalogue.Descs, catalogue.Rows);
+  KeepUnnamableRowsAsTheyAre(catalogue.Rows, catalogue.DescEncoding,
+                             HostNameEncoding(catalogue.ChoiceOfEncoding));
 }
 
 }  // namespace notix

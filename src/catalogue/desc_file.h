@@ -26,6 +26,12 @@ struct EncodingChoice {
   bool Utf8Locale = false;         // for a file of ASCII alone, or none
 };
 
+// The encoding of host names in the locale of `choice`: UTF-8 in a UTF-8
+// locale, bytes taken as code page 437 in any other.
+inline Encoding HostNameEncoding(const EncodingChoice& choice) {
+  return choice.Utf8Locale ? Encoding::kUtf8 : Encoding::kCp437;
+}
+
 // What a file's bytes, up to where its reading stops, say of their encoding.
 struct EncodingEvidence {
   bool StartsWithMark = false;
@@ -58,9 +64,9 @@ Encoding ReadDescFile(Dos& dos, const HeldFile& descFile, DescTable& table,
                       AttributeUse attributes = AttributeUse::kHideAgain);
 
 // Creates the record at `pos` (the table's count + 1) from the text of a
-// line of the file (code page 437 characters): the name before the first
-// blank, the description after it. `lossless`: the line's characters all
-// came through its decoding.
+// line of the file (decoded into UTF-8): the name before the first blank,
+// the description after it. `lossless`: every byte of the line was a
+// character in the file's encoding.
 void ParseDescLine(std::string_view text, int pos, DescTable& table, bool lossless = true);
 
 // The rows whose description differs from the one they had when the list
@@ -69,6 +75,13 @@ void ParseDescLine(std::string_view text, int pos, DescTable& table, bool lossle
 // putting the old text back changes nothing.
 std::vector<DescChange> ChangedDescriptions(const EntryTable& rows, Encoding fileEncoding,
                                             Encoding hostEncoding);
+
+// The name a new record of `row` gives its file, as written in a file in
+// `fileEncoding`: the host's spelling (in `hostEncoding`), in quotes where
+// a row could not have it. Nothing when the file's encoding cannot hold
+// that spelling.
+std::optional<std::string> NewRecordName(const ListEntry& row, Encoding fileEncoding,
+                                         Encoding hostEncoding);
 
 // Changes the description file as it is on the disk now (what another
 // program wrote meanwhile is kept) with `change`, which gives the new bytes

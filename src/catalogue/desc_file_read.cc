@@ -9,10 +9,10 @@ namespace {
 constexpr uint8_t kArchiveOnly = kAttrArchive;
 constexpr uint8_t kHiddenArchive = kAttrHidden | kAttrArchive;
 
-// A name as written that a row could have: at most 12 characters and not
-// in the double quotes that other programs put around long names.
+// A name as written that a row could have: at most 12 columns and not in
+// the double quotes that other programs put around long names.
 bool IsListableName(std::string_view name) {
-  return name.size() <= kNameMax && (name.empty() || name.front() != '"');
+  return Columns(name) <= kNameMax && (name.empty() || name.front() != '"');
 }
 
 // The texts of the records of a file as bytes, and what its bytes say of
@@ -93,7 +93,7 @@ void ParseDescLine(std::string_view text, int pos, DescTable& table, bool lossle
   }
   DescRecord& record = table.AddAt(pos, std::move(name), Cut(whole, kDescMax), listable);
   record.Lossless = lossless;
-  record.Whole = whole.size() <= kDescMax;
+  record.Whole = Columns(whole) <= kDescMax;
 }
 
 Encoding ReadDescFile(Dos& dos, const HeldFile& descFile, DescTable& table,
@@ -114,7 +114,7 @@ Encoding ReadDescFile(Dos& dos, const HeldFile& descFile, DescTable& table,
                                               .SawHighBytes = raw.Checker.SawHighBytes(),
                                               .ValidUtf8 = raw.Checker.Valid()});
   for (const std::string& bytes : raw.Texts) {
-    const Cp437Text text = DecodeText(bytes, encoding);
+    const DecodedText text = DecodeText(bytes, encoding);
     const std::string cut = Cut(text.Text, kLineTextMax);
     if (!cut.empty()) ParseDescLine(cut, table.Count() + 1, table, text.Lossless);
   }

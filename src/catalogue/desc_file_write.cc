@@ -23,7 +23,31 @@ std::string RowName(const ListEntry& row) {
 
 std::string RowDesc(const ListEntry& row) { return SubText(row.Line, kDescColumn, kDescMax); }
 
+// The row's name as the host spells it, in the host's encoding.
+std::string HostName(const ListEntry& row, Encoding hostEncoding) {
+  if (!row.HostName.empty()) return row.HostName;
+  const std::string name = RowName(row);
+  return EncodeText(name, hostEncoding).value_or(name);
+}
+
+// `bytes` in `to`: the very bytes when `from` is the same encoding.
+std::optional<std::string> Transcode(const std::string& bytes, Encoding from, Encoding to) {
+  if (from == to) return bytes;
+  return EncodeText(DecodeText(bytes, from).Text, to);
+}
+
 }  // namespace
+
+std::optional<std::string> NewRecordName(const ListEntry& row, Encoding fileEncoding,
+                                         Encoding hostEncoding) {
+  const std::string hostName = HostName(row, hostEncoding);
+  // A new record names the file as the host spells it: its very bytes when
+  // the file and the host agree on the encoding.
+  const std::optional<std::string> nameBytes = Transcode(hostName, hostEncoding, fileEncoding);
+  if (!nameBytes) return std::nullopt;
+  return NameForNewRecord(*nameBytes,
+                          KeyForName(RowName(row), hostName, hostEncoding, fileEncoding));
+}
 
 std::vector<DescChange> ChangedDescriptions(const EntryTable& rows, Encoding fileEncoding,
                                             Encoding hostEncoding) {
@@ -31,17 +55,13 @@ std::vector<DescChange> ChangedDescriptions(const EntryTable& rows, Encoding fil
   for (int i = 1; i <= rows.Count(); ++i) {
     const ListEntry& row = rows[i];
     if (!row.Changed || RowDesc(row) == row.StartDesc) continue;
-    const std::string name = RowName(row);
-    // A new record names the file as the host spells it: its very bytes
-    // when the file and the host agree on the encoding.
-    const std::string hostName = row.HostName.empty() ? name : row.HostName;
-    std::string nameBytes = fileEncoding == hostEncoding
-                                ? hostName
-                                : EncodeText(DecodeText(hostName, hostEncoding).Text, fileEncoding);
-    DescKey key = KeyForName(name, hostName, hostEncoding, fileEncoding);
-    std::string newName = NameForNewRecord(nameBytes, key);
-    changes.push_back(
-        DescChange{std::move(key), std::move(newName), EncodeText(RowDesc(row), fileEncoding)});
+    std::optional<std::string> newName = NewRecordName(row, fileEncoding, hostEncoding);
+    std::optional<std::string> desc = EncodeText(RowDesc(row), fileEncoding);
+    // The list edits no row whose name or text the file cannot hold.
+    if (!newName || !desc) continue;
+    changes.push_back(DescChange{
+        KeyForName(RowName(row), HostName(row, hostEncoding), hostEncoding, fileEncoding),
+        std::move(*newName), std::move(*desc)});
   }
   return changes;
 }

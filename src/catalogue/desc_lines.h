@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "codepage/encoding.h"
+#include "codepage/utf8.h"
 #include "dos/dos.h"
 
 namespace notix {

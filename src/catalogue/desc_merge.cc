@@ -80,16 +80,15 @@ std::optional<WrittenName> NameOf(std::string_view text) {
                      .DescStart = blank + 1};
 }
 
-DescKey KeyForName(std::string_view dosName, std::string_view hostBytes, Encoding hostEncoding,
+DescKey KeyForName(std::string_view name, std::string_view hostBytes, Encoding hostEncoding,
                    Encoding fileEncoding) {
   const bool listable =
-      dosName.size() <= kNameMax && dosName.find(' ') == std::string_view::npos && !dosName.empty();
-  if (!listable) {
-    return KeyForBytes(hostEncoding == fileEncoding
-                           ? std::string(hostBytes)
-                           : EncodeText(DecodeText(hostBytes, hostEncoding).Text, fileEncoding));
-  }
-  return DescKey{true, LowerCaseMap(dosName)};
+      Columns(name) <= kNameMax && name.find(' ') == std::string_view::npos && !name.empty();
+  if (listable) return DescKey{true, LowerCaseMap(name)};
+  if (hostEncoding == fileEncoding) return KeyForBytes(hostBytes);
+  // A spelling the file cannot hold is in no record: its own bytes find none.
+  return KeyForBytes(EncodeText(DecodeText(hostBytes, hostEncoding).Text, fileEncoding)
+                         .value_or(std::string(hostBytes)));
 }
 
 DescKey KeyForBytes(std::string_view nameBytes) {
@@ -101,8 +100,8 @@ bool RecordMatches(std::string_view text, const DescKey& key, Encoding encoding)
   if (!written) return false;
   if (key.Listable) {
     if (written->Quoted || written->Name.starts_with('"')) return false;
-    const Cp437Text name = DecodeText(written->Name, encoding);
-    return name.Lossless && name.Text.size() <= kNameMax && LowerCaseMap(name.Text) == key.Name;
+    const DecodedText name = DecodeText(written->Name, encoding);
+    return name.Lossless && Columns(name.Text) <= kNameMax && LowerCaseMap(name.Text) == key.Name;
   }
   return AsciiLowerCase(written->Name) == key.Name;
 }

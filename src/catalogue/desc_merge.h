@@ -28,18 +28,18 @@ struct WrittenName {
 std::optional<WrittenName> NameOf(std::string_view text);
 
 // Which records belong to a file. A name a row could have (at most 12
-// characters, no blank) is matched as the list matches it: bare records
-// whose name, decoded, is the same in lower case. Any other name is
-// matched in its own bytes, ASCII letters in either case: quoted records,
-// and bare ones that spell it whole.
+// columns, no blank) is matched as the list matches it: bare records whose
+// name, decoded, is the same in lower case (LowerCaseMap). Any other name
+// is matched in its own bytes, ASCII letters in either case: quoted
+// records, and bare ones that spell it whole.
 struct DescKey {
   bool Listable = true;
-  std::string Name;  // listable: code page 437 in lower case; else the bytes in the file's encoding
+  std::string Name;  // listable: UTF-8 in lower case; else the bytes in the file's encoding
 };
 
-// The key for a file named `dosName` (code page 437) whose host spelling
-// is `hostBytes` in `hostEncoding`, for a file in `fileEncoding`.
-DescKey KeyForName(std::string_view dosName, std::string_view hostBytes, Encoding hostEncoding,
+// The key for a file named `name` (UTF-8, as the list shows it) whose host
+// spelling is `hostBytes` in `hostEncoding`, for a file in `fileEncoding`.
+DescKey KeyForName(std::string_view name, std::string_view hostBytes, Encoding hostEncoding,
                    Encoding fileEncoding);
 
 // The key for a name found by its own bytes (in the file's encoding), as

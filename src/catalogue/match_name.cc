@@ -2,19 +2,35 @@
 
 #include <algorithm>
 
-#include "codepage/cp437.h"
+#include "codepage/lower_case.h"
+#include "codepage/utf8.h"
 
 namespace notix {
 namespace {
 
-constexpr std::size_t kNameTextMax = 255;
-constexpr std::size_t kBaseMax = 8;
-constexpr std::size_t kExtensionMax = 3;
+constexpr std::size_t kNameTextMax = 255;  // bytes
+constexpr std::size_t kBaseMax = 8;        // characters
+constexpr std::size_t kExtensionMax = 3;   // characters
 
 bool IsWildcard(char c) { return c == '*' || c == '?'; }
 
 bool HasWildcard(std::string_view text) {
   return std::any_of(text.begin(), text.end(), [](char c) { return IsWildcard(c); });
+}
+
+// The bytes of the character `text` starts with; a byte that is no valid
+// UTF-8 is a character of its own.
+std::size_t CharLength(std::string_view text) {
+  if (static_cast<unsigned char>(text.front()) < 0x80) return 1;
+  const Utf8Char c = DecodeUtf8(text);
+  return c.Status == Utf8Status::kChar ? c.Length : 1;
+}
+
+// The first `count` characters of `text`.
+std::string_view FirstChars(std::string_view text, std::size_t count) {
+  std::size_t end = 0;
+  for (; count > 0 && end < text.size(); --count) end += CharLength(text.substr(end));
+  return text.substr(0, end);
 }
 
 // The texts compared here are a few characters long: a loop beats a call.
@@ -26,17 +42,22 @@ bool StartsWith(std::string_view text, std::string_view start) {
   return true;
 }
 
+// Where `run` first begins in `text` at the start of a character.
 std::size_t Find(std::string_view text, std::string_view run) {
-  for (std::size_t at = 0; at + run.size() <= text.size(); ++at) {
+  for (std::size_t at = 0; at + run.size() <= text.size(); at += CharLength(text.substr(at))) {
     if (StartsWith(text.substr(at), run)) return at;
   }
   return std::string_view::npos;
 }
 
-// Copies `text` lower-cased into `out`; the number of characters.
-uint8_t CopyLowered(std::string_view text, char* out) {
-  for (std::size_t i = 0; i < text.size(); ++i) out[i] = Cp437LowerCase(text[i]);
-  return static_cast<uint8_t>(text.size());
+// Copies `text` lower-cased into `out`, which holds kCapacity bytes; the
+// number of bytes. Lowering a character never makes it longer.
+template <std::size_t kCapacity>
+uint8_t CopyLowered(std::string_view text, char (&out)[kCapacity]) {
+  const std::string lowered = LowerCaseMap(text);
+  const std::size_t size = std::min(lowered.size(), kCapacity);
+  std::copy_n(lowered.begin(), size, out);
+  return static_cast<uint8_t>(size);
 }
 
 // One matching step over the remaining name part `s` and pattern part `p`,
@@ -45,7 +66,7 @@ bool MatchStep(std::string_view& s, std::string_view& p) {
   bool star = false;
   while (!p.empty() && IsWildcard(p.front())) {
     if (p.front() == '?' && !star) {
-      if (!s.empty()) s.remove_prefix(1);
+      if (!s.empty()) s.remove_prefix(CharLength(s));
     } else if (p.front() == '*') {
       if (p.size() == 1) {
         s = {};
@@ -96,12 +117,12 @@ MatchParts::MatchParts(std::string_view text) {
   if (text.empty()) text = "*.*";
   const std::size_t dot = text.find('.');
   if (dot == std::string_view::npos) {
-    baseSize_ = CopyLowered(text.substr(0, kBaseMax), base_);
+    baseSize_ = CopyLowered(FirstChars(text, kBaseMax), base_);
     extension_[0] = '*';
     extensionSize_ = 1;
   } else {
-    baseSize_ = CopyLowered(text.substr(0, std::min(dot, kBaseMax)), base_);
-    extensionSize_ = CopyLowered(text.substr(dot + 1, kExtensionMax), extension_);
+    baseSize_ = CopyLowered(FirstChars(text.substr(0, dot), kBaseMax), base_);
+    extensionSize_ = CopyLowered(FirstChars(text.substr(dot + 1), kExtensionMax), extension_);
   }
   baseIsWild_ = HasWildcard(Base());
   extensionIsWild_ = HasWildcard(Extension());

@@ -1,9 +1,9 @@
 #pragma once
 // Whether a directory entry's name matches one item of the include list.
-// Name and pattern split into an 8-character base and a 3-character
-// extension like DOS names; case never matters; "?" is one optional
-// character; "*" goes on at the first occurrence of the text after it, so
-// *ED.TXT selects NOTED.TXT.
+// Name and pattern (UTF-8) split into an 8-character base and a 3-character
+// extension like DOS names; case never matters (LowerCaseMap); "?" is one
+// optional character; "*" goes on at the first occurrence of the text after
+// it, so *ED.TXT selects NOTED.TXT.
 
 #include <cstdint>
 #include <span>
@@ -26,8 +26,9 @@ class MatchParts {
  private:
   friend bool PartsMatch(const MatchParts& name, const MatchParts& pattern);
 
-  char base_[8];
-  char extension_[3];
+  // Up to 8 and 3 characters of up to four bytes each.
+  char base_[8 * 4];
+  char extension_[3 * 4];
   uint8_t baseSize_ = 0;
   uint8_t extensionSize_ = 0;
   bool baseIsWild_ = false;  // holds "*" or "?"

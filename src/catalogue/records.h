@@ -2,6 +2,7 @@
 // The two tables the whole program works on: the rows of the list and the
 // records of the description file. Both hold at most MaxEntries references;
 // rows and records live until the program ends and are only ever added.
+// Their text is UTF-8; its limits count screen columns (catalogue/text.h).
 
 #include <array>
 #include <cstdint>
@@ -24,23 +25,24 @@ struct ListEntry {
   bool Changed = false;
   std::string HostName;   // the row's name as the host spells it, byte for byte
   std::string StartDesc;  // the description the row had when the list began
-  // False when the row does not show its whole description as the file
-  // has it: a stand-in for a character code page 437 lacks, or a text
-  // longer than the field. Editing it would lose what is not shown.
+  // False when editing the row would lose what the file has: its
+  // description shows stand-ins for bytes that are no characters in the
+  // file's encoding, or is longer than the field; or a new record could not
+  // name the file in that encoding.
   bool Editable = true;
 };
 
 struct DescRecord {
-  std::string Name;  // lower case, at most 12 characters, no blank; may be empty
-  std::string Desc;  // at most 40 characters; may be empty
-  // The name as written is one a row could have: at most 12 characters, not
+  std::string Name;  // lower case, at most 12 columns, no blank; may be empty
+  std::string Desc;  // at most 40 columns; may be empty
+  // The name as written is one a row could have: at most 12 columns, not
   // in quotes. Any other record (a long or quoted name another program
   // wrote) belongs to no row.
   bool Listable = true;
   // Every character of the line came through its decoding; otherwise the
   // description shows stand-ins.
   bool Lossless = true;
-  // The description fits the field: nothing of it was cut to 40 characters.
+  // The description fits the field: nothing of it was cut to 40 columns.
   bool Whole = true;
 };
 
@@ -70,7 +72,7 @@ enum class RowKind { kFile, kDirectory };
 
 class EntryTable : public RecordTable<ListEntry> {
  public:
-  // Adds a row that is not Changed; the Line is cut to 80 characters.
+  // Adds a row that is not Changed; the Line is cut to 80 columns.
   ListEntry& Add(std::string_view line, RowKind kind, std::string hostName = {});
 };
 

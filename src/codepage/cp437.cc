@@ -136,6 +136,30 @@ std::string Cp437ToDisplay(std::string_view text, bool utf8) {
   return out;
 }
 
+std::string Utf8ToDisplay(std::string_view text, bool utf8) {
+  constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    const Utf8Char c = DecodeUtf8(text);
+    const bool isChar = c.Status == Utf8Status::kChar;
+    if (isChar && c.CodePoint < 0x80) {
+      // Printable ASCII as it is; the controls as the PC draws them.
+      out += Cp437ToDisplay(text.substr(0, 1), utf8);
+    } else if (!isChar || c.CodePoint < 0xA0) {
+      out += utf8 ? kReplacement : "?";
+    } else if (utf8) {
+      out.append(text.substr(0, c.Length));
+    } else {
+      const int byte = UnicodeToCp437(c.CodePoint);
+      const bool exact = byte >= 0 && Cp437ToUnicode(static_cast<uint8_t>(byte)) == c.CodePoint;
+      out.push_back(exact ? Cp437ToAscii(static_cast<uint8_t>(byte)) : '?');
+    }
+    text.remove_prefix(isChar ? c.Length : 1);
+  }
+  return out;
+}
+
 int UnicodeToCp437(char32_t cp) {
   if (cp >= 0x20 && cp < 0x7F) return static_cast<int>(cp);
   // 0x00 shows as a blank too, but a typed blank is 0x20: search from 0x01.

@@ -15,6 +15,12 @@ char32_t Cp437ToUnicode(uint8_t c);
 char Cp437ToAscii(uint8_t c);
 // `text` in UTF-8, or in ASCII stand-ins when `utf8` is false.
 std::string Cp437ToDisplay(std::string_view text, bool utf8);
+// UTF-8 text as a terminal may be sent it: C0 controls and DEL as the PC
+// draws those bytes, C1 controls and bytes that are no valid UTF-8 as
+// U+FFFD, every other character as it is. Where `utf8` is false, ASCII
+// stand-ins: a character code page 437 has as Cp437ToAscii gives it, any
+// other as "?".
+std::string Utf8ToDisplay(std::string_view text, bool utf8);
 // The code page 437 character for `cp`, or -1 when the code page lacks it.
 int UnicodeToCp437(char32_t cp);
 

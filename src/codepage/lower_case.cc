@@ -1,11 +1,65 @@
 #include "codepage/lower_case.h"
 
+#include <array>
+#include <utility>
+
 #include "codepage/cp437.h"
+#include "codepage/utf8.h"
 
 namespace notix {
+namespace {
 
-std::string LowerCaseMap(std::string_view text) {
-  std::string out(text);
+using CasePair = std::pair<char32_t, char32_t>;
+constexpr std::size_t kAccentedCapitals = 8;
+
+// The accented capitals of code page 437 and their partners, as code
+// points, taken from the code page's own rule so that the two never part.
+std::array<CasePair, kAccentedCapitals> AccentedPairs() {
+  std::array<CasePair, kAccentedCapitals> pairs{};
+  std::size_t count = 0;
+  for (int byte = 0x80; byte < 0x100; ++byte) {
+    const char c = static_cast<char>(byte);
+    if (Cp437LowerCase(c) == c) continue;
+    pairs.at(count++) = {Cp437ToUnicode(static_cast<uint8_t>(byte)),
+                         Cp437ToUnicode(static_cast<uint8_t>(Cp437LowerCase(c)))};
+  }
+  return pairs;
+}
+
+char32_t LowerCaseChar(char32_t cp) {
+  static const std::array<CasePair, kAccentedCapitals> kPairs = AccentedPairs();
+  for (const auto& [capital, small] : kPairs) {
+    if (capital == cp) return small;
+  }
+  return cp;
+}
+
+}  // namespace
+
+std::string LowerCaseMap(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  while (!utf8.empty()) {
+    const char c = utf8.front();
+    if (static_cast<unsigned char>(c) < 0x80) {  // ASCII, most of any name
+      out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+      utf8.remove_prefix(1);
+      continue;
+    }
+    const Utf8Char ch = DecodeUtf8(utf8);
+    if (ch.Status != Utf8Status::kChar) {
+      out.push_back(c);
+      utf8.remove_prefix(1);
+      continue;
+    }
+    AppendUtf8(out, LowerCaseChar(ch.CodePoint));
+    utf8.remove_prefix(ch.Length);
+  }
+  return out;
+}
+
+std::string Cp437LowerCaseMap(std::string_view cp437) {
+  std::string out(cp437);
   for (char& c : out) c = Cp437LowerCase(c);
   return out;
 }

@@ -46,7 +46,7 @@ std::string HeldDosPath(char driveLetter, const std::vector<std::string>& compon
   for (const std::string& component : components) {
     out += DosTextOrBytes(component, encoding) + '\\';
   }
-  return LowerCaseMap(out);
+  return Cp437LowerCaseMap(out);
 }
 
 // The drive form of a host directory as a DOS path held under
@@ -55,7 +55,7 @@ std::string HeldDosPath(char driveLetter, const std::vector<std::string>& compon
 std::string HeldDosPathOfDriveForm(std::string driveForm, NameEncoding encoding) {
   std::replace(driveForm.begin(), driveForm.end(), '/', '\\');
   if (driveForm.back() != '\\') driveForm += '\\';
-  return LowerCaseMap(DosTextOrBytes(driveForm, encoding));
+  return Cp437LowerCaseMap(DosTextOrBytes(driveForm, encoding));
 }
 
 // The name under which the directory `dir` stands in `parent`: the entry

@@ -47,7 +47,7 @@ std::string HostTextForDisplay(std::string_view text, bool utf8) {
 }
 
 std::string CaseFolded(std::string_view dosText, NameEncoding encoding) {
-  return encoding == NameEncoding::kUtf8 ? LowerCaseMap(dosText) : AsciiLowerCase(dosText);
+  return encoding == NameEncoding::kUtf8 ? Cp437LowerCaseMap(dosText) : AsciiLowerCase(dosText);
 }
 
 }  // namespace notix

@@ -34,7 +34,7 @@ std::string HostSpellingOf(std::string_view dosText, NameEncoding encoding);
 std::string HostTextForDisplay(std::string_view text, bool utf8);
 
 // DOS text in the form under which names that differ only in letter case
-// are equal: LowerCaseMap for text decoded from UTF-8; for host bytes,
+// are equal: Cp437LowerCaseMap for text decoded from UTF-8; for host bytes,
 // whose characters are unknown, AsciiLowerCase.
 std::string CaseFolded(std::string_view dosText, NameEncoding encoding);
 

@@ -133,7 +133,7 @@ IncludeList ReadIncludeList(const CommandArguments& arguments, DateTimeSettings&
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (StartsWithOneOf(arg, kSwitchChars)) {
-      ApplySwitch(LowerCaseMap(arg), settings);
+      ApplySwitch(Cp437LowerCaseMap(arg), settings);
       continue;
     }
     ++specArgCount;
@@ -166,7 +166,7 @@ CommandLine ExpandIncludeList(Dos& dos, const IncludeList& includeList) {
       includeList.HostPath
           ? HoldHostListDirectory(dos, includeList, line.ListDir)
           : HoldDosListDirectory(dos, WithBackslashesInFirstItem(includeList.Text), line.ListDir);
-  line.PatternList = patterns.empty() ? std::string("*.*") : LowerCaseMap(patterns);
+  line.PatternList = patterns.empty() ? std::string("*.*") : Cp437LowerCaseMap(patterns);
   line.ScanPath = line.ListDir + "*.*";
   line.DescFilePath = line.ListDir + "DESCRIPT.ION";
   line.FullSpec = line.ListDir + line.PatternList;

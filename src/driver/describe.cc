@@ -23,7 +23,7 @@ constexpr std::string_view kUsage =
 struct Target {
   HeldFile File;         // the file, by the host path given
   HeldFile DescFile;     // the description file of its directory
-  std::string DosName;   // its name in code page 437
+  std::string DosName;   // its name as text
   std::string HostName;  // its name as the host spells it
   bool Decoded = true;   // the name has a code page 437 form
 };
@@ -43,16 +43,17 @@ std::optional<Target> TargetOf(const std::string& file, DescribeFacilities& f) {
   if (target.File.HostName.empty()) return std::nullopt;
   target.DescFile = f.Dos.LocateBeside(target.File, "DESCRIPT.ION");
   target.HostName = target.File.HostName;
-  const Cp437Text decoded = DecodeText(target.HostName, HostEncoding(f));
-  target.DosName = decoded.Text;
-  target.Decoded = decoded.Lossless;
+  target.DosName = DecodeText(target.HostName, HostEncoding(f)).Text;
+  target.Decoded = EncodeText(target.DosName, Encoding::kCp437).has_value();
   return target;
 }
 
 // The description's bytes as the locale writes text, as --set takes it back.
 std::string InLocale(std::string_view bytes, Encoding encoding, const DescribeFacilities& f) {
   if (encoding == HostEncoding(f)) return std::string(bytes);
-  return EncodeText(DecodeText(bytes, encoding).Text, HostEncoding(f));
+  const std::string text = DecodeText(bytes, encoding).Text;
+  // A character the locale cannot write is printed as its UTF-8 bytes, escaped.
+  return EncodeText(text, HostEncoding(f)).value_or(text);
 }
 
 // Text from a name or a description as the one-file commands print it:
@@ -62,16 +63,25 @@ std::string Escaped(std::string_view text, const DescribeFacilities& f) {
   return EscapeBytes(text, HostEncoding(f));
 }
 
-bool HoldsControl(std::string_view cp437) {
-  return std::any_of(cp437.begin(), cp437.end(), [](char c) {
+bool HoldsControl(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
     const auto byte = static_cast<unsigned char>(c);
     return byte < ' ' || byte == 0x7F;
   });
 }
 
-// The name as a record in a file of `fileEncoding` holds it.
-std::string NameBytesIn(const Target& target, const DescribeFacilities& f, Encoding fileEncoding) {
-  if (HostEncoding(f) == fileEncoding || !target.Decoded) return target.HostName;
+// The name as a record in a file of `fileEncoding` holds it; nothing when
+// that encoding lacks one of its characters.
+std::optional<std::string> NameBytesIn(const Target& target, const DescribeFacilities& f,
+                                       Encoding fileEncoding) {
+  if (HostEncoding(f) == fileEncoding) {
+    // Bytes that are no UTF-8 would make a UTF-8 file read as code page
+    // 437 from then on, every other line with it.
+    if (fileEncoding == Encoding::kUtf8 && !DecodeText(target.HostName, fileEncoding).Lossless) {
+      return std::nullopt;
+    }
+    return target.HostName;
+  }
   return EncodeText(target.DosName, fileEncoding);
 }
 
@@ -80,7 +90,7 @@ DescKey KeyOf(const Target& target, const DescribeFacilities& f, Encoding fileEn
   // no DOS name holds), is no name a row could have: it is found by its own
   // bytes, and a new record writes it in quotes.
   if (!target.Decoded || HoldsControl(target.DosName)) {
-    return KeyForBytes(NameBytesIn(target, f, fileEncoding));
+    return KeyForBytes(NameBytesIn(target, f, fileEncoding).value_or(target.HostName));
   }
   return KeyForName(target.DosName, target.HostName, HostEncoding(f), fileEncoding);
 }
@@ -148,7 +158,7 @@ std::optional<std::string> TextIn(std::string_view text, Encoding encoding,
     if (host == Encoding::kUtf8 && !checker.Valid()) return std::nullopt;
     return std::string(text);
   }
-  const Cp437Text decoded = DecodeText(text, host);
+  const DecodedText decoded = DecodeText(text, host);
   if (!decoded.Lossless) return std::nullopt;
   return EncodeText(decoded.Text, encoding);
 }
@@ -161,15 +171,19 @@ int Set(const std::string& file, const std::string& text, DescribeFacilities& f)
     return kFileProblem;
   }
   bool unwritableText = false;
+  bool unspelledName = false;  // the file's encoding lacks a character of the name
   bool unwritableName = false;
   SaveDescFile(f.Dos, target->DescFile, [&](std::string_view current) {
     const Encoding encoding = EncodingOf(current, EncodingChoice{f.ForcedEncoding, f.Utf8});
     const std::optional<std::string> desc = TextIn(text, encoding, f);
     const DescKey key = KeyOf(*target, f, encoding);
-    const std::string name = NameForNewRecord(NameBytesIn(*target, f, encoding), key);
+    const std::optional<std::string> nameBytes = NameBytesIn(*target, f, encoding);
     unwritableText = !desc;
+    unspelledName = !nameBytes;
+    if (unwritableText || unspelledName) return std::optional<std::string>();
+    const std::string name = NameForNewRecord(*nameBytes, key);
     unwritableName = !NewRecordReadsBack(name, key, encoding);
-    if (unwritableText || unwritableName) return std::optional<std::string>();
+    if (unwritableName) return std::optional<std::string>();
     return MergeDescriptions(current, {DescChange{key, name, *desc}}, encoding);
   });
   if (unwritableName) {
@@ -177,8 +191,9 @@ int Set(const std::string& file, const std::string& text, DescribeFacilities& f)
           ": this name cannot stand in a line of DESCRIPT.ION; nothing written");
     return kFileProblem;
   }
-  if (unwritableText) {
-    f.Err("NOTIX: the text holds a character the description file cannot hold; nothing written");
+  if (unwritableText || unspelledName) {
+    f.Err(std::string("NOTIX: the ") + (unwritableText ? "text" : "name") +
+          " holds a character the description file cannot hold; nothing written");
     return kFileProblem;
   }
   return 0;

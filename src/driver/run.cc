@@ -47,7 +47,7 @@ void WriteListing(RunState& run) {
   const EntryTable& rows = run.Catalogue.Rows;
   for (int i = 1; i <= rows.Count(); ++i) {
     run.Facilities.WriteListing(
-        Cp437ToDisplay(WithoutTrailingBlanks(rows[i].Line), run.Facilities.Utf8));
+        Utf8ToDisplay(WithoutTrailingBlanks(rows[i].Line), run.Facilities.Utf8));
   }
   Facilities& f = run.Facilities;
   if (const std::size_t leftOut = f.Dos.HeldNamesLeftOut(); leftOut > 0 && f.WriteReport) {
@@ -69,6 +69,11 @@ std::vector<DescChange> Changes(const RunState& run) {
     list.emplace(f.Screen, *f.Keyboard, run.Catalogue.Rows, run.StartAttr);
     list->SetUpListColors();
     list->SetUpEditor();
+    // The editor holds code page 437 characters; the description file's
+    // encoding, once it is read, decides which of them it takes.
+    list->SetDescriptionCharFilter([&run](uint8_t ch) {
+      return CanHold(run.Catalogue.DescEncoding, ch < 0x80 ? char32_t{ch} : Cp437ToUnicode(ch));
+    });
   }
   run.CommandLine = ReadCommandLine(f.Dos, args, run.Settings);
   const CommandLine& paths = run.CommandLine;

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "catalogue/text.h"
+#include "codepage/encoding.h"
+#include "codepage/utf8.h"
 #include "list/list_session.h"
 
 namespace notix {
@@ -16,6 +18,23 @@ constexpr std::string_view kKeyHelp =
     " \x18,\x19,PgUp,PgDn,Ctrl-PgUp,Ctrl-PgDn to select     Esc quits    F10 saves";
 
 }  // namespace
+
+std::string ScreenText(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  while (!utf8.empty()) {
+    const Utf8Char c = DecodeUtf8(utf8);
+    const std::optional<uint8_t> byte =
+        c.Status == Utf8Status::kChar ? SingleByteOf(Encoding::kCp437, c.CodePoint) : std::nullopt;
+    out.push_back(byte ? static_cast<char>(*byte) : '?');
+    utf8.remove_prefix(c.Status == Utf8Status::kChar ? c.Length : 1);
+  }
+  return out;
+}
+
+std::string CatalogueText(std::string_view cp437) {
+  return DecodeText(cp437, Encoding::kCp437).Text;
+}
 
 ListSession::ListSession(Screen& screen, Keyboard& keyboard, EntryTable& rows, uint8_t startAttr)
     : screen_(screen),
@@ -31,7 +50,7 @@ void ListSession::SetUpListColors() {
   listColors_ = PickColors{.Window = startAttr_, .Current = reverseAttr_};
 }
 
-std::string ListSession::ItemText(int item) const { return rows_[item].Line; }
+std::string ListSession::ItemText(int item) const { return ScreenText(rows_[item].Line); }
 
 void ListSession::PlaceCursor(int current, int first) {
   current_ = current;

@@ -106,4 +106,11 @@ class ListSession {
 // The translation of the editor's keys by the NumLock state.
 KeyCode TranslateEditKey(KeyCode key, bool numLock);
 
+// The catalogue's text is UTF-8, the screen's cells and the line editor
+// hold code page 437: the list converts where the two meet, one function
+// each way. A character the code page lacks shows as "?"; a description
+// showing one is not edited.
+std::string ScreenText(std::string_view utf8);
+std::string CatalogueText(std::string_view cp437);
+
 }  // namespace notix

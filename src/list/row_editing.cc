@@ -151,7 +151,8 @@ PickCommand ListSession::ReadListKey() {
   // A description showing stand-ins for characters the code page lacks,
   // or cut to the field, would lose what is not shown: its row is not
   // edited.
-  if (!rows_[current_].Editable) {
+  const std::string desc = SubText(rows_[current_].Line, kDescColumn, kDescMax);
+  if (!rows_[current_].Editable || CatalogueText(ScreenText(desc)) != desc) {
     keyboard_.ReadKey();
     const bool movesWithinField =
         std::any_of(std::begin(kMovesWithinField), std::end(kMovesWithinField),
@@ -175,12 +176,13 @@ PickCommand ListSession::EditRow() {
                         .MaxLength = static_cast<int>(kDescMax),
                         .Prompt = "",
                         .Attr = reverseAttr_};
-  const EditResult result = editor_.Edit(screen_, field, SubText(row.Line, kDescColumn, kDescMax));
+  const EditResult result =
+      editor_.Edit(screen_, field, ScreenText(SubText(row.Line, kDescColumn, kDescMax)));
   if (result.Escaped) return PickCommand::kNone;
   row.Changed = true;
   // A text the user did not change stays as the row had it, blanks and
   // all, so that leaving a row untouched never rewrites its record.
-  if (result.Changed) row.Line = WithDescription(row.Line, result.Text);
+  if (result.Changed) row.Line = WithDescription(row.Line, CatalogueText(result.Text));
 
   for (const EndingMove& move : kEndingMoves) {
     if (move.Command == result.Command) return move.ListCommand;
@@ -188,7 +190,7 @@ PickCommand ListSession::EditRow() {
   if (result.Command == EditCopy) {
     clipText_ = Cut(TrimBlanks(result.Text), kClipTextMax);
   } else if (result.Command == EditPaste) {
-    row.Line = WithDescription(row.Line, clipText_);
+    row.Line = WithDescription(row.Line, CatalogueText(clipText_));
   }
   // After a copy or a paste the editor opens again on the same row.
   keyboard_.QueueKey(kKeyHome);

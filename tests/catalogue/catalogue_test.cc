@@ -218,6 +218,13 @@ TEST_F(CatalogueTest, Utf8NamesListedAndMatchedInCodePage437) {
       return NameList{"code " + std::to_string(std::get<int>(result))};
     return Names(*std::get<std::shared_ptr<Catalogue>>(result));
   };
+  // The rows' text is UTF-8: the expected names are written in code page
+  // 437 and decoded, as the catalogue decodes DOS names.
+  const auto cp437 = [](const NameList& names) {
+    NameList text;
+    for (const std::string& name : names) text.push_back(DecodeText(name, Encoding::kCp437).Text);
+    return text;
+  };
   const struct {
     std::string Tail;
     NameList Utf8;
@@ -232,8 +239,8 @@ TEST_F(CatalogueTest, Utf8NamesListedAndMatchedInCodePage437) {
         "\xE6\x97\xA4\xE6\x9C\xAC.txt"}},  // 0xA5 is a capital to the program
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(names(utf8, c.Tail), c.Utf8) << testing::PrintToString(c.Tail);
-    EXPECT_EQ(names(*this, c.Tail), c.Bytes) << testing::PrintToString(c.Tail);
+    EXPECT_EQ(names(utf8, c.Tail), cp437(c.Utf8)) << testing::PrintToString(c.Tail);
+    EXPECT_EQ(names(*this, c.Tail), cp437(c.Bytes)) << testing::PrintToString(c.Tail);
   }
   // The row keeps the host's own bytes, for a record written for it.
   auto catalogue = std::get<std::shared_ptr<Catalogue>>(utf8.Build("caf*"));

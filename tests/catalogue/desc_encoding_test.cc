@@ -73,7 +73,7 @@ class DescEncodingTest : public testing::Test, public DosFixture {
   // Types `desc` over row `row` and saves, names read as in a UTF-8 locale.
   void EditAndSave(Catalogue& catalogue, int row, const std::string& desc) {
     ListEntry& entry = catalogue.Rows[row];
-    entry.Line = Cut(entry.Line.substr(0, 39) + desc, 80);
+    entry.Line = Cut(SubText(entry.Line, 1, kDescColumn - 1) + desc, kLineMax);
     entry.Changed = true;
     WriteDescFile(*dos, paths.DescFile,
                   ChangedDescriptions(catalogue.Rows, catalogue.DescEncoding, Encoding::kUtf8),
@@ -81,7 +81,7 @@ class DescEncodingTest : public testing::Test, public DosFixture {
   }
 
   static std::string Desc(const Catalogue& catalogue, int row) {
-    return catalogue.Rows[row].Line.substr(39);
+    return SubText(catalogue.Rows[row].Line, kDescColumn, kLineMax);
   }
 
   const EncodingChoice utf8Locale{std::nullopt, true};
@@ -95,8 +95,8 @@ TEST_F(DescEncodingTest, AUtf8FileShowsItsAccentsAndIsWrittenInUtf8) {
     tree.File("WORK/DESCRIPT.ION", old);
     auto catalogue = Load(EncodingChoice{std::nullopt, false});
     EXPECT_EQ(catalogue->DescEncoding, Encoding::kUtf8);
-    EXPECT_EQ(Desc(*catalogue, 1), "R\x82sum\x82 f\x81r M\x81ller");
-    EditAndSave(*catalogue, 2, "caf\x82");
+    EXPECT_EQ(Desc(*catalogue, 1), "Résumé für Müller");
+    EditAndSave(*catalogue, 2, "café");
     EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), old + "b.txt caf\xC3\xA9\r\n");
   }
 }
@@ -107,49 +107,86 @@ TEST_F(DescEncodingTest, ACodePage437FileStaysCodePage437) {
   tree.File("WORK/DESCRIPT.ION", "a.txt caf\x82 f\x81r\r\n");
   auto catalogue = Load(utf8Locale);
   EXPECT_EQ(catalogue->DescEncoding, Encoding::kCp437);
-  EXPECT_EQ(Desc(*catalogue, 1), "caf\x82 f\x81r");
-  EditAndSave(*catalogue, 2, "\x82t\x82");
+  EXPECT_EQ(Desc(*catalogue, 1), "café für");
+  EditAndSave(*catalogue, 2, "été");
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "a.txt caf\x82 f\x81r\r\nb.txt \x82t\x82\r\n");
 }
 
 TEST_F(DescEncodingTest, WithoutAFileTheLocaleOrTheSettingDecides) {
   tree.File("WORK/a.txt");
   auto inUtf8 = Load(utf8Locale);
-  EditAndSave(*inUtf8, 1, "\x82");
+  EditAndSave(*inUtf8, 1, "é");
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "a.txt \xC3\xA9\r\n");
 
   std::filesystem::remove(tree.Path("WORK/DESCRIPT.ION"));
   auto forced = Load(EncodingChoice{Encoding::kCp437, true});
-  EditAndSave(*forced, 1, "\x82");
+  EditAndSave(*forced, 1, "é");
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "a.txt \x82\r\n");
 }
 
-TEST_F(DescEncodingTest, ADescriptionTheCodePageLacksShowsStandInsAndCannotBeEdited) {
-  tree.File("WORK/a.txt");
-  tree.File("WORK/b.txt");
-  const std::string old = "A.TXT \xE6\x97\xA5\xE6\x9C\xAC\r\nb.txt plain\r\n";
-  tree.File("WORK/DESCRIPT.ION", old);
-  auto catalogue = Load(utf8Locale);
-  EXPECT_EQ(Desc(*catalogue, 1), "??");
-  EXPECT_FALSE(catalogue->Rows[1].Editable);
-  EXPECT_TRUE(catalogue->Rows[2].Editable);
+// Any character of a UTF-8 file is shown and may be edited; bytes that are
+// no UTF-8 show stand-ins, and their row keeps its bytes.
+TEST_F(DescEncodingTest, AUtf8FileShowsEveryCharacterAndKeepsBytesThatAreNone) {
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) tree.File(std::string("WORK/") + name);
+  const std::string bad = "C.TXT caf\xE9 \xE2\x82\r\n";
+  tree.File("WORK/DESCRIPT.ION",
+            "A.TXT \xE6\x97\xA5\xE6\x9C\xAC \xE2\x82\xAC\r\nb.txt plain\r\n" + bad);
+  auto catalogue = Load(EncodingChoice{Encoding::kUtf8, true});
+  EXPECT_EQ(Desc(*catalogue, 1), "日本 €");
+  EXPECT_TRUE(catalogue->Rows[1].Editable);
+  EXPECT_EQ(Desc(*catalogue, 3), "caf\uFFFD \uFFFD\uFFFD");
+  EXPECT_FALSE(catalogue->Rows[3].Editable);
+  EditAndSave(*catalogue, 1, "日本 € “quoted”");
   EditAndSave(*catalogue, 2, "changed");
-  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "A.TXT \xE6\x97\xA5\xE6\x9C\xAC\r\nb.txt changed\r\n");
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"),
+            "A.TXT \xE6\x97\xA5\xE6\x9C\xAC \xE2\x82\xAC \xE2\x80\x9Cquoted\xE2\x80\x9D\r\n"
+            "b.txt changed\r\n" +
+                bad);
 }
 
-TEST_F(DescEncodingTest, LimitsCountCharactersNotBytes) {
+// A file a peer wrote in its own code page, named by NOTIX_CODEPAGE, shows
+// its text and is written back in that code page.
+TEST_F(DescEncodingTest, ACodePage866FileShowsCyrillicAndStaysInCodePage866) {
+  for (const char* name : {"a.txt", "b.txt", "caf\x82.txt"}) tree.File(std::string("WORK/") + name);
+  // "Отчёт за май" and "Письма" in code page 866.
+  const std::string report = "a.txt \x8E\xE2\xE7\xF1\xE2 \xA7\xA0 \xAC\xA0\xA9\r\n";
+  tree.File("WORK/DESCRIPT.ION", report + "b.txt \x8F\xA8\xE1\xEC\xAC\xA0\r\n");
+  auto catalogue = Load(EncodingChoice{Encoding::Named("866"), false});
+  EXPECT_EQ(catalogue->DescEncoding, Encoding::Named("866"));
+  EXPECT_EQ(Desc(*catalogue, 1), "Отчёт за май");
+  EXPECT_EQ(Desc(*catalogue, 2), "Письма");
+  EXPECT_TRUE(catalogue->Rows[2].Editable);
+  // "café.txt" (named in code page 437 by the C locale's host bytes) has no
+  // spelling in code page 866: a record of it could not be written.
+  EXPECT_FALSE(catalogue->Rows[3].Editable);
+  EditAndSave(*catalogue, 2, "Письма 2025");
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), report + "b.txt \x8F\xA8\xE1\xEC\xAC\xA0 2025\r\n");
+}
+
+TEST_F(DescEncodingTest, LimitsCountColumnsNotBytes) {
   tree.File("WORK/a.txt");
-  // 40 accented characters are 80 bytes; a name of 12 characters may be
-  // longer in bytes.
-  std::string forty;
-  for (int i = 0; i < 41; ++i) forty += "\xC3\xA9";
-  tree.File("WORK/DESCRIPT.ION", "A.TXT " + forty + "\r\n");
+  // 41 accented characters are 82 bytes.
+  std::string accents;
+  for (int i = 0; i < 41; ++i) accents += "é";
+  tree.File("WORK/DESCRIPT.ION", "A.TXT " + accents + "\r\n");
   auto catalogue = Load(utf8Locale);
-  EXPECT_EQ(catalogue->Descs[1].Desc, std::string(40, '\x82'));
+  EXPECT_EQ(catalogue->Descs[1].Desc, accents.substr(0, 80));
   // The row shows 40 of 41 characters: editing it would cut the 41st.
   EXPECT_FALSE(catalogue->Rows[1].Editable);
-  tree.File("WORK/DESCRIPT.ION", "A.TXT " + forty.substr(2) + "\r\n");
+  tree.File("WORK/DESCRIPT.ION", "A.TXT " + accents.substr(2) + "\r\n");
   EXPECT_TRUE(Load(utf8Locale)->Rows[1].Editable);
+
+  // A character two columns wide counts two: 20 of them fill the field.
+  std::string wide;
+  for (int i = 0; i < 21; ++i) wide += "日";
+  tree.File("WORK/DESCRIPT.ION", "A.TXT " + wide + "\r\n");
+  catalogue = Load(utf8Locale);
+  EXPECT_EQ(catalogue->Descs[1].Desc, wide.substr(0, 60));
+  EXPECT_FALSE(catalogue->Rows[1].Editable);
+  tree.File("WORK/DESCRIPT.ION", "A.TXT " + wide.substr(3) + "\r\n");
+  catalogue = Load(utf8Locale);
+  EXPECT_TRUE(catalogue->Rows[1].Editable);
+  EXPECT_EQ(Desc(*catalogue, 1), wide.substr(3));
 }
 
 // The command-line description commands decide the encoding of the bytes

@@ -152,14 +152,14 @@ TEST(DescriptionsByNameTest, RemovingTakesEveryLineOfTheFileAndNothingElse) {
 
 TEST(DescriptionsByNameTest, KeysFollowTheNameTheListCouldShow) {
   const DescKey listable =
-      KeyForName("R\x90sum\x82.TXT", "R\xC3\x89sum\xC3\xA9.TXT", Encoding::kUtf8, Encoding::kUtf8);
+      KeyForName("RÉsumé.TXT", "R\xC3\x89sum\xC3\xA9.TXT", Encoding::kUtf8, Encoding::kUtf8);
   EXPECT_TRUE(listable.Listable);
-  EXPECT_EQ(listable.Name, "r\x82sum\x82.txt");
+  EXPECT_EQ(listable.Name, "résumé.txt");
   const DescKey blank =
       KeyForName("My Notes.txt", "My Notes.txt", Encoding::kUtf8, Encoding::kUtf8);
   EXPECT_FALSE(blank.Listable);
   EXPECT_EQ(blank.Name, "my notes.txt");
-  const DescKey converted = KeyForName("Meeting notes caf\x82.txt", "Meeting notes caf\xC3\xA9.txt",
+  const DescKey converted = KeyForName("Meeting notes café.txt", "Meeting notes caf\xC3\xA9.txt",
                                        Encoding::kUtf8, Encoding::kCp437);
   EXPECT_EQ(converted.Name, "meeting notes caf\x82.txt");
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/text.h"
 
 namespace notix {
 namespace {
@@ -9,7 +10,7 @@ constexpr RowKind kFile = RowKind::kFile;
 constexpr RowKind kDir = RowKind::kDirectory;
 
 std::string Row(const std::string& name) {
-  return name + std::string(12 - name.size(), ' ') + "      123  12/31/93 02:05p ";
+  return PadRight(name, 12) + "      123  12/31/93 02:05p ";
 }
 
 EntryTable Table(const std::vector<std::pair<std::string, RowKind>>& rows) {
@@ -20,6 +21,12 @@ EntryTable Table(const std::vector<std::pair<std::string, RowKind>>& rows) {
   return table;
 }
 
+std::vector<std::string> NameColumns(const EntryTable& table) {
+  std::vector<std::string> names;
+  for (int i = 1; i <= table.Count(); ++i) names.push_back(Cut(table[i].Line, 12));
+  return names;
+}
+
 TEST(RowOrderTest, DirectoriesFirstThenNamesWithBlanksBeforeEverything) {
   EntryTable table = Table({{"abcd", kFile},
                             {"abc.txt", kFile},
@@ -27,15 +34,30 @@ TEST(RowOrderTest, DirectoriesFirstThenNamesWithBlanksBeforeEverything) {
                             {"abc", kFile},
                             {"..", kDir},
                             {".", kDir},
-                            {"\xE9t\xE9", kFile},
+                            {"ΘtΘ", kFile},
                             {"DOCS", kDir}});
-  std::vector<std::string> names;
-  for (int i = 1; i <= table.Count(); ++i) names.push_back(table[i].Line.substr(0, 12));
-  EXPECT_EQ(names,
-            (std::vector<std::string>{Row(".").substr(0, 12), Row("..").substr(0, 12),
-                                      Row("DOCS").substr(0, 12), Row("ZED").substr(0, 12),
-                                      Row("abc").substr(0, 12), Row("abc.txt").substr(0, 12),
-                                      Row("abcd").substr(0, 12), Row("\xE9t\xE9").substr(0, 12)}));
+  std::vector<std::string> expected;
+  for (const char* name : {".", "..", "DOCS", "ZED", "abc", "abc.txt", "abcd", "ΘtΘ"}) {
+    expected.push_back(Cut(Row(name), 12));
+  }
+  EXPECT_EQ(NameColumns(table), expected);
+}
+
+// Names sort by their code page 437 codes, as they always have (ü is 0x81,
+// é 0x82, α 0xE0), not by their UTF-8 bytes; a character the code page
+// lacks comes after all of them.
+TEST(RowOrderTest, AccentedNamesKeepTheCodePageOrder) {
+  EntryTable table = Table(
+      {{"é.txt", kFile}, {"日.txt", kFile}, {"α.txt", kFile}, {"ü.txt", kFile}, {"z.txt", kFile}});
+  std::vector<std::string> expected;
+  for (const char* name : {"z.txt", "ü.txt", "é.txt", "α.txt", "日.txt"}) {
+    expected.push_back(Cut(Row(name), 12));
+  }
+  EXPECT_EQ(NameColumns(table), expected);
+  for (int i = 1; i <= table.Count(); ++i) {
+    const std::string& line = table[i].Line;
+    EXPECT_EQ(FindRow(table, line.substr(0, line.find(' '))), std::optional<int>(i)) << line;
+  }
 }
 
 TEST(FindRowTest, FilesByBisectionDirectoriesIgnoringCase) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/text.h"
 #include "ending/run_ending.h"
 #include "support/dos_fixture.h"
 
@@ -118,8 +119,8 @@ TEST_F(HostileFilesTest, NamesWithHighBytesAndNamesTheSearchLeavesOut) {
   tree.File("WORK/DESCRIPT.ION", "\xC9T\xC9.TXT caf\xE9 na\xEFve\r\ntwelve__.txt d\r\n");
   auto catalogue = Load("*.txt");
   std::vector<std::string> names = Names(*catalogue);
-  EXPECT_EQ(names, (std::vector<std::string>{"twelve__.txt", "\xC9t\xC9.txt"}));
-  EXPECT_EQ(catalogue->Rows[2].Line.substr(39), "caf\xE9 na\xEFve");
+  EXPECT_EQ(names, (std::vector<std::string>{"twelve__.txt", "╔t╔.txt"}));  // 0xC9 is ╔
+  EXPECT_EQ(SubText(catalogue->Rows[2].Line, kDescColumn, kDescMax), "cafΘ na∩ve");
   EXPECT_EQ(catalogue->Rows[1].Line.substr(0, 21), "twelve__.txt        0");
 }
 

@@ -52,11 +52,14 @@ TEST(MatchNameTest, FollowsTheStarAndQuestionMarkRules) {
       {".", "?.?", true},
       {"..", "*.", false},
       {"LONGFILENAME.TXT", "LONGFILEXYZ.TXT", true},  // bases cut to eight
-      {"\x80"
-       "ORN.TXT",
-       "\x87"
-       "orn.txt",
-       true},  // accented capitals lower-cased
+      {"ÇORN.TXT", "çorn.txt", true},                 // accented capitals lower-cased
+      {"ÊTE.TXT", "ête.txt", false},  // only those code page 437 pairs with small letters
+      // Parts count characters, not bytes.
+      {"ÇA.TXT", "?A.TXT", true},
+      {"ÉÉÉÉÉÉÉÉX.TXT", "ééééééééY.TXT", true},
+      {"A.ÉÉÉX", "A.ÉÉÉ", true},
+      {"ÜBER.TXT", "*ER.TXT", true},
+      {"É.TXT", "\xA9.TXT", false},  // a byte within a character is no character
   };
   for (const MatchCase& c : cases) {
     EXPECT_EQ(MatchName(c.Name, c.Pattern), c.Matches) << c.Name << " against " << c.Pattern;

@@ -50,6 +50,16 @@ TEST(Cp437Test, DisplayForms) {
   EXPECT_EQ(Cp437ToDisplay(std::string_view("\0x", 2), true), " x");
 }
 
+// UTF-8 text reaches a terminal with its controls drawn as the PC draws
+// them, C1 controls and bad bytes as U+FFFD; elsewhere in ASCII.
+TEST(Cp437Test, Utf8DisplayForms) {
+  const std::string text = "caf\xC3\xA9 \x01\x7F \xC2\x9B[ \xE6\x97\xA5 \xFF";
+  EXPECT_EQ(Utf8ToDisplay(text, true), "café ☺⌂ \uFFFD[ 日 \uFFFD");
+  EXPECT_EQ(Utf8ToDisplay(text, false), "cafe o^ ?[ ? ?");
+  // For text code page 437 holds, the same as its code page 437 form.
+  EXPECT_EQ(Utf8ToDisplay("\xE2\x95\x94\xC3\x9F", false), Cp437ToDisplay("\xC9\xE1", false));
+}
+
 // Host names: UTF-8 text holds a code page 437 name only when every
 // character is one the code page shows, exactly.
 TEST(Cp437Test, Utf8TextThatCodePage437Holds) {

@@ -125,11 +125,38 @@ TEST_F(E2eDescribeTest, TheCodePageSettingDecidesTheEncodingOfANewFile) {
                 .ExitCode,
             0);
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "a.txt \x82t\x82\r\n");
+  // Code page 850 has é where 437 has it.
+  EXPECT_EQ(Run({"--get", "a.txt"}, "WORK", NOTIX_BINARY, {{"NOTIX_CODEPAGE", "cp850"}}).Out,
+            "a.txt\t\xC3\xA9t\xC3\xA9\n");
   ProgramResult unknown =
-      Run({"--get", "a.txt"}, "WORK", NOTIX_BINARY, {{"NOTIX_CODEPAGE", "850"}});
+      Run({"--get", "a.txt"}, "WORK", NOTIX_BINARY, {{"NOTIX_CODEPAGE", "9999"}});
   EXPECT_EQ(unknown.ExitCode, 1);
   EXPECT_NE(unknown.Err.find("NOTIX_CODEPAGE"), std::string::npos) << unknown.Err;
   EXPECT_EQ(unknown.Out, "");
+}
+
+// The script commands read and write a code page 866 file in its own
+// code page, and refuse what it cannot hold.
+TEST_F(E2eDescribeTest, ACodePage866FileInItsOwnCodePage) {
+  tree.File("WORK/a.txt");
+  tree.File("WORK/b.txt");
+  tree.File("WORK/caf\xC3\xA9.txt");
+  const std::string report =
+      "a.txt \x8E\xE2\xE7\xF1\xE2 \xA7\xA0 \xAC\xA0\xA9\r\n";  // Отчёт за май
+  tree.File("WORK/DESCRIPT.ION", report);
+  const std::map<std::string, std::string> cp866 = {{"NOTIX_CODEPAGE", "cp866"}};
+  EXPECT_EQ(Run({"--get", "a.txt"}, "WORK", NOTIX_BINARY, cp866).Out, "a.txt\tОтчёт за май\n");
+  EXPECT_EQ(Run({"--set", "b.txt", "Письма"}, "WORK", NOTIX_BINARY, cp866).ExitCode, 0);
+  const std::string letters = "b.txt \x8F\xA8\xE1\xEC\xAC\xA0\r\n";
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), report + letters);
+
+  ProgramResult euro = Run({"--set", "b.txt", "5 €"}, "WORK", NOTIX_BINARY, cp866);
+  EXPECT_EQ(euro.ExitCode, 1);
+  EXPECT_NE(euro.Err.find("text holds a character"), std::string::npos) << euro.Err;
+  ProgramResult cafe = Run({"--set", "caf\xC3\xA9.txt", "Меню"}, "WORK", NOTIX_BINARY, cp866);
+  EXPECT_EQ(cafe.ExitCode, 1);
+  EXPECT_NE(cafe.Err.find("name holds a character"), std::string::npos) << cafe.Err;
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), report + letters);
 }
 
 TEST_F(E2eDescribeTest, Utf8NamesAndArgumentsInAUtf8Locale) {
@@ -179,6 +206,18 @@ bool HoldsRawControl(const std::string& text) {
     }
   }
   return false;
+}
+
+TEST_F(E2eDescribeTest, ANameThatIsNoUtf8NeverEntersAUtf8File) {
+  // Its bytes would make the whole file read as code page 437 from then on.
+  tree.File("WORK/bad\xFF.txt");
+  tree.File("WORK/a.txt");
+  const std::string old = "a.txt caf\xC3\xA9\r\n";
+  tree.File("WORK/DESCRIPT.ION", old);
+  const ProgramResult set = Run({"--set", "bad\xFF.txt", "text"});
+  EXPECT_EQ(set.ExitCode, 1) << set.Err;
+  EXPECT_NE(set.Err.find("cannot hold"), std::string::npos) << set.Err;
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), old);
 }
 
 TEST_F(E2eDescribeTest, NamesAndDescriptionsReadBackThroughTheEscape) {

@@ -101,6 +101,48 @@ TEST_F(E2eListingTest, DescriptionsAreListedAndNothingIsWritten) {
             0);
 }
 
+// Every character of a description is listed in a UTF-8 locale: from a
+// UTF-8 file, and from a code page 866 file named by NOTIX_CODEPAGE. A
+// description that is not valid in its encoding lists stand-ins; a control
+// character lists as the glyph the PC draws for it.
+TEST_F(E2eListingTest, DescriptionsInAnyScriptAreListedWhole) {
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) tree.File(std::string("WORK/") + name, "");
+  const std::map<std::string, std::string> utf8Locale = {{"LC_ALL", "C.UTF-8"}};
+  const auto descriptions = [](const std::string& out) {
+    std::vector<std::string> descs;
+    for (std::size_t at = 0; at < out.size();) {
+      const std::size_t end = out.find('\n', at);
+      const std::string line = out.substr(at, end - at);
+      descs.push_back(line.size() > 39 ? line.substr(39) : "");
+      at = end + 1;
+    }
+    return descs;
+  };
+
+  tree.File("WORK/DESCRIPT.ION",
+            "a.txt \xE6\x97\xA5\xE6\x9C\xAC \xE2\x82\xAC\r\nb.txt tab\x01\x7F\xC2\x85\r\n");
+  ProgramResult utf8 = Run({"*.txt"}, utf8Locale);
+  EXPECT_EQ(utf8.ExitCode, 0);
+  EXPECT_EQ(descriptions(utf8.Out), (std::vector<std::string>{"日本 €", "tab☺⌂\uFFFD", ""}));
+
+  // "Отчёт за май" in code page 866; c.txt's line holds a byte a code page
+  // would not have, and 866 has one for every byte: forced to UTF-8 it is
+  // not valid.
+  tree.File("WORK/DESCRIPT.ION",
+            "a.txt \x8E\xE2\xE7\xF1\xE2 \xA7\xA0 \xAC\xA0\xA9\r\nc.txt caf\xE9\r\n");
+  std::map<std::string, std::string> cp866 = utf8Locale;
+  cp866.emplace("NOTIX_CODEPAGE", "866");
+  EXPECT_EQ(descriptions(Run({"*.txt"}, cp866).Out),
+            (std::vector<std::string>{"Отчёт за май", "", "cafщ"}));
+  std::map<std::string, std::string> forcedUtf8 = utf8Locale;
+  forcedUtf8.emplace("NOTIX_CODEPAGE", "UTF-8");
+  EXPECT_EQ(descriptions(Run({"*.txt"}, forcedUtf8).Out)[2], "caf\uFFFD");
+  // Outside a UTF-8 locale the listing is ASCII.
+  EXPECT_EQ(descriptions(Run({"*.txt"}, {{"NOTIX_CODEPAGE", "866"}}).Out)[0], "????? ?? ???");
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"),
+            "a.txt \x8E\xE2\xE7\xF1\xE2 \xA7\xA0 \xAC\xA0\xA9\r\nc.txt caf\xE9\r\n");
+}
+
 TEST_F(E2eListingTest, MessagesAndExitCodes) {
   for (int i = 0; i < 1024; ++i) tree.File("WORK/f" + std::to_string(i) + ".txt", "");
   const struct {

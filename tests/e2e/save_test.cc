@@ -151,6 +151,23 @@ TEST_F(E2eSaveTest, AUtf8FileShowsItsAccentsAndATypedAccentIsSavedInUtf8) {
             "a.txt R\xC3\xA9sum\xC3\xA9 f\xC3\xBCr M\xC3\xBCller\r\nb.txt Caf\xC3\xA9\r\n");
 }
 
+// A file a peer wrote in code page 866: the line typed over is written in
+// that code page, and every other byte stays.
+TEST_F(E2eSaveTest, ACodePage866FileIsSavedInCodePage866) {
+  Files({"a.txt", "b.txt", "c.txt"});
+  // "Отчёт за май" and "Письма" in code page 866.
+  const std::string report = "a.txt \x8E\xE2\xE7\xF1\xE2 \xA7\xA0 \xAC\xA0\xA9\r\n";
+  const std::string letters = "c.txt \x8F\xA8\xE1\xEC\xAC\xA0\r\n";
+  tree.File("WORK/DESCRIPT.ION", report + "b.txt old\r\n" + letters);
+  auto session = Start({"*.txt"}, {{"NOTIX_CODEPAGE", "866"}});
+  session->Keys("Down");
+  session->Keys("C-y");
+  session->Type("Pay slips");
+  session->Keys("F10");
+  EXPECT_EQ(session->WaitForExit(), 0);
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), report + "b.txt Pay slips\r\n" + letters);
+}
+
 TEST_F(E2eSaveTest, ADescriptionTheCodePageLacksKeepsItsBytes) {
   Files({"a.txt", "b.txt"});
   const std::string old = "a.txt \xE6\x97\xA5\xE6\x9C\xAC \xE2\x82\xAC 5\r\n";
