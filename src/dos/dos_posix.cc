@@ -221,6 +221,28 @@ ReplaceOutcome PosixDos::ReplaceFile(const std::string& dosPath, std::string_vie
   return ReplaceRegularFileAt(spot.DirFd, spot.Name, bytes, replaced);
 }
 
+namespace {
+
+// The lock of a save: the locked directory's own descriptor.
+struct DirectorySaveLock : SaveLock {
+  explicit DirectorySaveLock(ScopedFd fd) : Fd(std::move(fd)) {}
+  ScopedFd Fd;
+};
+
+}  // namespace
+
+int PosixDos::LockForSaving(const std::string& dosPath, std::unique_ptr<SaveLock>& lock) {
+  FileSpot spot;
+  if (const int err = SpotOf(dosPath, spot)) return err;
+  ScopedFd fd;
+  if (const int err =
+          LockForReplacingAt(spot.DirFd, std::chrono::seconds(kSaveLockWaitSeconds), fd)) {
+    return err;
+  }
+  lock = std::make_unique<DirectorySaveLock>(std::move(fd));
+  return 0;
+}
+
 // --- Country -----------------------------------------------------------------
 
 bool PosixDos::QueryCountry(CountryInfo& info) {

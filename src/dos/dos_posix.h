@@ -56,6 +56,7 @@ class PosixDos : public Dos {
   FileOutcome ReadWholeFile(const std::string& dosPath, FileImage& image) override;
   ReplaceOutcome ReplaceFile(const std::string& dosPath, std::string_view bytes,
                              const FileImage& replaced) override;
+  int LockForSaving(const std::string& dosPath, std::unique_ptr<SaveLock>& lock) override;
 
   int MajorVersion() override { return kPosixDosMajorVersion; }
   bool QueryCountry(CountryInfo& info) override;
