@@ -16,7 +16,6 @@
 #include <fstream>
 #include <thread>
 
-#include "support/as_nobody.h"
 #include "support/file_facts.h"
 #include "support/protected_hardlinks.h"
 #include "support/temp_tree.h"
@@ -92,6 +91,25 @@ class E2eDiskTest : public testing::Test {
     session.Type("typed");
     session.Keys("Escape");
     session.Keys("Escape");
+  }
+
+  // Runs the list of WORK twice, quitting and saving: neither run touches
+  // the description file at `path`, and the save fails with access denied,
+  // a report holding `words` and the description typed.
+  void ExpectNeitherEscNorF10Writes(const std::string& path, const std::string& words) {
+    const FileFacts before = FactsOf(path);
+    auto session = Start("WORK", {"*.txt"});
+    QuitWithoutSaving(*session);
+    EXPECT_EQ(session->WaitForExit(), 0);
+    EXPECT_EQ(FactsOf(path), before);
+
+    session = Start("WORK", {"*.txt"});
+    TypeAndSave(*session, "rewritten");
+    EXPECT_EQ(session->WaitForExit(), 5);
+    const std::string screen = session->Capture();
+    EXPECT_NE(screen.find(words), std::string::npos) << screen;
+    EXPECT_NE(screen.find("a.txt rewritten"), std::string::npos) << screen;
+    EXPECT_EQ(FactsOf(path), before);
   }
 
   TempTree tree;
@@ -236,49 +254,16 @@ TEST_F(E2eDiskTest, AFileAnotherUserLinkedInIsNeverWrittenThroughByTheList) {
   if (geteuid() != 0) GTEST_SKIP() << "a root file and another user's directory need root";
   const UnprotectedHardLinks unprotected;
   if (!unprotected.Set()) GTEST_SKIP() << "fs.protected_hardlinks cannot be set to 0 here";
-  const std::string secret = tree.Path("secret");
-  tree.File("secret", "a.txt root's own line\r\n");
-  ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
-  ASSERT_TRUE(SetXattr(secret, "user.note", "root's"));
-  ASSERT_EQ(chmod(tree.Root().c_str(), 0755), 0);
-  ASSERT_EQ(chown(tree.Path("WORK").c_str(), kNobody, kNobody), 0);
-  ASSERT_EQ(AsNobody([&] { return link(secret.c_str(), tree.Path("WORK/DESCRIPT.ION").c_str()); }),
-            0);
-  const FileFacts before = FactsOf(secret);
-
-  auto session = Start("WORK", {"*.txt"});
-  QuitWithoutSaving(*session);
-  EXPECT_EQ(session->WaitForExit(), 0);
-  EXPECT_EQ(FactsOf(secret), before);
-
-  session = Start("WORK", {"*.txt"});
-  TypeAndSave(*session, "rewritten");
-  EXPECT_EQ(session->WaitForExit(), 5);
-  const std::string screen = session->Capture();
-  EXPECT_NE(screen.find("is not the directory owner's"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("a.txt rewritten"), std::string::npos) << screen;
-  EXPECT_EQ(FactsOf(secret), before);
-  EXPECT_EQ(XattrOf(secret, "user.note"), "root's");
+  ASSERT_TRUE(PlantRootFileAsNobody(tree, "secret", "a.txt root's own line\r\n", "WORK"));
+  ExpectNeitherEscNorF10Writes(tree.Path("secret"), "is not the directory owner's");
+  EXPECT_EQ(XattrOf(tree.Path("secret"), "user.note"), "root's");
 }
 
 TEST_F(E2eDiskTest, AReadOnlyFileStaysAsItIsThroughEscAndF10) {
-  const std::string desc = tree.Path("WORK/DESCRIPT.ION");
   tree.File("WORK/DESCRIPT.ION", "a.txt old\r\n");
-  ASSERT_EQ(chmod(desc.c_str(), 0444), 0);
-  const FileFacts before = FactsOf(desc);
-
-  auto session = Start("WORK", {"*.txt"});
-  QuitWithoutSaving(*session);
-  EXPECT_EQ(session->WaitForExit(), 0);
-  EXPECT_EQ(FactsOf(desc), before);
-
-  session = Start("WORK", {"*.txt"});
-  TypeAndSave(*session, "new");
-  EXPECT_EQ(session->WaitForExit(), 5);  // access denied, for root as well
-  const std::string screen = session->Capture();
-  EXPECT_NE(screen.find("the file is read-only"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("a.txt new"), std::string::npos) << screen;
-  EXPECT_EQ(FactsOf(desc), before);
+  ASSERT_EQ(chmod(tree.Path("WORK/DESCRIPT.ION").c_str(), 0444), 0);
+  // Root, whom the file system would let write it.
+  ExpectNeitherEscNorF10Writes(tree.Path("WORK/DESCRIPT.ION"), "the file is read-only");
 }
 
 TEST_F(E2eDiskTest, ASignalDuringASavePrintsWhatWasTyped) {

@@ -130,20 +130,11 @@ TEST_F(E2eSaveSafetyTest, AFileAnotherUserLinkedInIsNeverWrittenThrough) {
   const UnprotectedHardLinks unprotected;
   if (!unprotected.Set()) GTEST_SKIP() << "fs.protected_hardlinks cannot be set to 0 here";
   const std::string secret = tree.Path("secret");
-  tree.File("secret", "PermitRootLogin no\n");
-  ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
-  ASSERT_TRUE(SetXattr(secret, "user.note", "root's"));
-  ASSERT_EQ(chmod(tree.Root().c_str(), 0755), 0);
-  ASSERT_EQ(chown(tree.Path("WORK").c_str(), kNobody, kNobody), 0);
-  // The attacker links the root file into their directory, and gives it a
-  // name to describe.
-  ASSERT_EQ(AsNobody([&] {
-              return link(secret.c_str(), tree.Path("WORK/DESCRIPT.ION").c_str()) == 0 &&
-                             creat(tree.Path("WORK/PermitRootLogin").c_str(), 0644) >= 0
-                         ? 0
-                         : 1;
-            }),
-            0);
+  ASSERT_TRUE(PlantRootFileAsNobody(tree, "secret", "PermitRootLogin no\n", "WORK"));
+  // And gives it a name to describe.
+  ASSERT_EQ(
+      AsNobody([&] { return creat(tree.Path("WORK/PermitRootLogin").c_str(), 0644) >= 0 ? 0 : 1; }),
+      0);
   const Untouched before = UntouchedOf(secret);
 
   for (const std::vector<std::string>& args :
