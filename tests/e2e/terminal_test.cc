@@ -203,8 +203,9 @@ TEST_F(E2eTerminalTest, SavingIntoADirectoryThatIsNotWritableKeepsTheOldFile) {
   EXPECT_EQ(session->WaitForExit(), 5);
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), old);
   EXPECT_TRUE(session->WaitFor("NOTIX Ver 1.08"));  // the banner, not the usage text
+  // Nothing may be created beside it: the file itself was to be written.
   EXPECT_TRUE(session->WaitFor(
-      "NOTIX: failure 5 (Permission denied) while creating a new file beside c:\\work\\DE"))
+      "NOTIX: failure 5 (Permission denied) while opening, to write it in place, c:\\wor"))
       << session->Capture();
   EXPECT_EQ(session->SttyAfter(), session->SttyBefore());
 }
