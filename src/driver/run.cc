@@ -8,6 +8,7 @@
 #include "driver/command_line.h"
 #include "driver/termination.h"
 #include "ending/run_ending.h"
+#include "list/catalogue_text.h"
 #include "list/list_session.h"
 
 namespace notix {
@@ -53,6 +54,15 @@ void WriteListing(RunState& run) {
   }
 }
 
+// Whether a description file in `encoding` can hold the typed character
+// `ch`: a UTF-8 file every one, a code page 437 file ASCII and the
+// characters of the code page's upper half.
+bool DescFileHolds(Encoding encoding, char32_t ch) {
+  if (encoding == Encoding::kUtf8 || ch < 0x80) return true;
+  const int c = UnicodeToCp437(ch);
+  return c >= 0x80 && Cp437ToUnicode(static_cast<uint8_t>(c)) == ch;
+}
+
 // The rows the user changed, for a file in the encoding it was read in;
 // host names are UTF-8 in a UTF-8 locale.
 std::vector<DescChange> Changes(const RunState& run) {
@@ -67,6 +77,9 @@ std::vector<DescChange> Changes(const RunState& run) {
     list.emplace(f.Screen, *f.Keyboard, run.Catalogue.Rows, run.StartAttr);
     list->SetUpListColors();
     list->SetUpEditor();
+    // The file's encoding is known once the catalogue is built.
+    list->SetDescriptionCharFilter(
+        [&run](char32_t ch) { return DescFileHolds(run.Catalogue.DescEncoding, ch); });
   }
   run.CommandLine = ReadCommandLine(f.Dos, args, run.Settings);
   const CommandLine& paths = run.CommandLine;
@@ -120,10 +133,12 @@ int RunNotix(const std::vector<std::string>& args, Facilities& facilities) {
     if (facilities.CleanUp) facilities.CleanUp();
     return ending.Number();
   }
+  // The screen takes UTF-8.
+  const std::string fullSpec = ScreenTextOf(run.CommandLine.FullSpec);
   int exitCode =
       TerminationHandler(ending, TerminationContext{.Screen = facilities.Screen,
                                                     .StartAttr = run.StartAttr,
-                                                    .FullSpec = run.CommandLine.FullSpec,
+                                                    .FullSpec = fullSpec,
                                                     .BannerShown = facilities.Keyboard != nullptr});
   if (facilities.CleanUp) facilities.CleanUp();
   if (ending.Location && facilities.WriteReport) {

@@ -5,7 +5,9 @@
 #include <iterator>
 
 #include "catalogue/text.h"
+#include "codepage/text_columns.h"
 #include "ending/run_ending.h"
+#include "list/catalogue_text.h"
 #include "list/list_session.h"
 
 namespace notix {
@@ -74,11 +76,28 @@ constexpr Translation kEditKeyTranslations[] = {
 constexpr KeyCode kMovesWithinField[] = {kKeyHome,     kKeyEnd,       kKeyLeft, kKeyRight,
                                          kKeyCtrlLeft, kKeyCtrlRight, kKeyIns};
 
+std::string Description(const ListEntry& row) { return SubText(row.Line, kDescColumn, kDescMax); }
+
 std::string WithDescription(const std::string& line, std::string_view desc) {
   return Cut(SubText(line, 1, kDescColumn - 1) + std::string(desc), kLineMax);
 }
 
+// A description showing stand-ins for characters the code page lacks, or
+// cut to the field, or holding a character the screen shows as another,
+// would lose what is not shown: its row is not edited.
+bool Editable(const ListEntry& row) { return row.Editable && ComesBackWhole(Description(row)); }
+
 }  // namespace
+
+void ListSession::SetDescription(ListEntry& row, std::string_view text) {
+  // The filter lets in only what the catalogue holds; anything else would
+  // be lost, so the row keeps what it had.
+  if (const std::optional<std::string> desc = CatalogueTextOf(text)) {
+    row.Line = WithDescription(row.Line, *desc);
+  } else {
+    screen_.Bell();
+  }
+}
 
 KeyCode TranslateEditKey(KeyCode key, bool numLock) {
   for (const Translation& t : kEditKeyTranslations) {
@@ -90,7 +109,7 @@ KeyCode TranslateEditKey(KeyCode key, bool numLock) {
 void ListSession::SetUpEditor() {
   editor_.Options().CursorAtStart = true;
   editor_.SetKeyReader([this] { return ReadEditKey(); });
-  editor_.SetCharFilter([this](uint8_t ch) { return mayHold_(ch); });
+  editor_.SetCharFilter([this](char32_t ch) { return DescriptionMayHold(ch); });
   editor_.SetResizeHook([this] {
     Relayout();
     return listTop_ + current_ - first_;
@@ -110,30 +129,37 @@ KeyEvent ListSession::ReadEditKey() {
   return event;
 }
 
+bool ListSession::DescriptionMayHold(char32_t ch) const {
+  return mayHold_(ch) && CatalogueHolds(ch);
+}
+
 bool ListSession::ActOnOwnKey(const KeyEvent& event) {
+  // A character the description cannot hold does not open the editor.
+  bool refused = false;
   switch (event.Kind) {
     case KeyEventKind::kResize:
       Relayout();
       return true;
-    case KeyEventKind::kForeignChar:
-      screen_.Bell();
-      return true;
     case KeyEventKind::kPaste:
       return false;
-    case KeyEventKind::kKey:
+    case KeyEventKind::kText:
+      refused = !DescriptionMayHold(event.Char);
       break;
+    case KeyEventKind::kInvalidText:
+      refused = true;
+      break;
+    case KeyEventKind::kKey: {
+      if (event.Code == kKeyCtrlL) {
+        screen_.RequestRedraw();
+        return true;
+      }
+      const KeyCode typed = TranslateEditKey(event.Code, keyboard_.NumLockOn());
+      refused = IsTypedCharacter(typed) && !DescriptionMayHold(CharCode(typed));
+      break;
+    }
   }
-  if (event.Code == kKeyCtrlL) {
-    screen_.RequestRedraw();
-    return true;
-  }
-  // A character the description cannot hold does not open the editor.
-  const KeyCode typed = TranslateEditKey(event.Code, keyboard_.NumLockOn());
-  if (IsTypedCharacter(typed) && !mayHold_(CharCode(typed))) {
-    screen_.Bell();
-    return true;
-  }
-  return false;
+  if (refused) screen_.Bell();
+  return refused;
 }
 
 PickCommand ListSession::ReadListKey() {
@@ -148,10 +174,7 @@ PickCommand ListSession::ReadListKey() {
     keyboard_.ReadKey();
     return PickCommand::kNone;
   }
-  // A description showing stand-ins for characters the code page lacks,
-  // or cut to the field, would lose what is not shown: its row is not
-  // edited.
-  if (!rows_[current_].Editable) {
+  if (!Editable(rows_[current_])) {
     keyboard_.ReadKey();
     const bool movesWithinField =
         std::any_of(std::begin(kMovesWithinField), std::end(kMovesWithinField),
@@ -175,20 +198,21 @@ PickCommand ListSession::EditRow() {
                         .MaxLength = static_cast<int>(kDescMax),
                         .Prompt = "",
                         .Attr = reverseAttr_};
-  const EditResult result = editor_.Edit(screen_, field, SubText(row.Line, kDescColumn, kDescMax));
+  const EditResult result = editor_.Edit(screen_, field, ScreenTextOf(Description(row)));
   if (result.Escaped) return PickCommand::kNone;
   row.Changed = true;
   // A text the user did not change stays as the row had it, blanks and
   // all, so that leaving a row untouched never rewrites its record.
-  if (result.Changed) row.Line = WithDescription(row.Line, result.Text);
+  if (result.Changed) SetDescription(row, result.Text);
 
   for (const EndingMove& move : kEndingMoves) {
     if (move.Command == result.Command) return move.ListCommand;
   }
   if (result.Command == EditCopy) {
-    clipText_ = Cut(TrimBlanks(result.Text), kClipTextMax);
+    const std::string_view copied = TrimBlanks(result.Text);
+    clipText_ = copied.substr(0, BytesWithinColumns(copied, kClipTextMax));
   } else if (result.Command == EditPaste) {
-    row.Line = WithDescription(row.Line, clipText_);
+    SetDescription(row, clipText_);
   }
   // After a copy or a paste the editor opens again on the same row.
   keyboard_.QueueKey(kKeyHome);
