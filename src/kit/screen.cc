@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "codepage/text_columns.h"
 #include "codepage/utf8.h"
 #include "kit/glyph.h"
 
@@ -120,7 +121,9 @@ void Screen::WriteField(int row, int col, int width, std::string_view text, uint
 
 void Screen::FillAt(int row, int col, int count, char32_t ch, uint8_t attr) {
   if (row < 1 || row > rows_ || col < 1) return;
-  const Cell cell{.Ch = VisibleChar(ch), .Attr = attr};
+  // A character of another width would not fill one cell a column.
+  const char32_t shown = VisibleChar(ch);
+  const Cell cell{.Ch = CharColumns(shown) == 1 ? shown : U'?', .Attr = attr};
   for (int c = col; c < col + count && c <= kColumns; ++c) PutCell(row, c, cell);
 }
 

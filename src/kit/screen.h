@@ -84,7 +84,7 @@ class Screen {
   // Writes `text` into the `width` columns from (row, col), cut to them,
   // and blanks after it to their end.
   void WriteField(int row, int col, int width, std::string_view text, uint8_t attr);
-  // `count` times the one-column character `ch`.
+  // `count` times the one-column character `ch` (any other shows as '?').
   void FillAt(int row, int col, int count, char32_t ch, uint8_t attr);
 
   // --- Text window and text output ----------------------------------------

@@ -192,6 +192,7 @@ TEST(ScreenTest, OverwritingHalfAWideGlyphBlanksTheOtherHalf) {
       {"its right half", [](Screen& s) { s.WriteAt(1, 2, "x", 0x07); }, " x本|.."},
       {"halves of two", [](Screen& s) { s.WriteAt(1, 2, "語", 0x07); }, " 語| .."},
       {"a fill", [](Screen& s) { s.FillAt(1, 4, 2, '-', 0x07); }, "日| --."},
+      {"a fill of a wide character", [](Screen& s) { s.FillAt(1, 2, 2, U'語', 0x07); }, " ?? .."},
       {"the window's edge as it scrolls",
        [](Screen& s) {
          s.WriteAt(2, 1, "a日本", 0x07);
