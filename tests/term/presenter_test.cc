@@ -207,16 +207,20 @@ std::string RandomText(std::mt19937& random, int length) {
   return text;
 }
 
-// One random change of the kinds the program makes.
+// One random change of the kinds the program makes. Each random number is
+// drawn in a statement of its own, so that every compiler makes the same
+// frames of a seed.
 void ChangeScreen(Screen& screen, std::mt19937& random) {
   const int rows = screen.Rows();
   const int row = 1 + static_cast<int>(random() % rows);
   const auto attr = static_cast<uint8_t>(random() % 256);
   switch (random() % 11) {
-    case 0:
-      screen.WriteAt(row, 1 + static_cast<int>(random() % 80),
-                     RandomText(random, 1 + random() % 30), attr);
+    case 0: {
+      const int col = 1 + static_cast<int>(random() % 80);
+      const int length = 1 + static_cast<int>(random() % 30);
+      screen.WriteAt(row, col, RandomText(random, length), attr);
       break;
+    }
     case 1:  // the highlight moves
       for (int r : {row, 1 + static_cast<int>(random() % rows)}) {
         screen.WriteAt(r, 1, screen.RowText(r), screen.At(r, 1).Attr == 0x70 ? 0x07 : 0x70);
@@ -226,9 +230,12 @@ void ChangeScreen(Screen& screen, std::mt19937& random) {
       for (int r = 3; r < rows; ++r) CopyRow(screen, r + 1, r);
       screen.WriteAt(rows, 1, RandomText(random, 80), 0x07);
       break;
-    case 3:
-      screen.FillAt(row, 1 + static_cast<int>(random() % 80), 1 + random() % 80, ' ', attr);
+    case 3: {
+      const int col = 1 + static_cast<int>(random() % 80);
+      const int count = 1 + static_cast<int>(random() % 80);
+      screen.FillAt(row, col, count, ' ', attr);
       break;
+    }
     case 4:
       if (random() % 4 == 0) screen.SetBlinking(!screen.Blinking());
       break;
@@ -272,9 +279,12 @@ void ChangeScreen(Screen& screen, std::mt19937& random) {
       break;
     }
     case 10:  // a run of one character
-      screen.FillAt(row, 1 + static_cast<int>(random() % 80), 3 + random() % 40,
-                    U"=-x \u2550"[random() % 5], attr);
+    {
+      const int col = 1 + static_cast<int>(random() % 80);
+      const int count = 3 + static_cast<int>(random() % 40);
+      screen.FillAt(row, col, count, U"=-x \u2550"[random() % 5], attr);
       break;
+    }
   }
 }
 

@@ -200,6 +200,10 @@ class ReplayTerminal {
   // Interprets the character or sequence at the start of `s`; 0 when it is
   // incomplete.
   std::size_t Step(std::string_view s) {
+    // Only setting a region, placing the cursor and a reverse index keep a
+    // scroll prepared.
+    scrollWasPrepared_ = scrollPrepared_;
+    scrollPrepared_ = false;
     const auto b = static_cast<unsigned char>(s[0]);
     if (b == 0x1B) return Escape(s);
     if (b < 0x20) {
@@ -261,8 +265,13 @@ class ReplayTerminal {
       }
       case 'M':  // reverse index: up a row, scrolling down at the region's top
         wrapPending_ = false;
+        scrollPrepared_ = scrollWasPrepared_;
         if (row_ == top_) {
-          if (top_ == 1 && bottom_ == rows_) Error("reverse index on the top row scrolls");
+          // Scrolling the whole screen down is meant only right after its
+          // region was set; otherwise a cursor moved up too far did it.
+          if (top_ == 1 && bottom_ == rows_ && !scrollPrepared_) {
+            Error("reverse index on the top row scrolls");
+          }
           ScrollRegion(false);
         } else {
           row_ = std::max(1, row_ - 1);
@@ -373,6 +382,7 @@ class ReplayTerminal {
         queries_.emplace_back("\x1b[c");
         break;
       case 'r': {  // scroll region; the cursor goes home
+        scrollPrepared_ = true;
         top_ = Or(p, 0, 1);
         bottom_ = Or(p, 1, rows_);
         if (top_ < 1 || bottom_ > rows_ || top_ >= bottom_) Error("bad scroll region");
@@ -385,6 +395,7 @@ class ReplayTerminal {
       }
       case 'H':
       case 'f': {
+        scrollPrepared_ = scrollWasPrepared_;
         const int r = Or(p, 0, 1);
         const int c = Or(p, 1, 1);
         if (r > rows_ || c > cols_) Error("cursor placed outside the terminal");
@@ -520,6 +531,8 @@ class ReplayTerminal {
   int row_ = 1;
   int col_ = 1;
   bool wrapPending_ = false;
+  bool scrollPrepared_ = false;     // a region was set, the cursor placed since
+  bool scrollWasPrepared_ = false;  // so before the sequence at hand
   char32_t lastPut_ = 0;
   int fg_ = -1;
   int bg_ = -1;
