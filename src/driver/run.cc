@@ -56,11 +56,10 @@ void WriteListing(RunState& run) {
 
 // Whether a description file in `encoding` can hold the typed character
 // `ch`: a UTF-8 file every one, a code page 437 file ASCII and the
-// characters of the code page's upper half.
+// characters of the code page's upper half, which are those the catalogue
+// keeps.
 bool DescFileHolds(Encoding encoding, char32_t ch) {
-  if (encoding == Encoding::kUtf8 || ch < 0x80) return true;
-  const int c = UnicodeToCp437(ch);
-  return c >= 0x80 && Cp437ToUnicode(static_cast<uint8_t>(c)) == ch;
+  return encoding == Encoding::kUtf8 || ch < 0x80 || CatalogueHolds(ch);
 }
 
 // The rows the user changed, for a file in the encoding it was read in;
