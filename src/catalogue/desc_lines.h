@@ -30,6 +30,14 @@ inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // CR, LF and Ctrl-Z each end a line; the end of the file counts as Ctrl-Z.
 inline bool IsLineEnd(int c) { return c == '\r' || c == '\n' || c == kCtrlZ; }
 
+// A Ctrl-D in a description starts another program's data, which runs to
+// the end of the line.
+inline constexpr char kCtrlD = '\x04';
+
+// A description's own text: its bytes (or its text) before another
+// program's data.
+inline std::string_view OwnText(std::string_view desc) { return desc.substr(0, desc.find(kCtrlD)); }
+
 // Where one line stands in the file, as byte offsets.
 struct LineSpan {
   std::size_t Start = 0;      // the line's first byte

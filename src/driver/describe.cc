@@ -8,6 +8,7 @@
 #include "codepage/lower_case.h"
 #include "dos/host_errors.h"
 #include "dos/host_names.h"
+#include "driver/comment_attribute_commands.h"
 #include "driver/termination.h"
 
 namespace notix {
@@ -163,6 +164,36 @@ std::optional<std::string> TextIn(std::string_view text, Encoding encoding,
   return EncodeText(decoded.Text, encoding);
 }
 
+// Why a description cannot be written for a file.
+enum class Unwritable { kNone, kText, kName, kNameInLine };
+
+// The change that gives `target` the description `desc` (in the file's
+// encoding, or nothing when that cannot hold the text), or why there is
+// none.
+std::optional<DescChange> ChangeFor(const Target& target, const std::optional<std::string>& desc,
+                                    Encoding encoding, const DescribeFacilities& f,
+                                    Unwritable& why) {
+  const DescKey key = KeyOf(target, f, encoding);
+  const std::optional<std::string> nameBytes = NameBytesIn(target, f, encoding);
+  why = !desc ? Unwritable::kText : !nameBytes ? Unwritable::kName : Unwritable::kNone;
+  if (why != Unwritable::kNone) return std::nullopt;
+  std::string name = NameForNewRecord(*nameBytes, key);
+  if (!NewRecordReadsBack(name, key, encoding)) {
+    why = Unwritable::kNameInLine;
+    return std::nullopt;
+  }
+  return DescChange{key, std::move(name), *desc};
+}
+
+std::string WhyUnwritable(Unwritable why, const std::string& file, const DescribeFacilities& f) {
+  if (why == Unwritable::kNameInLine) {
+    return "NOTIX: " + Escaped(file, f) +
+           ": this name cannot stand in a line of DESCRIPT.ION; nothing written";
+  }
+  return std::string("NOTIX: the ") + (why == Unwritable::kText ? "text" : "name") +
+         " holds a character the description file cannot hold; nothing written";
+}
+
 int Set(const std::string& file, const std::string& text, DescribeFacilities& f) {
   if (RefusedAsDescFile(file, f)) return kFileProblem;
   const std::optional<Target> target = TargetOf(file, f);
@@ -170,33 +201,17 @@ int Set(const std::string& file, const std::string& text, DescribeFacilities& f)
     ReportMissing(file, f);
     return kFileProblem;
   }
-  bool unwritableText = false;
-  bool unspelledName = false;  // the file's encoding lacks a character of the name
-  bool unwritableName = false;
+  Unwritable why = Unwritable::kNone;
   SaveDescFile(f.Dos, target->DescFile, [&](std::string_view current) {
     const Encoding encoding = EncodingOf(current, EncodingChoice{f.ForcedEncoding, f.Utf8});
-    const std::optional<std::string> desc = TextIn(text, encoding, f);
-    const DescKey key = KeyOf(*target, f, encoding);
-    const std::optional<std::string> nameBytes = NameBytesIn(*target, f, encoding);
-    unwritableText = !desc;
-    unspelledName = !nameBytes;
-    if (unwritableText || unspelledName) return std::optional<std::string>();
-    const std::string name = NameForNewRecord(*nameBytes, key);
-    unwritableName = !NewRecordReadsBack(name, key, encoding);
-    if (unwritableName) return std::optional<std::string>();
-    return MergeDescriptions(current, {DescChange{key, name, *desc}}, encoding);
+    const std::optional<DescChange> change =
+        ChangeFor(*target, TextIn(text, encoding, f), encoding, f, why);
+    if (!change) return std::optional<std::string>();
+    return MergeDescriptions(current, {*change}, encoding);
   });
-  if (unwritableName) {
-    f.Err("NOTIX: " + Escaped(file, f) +
-          ": this name cannot stand in a line of DESCRIPT.ION; nothing written");
-    return kFileProblem;
-  }
-  if (unwritableText || unspelledName) {
-    f.Err(std::string("NOTIX: the ") + (unwritableText ? "text" : "name") +
-          " holds a character the description file cannot hold; nothing written");
-    return kFileProblem;
-  }
-  return 0;
+  if (why == Unwritable::kNone) return 0;
+  f.Err(WhyUnwritable(why, file, f));
+  return kFileProblem;
 }
 
 int Remove(const std::vector<std::string>& files, DescribeFacilities& f) {
@@ -238,14 +253,94 @@ int Dispatch(const std::vector<std::string>& args, DescribeFacilities& f) {
   if (command == "--get" && !rest.empty()) return Get(rest, f);
   if (command == "--set" && rest.size() == 2) return Set(rest[0], rest[1], f);
   if (command == "--remove" && !rest.empty()) return Remove(rest, f);
+  if (IsCommentAttributeCommand(command)) return RunCommentAttributeCommand(command, rest, f);
   f.Err("NOTIX: " + std::string(kUsage));
   return kMalformed;
 }
 
+// The UTF-8 `text` in `encoding`; nothing when it holds a character the
+// encoding cannot hold, or one that would end the line or start another
+// program's data.
+std::optional<std::string> Utf8TextIn(std::string_view text, Encoding encoding) {
+  if (BreaksRecordLine(text) || text.find(kCtrlD) != std::string_view::npos) return std::nullopt;
+  if (!DecodeText(text, Encoding::kUtf8).Lossless) return std::nullopt;
+  return EncodeText(text, encoding);
+}
+
 }  // namespace
 
+std::vector<FileDescription> ReadFileDescriptions(const std::vector<std::string>& files,
+                                                  DescribeFacilities& f) {
+  std::vector<FileDescription> answers;
+  for (const std::string& file : files) {
+    FileDescription& answer = answers.emplace_back();
+    answer.Arg = file;
+    answer.Refused = AsciiLowerCase(file.substr(file.rfind('/') + 1)) == "descript.ion";
+    const std::optional<Target> target = answer.Refused ? std::nullopt : TargetOf(file, f);
+    if (!target) continue;
+    answer.File = target->File;
+    answer.Exists = Exists(*target, f);
+    FileImage image;
+    FailUnlessRead(f.Dos.ReadWholeFile(target->DescFile, image), target->DescFile.ShownPath);
+    const Encoding encoding = EncodingOf(image.Bytes, EncodingChoice{f.ForcedEncoding, f.Utf8});
+    const std::optional<std::string> desc =
+        FindDescription(image.Bytes, KeyOf(*target, f, encoding), encoding);
+    if (!desc) continue;
+    const DecodedText decoded = DecodeText(OwnText(*desc), encoding);
+    answer.Text = decoded.Text;
+    answer.Lossless = decoded.Lossless;
+  }
+  return answers;
+}
+
+ImportOutcome ImportDescriptions(const std::vector<DescriptionImport>& imports,
+                                 DescribeFacilities& f) {
+  ImportOutcome outcome;
+  for (const DescriptionImport& import : imports) {
+    if (RefusedAsDescFile(import.File, f)) {
+      ++outcome.Problems;
+      continue;
+    }
+    const std::optional<Target> target = TargetOf(import.File, f);
+    if (!target || !Exists(*target, f)) {
+      ReportMissing(import.File, f);
+      ++outcome.Problems;
+      continue;
+    }
+    Unwritable why = Unwritable::kNone;
+    bool keptOwn = false;
+    Encoding encoding = Encoding::kUtf8;
+    SaveDescFile(f.Dos, target->DescFile, [&](std::string_view current) {
+      encoding = EncodingOf(current, EncodingChoice{f.ForcedEncoding, f.Utf8});
+      const std::optional<std::string> own =
+          FindDescription(current, KeyOf(*target, f, encoding), encoding);
+      const std::optional<std::string> desc = Utf8TextIn(import.Text, encoding);
+      if (own && desc && OwnText(*own) == *desc) return std::optional<std::string>();
+      keptOwn = own && !OwnText(*own).empty() && !import.ReplaceOwn;
+      if (keptOwn) return std::optional<std::string>();
+      const std::optional<DescChange> change = ChangeFor(*target, desc, encoding, f, why);
+      if (!change) return std::optional<std::string>();
+      return MergeDescriptions(current, {*change}, encoding);
+    });
+    outcome.KeptOwn += keptOwn ? 1 : 0;
+    if (why == Unwritable::kNone) continue;
+    ++outcome.Problems;
+    if (why == Unwritable::kText) {
+      // Never written with stand-ins: a "?" would be a description nobody gave.
+      f.Err("NOTIX: " + Escaped(import.File, f) +
+            ": the text holds a character the description file (" +
+            (encoding.IsUtf8() ? "UTF-8" : "code page " + encoding.Name()) +
+            ") cannot hold; not imported");
+    } else {
+      f.Err(WhyUnwritable(why, import.File, f));
+    }
+  }
+  return outcome;
+}
+
 bool IsDescribeCommand(const std::vector<std::string>& args) {
-  return !args.empty() && (args[0] == "--get" || args[0] == "--set" || args[0] == "--remove");
+  return !args.empty() && (args[0] == "--get" || args[0] == "--set" || args[0] == "--remove" ||
+                           IsCommentAttributeCommand(args[0]));
 }
 
 int RunDescribeCommand(const std::vector<std::string>& args, DescribeFacilities& facilities) {

@@ -77,8 +77,7 @@ TEST_F(CommentAttributeTest, LinksAndSpecialFilesAreNeverWrittenThrough) {
   ASSERT_EQ(symlink("target.txt", tree_.Path("link.txt").c_str()), 0);
   ASSERT_EQ(mkfifo(tree_.Path("pipe").c_str(), 0644), 0);
 
-  EXPECT_EQ(WriteCommentAt(dir_.get(), "link.txt", "planted").Status,
-            CommentStatus::kSymbolicLink);
+  EXPECT_EQ(WriteCommentAt(dir_.get(), "link.txt", "planted").Status, CommentStatus::kSymbolicLink);
   EXPECT_EQ(Comment("target.txt"), "the target's own");
   std::optional<std::string> read;
   EXPECT_EQ(ReadCommentAt(dir_.get(), "link.txt", read).Status, CommentStatus::kSymbolicLink);

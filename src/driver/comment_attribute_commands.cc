@@ -1,0 +1,241 @@
+#include "driver/comment_attribute_commands.h"
+
+#include <cerrno>
+
+#include "catalogue/desc_lines.h"
+#include "catalogue/desc_merge.h"
+#include "codepage/escape.h"
+#include "codepage/lower_case.h"
+#include "dos/host_errors.h"
+
+namespace notix {
+namespace {
+
+constexpr std::string_view kExport = "--xattr-export";
+constexpr std::string_view kImport = "--xattr-import";
+constexpr std::string_view kDiff = "--xattr-diff";
+constexpr std::string_view kForce = "--force";
+
+constexpr int kNotAllDone = 1;
+constexpr int kDiffer = 1;
+constexpr int kMalformed = 2;
+constexpr int kNotCompared = 2;
+constexpr std::string_view kUsage =
+    "usage: notix --xattr-export [FILE...]  |  notix --xattr-import [--force] [FILE...]  |  "
+    "notix --xattr-diff [FILE...]";
+
+// What one command is to do.
+struct Request {
+  std::vector<std::string> Files;  // host paths
+  bool WholeDirectory = false;     // no FILE named: every entry of the current directory
+  bool Force = false;
+};
+
+Encoding HostEncoding(const DescribeFacilities& f) {
+  return f.Utf8 ? Encoding::kUtf8 : Encoding::kCp437;
+}
+
+// UTF-8 text as the commands print it: in the locale's encoding where it
+// can be (else as its UTF-8 bytes), escaped as --get escapes.
+std::string Shown(std::string_view utf8, const DescribeFacilities& f) {
+  const Encoding host = HostEncoding(f);
+  return EscapeBytes(EncodeText(utf8, host).value_or(std::string(utf8)), host);
+}
+
+void Report(const std::string& file, std::string_view why, DescribeFacilities& f) {
+  f.Err("NOTIX: " + EscapeBytes(file, HostEncoding(f)) + ": " + std::string(why));
+}
+
+// The host names of every entry of the current directory but "." and ".."
+// and the description file.
+std::vector<std::string> DirectoryEntries(DescribeFacilities& f) {
+  std::string heldAs;
+  std::vector<std::string> names;
+  if (f.Dos.HoldDirectory("", heldAs) != DosError::kNone) return names;
+  constexpr uint8_t kEveryEntry = kAttrHidden | kAttrSystem | kAttrDirectory | kAttrArchive;
+  FindState state;
+  FindRecord record;
+  for (DosError code = f.Dos.FindFirst(heldAs + "*.*", kEveryEntry, {}, state, record);
+       code == DosError::kNone; code = f.Dos.FindNext(state, record)) {
+    if (record.HostName == "." || record.HostName == "..") continue;
+    if (AsciiLowerCase(record.HostName) == "descript.ion") continue;
+    names.push_back(record.HostName);
+  }
+  return names;
+}
+
+// Whether `outcome` is a symbolic link or a special file, which a whole
+// directory passes over: none can carry a comment.
+bool CarriesNoComment(const CommentOutcome& outcome) {
+  return outcome.Status == CommentStatus::kSymbolicLink ||
+         outcome.Status == CommentStatus::kSpecialFile;
+}
+
+std::string WhyNoComment(const CommentOutcome& outcome, IoDirection direction) {
+  switch (outcome.Status) {
+    case CommentStatus::kSymbolicLink:
+      return "a symbolic link: skipped, its target left alone";
+    case CommentStatus::kSpecialFile:
+      return "not a regular file or directory: skipped";
+    case CommentStatus::kHostFailed:
+      if (outcome.Errno == ENOTSUP || outcome.Errno == EOPNOTSUPP) {
+        return "its file system keeps no user attributes: skipped";
+      }
+      return DosErrorWords(DosErrorForErrno(outcome.Errno, direction)) + ": skipped";
+    case CommentStatus::kDone:
+      break;
+  }
+  return {};
+}
+
+// Reports a file named that is none to act on; true when it was reported.
+bool ReportedUnusable(const FileDescription& desc, DescribeFacilities& f) {
+  if (desc.Refused) {
+    Report(desc.Arg, "a description file takes no description", f);
+  } else if (!desc.Exists) {
+    Report(desc.Arg, "no such file", f);
+  }
+  return desc.Refused || !desc.Exists;
+}
+
+int Export(const Request& request, DescribeFacilities& f) {
+  int exitCode = 0;
+  const auto skip = [&](const std::string& file, std::string_view why) {
+    Report(file, why, f);
+    exitCode = kNotAllDone;
+  };
+  for (const FileDescription& desc : ReadFileDescriptions(request.Files, f)) {
+    if (ReportedUnusable(desc, f)) {
+      exitCode = kNotAllDone;
+      continue;
+    }
+    if (!desc.Text || desc.Text->empty()) {
+      if (!request.WholeDirectory) skip(desc.Arg, "has no description: nothing exported");
+      continue;
+    }
+    if (!desc.Lossless) {
+      skip(desc.Arg, "its description holds bytes that are no text in the description file's "
+                     "encoding: not exported");
+      continue;
+    }
+    const CommentOutcome written = f.Dos.WriteComment(desc.File, *desc.Text);
+    if (written.Done() || (request.WholeDirectory && CarriesNoComment(written))) continue;
+    skip(desc.Arg, WhyNoComment(written, IoDirection::kWriting));
+  }
+  return exitCode;
+}
+
+// Why the comment `text` cannot become a description, whatever the
+// description file's encoding; nothing when it can.
+std::optional<std::string_view> WhyNoDescription(std::string_view text) {
+  if (!DecodeText(text, Encoding::kUtf8).Lossless) return "the comment is not UTF-8 text";
+  // A multi-line comment would end the record's line; a Ctrl-D would start
+  // another program's data.
+  if (BreaksRecordLine(text) || text.find(kCtrlD) != std::string_view::npos) {
+    return "the comment holds a line break or a control character that no line of "
+           "DESCRIPT.ION can hold";
+  }
+  return std::nullopt;
+}
+
+int Import(const Request& request, DescribeFacilities& f) {
+  int exitCode = 0;
+  const auto skip = [&](const std::string& file, std::string_view why) {
+    Report(file, why, f);
+    exitCode = kNotAllDone;
+  };
+  std::vector<DescriptionImport> imports;
+  for (const FileDescription& desc : ReadFileDescriptions(request.Files, f)) {
+    if (ReportedUnusable(desc, f)) {
+      exitCode = kNotAllDone;
+      continue;
+    }
+    std::optional<std::string> comment;
+    const CommentOutcome read = f.Dos.ReadComment(desc.File, comment);
+    if (!read.Done()) {
+      if (!request.WholeDirectory || !CarriesNoComment(read)) {
+        skip(desc.Arg, WhyNoComment(read, IoDirection::kReading));
+      }
+      continue;
+    }
+    if (!comment || comment->empty()) {
+      if (!request.WholeDirectory) skip(desc.Arg, "has no comment: nothing imported");
+      continue;
+    }
+    if (const std::optional<std::string_view> why = WhyNoDescription(*comment)) {
+      skip(desc.Arg, std::string(*why) + ": not imported");
+      continue;
+    }
+    imports.push_back(DescriptionImport{desc.Arg, *comment, request.Force});
+  }
+  const ImportOutcome outcome = ImportDescriptions(imports, f);
+  if (outcome.Problems > 0) exitCode = kNotAllDone;
+  if (outcome.KeptOwn > 0) {
+    f.Err("NOTIX: " + std::to_string(outcome.KeptOwn) +
+          (outcome.KeptOwn == 1 ? " file keeps its own description"
+                                : " files keep their own descriptions") +
+          " (--xattr-import --force replaces them)");
+  }
+  return exitCode;
+}
+
+int Diff(const Request& request, DescribeFacilities& f) {
+  bool differ = false;
+  bool notCompared = false;
+  for (const FileDescription& desc : ReadFileDescriptions(request.Files, f)) {
+    if (ReportedUnusable(desc, f)) {
+      notCompared = true;
+      continue;
+    }
+    std::optional<std::string> comment;
+    const CommentOutcome read = f.Dos.ReadComment(desc.File, comment);
+    if (!read.Done()) {
+      if (request.WholeDirectory && CarriesNoComment(read)) continue;
+      Report(desc.Arg, WhyNoComment(read, IoDirection::kReading), f);
+      notCompared = true;
+      continue;
+    }
+    const std::string text = desc.Text.value_or("");
+    if (desc.Lossless && text == comment.value_or("")) continue;
+    differ = true;
+    f.Out(EscapeBytes(desc.Arg, HostEncoding(f)) + "\t" + Shown(text, f) + "\t" +
+          Shown(comment.value_or(""), f));
+  }
+  return notCompared ? kNotCompared : differ ? kDiffer : 0;
+}
+
+// The command's arguments; nothing when they are malformed.
+std::optional<Request> ReadRequest(std::string_view command, const std::vector<std::string>& args,
+                                   DescribeFacilities& f) {
+  Request request;
+  auto file = args.begin();
+  if (file != args.end() && *file == kForce) {
+    if (command != kImport) return std::nullopt;
+    request.Force = true;
+    ++file;
+  }
+  request.Files.assign(file, args.end());
+  request.WholeDirectory = request.Files.empty();
+  if (request.WholeDirectory) request.Files = DirectoryEntries(f);
+  return request;
+}
+
+}  // namespace
+
+bool IsCommentAttributeCommand(std::string_view command) {
+  return command == kExport || command == kImport || command == kDiff;
+}
+
+int RunCommentAttributeCommand(std::string_view command, const std::vector<std::string>& args,
+                               DescribeFacilities& f) {
+  const std::optional<Request> request = ReadRequest(command, args, f);
+  if (!request) {
+    f.Err("NOTIX: " + std::string(kUsage));
+    return kMalformed;
+  }
+  if (command == kExport) return Export(*request, f);
+  if (command == kImport) return Import(*request, f);
+  return Diff(*request, f);
+}
+
+}  // namespace notix
