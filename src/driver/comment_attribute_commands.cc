@@ -114,8 +114,9 @@ int Export(const Request& request, DescribeFacilities& f) {
       continue;
     }
     if (!desc.Lossless) {
-      skip(desc.Arg, "its description holds bytes that are no text in the description file's "
-                     "encoding: not exported");
+      skip(desc.Arg,
+           "its description holds bytes that are no text in the description file's "
+           "encoding: not exported");
       continue;
     }
     const CommentOutcome written = f.Dos.WriteComment(desc.File, *desc.Text);
