@@ -58,6 +58,18 @@ constexpr HelpEntry kDescribeCommands[] = {
     {"--remove FILE...", "remove the descriptions of the FILEs"},
 };
 
+constexpr HelpEntry kCommentCommands[] = {
+    {"--xattr-export [FILE...]",
+     "write each description to its file's comment\n"
+     "(default: every file of this directory with one)"},
+    {"--xattr-import [--force] [FILE...]",
+     "describe each file without a description by its comment\n"
+     "(--force: also replace descriptions that differ)"},
+    {"--xattr-diff [FILE...]",
+     "list the files whose two differ: name, description,\n"
+     "comment, tab-separated (exit status 1 when any do)"},
+};
+
 constexpr std::string_view kDescribeExample =
     "  for f in *.txt; do notix --set \"$f\" \"$(head -n 1 \"$f\")\"; done\n";
 
@@ -67,10 +79,15 @@ constexpr std::string_view kManual =
 constexpr std::size_t kNameColumn = 2;
 constexpr std::size_t kTextColumn = 20;
 
-// `entry` as lines: the name, then its text from kTextColumn on.
+// `entry` as lines: the name, then its text from kTextColumn on; a name
+// that reaches that column has a line of its own.
 std::string EntryLines(const HelpEntry& entry) {
   std::string lines;
   std::string_view name = entry.Name;
+  if (kNameColumn + name.size() >= kTextColumn) {
+    lines = std::string(kNameColumn, ' ') + std::string(name) + "\n";
+    name = "";
+  }
   std::string_view text = entry.Text;
   while (true) {
     const std::size_t end = std::min(text.find('\n'), text.size());
@@ -130,6 +147,9 @@ std::string HelpText() {
   text += Section("Options", options) + "\n";
   text += Section("One file at a time, without the list", kDescribeCommands);
   text += std::string(kDescribeExample) + "\n";
+  text +=
+      Section("The desktop's comments (user.xdg.comment; plain cp drops them)", kCommentCommands) +
+      "\n";
   text += Section("Environment", kEnvironment) + "\n";
   text += kManual;
   return text;

@@ -128,7 +128,8 @@ TEST_F(E2eCommentAttributeTest, AsNobodyTheUsersOwnFilesAreDoneAndTheOthersRepor
   SetComment("WORK/mine.txt", "Mine, from the desktop");
   const ProgramResult imported = RunAsNobody({"--xattr-import", "--force"});
   EXPECT_EQ(imported.ExitCode, 0) << imported.Err;
-  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "mine.txt Mine, from the desktop\r\nroots.txt Root's\r\n");
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"),
+            "mine.txt Mine, from the desktop\r\nroots.txt Root's\r\n");
   EXPECT_EQ(StatOf(tree.Path("WORK/DESCRIPT.ION")).st_uid, kNobody);
 }
 
@@ -175,10 +176,11 @@ TEST_F(E2eCommentAttributeTest, ImportIntoAPartlyFilledFileKeepsEveryOtherByte) 
   EXPECT_NE(imported.Err.find("1 file keeps its own description"), std::string::npos)
       << imported.Err;
   const std::string afterImport = tree.Read("WORK/DESCRIPT.ION");
-  EXPECT_EQ(afterImport, "a.txt Caf\x82 minutes\r\n"
-                         "b.txt Budget\x04\xC2the other program's\r\n"
-                         "c.txt Cups\r\n"
-                         "gone.txt  kept  \r\n")
+  EXPECT_EQ(afterImport,
+            "a.txt Caf\x82 minutes\r\n"
+            "b.txt Budget\x04\xC2the other program's\r\n"
+            "c.txt Cups\r\n"
+            "gone.txt  kept  \r\n")
       << afterImport;
   EXPECT_EQ(afterImport.find('?'), std::string::npos);
 
