@@ -59,15 +59,11 @@ constexpr HelpEntry kDescribeCommands[] = {
 };
 
 constexpr HelpEntry kCommentCommands[] = {
-    {"--xattr-export [FILE...]",
-     "write each description to its file's comment\n"
-     "(default: every file of this directory with one)"},
+    {"--xattr-export [FILE...]", "each description to its file's comment"},
     {"--xattr-import [--force] [FILE...]",
-     "describe each file without a description by its comment\n"
-     "(--force: also replace descriptions that differ)"},
-    {"--xattr-diff [FILE...]",
-     "list the files whose two differ: name, description,\n"
-     "comment, tab-separated (exit status 1 when any do)"},
+     "each comment to its file when that has no description\n"
+     "(--force: also over a description that differs)"},
+    {"--xattr-diff [FILE...]", "name, description, comment where they differ (exit 1)"},
 };
 
 constexpr std::string_view kDescribeExample =
