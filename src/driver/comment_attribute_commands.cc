@@ -98,6 +98,22 @@ bool ReportedUnusable(const FileDescription& desc, DescribeFacilities& f) {
   return desc.Refused || !desc.Exists;
 }
 
+enum class CommentRead {
+  kRead,
+  kPassedOver,  // a link or a special file of a whole directory
+  kReported,
+};
+
+// The comment of the file `desc` names, for import and comparison.
+CommentRead ReadCommentOf(const FileDescription& desc, const Request& request,
+                          std::optional<std::string>& comment, DescribeFacilities& f) {
+  const CommentOutcome read = f.Dos.ReadComment(desc.File, comment);
+  if (read.Done()) return CommentRead::kRead;
+  if (request.WholeDirectory && CarriesNoComment(read)) return CommentRead::kPassedOver;
+  Report(desc.Arg, WhyNoComment(read, IoDirection::kReading), f);
+  return CommentRead::kReported;
+}
+
 int Export(const Request& request, DescribeFacilities& f) {
   int exitCode = 0;
   const auto skip = [&](const std::string& file, std::string_view why) {
@@ -152,11 +168,9 @@ int Import(const Request& request, DescribeFacilities& f) {
       continue;
     }
     std::optional<std::string> comment;
-    const CommentOutcome read = f.Dos.ReadComment(desc.File, comment);
-    if (!read.Done()) {
-      if (!request.WholeDirectory || !CarriesNoComment(read)) {
-        skip(desc.Arg, WhyNoComment(read, IoDirection::kReading));
-      }
+    const CommentRead read = ReadCommentOf(desc, request, comment, f);
+    if (read != CommentRead::kRead) {
+      if (read == CommentRead::kReported) exitCode = kNotAllDone;
       continue;
     }
     if (!comment || comment->empty()) {
@@ -189,11 +203,9 @@ int Diff(const Request& request, DescribeFacilities& f) {
       continue;
     }
     std::optional<std::string> comment;
-    const CommentOutcome read = f.Dos.ReadComment(desc.File, comment);
-    if (!read.Done()) {
-      if (request.WholeDirectory && CarriesNoComment(read)) continue;
-      Report(desc.Arg, WhyNoComment(read, IoDirection::kReading), f);
-      notCompared = true;
+    const CommentRead read = ReadCommentOf(desc, request, comment, f);
+    if (read != CommentRead::kRead) {
+      notCompared = notCompared || read == CommentRead::kReported;
       continue;
     }
     const std::string text = desc.Text.value_or("");
