@@ -9,8 +9,9 @@ namespace {
 constexpr uint8_t kArchiveOnly = kAttrArchive;
 constexpr uint8_t kHiddenArchive = kAttrHidden | kAttrArchive;
 
-// A name as written that a row could have: at most 12 columns and not in
-// the double quotes that other programs put around long names.
+// A name as written that a DOS program could have written: at most 12
+// columns and not in the double quotes that other programs put around long
+// names.
 bool IsListableName(std::string_view name) {
   return Columns(name) <= kNameMax && (name.empty() || name.front() != '"');
 }
@@ -81,17 +82,24 @@ Encoding EncodingOf(std::string_view bytes, const EncodingChoice& choice) {
 }
 
 void ParseDescLine(std::string_view text, int pos, DescTable& table, bool lossless) {
-  const std::size_t blank = text.find(' ');
+  // Only the first blank separates name and description, but a name other
+  // programs put in double quotes may hold blanks of its own.
+  const std::optional<WrittenName> written =
+      text.find(' ') == std::string_view::npos ? std::nullopt : NameOf(text);
   std::string name;
   std::string_view whole = text;
-  bool listable = true;
-  if (blank != std::string_view::npos) {
-    const std::string_view written = text.substr(0, blank);
-    name = Cut(LowerCaseMap(written), kNameMax);
-    listable = IsListableName(written);
-    whole = text.substr(blank + 1);
+  if (written) {
+    name = Cut(LowerCaseMap(written->Written), kNameMax);
+    whole = text.substr(written->DescStart);
+  } else if (text.starts_with(' ')) {
+    whole = text.substr(1);
   }
-  DescRecord& record = table.AddAt(pos, std::move(name), Cut(whole, kDescMax), listable);
+  DescRecord& record = table.AddAt(pos, std::move(name), Cut(whole, kDescMax),
+                                   !written || IsListableName(written->Written));
+  if (written) {
+    record.WrittenName = std::string(written->Name);
+    record.Quoted = written->Quoted;
+  }
   record.Lossless = lossless;
   record.Whole = Columns(whole) <= kDescMax;
 }

@@ -39,7 +39,19 @@ std::string SizeText(uint64_t size) {
   return std::to_string(scaled) + 'E';
 }
 
-std::string FormatListLine(const FindRecord& entry, Dos& dos, DateTimeSettings& settings) {
+std::string ShownName(std::string_view name, bool isDir, bool longName) {
+  if (isDir || longName) return std::string(name);
+  return LowerCaseMap(name);
+}
+
+std::string NameColumns(std::string_view shown) {
+  if (Columns(shown) <= kNameColumns) return PadRight(shown, kNameColumns);
+  // A wide character that would cross into the mark's cell leaves a blank.
+  return PadRight(Cut(shown, kNameColumns - 1), kNameColumns - 1) + std::string(kNameCutMark);
+}
+
+std::string FormatListLine(const FindRecord& entry, bool longName, Dos& dos,
+                           DateTimeSettings& settings) {
   Stamp stamp = Unpack(entry.PackedTimeDate);
   std::string time =
       Cut(RenderTime(settings.TimeMask, SecondsOfDay(stamp.Hour, stamp.Minute, stamp.Second),
@@ -50,11 +62,9 @@ std::string FormatListLine(const FindRecord& entry, Dos& dos, DateTimeSettings& 
 
   std::string line;
   line.reserve(kListingWidth);
-  if (IsPlainDirectory(entry.Attr)) {
-    line = PadRight(entry.Name, 12) + "<DIR>    ";
-  } else {
-    line = PadRight(LowerCaseMap(entry.Name), 12) + RightAlign(SizeText(entry.Size), 9);
-  }
+  const bool isDir = IsPlainDirectory(entry.Attr);
+  line = NameColumns(ShownName(entry.Name, isDir, longName));
+  line += isDir ? "<DIR>    " : RightAlign(SizeText(entry.Size), 9);
   std::string dateMask = BuildDateMask(dos, settings);
   line += RightAlign(
       RenderDate(dateMask, stamp.Day, stamp.Month, stamp.Year, settings.DateSeparator), 10);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "datetime/country.h"
 #include "dos/dos.h"
@@ -21,7 +22,23 @@ inline bool IsPlainDirectory(uint8_t attr) { return attr == kAttrDirectory; }
 // above that a whole number of K, M, G or T (powers of 1024, rounded up).
 std::string SizeText(uint64_t size);
 
-// The listing line of `entry`, whose Name the caller has made UTF-8.
-std::string FormatListLine(const FindRecord& entry, Dos& dos, DateTimeSettings& settings);
+inline constexpr std::size_t kNameColumns = 12;
+// What the name columns show in their last cell when a long name does not
+// fit them: one mark for every row, which code page 437 holds (an ASCII
+// stand-in, ">", where the terminal is not UTF-8).
+inline constexpr std::string_view kNameCutMark = "\u00BB";  // »
+
+// The name as the list shows it: a DOS-shaped file's in lower case, any
+// other name as it is.
+std::string ShownName(std::string_view name, bool isDir, bool longName);
+
+// The 12 name columns of a line for `shown`: the name and blanks after it;
+// a name longer than the columns, its first 11 columns and kNameCutMark.
+std::string NameColumns(std::string_view shown);
+
+// The listing line of `entry`, whose Name the caller has made text:
+// ShownName in the name columns.
+std::string FormatListLine(const FindRecord& entry, bool longName, Dos& dos,
+                           DateTimeSettings& settings);
 
 }  // namespace notix

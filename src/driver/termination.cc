@@ -7,6 +7,8 @@ namespace notix {
 namespace {
 
 constexpr std::string_view kProgramName = "NOTIX";
+constexpr std::string_view kNarrowingHint =
+    "A pattern lists fewer of them, for example: notix '*.jpg'";
 
 void ClearWholeScreen(Screen& screen) {
   screen.SetWindow(1, 1, screen.Rows(), Screen::kColumns);
@@ -53,6 +55,7 @@ int TerminationHandler(RunEnding& ending, const TerminationContext& context) {
       break;
     case EndCode::kTooMany:
       WriteMessage(screen, ": Cannot accept more than 1024 files.");
+      if (context.ListFull) screen.WriteLine(kNarrowingHint);
       exitCode = 0;
       break;
     case EndCode::kUsage:

@@ -17,6 +17,9 @@ struct TerminationContext {
   uint8_t StartAttr;
   const std::string& FullSpec;
   bool BannerShown;  // false without a terminal: the banner is left out
+  // The list holds as many rows as it can: a code 199 came from the
+  // entries of the directory, which a pattern narrows.
+  bool ListFull = false;
 };
 
 // Writes what the ending shows and returns the process exit code. May clear

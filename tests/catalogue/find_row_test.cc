@@ -16,9 +16,12 @@ std::string Row(const std::string& name) {
 EntryTable Table(const std::vector<std::pair<std::string, RowKind>>& rows) {
   EntryTable table;
   for (const auto& [name, kind] : rows) table.Add(Row(name), kind);
-  auto& refs = table.References();
-  std::sort(refs.begin(), refs.end(), [](const auto& x, const auto& y) { return RowLess(*x, *y); });
+  SortRows(table);
   return table;
+}
+
+std::optional<int> FindRow(const EntryTable& table, std::string_view name) {
+  return RowIndex(table).Find(name);
 }
 
 std::vector<std::string> NameColumns(const EntryTable& table) {
@@ -60,7 +63,7 @@ TEST(RowOrderTest, AccentedNamesKeepTheCodePageOrder) {
   }
 }
 
-TEST(FindRowTest, FilesByBisectionDirectoriesIgnoringCase) {
+TEST(FindRowTest, FilesAndDirectoriesIgnoringCase) {
   std::vector<std::pair<std::string, RowKind>> rows = {{"DOCS", kDir}, {"Src", kDir}};
   for (int i = 0; i < 37; ++i) rows.push_back({"file" + std::to_string(i) + ".txt", kFile});
   EntryTable table = Table(rows);

@@ -57,6 +57,7 @@ TEST(CaseFoldingTest, EqualOnlyWhenEachCharacterFoldsAlike) {
                               testing::PrintToString(std::string(c.b));
     EXPECT_EQ(CompareFolded(c.a, c.b) == 0, c.equal) << shown;
     EXPECT_EQ(CompareFolded(c.a, c.b), -CompareFolded(c.b, c.a)) << shown;
+    EXPECT_EQ(FoldedText(c.a) == FoldedText(c.b), c.equal) << shown;
   }
 }
 
