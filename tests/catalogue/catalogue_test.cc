@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/listing_line.h"
+#include "catalogue/text.h"
 #include "ending/run_ending.h"
 #include "support/dos_double.h"
 #include "support/dos_fixture.h"
@@ -140,9 +141,49 @@ TEST_F(CatalogueTest, HiddenAndSystemEntriesStayOutWhenTheirNamesMatch) {
       (attr & kAttrHidden) == 0) {
     GTEST_SKIP() << "the file system stores no attributes";
   }
-  EXPECT_EQ(Names(*BuildOk("*.*")), (NameList{".", "..", "seen.txt"}));
-  EXPECT_EQ(BuildFails("s*.txt;p*"), -1);
+  auto all = BuildOk("*.*");
+  EXPECT_EQ(Names(*all), (NameList{".", "..", "seen.txt"}));
+  EXPECT_EQ(all->HiddenCount, 3u);
+  EXPECT_EQ(BuildOk("s*.txt;p*")->HiddenCount, 2u);  // not .dot.txt
   EXPECT_EQ(BuildFails("st*.txt;p*"), static_cast<int>(EndCode::kNoFiles));
+}
+
+// The description file is no row in any spelling, hidden or not, and is
+// not counted among the hidden entries.
+TEST_F(CatalogueTest, TheDescriptionFileIsNeverARow) {
+  tree.File("WORK/a.txt");
+  tree.File("WORK/descript.ion", "a.txt A\r\n");
+  tree.File("WORK/Descript.Ion", "");
+  tree.File("WORK/.profile");
+  auto catalogue = BuildOk("*.*");
+  EXPECT_EQ(Names(*catalogue), (NameList{".", "..", "a.txt"}));
+  EXPECT_EQ(catalogue->HiddenCount, 1u);
+}
+
+// Long names find their records by the whole name, quoted or bare, in any
+// case; case twins by their exact spelling; a DOS-shaped name never by a
+// quoted record.
+TEST_F(CatalogueTest, EachNameFindsItsOwnRecords) {
+  for (const char* name :
+       {"TODO.TXT", "todo.txt", "readme.txt", "CMakeLists.txt", "meeting notes.md"}) {
+    tree.File(std::string("WORK/") + name);
+  }
+  tree.File("WORK/DESCRIPT.ION",
+            "todo.txt lower\r\n"
+            "TODO.TXT upper\r\n"
+            "Todo.Txt neither twin\r\n"
+            "\"readme.txt\" quoted: another program's long name\r\n"
+            "README.TXT read me\r\n"
+            "cmakelists.TXT build\r\n"
+            "\"Meeting Notes.md\" minutes\r\n");
+  auto catalogue = BuildOk("*.*");
+  const EntryTable& rows = catalogue->Rows;
+  ASSERT_EQ(Names(*catalogue), (NameList{".", "..", "CMakeLists.txt", "meeting notes.md",
+                                         "readme.txt", "TODO.TXT", "todo.txt"}));
+  const char* expected[] = {"build", "minutes", "read me", "upper", "lower"};
+  for (int row = 3; row <= 7; ++row) {
+    EXPECT_EQ(SubText(rows[row].Line, kDescColumn, kDescMax), expected[row - 3]) << rows[row].Name;
+  }
 }
 
 TEST_F(CatalogueTest, DescriptionsFromColumn40) {

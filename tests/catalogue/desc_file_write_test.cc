@@ -162,9 +162,11 @@ class WriteDescFileTest : public testing::Test, public DosFixture {
 
   static void Edit(Catalogue& catalogue, int row, const std::string& desc) {
     ListEntry& entry = catalogue.Rows[row];
-    entry.Line = Cut(entry.Line.substr(0, 39) + desc, 80);
+    entry.Line = Cut(Cut(entry.Line, 39) + desc, 80);
     entry.Changed = true;
   }
+
+  static std::string Desc(const ListEntry& row) { return SubText(row.Line, kDescColumn, kDescMax); }
 
   // Saves through `dos`; the termination code, or -1 when the save went through.
   int Save(Dos& through, Catalogue& catalogue) {
@@ -258,6 +260,33 @@ TEST_F(WriteDescFileTest, ANewRecordCarriesTheNameAsTheHostSpellsIt) {
   Edit(*catalogue, 2, "the report");
   ASSERT_EQ(Save(*dos, *catalogue), -1);
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "Docs papers\r\nReport.TXT the report\r\n");
+}
+
+// Case twins are two files with a record each, and long names are written
+// whole, in quotes where a DOS listing could not show them: each is found
+// again by the next run.
+TEST_F(WriteDescFileTest, TwinsAndLongNamesGetRecordsOfTheirOwn) {
+  for (const char* name :
+       {"TODO.TXT", "todo.txt", "CMakeLists.txt", "meeting notes.md", "ld.so.conf"}) {
+    tree.File(std::string("WORK/") + name);
+  }
+  tree.File("WORK/DESCRIPT.ION", "todo.txt lower\r\nTodo.txt a third spelling\r\n");
+  auto catalogue = Load("*.*");
+  ASSERT_EQ(Names(*catalogue),
+            (std::vector<std::string>{".", "..", "CMakeLists.txt", "ld.so.conf", "meeting notes.md",
+                                      "TODO.TXT", "todo.txt"}));
+  EXPECT_EQ(Desc(catalogue->Rows[6]), "");  // not the twin's record
+  EXPECT_EQ(Desc(catalogue->Rows[7]), "lower");
+  const char* typed[] = {"build", "loader", "minutes", "upper", "lower, again"};
+  for (int row = 3; row <= 7; ++row) Edit(*catalogue, row, typed[row - 3]);
+  ASSERT_EQ(Save(*dos, *catalogue), -1);
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"),
+            "todo.txt lower, again\r\nTodo.txt a third spelling\r\n\"CMakeLists.txt\" build\r\n"
+            "ld.so.conf loader\r\n\"meeting notes.md\" minutes\r\nTODO.TXT upper\r\n");
+  auto again = Load("*.*");
+  for (int row = 3; row <= 7; ++row) {
+    EXPECT_EQ(Desc(again->Rows[row]), typed[row - 3]) << again->Rows[row].Name;
+  }
 }
 
 TEST_F(WriteDescFileTest, WhatAnotherProgramWroteMeanwhileIsKept) {

@@ -61,6 +61,33 @@ TEST(CaseFoldingTest, EqualOnlyWhenEachCharacterFoldsAlike) {
   }
 }
 
+TEST(CaseFoldingTest, WildcardsMatchFoldedText) {
+  const struct {
+    std::string_view text;
+    std::string_view pattern;
+    bool matches;
+  } cases[] = {
+      {"TODO.TXT", "todo.txt", true},
+      {"todo.txt", "*", true},
+      {"", "*", true},
+      {"", "?", false},
+      {"abc", "a*c", true},
+      {"abcbc", "a*bc", true},  // a second try for the star
+      {"ab", "a*b*c", false},
+      {"日本語", "?本?", true},  // characters, not bytes
+      {"ΣΑΣ", "σ?ς", true},
+      {"a\x80", "A?", true},  // a bad byte is one
+      {"Kelvin", "\u212A*", true},
+      {"x.tar.gz", "*.gz", true},
+      {"x.gz.txt", "*.gz", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MatchesFolded(c.text, c.pattern), c.matches)
+        << testing::PrintToString(std::string(c.text)) << " against "
+        << testing::PrintToString(std::string(c.pattern));
+  }
+}
+
 // Every name in order; each pair is compared both ways, so the order is
 // shown to be total and the same whichever side a name is on.
 TEST(CaseFoldingTest, NamesSortFoldedThenByBytes) {
