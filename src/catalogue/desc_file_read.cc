@@ -82,16 +82,18 @@ Encoding EncodingOf(std::string_view bytes, const EncodingChoice& choice) {
 }
 
 void ParseDescLine(std::string_view text, int pos, DescTable& table, bool lossless) {
-  // Only the first blank separates name and description, but a name other
-  // programs put in double quotes may hold blanks of its own.
+  // Name holds the name as DOS programs read it, up to the first blank; the
+  // description starts after the name as written, whose double quotes (as
+  // other programs write long names) may hold blanks of their own.
+  const std::size_t blank = text.find(' ');
   const std::optional<WrittenName> written =
-      text.find(' ') == std::string_view::npos ? std::nullopt : NameOf(text);
-  std::string name;
+      blank == std::string_view::npos ? std::nullopt : NameOf(text);
+  std::string name =
+      blank == std::string_view::npos ? "" : Cut(LowerCaseMap(text.substr(0, blank)), kNameMax);
   std::string_view whole = text;
   if (written) {
-    name = Cut(LowerCaseMap(written->Written), kNameMax);
     whole = text.substr(written->DescStart);
-  } else if (text.starts_with(' ')) {
+  } else if (blank == 0) {
     whole = text.substr(1);
   }
   DescRecord& record = table.AddAt(pos, std::move(name), Cut(whole, kDescMax),

@@ -138,7 +138,7 @@ TEST(ParseDescLineTest, NameBeforeTheFirstBlankDescriptionAfterIt) {
       // where the quotes may hold blanks.
       {.Text = "ABCDEFGHIJKLM d", .Name = "abcdefghijkl", .Desc = "d", .Listable = false},
       {.Text = "\"Meeting notes 2026.txt\" Minutes",
-       .Name = "\"meeting not",
+       .Name = "\"meeting",
        .Desc = "Minutes",
        .Listable = false},
       {.Text = "\"a.txt\" quoted", .Name = "\"a.txt\"", .Desc = "quoted", .Listable = false},

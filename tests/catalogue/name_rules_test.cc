@@ -18,22 +18,22 @@ TEST(IsDosShapedTest, WhatADosProgramCouldHaveMet) {
       {".", false, true},
       {"..", false, true},
       {"a!#$%&'(.()-", false, true},
-      {"todo.txt", true, false},           // a case twin beside it
-      {"thirteen_.txt", false, false},     // nine before the dot
-      {"notes.text", false, false},        // four after it
-      {"ld.so.conf", false, false},        // a second dot
-      {"a.b", false, true},                // one each side
-      {"CMakeLists.txt", false, false},    // too long
-      {"my notes", false, false},          // a blank
-      {"a+b.txt", false, false},           // DOS refuses + , ; = [ ]
+      {"todo.txt", true, false},         // a case twin beside it
+      {"thirteen_.txt", false, false},   // nine before the dot
+      {"notes.text", false, false},      // four after it
+      {"ld.so.conf", false, false},      // a second dot
+      {"a.b", false, true},              // one each side
+      {"CMakeLists.txt", false, false},  // too long
+      {"my notes", false, false},        // a blank
+      {"a+b.txt", false, false},         // DOS refuses + , ; = [ ]
       {"a[1].txt", false, false},
-      {"tab\there", false, false},         // a control character
-      {"日本語.txt", false, false},        // not in code page 437
+      {"tab\there", false, false},   // a control character
+      {"日本語.txt", false, false},  // not in code page 437
       {"emoji-🎉", false, false},
       {"bad\xEF\xBF\xBD.txt", false, false},  // a stand-in
-      {"bad\xFF.txt", false, false},       // no UTF-8
-      {".hidden", false, false},           // nothing before the dot
-      {"trailing.", false, false},         // nothing after it
+      {"bad\xFF.txt", false, false},          // no UTF-8
+      {".hidden", false, false},              // nothing before the dot
+      {"trailing.", false, false},            // nothing after it
       {"", false, false},
   };
   for (const auto& c : cases) {
@@ -89,9 +89,9 @@ TEST(NeedsQuotesTest, NamesADosListingCouldNotShowWhole) {
     const char* Name;
     bool Quoted;
   } cases[] = {
-      {"readme.txt", false},      {"TODO.TXT", false},        {"ld.so.conf", false},
-      {"café-menu.txt", true},    {"meeting notes.md", true}, {"CMakeLists.txt", true},
-      {"日本語.txt", true},       {"tab\there", true},
+      {"readme.txt", false},   {"TODO.TXT", false},        {"ld.so.conf", false},
+      {"café-menu.txt", true}, {"meeting notes.md", true}, {"CMakeLists.txt", true},
+      {"日本語.txt", true},    {"tab\there", true},
   };
   for (const auto& c : cases) EXPECT_EQ(NeedsQuotes(c.Name), c.Quoted) << c.Name;
 }
