@@ -126,8 +126,10 @@ int RunNotix(const CommandArguments& args, Facilities& facilities) {
   RunState run(facilities);
   RunEnding ending = EndingOf(args, run);
   if (ending.Code == EndCode::kSignal) {
-    // A signal ends the run at once: nothing is written or shown.
+    // A signal ends the run at once: nothing is shown, but what a save it
+    // stopped did not write.
     if (facilities.CleanUp) facilities.CleanUp();
+    if (run.Saving) WriteUnsavedChanges(run, facilities);
     return ending.Number();
   }
   int exitCode = TerminationHandler(
@@ -135,6 +137,7 @@ int RunNotix(const CommandArguments& args, Facilities& facilities) {
                                  .StartAttr = run.StartAttr,
                                  .FullSpec = run.CommandLine.FullSpec,
                                  .BannerShown = facilities.Keyboard != nullptr,
+                                 .Saving = run.Saving,
                                  .ListFull = run.Catalogue.Rows.Count() == MaxEntries});
   if (facilities.CleanUp) facilities.CleanUp();
   if (ending.Location && facilities.WriteReport) {

@@ -55,6 +55,9 @@ int TerminationHandler(RunEnding& ending, const TerminationContext& context) {
       break;
     case EndCode::kTooMany:
       WriteMessage(screen, ": Cannot accept more than 1024 files.");
+      // A save that failed so is a failure, whatever the list's own limit
+      // answers; too many entries of the directory are not.
+      if (context.Saving) break;
       if (context.ListFull) screen.WriteLine(kNarrowingHint);
       exitCode = 0;
       break;

@@ -16,9 +16,10 @@ struct TerminationContext {
   notix::Screen& Screen;
   uint8_t StartAttr;
   const std::string& FullSpec;
-  bool BannerShown;  // false without a terminal: the banner is left out
-  // The list holds as many rows as it can: a code 199 came from the
-  // entries of the directory, which a pattern narrows.
+  bool BannerShown;     // false without a terminal: the banner is left out
+  bool Saving = false;  // the ending came while the description file was being saved
+  // The list holds as many rows as it can: a code 199 outside a save came
+  // from the entries of the directory, which a pattern narrows.
   bool ListFull = false;
 };
 

@@ -84,7 +84,13 @@ TEST_F(RunTest, TooManyRecordsWhileSavingLandOnTheListScreen) {
   tree.File("WORK/DESCRIPT.ION", lines);
   for (const char* name : {"WORK/a.txt", "WORK/b.txt", "WORK/c.txt"}) tree.File(name);
   Outcome outcome = Run(*dos, {Char('n'), kKeyF10});
-  EXPECT_EQ(outcome.exitCode, 0);
+  // A save that failed is a failure: the code stays, and what was typed follows.
+  EXPECT_EQ(outcome.exitCode, 199);
+  EXPECT_EQ(outcome.report,
+            "NOTIX: failure 199 (it would hold more than 1024 records) while saving " +
+                tree.Path("WORK/DESCRIPT.ION") + "\n" +
+                "NOTIX: the descriptions you changed were not saved; here they are:\n"
+                "a.txt n\n");
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), lines);
   // The list screen is still there; the message starts at the cursor (where
   // the editor left it, after the typed "n") and wraps within the list's
