@@ -70,11 +70,9 @@ std::vector<DescChange> Changes(const RunState& run) {
     list.emplace(f.Screen, *f.Keyboard, run.Catalogue.Rows, run.StartAttr);
     list->SetUpListColors();
     list->SetUpEditor();
-    // The editor holds code page 437 characters; the description file's
-    // encoding, once it is read, decides which of them it takes.
-    list->SetDescriptionCharFilter([&run](uint8_t ch) {
-      return CanHold(run.Catalogue.DescEncoding, ch < 0x80 ? char32_t{ch} : Cp437ToUnicode(ch));
-    });
+    // The file's encoding is known once the catalogue is built.
+    list->SetDescriptionCharFilter(
+        [&run](char32_t ch) { return CanHold(run.Catalogue.DescEncoding, ch); });
   }
   run.CommandLine = ReadCommandLine(f.Dos, args, run.Settings);
   const CommandLine& paths = run.CommandLine;
@@ -132,10 +130,12 @@ int RunNotix(const CommandArguments& args, Facilities& facilities) {
     if (run.Saving) WriteUnsavedChanges(run, facilities);
     return ending.Number();
   }
+  // The screen takes UTF-8.
+  const std::string fullSpec = Cp437ToUtf8(run.CommandLine.FullSpec);
   int exitCode = TerminationHandler(
       ending, TerminationContext{.Screen = facilities.Screen,
                                  .StartAttr = run.StartAttr,
-                                 .FullSpec = run.CommandLine.FullSpec,
+                                 .FullSpec = fullSpec,
                                  .BannerShown = facilities.Keyboard != nullptr,
                                  .Saving = run.Saving,
                                  .ListFull = run.Catalogue.Rows.Count() == MaxEntries});
