@@ -129,9 +129,10 @@ class Scanner {
 
   ListEntry RowOf(const FindRecord& entry, bool longName) {
     ListEntry row;
-    row.Line = FormatListLine(entry, longName, dos_, settings_);
     row.IsDir = IsPlainDirectory(entry.Attr);
     row.Name = ShownName(entry.Name, row.IsDir, longName);
+    row.Fields = FormatListingFields(entry, dos_, settings_);
+    row.Line = ListingLine(NameColumns(row.Name), row.Fields);
     row.HostName = entry.HostName;
     row.LongName = longName;
     row.Key = HasStandIns(entry) ? DescKey{} : KeyForName(entry.Name, entry.CaseTwin);
@@ -196,6 +197,9 @@ void KeepUnnamableRowsAsTheyAre(EntryTable& rows, Encoding fileEncoding, Encodin
 // matching every record costs no more than reading them.
 void AttachDescriptions(const DescTable& descs, EntryTable& rows) {
   const RowIndex index(rows);
+  // Each row's descriptions whole, one after another, as a wider list may
+  // show them.
+  std::vector<std::string> whole(static_cast<std::size_t>(rows.Count()));
   for (int pos = 1; pos <= descs.Count(); ++pos) {
     const DescRecord& record = descs[pos];
     // A name shown with stand-ins is no name a file has.
@@ -203,11 +207,14 @@ void AttachDescriptions(const DescTable& descs, EntryTable& rows) {
     if (std::optional<int> found = index.Find(record.WrittenName, record.Quoted)) {
       ListEntry& row = rows[*found];
       row.Line = Cut(row.Line + record.Desc, kLineMax);
+      whole[*found - 1] += record.Whole ? record.Desc : record.LongDesc;
       if (!record.Lossless || !record.Whole) row.Editable = false;
     }
   }
   for (int i = 1; i <= rows.Count(); ++i) {
-    rows[i].StartDesc = SubText(rows[i].Line, kDescColumn, kDescMax);
+    ListEntry& row = rows[i];
+    row.StartDesc = SubText(row.Line, kDescColumn, kDescMax);
+    if (whole[i - 1] != SubText(row.Line, kDescColumn, kLineMax)) row.LongDesc = whole[i - 1];
   }
 }
 

@@ -114,6 +114,7 @@ void ParseDescLine(std::string_view text, int pos, DescTable& table, bool lossle
   }
   record.Lossless = lossless;
   record.Whole = Columns(whole) <= kDescMax;
+  if (!record.Whole) record.LongDesc = std::string(whole);
 }
 
 Encoding ReadDescFile(Dos& dos, const HeldFile& descFile, DescTable& table,

@@ -1,12 +1,14 @@
 #pragma once
 // The listing line of one directory entry, in UTF-8: name (columns 1-12),
 // size or "<DIR>    " (13-21), date (22-31), time (32-38) and a blank (39),
-// so that the description starts in column 40.
+// so that the description starts in column 40. Its fields are kept apart
+// too, for a list laid out for another width.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "catalogue/records.h"
 #include "datetime/country.h"
 #include "dos/dos.h"
 
@@ -32,13 +34,15 @@ inline constexpr std::string_view kNameCutMark = "\u00BB";  // »
 // other name as it is.
 std::string ShownName(std::string_view name, bool isDir, bool longName);
 
-// The 12 name columns of a line for `shown`: the name and blanks after it;
-// a name longer than the columns, its first 11 columns and kNameCutMark.
-std::string NameColumns(std::string_view shown);
+// `width` name columns for `shown`: the name and blanks after it; a name
+// longer than the columns, as much of it as fills all but the last and
+// kNameCutMark there.
+std::string NameColumns(std::string_view shown, std::size_t width = kNameColumns);
 
-// The listing line of `entry`, whose Name the caller has made text:
-// ShownName in the name columns.
-std::string FormatListLine(const FindRecord& entry, bool longName, Dos& dos,
-                           DateTimeSettings& settings);
+// The size or "<DIR>    ", the date and the time of `entry`.
+ListingFields FormatListingFields(const FindRecord& entry, Dos& dos, DateTimeSettings& settings);
+
+// A listing line: the name columns, the fields and a blank.
+std::string ListingLine(std::string_view nameColumns, const ListingFields& fields);
 
 }  // namespace notix

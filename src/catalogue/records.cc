@@ -29,6 +29,9 @@ ListEntry& EntryTable::Add(std::string_view line, RowKind kind, std::string host
   while (!row.Name.empty() && static_cast<unsigned char>(row.Name.back()) <= ' ') {
     row.Name.pop_back();
   }
+  row.Fields = ListingFields{.Size = SubText(line, kNameMax + 1, 9),
+                             .Date = SubText(line, kNameMax + 10, 10),
+                             .Time = SubText(line, kNameMax + 20, 7)};
   row.HostName = std::move(hostName);
   row.Key = DescKey{KeyRule::kDosName, LowerCaseMap(row.Name)};
   return Add(std::move(row));

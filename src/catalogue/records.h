@@ -21,6 +21,14 @@ inline constexpr std::size_t kNameMax = 12;     // DescRecord::Name
 inline constexpr std::size_t kDescMax = 40;     // DescRecord::Desc
 inline constexpr std::size_t kDescColumn = 40;  // where a row's description starts
 
+// The columns of a listing line between the name and the description, each
+// right-aligned in its width: the same at any width of the list.
+struct ListingFields {
+  std::string Size;  // 9 columns: the size, or "<DIR>    "
+  std::string Date;  // 10 columns
+  std::string Time;  // 7 columns; a blank follows it
+};
+
 struct ListEntry {
   // The row as the 80-column list shows it: the listing line (columns
   // 1-39), then the description from column 40.
@@ -29,6 +37,10 @@ struct ListEntry {
   bool Changed = false;
   // The whole name as the list shows it (a DOS-shaped file's in lower case).
   std::string Name;
+  ListingFields Fields;
+  // The description the file gives the row, whole, where Line had to cut
+  // it; empty otherwise. A wider list shows more of it.
+  std::string LongDesc;
   std::string HostName;   // the row's name as the host spells it, byte for byte
   bool LongName = false;  // not DOS-shaped (name_rules.h)
   DescKey Key;            // which records are the row's
@@ -55,6 +67,8 @@ struct DescRecord {
   bool Lossless = true;
   // The description fits the field: nothing of it was cut to 40 columns.
   bool Whole = true;
+  // The description as the line has it, where it was cut; empty otherwise.
+  std::string LongDesc;
 };
 
 // A 1-based table of references to heap records, at most MaxEntries of them.

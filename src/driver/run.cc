@@ -89,7 +89,7 @@ std::vector<DescChange> Changes(const RunState& run) {
     WriteDescFile(f.Dos, paths.DescFile, Changes(run), run.Catalogue.DescEncoding);
     run.Saving = false;
   }
-  f.Screen.SetWindow(1, 1, f.Screen.Rows(), Screen::kColumns);
+  f.Screen.SetWindow(1, 1, f.Screen.Rows(), f.Screen.Columns());
   f.Screen.ClearWindow();
   f.Screen.SetTextAttr(run.StartAttr);
   EndRun(EndCode::kOrdinary);

@@ -11,7 +11,7 @@ constexpr std::string_view kNarrowingHint =
     "A pattern lists fewer of them, for example: notix '*.jpg'";
 
 void ClearWholeScreen(Screen& screen) {
-  screen.SetWindow(1, 1, screen.Rows(), Screen::kColumns);
+  screen.SetWindow(1, 1, screen.Rows(), screen.Columns());
   screen.ClearWindow();
 }
 
