@@ -21,8 +21,8 @@ RowLayout LayOutRows(const EntryTable& rows, int screenColumns) {
     longest = std::max(longest, static_cast<int>(Columns(rows[i].Name)));
   }
   RowLayout layout;
-  layout.NameWidth =
-      std::clamp(longest, static_cast<int>(kNameColumns), static_cast<int>(kNameColumns) + extra / 2);
+  layout.NameWidth = std::clamp(longest, static_cast<int>(kNameColumns),
+                                static_cast<int>(kNameColumns) + extra / 2);
   layout.DescColumn = layout.NameWidth + kFieldsWidth + 1;
   layout.DescWidth = screenColumns - layout.DescColumn + 1;
   return layout;
