@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include "catalogue/text.h"
 #include "codepage/case_folding.h"
@@ -211,6 +212,30 @@ TEST_F(E2eEveryFileTest, TheListAt80By25And120By40) {
   EXPECT_TRUE(session->WaitFor("\nc:\\work\\*.*")) << "a whole name needs no row 2";
   session->Keys("Escape");
   EXPECT_EQ(session->WaitForExit(), 0);
+}
+
+// Twenty characters two columns wide fill the 40 columns of the field on
+// the row of a name in another script, at either width; a 21st is refused,
+// and the file gets the twenty as UTF-8.
+TEST_F(E2eEveryFileTest, AWideDescriptionFillsItsFieldAtEitherWidth) {
+  const std::string twenty = "日本語の説明文を二十文字で書いてみました。";
+  ASSERT_EQ(Columns(twenty), 2 * 21u);
+  const std::string typed = Cut(twenty, 40);
+  for (const auto& [cols, rows, descColumn] : {std::tuple{80, 25, 40}, std::tuple{120, 40, 58}}) {
+    SCOPED_TRACE(std::to_string(cols) + " x " + std::to_string(rows));
+    tree.File("WORK/DESCRIPT.ION", "");
+    auto session = StartList(cols, rows);
+    // The last row is 日本語.txt.
+    for (std::size_t i = 1; i < kListedAt80.size(); ++i) session->Keys("Down");
+    session->Type(twenty);
+    ASSERT_TRUE(session->WaitFor(typed)) << session->Capture();
+    const std::string row = session->Rows()[1 + kListedAt80.size()];
+    EXPECT_EQ(Cut(row, 12), "日本語.txt  ") << row;
+    EXPECT_EQ(SubText(row, static_cast<std::size_t>(descColumn), 80), typed) << row;
+    session->Keys("F10");
+    EXPECT_EQ(session->WaitForExit(), 0);
+    EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "\"日本語.txt\" " + typed + "\r\n");
+  }
 }
 
 // Each row is described in the list and saved, at either size: the file
