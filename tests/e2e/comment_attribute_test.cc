@@ -67,12 +67,14 @@ void FillWork(TempTree& tree) {
   tree.File("WORK/b.txt");
   tree.File("WORK/plain.txt");
   tree.Dir("WORK/Docs");
+  tree.File("WORK/Meeting notes 2026.txt");
   tree.File("target.txt");
   ASSERT_EQ(symlink("../target.txt", tree.Path("WORK/link.txt").c_str()), 0);
   tree.File("WORK/DESCRIPT.ION",
             "a.txt Minutes of the March meeting\r\n"
             "b.txt Budget\x04\xC2the other program's\r\n"
             "DOCS Project papers\r\n"
+            "\"Meeting notes 2026.txt\" Minutes\r\n"
             "link.txt planted\r\n");
 }
 
@@ -86,6 +88,7 @@ TEST_F(E2eCommentAttributeTest, ExportWritesEachDescriptionAndNeverThroughALink)
   EXPECT_EQ(Comment("WORK/a.txt"), "Minutes of the March meeting");
   EXPECT_EQ(Comment("WORK/b.txt"), "Budget");  // without the other program's data
   EXPECT_EQ(Comment("WORK/Docs"), "Project papers");
+  EXPECT_EQ(Comment("WORK/Meeting notes 2026.txt"), "Minutes");
   EXPECT_EQ(Comment("WORK/plain.txt"), std::nullopt);
   EXPECT_EQ(Comment("target.txt"), "the target's own");
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), desc);
