@@ -1,5 +1,7 @@
 #include "driver/describe.h"
 
+#include <algorithm>
+
 #include "catalogue/desc_file.h"
 #include "codepage/escape.h"
 #include "codepage/lower_case.h"
@@ -280,42 +282,70 @@ std::vector<FileDescription> ReadFileDescriptions(const std::vector<std::string>
 ImportOutcome ImportDescriptions(const std::vector<DescriptionImport>& imports,
                                  DescribeFacilities& f) {
   ImportOutcome outcome;
+  // The imports of one directory, for its one save.
+  struct Pending {
+    const DescriptionImport* Import;
+    Target File;
+    Unwritable Why = Unwritable::kNone;
+    bool KeptOwn = false;
+  };
+  struct Directory {
+    HeldFile DescFile;
+    std::vector<Pending> Files;
+  };
+  std::vector<Directory> directories;
   for (const DescriptionImport& import : imports) {
     if (RefusedAsDescFile(import.File, f)) {
       ++outcome.Problems;
       continue;
     }
-    const std::optional<Target> target = TargetOf(import.File, f);
+    std::optional<Target> target = TargetOf(import.File, f);
     if (!target || !Exists(*target, f)) {
       ReportMissing(import.File, f);
       ++outcome.Problems;
       continue;
     }
-    Unwritable why = Unwritable::kNone;
-    bool keptOwn = false;
+    const auto same = [&](const Directory& dir) {
+      return dir.DescFile.ShownPath == target->DescFile.ShownPath;
+    };
+    auto dir = std::find_if(directories.begin(), directories.end(), same);
+    if (dir == directories.end()) dir = directories.insert(dir, Directory{target->DescFile, {}});
+    dir->Files.push_back(Pending{&import, std::move(*target)});
+  }
+  for (Directory& dir : directories) {
     Encoding encoding = Encoding::kUtf8;
-    SaveDescFile(f.Dos, target->DescFile, [&](std::string_view current) {
+    SaveDescFile(f.Dos, dir.DescFile, [&](std::string_view current) {
       encoding = EncodingOf(current, EncodingChoice{f.ForcedEncoding, f.Utf8});
-      const std::optional<std::string> own = FindDescription(current, KeyOf(*target, f), encoding);
-      const std::optional<std::string> desc = Utf8TextIn(import.Text, encoding);
-      if (own && desc && OwnText(*own) == *desc) return std::optional<std::string>();
-      keptOwn = own && !OwnText(*own).empty() && !import.ReplaceOwn;
-      if (keptOwn) return std::optional<std::string>();
-      const std::optional<DescChange> change = ChangeFor(*target, desc, encoding, f, why);
-      if (!change) return std::optional<std::string>();
-      return MergeDescriptions(current, {*change}, encoding);
+      std::vector<DescChange> changes;
+      for (Pending& file : dir.Files) {
+        // Decided on the file as this save reads it, afresh each time it does.
+        const std::optional<std::string> own =
+            FindDescription(current, KeyOf(file.File, f), encoding);
+        const std::optional<std::string> desc = Utf8TextIn(file.Import->Text, encoding);
+        file.Why = Unwritable::kNone;
+        file.KeptOwn = own && !OwnText(*own).empty() && !file.Import->ReplaceOwn &&
+                       !(desc && OwnText(*own) == *desc);
+        if (file.KeptOwn || (own && desc && OwnText(*own) == *desc)) continue;
+        if (std::optional<DescChange> change = ChangeFor(file.File, desc, encoding, f, file.Why)) {
+          changes.push_back(std::move(*change));
+        }
+      }
+      if (changes.empty()) return std::optional<std::string>();
+      return MergeDescriptions(current, changes, encoding);
     });
-    outcome.KeptOwn += keptOwn ? 1 : 0;
-    if (why == Unwritable::kNone) continue;
-    ++outcome.Problems;
-    if (why == Unwritable::kText) {
-      // Never written with stand-ins: a "?" would be a description nobody gave.
-      f.Err("NOTIX: " + Escaped(import.File, f) +
-            ": the text holds a character the description file (" +
-            (encoding.IsUtf8() ? "UTF-8" : "code page " + encoding.Name()) +
-            ") cannot hold; not imported");
-    } else {
-      f.Err(WhyUnwritable(why, import.File, f));
+    for (const Pending& file : dir.Files) {
+      outcome.KeptOwn += file.KeptOwn ? 1 : 0;
+      if (file.Why == Unwritable::kNone) continue;
+      ++outcome.Problems;
+      if (file.Why == Unwritable::kText) {
+        // Never written with stand-ins: a "?" would be a description nobody gave.
+        f.Err("NOTIX: " + Escaped(file.Import->File, f) +
+              ": the text holds a character the description file (" +
+              (encoding.IsUtf8() ? "UTF-8" : "code page " + encoding.Name()) +
+              ") cannot hold; not imported");
+      } else {
+        f.Err(WhyUnwritable(file.Why, file.Import->File, f));
+      }
     }
   }
   return outcome;
