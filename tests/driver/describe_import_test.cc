@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/describe.h"
 #include "dos/dos_posix.h"
+#include "driver/describe.h"
 #include "support/dos_double.h"
 #include "support/temp_drives.h"
 #include "support/temp_tree.h"
