@@ -204,6 +204,8 @@ void BuildCatalogue(Dos& dos, const std::string& scanPath, const std::string& pa
     throw RunEnding::HostFailure(err, std::move(where));
   }
   if (catalogue.Rows.Count() == 0) EndRun(EndCode::kNoFiles);
+  // Today the entries left out are those whose names no DOS program could hold.
+  catalogue.HiddenCount = dos.HeldNamesLeftOut();
   SortRows(catalogue.Rows);
   catalogue.DescEncoding =
       ReadDescFile(dos, descFile, catalogue.Descs, catalogue.ChoiceOfEncoding,

@@ -3,6 +3,7 @@
 // an item of the include list, sorted, with the known descriptions from
 // column 40.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,10 @@ struct Catalogue {
   EncodingChoice ChoiceOfEncoding;
   // The description file's encoding, as the build decided it.
   Encoding DescEncoding = Encoding::kCp437;
+  // How many entries of the directory the list leaves out, as the build
+  // found them (the description file itself is never counted): the list
+  // says so on the screen.
+  std::size_t HiddenCount = 0;
 };
 
 // Lists the entries of `scanPath` that the items of `patternList` match, as

@@ -74,13 +74,25 @@ ListOutcome ListSession::RunList(const PickColors& colors, int count) {
   return command == PickCommand::kSelect ? ListOutcome::Save : ListOutcome::Quit;
 }
 
+void ListSession::DrawPathRow(const std::string& fullSpec) {
+  // The path is kept whole; row 2 shows as much of it as DOS held, and
+  // less only where the count of what is left out needs the room.
+  std::size_t pathShown = kFullSpecShown;
+  if (hiddenCount_ > 0) {
+    const std::string count = "(" + std::to_string(hiddenCount_) + " hidden)";
+    const std::size_t countColumn = Screen::kColumns + 1 - Columns(count);
+    screen_.WriteAt(2, static_cast<int>(countColumn), count, startAttr_);
+    pathShown = std::min(pathShown, countColumn - 2);
+  }
+  screen_.WriteAt(2, 1, Cut(Cp437ToUtf8(fullSpec), pathShown), startAttr_);
+}
+
 ListOutcome ListSession::ShowListScreen(const std::string& fullSpec) {
   screen_.SetWindow(1, 1, screen_.Rows(), Screen::kColumns);
   screen_.SetTextAttr(startAttr_);
   screen_.ClearWindow();
   screen_.WriteField(1, 1, Screen::kColumns, kKeyHelp, reverseAttr_);
-  // The path is kept whole; row 2 shows as much of it as DOS held.
-  screen_.WriteAt(2, 1, Cut(Cp437ToUtf8(fullSpec), kFullSpecShown), startAttr_);
+  DrawPathRow(fullSpec);
   // Home reaches the editor as its first key: the run starts with the first
   // row's description open. A full buffer drops it.
   keyboard_.QueueKey(kKeyHome);

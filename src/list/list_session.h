@@ -50,6 +50,10 @@ class ListSession {
     mayHold_ = std::move(mayHold);
   }
 
+  // How many entries of the directory the list leaves out, counted on row 2
+  // after the path so that a missing file is no mystery; 0 shows nothing.
+  void SetHiddenCount(std::size_t count) { hiddenCount_ = count; }
+
   // Draws the two header rows, queues Home so that the run starts with the
   // first row's description open, and runs the list.
   ListOutcome ShowListScreen(const std::string& fullSpec);
@@ -88,6 +92,8 @@ class ListSession {
   bool ActOnOwnKey(const KeyEvent& event);
   // The description file can hold `ch`.
   bool DescriptionMayHold(char32_t ch) const;
+  // Row 2: the path, and the count of what the list leaves out.
+  void DrawPathRow(const std::string& fullSpec);
 
   Screen& screen_;
   Keyboard& keyboard_;
@@ -101,6 +107,7 @@ class ListSession {
   int current_ = 1;
   int first_ = 1;
   int listTop_ = 3;
+  std::size_t hiddenCount_ = 0;
   PickList* list_ = nullptr;  // while the list runs
   std::function<bool(char32_t)> mayHold_ = [](char32_t) { return true; };
 };

@@ -81,7 +81,8 @@ class ListRun {
     session->SetUpListColors();
     session->SetUpEditor();
     if (mayHold) session->SetDescriptionCharFilter(mayHold);
-    ListOutcome outcome = session->ShowListScreen("c:\\work\\*.*");
+    session->SetHiddenCount(hiddenCount);
+    ListOutcome outcome = session->ShowListScreen(fullSpec);
     EXPECT_EQ(keys->Remaining(), 0u) << "keys left over";
     return outcome;
   }
@@ -93,6 +94,8 @@ class ListRun {
   EntryTable entries;
   std::vector<int> sizes;  // the screen's rows at each resize
   std::function<bool(char32_t)> mayHold;
+  std::string fullSpec = "c:\\work\\*.*";
+  std::size_t hiddenCount = 0;
   std::unique_ptr<ScriptedKeys> keys;
   std::unique_ptr<ResizingKeys> resizing;
   std::unique_ptr<Keyboard> keyboard;
@@ -118,6 +121,28 @@ TEST(ListScreenTest, HeaderRowsAndColours) {
   EXPECT_EQ(s.RowText(7).substr(0, 6), "file05");
   EXPECT_EQ(s.At(7, 1).Attr, 0x1F);
   EXPECT_EQ(s.RowText(8), std::string(80, ' '));
+}
+
+TEST(ListScreenTest, RowTwoCountsWhatTheListLeavesOut) {
+  const std::string longSpec = "c:\\" + std::string(68, 'd') + "\\*.*";  // 75 columns
+  const struct {
+    std::size_t Hidden;
+    std::string FullSpec;
+    std::string Row;
+  } cases[] = {
+      {0, "c:\\work\\*.*", "c:\\work\\*.*"},
+      {3, "c:\\work\\*.*", PadRight("c:\\work\\*.*", 70) + "(3 hidden)"},
+      {1234, "c:\\work\\*.*", PadRight("c:\\work\\*.*", 67) + "(1234 hidden)"},
+      // The count keeps its place; the path gives up what it needs.
+      {12, longSpec, longSpec.substr(0, 68) + " (12 hidden)"},
+  };
+  for (const auto& c : cases) {
+    ListRun run(2);
+    run.hiddenCount = c.Hidden;
+    run.fullSpec = c.FullSpec;
+    run.Run(Keys({kKeyEsc, kKeyEsc}));
+    EXPECT_EQ(run.screen.RowText(2), PadRight(c.Row, 80)) << c.Hidden;
+  }
 }
 
 TEST(ListScreenTest, StartsWithTheFirstDescriptionOpenAndTheCursorOnColumn40) {
