@@ -63,12 +63,13 @@ class ListSession {
 
   // The list's command reader: turns its movement, save and quit keys into
   // the list's commands and opens the editor on the current row for every
-  // other key.
+  // other key. An Esc read here ends the run.
   PickCommand ReadListKey();
   // Edits the current row's description and returns what the list does next.
   PickCommand EditRow();
   // The editor's key reader: a few keys that users expect from other
   // programs become the editor's own, by the NumLock state of the moment.
+  // An Esc read here closes the editor.
   KeyEvent ReadEditKey();
 
   uint8_t ReverseAttr() const { return reverseAttr_; }
@@ -94,6 +95,14 @@ class ListSession {
   bool DescriptionMayHold(char32_t ch) const;
   // Row 2: the path, and the count of what the list leaves out.
   void DrawPathRow(const std::string& fullSpec);
+  // The first key in the buffer, as the list (`editorOpen` false) or the
+  // editor takes it: Esc and then a key, typed quickly, are two keys
+  // wherever the Alt key they look like has no binding; while the screen
+  // cannot be seen, keys other than the end keys, Ctrl-L and a resize are
+  // dropped. Not taken.
+  KeyEvent NextKey(bool editorOpen);
+  // The editor binds `event`, after the translation of its keys.
+  bool EditorBinds(const KeyEvent& event) const;
 
   Screen& screen_;
   Keyboard& keyboard_;

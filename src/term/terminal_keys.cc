@@ -162,10 +162,13 @@ std::optional<KeyEvent> TerminalKeys::TakeKey() {
     DecodeResult r = decoder_.Decode(bytes, noMoreBytes);
     if (r.status == DecodeStatus::kNeedMore) return std::nullopt;
     // A key sequence's start that the pause cut short: its rest may follow.
+    // It is no Esc and a typed key (Esc [ is no Esc and [): split, it would
+    // type the first byte of the sequence.
     if (noMoreBytes && r.bytesConsumed == bytes.size() &&
         decoder_.MatchKnownSequence(bytes).match == SequenceMatch::kPrefix) {
       cutShort_ = bytes;
       cutAt_ = std::chrono::steady_clock::now();
+      r.event.AfterEsc.reset();
     }
     Consume(r.bytesConsumed);
     TakeReply(r);

@@ -58,11 +58,10 @@ class TerminalKeys : public KeySource {
   // Hooks::CheckSignals ends it for.
   KeyEvent WaitKey() override;
 
-  // Whether an Esc now would end the run, as it ends the list: such an Esc
-  // waits kSlowLinkPause longer for the rest of a key sequence split over a
-  // slow link, so that the split never ends the run. Until the program
-  // says otherwise, every Esc is taken to end it.
-  void SetEscEndsRun(bool ends) { escEndsRun_ = ends; }
+  // An Esc that would end the run waits kSlowLinkPause longer for the rest
+  // of a key sequence split over a slow link, so that the split never ends
+  // the run. Until the program says otherwise, every Esc is taken to end it.
+  void SetEscEndsRun(bool ends) override { escEndsRun_ = ends; }
 
   // Reads the terminal's answers to queries until the one to the device
   // attributes query has come, for at most `limit`, so that none of them

@@ -34,7 +34,9 @@ std::vector<KeyEvent> operator+(std::vector<KeyEvent> a, const std::vector<KeyEv
 const std::vector<KeyEvent> kResize = {KeyEvent::Resized()};
 
 // The terminal's part in a resize, as the program joins them: the screen
-// takes its new size just before the keys report a resize.
+// takes its new size just before the keys report a resize. A size below 12
+// rows stands for a terminal too small for the list: the screen keeps its
+// size and cannot be seen.
 class ResizingKeys : public KeySource {
  public:
   ResizingKeys(KeySource& keys, Screen& screen, std::vector<int> sizes)
@@ -44,7 +46,11 @@ class ResizingKeys : public KeySource {
 
  private:
   std::optional<KeyEvent> Resized(std::optional<KeyEvent> event) {
-    if (event && event->Kind == KeyEventKind::kResize) screen_.Resize(sizes_.at(next_++));
+    if (event && event->Kind == KeyEventKind::kResize) {
+      const int rows = sizes_.at(next_++);
+      if (rows >= 12) screen_.Resize(rows);
+      screen_.SetVisible(rows >= 12);
+    }
     return event;
   }
   KeySource& keys_;
@@ -54,6 +60,14 @@ class ResizingKeys : public KeySource {
 };
 
 KeyEvent Pasted(std::string text) { return KeyEvent::Pasted(PastedText{std::move(text), false}); }
+
+// A key that came as Esc and then `alone`, the way a terminal sends it with
+// Alt (and the way Esc and then a key typed quickly arrive).
+std::vector<KeyEvent> EscThen(KeyCode alt, KeyEvent alone) {
+  KeyEvent event = alone.Kind == KeyEventKind::kKey ? KeyEvent(alt, false) : alone;
+  event.AfterEsc = std::make_shared<const KeyEvent>(std::move(alone));
+  return {event};
+}
 
 // A list of `count` files, file01 .. fileNN, each with the description
 // "desc NN" unless given.
@@ -355,6 +369,77 @@ TEST(ListResizeTest, ADescriptionBeingTypedSurvivesAndMovesWithItsRow) {
   EXPECT_EQ(kept.session->CurrentItem(), 25);
 }
 
+TEST(ListResizeTest, TheSizeNoticeHoldsEveryKeyButTheEndKeysAndCtrlL) {
+  const std::vector<KeyEvent> small = kResize;  // the terminal made too small
+  const std::vector<KeyEvent> large = kResize;  // and large enough again
+  std::vector<KeyEvent> unseenTyping = Typed("bc") + Keys({kKeyDown, kKeyCtrlPgDn, kKeyCtrlP});
+  unseenTyping.push_back(Pasted("pasted"));
+  unseenTyping.push_back(KeyEvent::Typed(U'\u20AC'));
+  const struct {
+    const char* How;
+    std::vector<KeyEvent> Keys;
+    std::vector<int> Sizes;
+    ListOutcome Outcome;
+    std::string Desc1;
+    int Current;
+  } cases[] = {
+      {"editor closed: nothing typed, nothing moved",
+       Keys({kKeyEsc}) + small + unseenTyping + large + Keys({kKeyF10}),
+       {8, 25},
+       ListOutcome::Save,
+       "desc 1",
+       1},
+      {"editor open: the edit kept as it was",
+       Typed("a") + small + unseenTyping + large + Keys({kKeyEnter, kKeyEsc}),
+       {8, 25},
+       ListOutcome::Quit,
+       "adesc 1",
+       2},
+      {"Esc closes the editor, then ends the run",
+       Typed("a") + small + Keys({kKeyEsc, kKeyEsc}),
+       {8},
+       ListOutcome::Quit,
+       "desc 1",
+       1},
+      {"F10 saves the edit",
+       Typed("a") + small + Keys({kKeyF10}),
+       {8},
+       ListOutcome::Save,
+       "adesc 1",
+       1},
+      {"Alt-F4 saves with the editor closed",
+       Keys({kKeyEsc}) + small + Keys({kKeyAltF4}),
+       {8},
+       ListOutcome::Save,
+       "desc 1",
+       1},
+      {"Esc and a key: the Esc acts, the key is held",
+       Typed("a") + small + EscThen(kKeyAltDown, KeyEvent(kKeyDown, false)) + Keys({kKeyF10}),
+       {8},
+       ListOutcome::Save,
+       "desc 1",
+       1},
+  };
+  for (const auto& c : cases) {
+    ListRun run(30);
+    run.sizes = c.Sizes;
+    EXPECT_EQ(run.Run(c.Keys), c.Outcome) << c.How;
+    EXPECT_EQ(run.Desc(1), c.Desc1) << c.How;
+    EXPECT_EQ(run.session->CurrentItem(), c.Current) << c.How;
+    for (int i = 2; i <= 30; ++i) EXPECT_FALSE(run.Changed(i)) << c.How << ", row " << i;
+    EXPECT_EQ(run.screen.Bells(), 0u) << c.How;
+  }
+
+  // Ctrl-L redraws as ever.
+  ListRun redrawn(3);
+  redrawn.sizes = {8, 25};
+  redrawn.Run(Keys({kKeyEsc}) + small + Keys({kKeyCtrlL}) + large + Keys({kKeyEsc}));
+  ListRun plain(3);
+  plain.sizes = {8, 25};
+  plain.Run(Keys({kKeyEsc}) + small + large + Keys({kKeyEsc}));
+  EXPECT_EQ(redrawn.screen.RedrawRequests(), plain.screen.RedrawRequests() + 1);
+}
+
 TEST(RowEditingTest, APasteGoesIntoTheCurrentDescriptionAsTypedText) {
   ListRun run(5, {"", "", "", "keep"});
   std::vector<KeyEvent> keys = Keys({kKeyEsc, kKeyDown, kKeyDown});
@@ -374,6 +459,80 @@ TEST(RowEditingTest, CtrlLRedrawsWithoutOpeningTheDescription) {
   EXPECT_EQ(run.screen.RedrawRequests(), 1u);
   EXPECT_FALSE(run.Changed(1));
   EXPECT_EQ(run.session->CurrentItem(), 2);
+}
+
+TEST(KeyReaderTest, EscThenAKeyIsTwoKeysWhereTheAltKeyIsUnbound) {
+  const std::vector<KeyEvent> escUp = EscThen(kKeyAltUp, KeyEvent(kKeyUp, false));
+  const std::vector<KeyEvent> escDown = EscThen(kKeyAltDown, KeyEvent(kKeyDown, false));
+  const std::vector<KeyEvent> escV = EscThen(0x2F00, KeyEvent(Char('v'), false));  // Alt-V
+  const std::vector<KeyEvent> escF4 = EscThen(kKeyAltF4, KeyEvent(kKeyF4, false));
+  const std::vector<KeyEvent> escEuro = EscThen(0, KeyEvent::Typed(U'\u20AC'));
+  const std::vector<KeyEvent> onRowTwo = Keys({kKeyEsc, kKeyDown}) + Typed("q");
+  const struct {
+    const char* How;
+    std::vector<KeyEvent> Keys;
+    ListOutcome Outcome;
+    std::string Desc1, Desc2;
+    int Current;
+  } cases[] = {
+      {"Esc, Up: the edit undone, then up", onRowTwo + escUp + Typed("z") + Keys({kKeyF10}),
+       ListOutcome::Save, "zdesc 1", "desc 2", 1},
+      {"Esc, a letter: the edit undone, then the letter", onRowTwo + escV + Keys({kKeyF10}),
+       ListOutcome::Save, "desc 1", "vdesc 2", 2},
+      {"Esc, a character beyond ASCII", onRowTwo + escEuro + Keys({kKeyF10}), ListOutcome::Save,
+       "desc 1", "\u20ACdesc 2", 2},
+      {"Esc, Down with the editor open", Typed("x") + escDown + Typed("y") + Keys({kKeyF10}),
+       ListOutcome::Save, "desc 1", "ydesc 2", 2},
+      {"Esc, Down with the editor closed: the Esc ends the run", Keys({kKeyEsc}) + escDown,
+       ListOutcome::Quit, "desc 1", "desc 2", 1},
+      {"Alt-F4 whole with the editor open", Typed("x") + escF4, ListOutcome::Save, "xdesc 1",
+       "desc 2", 1},
+      {"Alt-F4 whole with the editor closed", Keys({kKeyEsc}) + escF4, ListOutcome::Save, "desc 1",
+       "desc 2", 1},
+  };
+  for (const auto& c : cases) {
+    ListRun run(3);
+    EXPECT_EQ(run.Run(c.Keys), c.Outcome) << c.How;
+    EXPECT_EQ(run.Desc(1), c.Desc1) << c.How;
+    EXPECT_EQ(run.Desc(2), c.Desc2) << c.How;
+    EXPECT_EQ(run.session->CurrentItem(), c.Current) << c.How;
+    EXPECT_EQ(run.screen.Bells(), 0u) << c.How;
+  }
+}
+
+// Records what the list tells the keys of the Esc: whether one read now
+// would end the run.
+class EscListeningKeys : public KeySource {
+ public:
+  explicit EscListeningKeys(std::vector<KeyEvent> script)
+      : keys_(std::move(script), ScriptedKeys::Pace::kOneByOne) {}
+  std::optional<KeyEvent> PollKey() override { return keys_.PollKey(); }
+  KeyEvent WaitKey() override {
+    const KeyEvent event = keys_.WaitKey();
+    escEndedRun.push_back(escEndsRun_);
+    return event;
+  }
+  void SetEscEndsRun(bool ends) override { escEndsRun_ = ends; }
+  std::vector<bool> escEndedRun;  // as each key was waited for
+
+ private:
+  ScriptedKeys keys_;
+  bool escEndsRun_ = true;
+};
+
+TEST(KeyReaderTest, OnlyTheListsEscEndsTheRun) {
+  // Typing opens the editor; Esc closes it; the next Esc ends the run.
+  EscListeningKeys keys(Typed("a") + Keys({kKeyEsc, kKeyEsc}));
+  Screen screen(25, 0x07);
+  screen.AllowDrawing(true);
+  EntryTable rows;
+  rows.Add(PadRight("file01", 12) + "      123  12/31/93 02:05p ", RowKind::kFile);
+  Keyboard keyboard(keys);
+  ListSession session(screen, keyboard, rows, 0x07);
+  session.SetUpListColors();
+  session.SetUpEditor();
+  EXPECT_EQ(session.ShowListScreen("c:\\*.*"), ListOutcome::Quit);
+  EXPECT_EQ(keys.escEndedRun, (std::vector<bool>{false, false, true}));
 }
 
 TEST(RowEditingTest, CharactersADescriptionCannotHoldRingTheBellAndGoNowhere) {
@@ -432,6 +591,12 @@ TEST(RowEditingTest, ARowShowingStandInsIsNotEdited) {
   EXPECT_FALSE(run.Changed(1));
   EXPECT_EQ(run.screen.Bells(), 4u);  // x, Ctrl-Y, Ctrl-P and the paste; not the moves
   EXPECT_EQ(run.Desc(2), "ydesc 2");  // the next row is edited as ever
+
+  ListRun altF4(2, {"??"});
+  altF4.entries[1].Editable = false;
+  EXPECT_EQ(altF4.Run(Keys({kKeyAltF4})), ListOutcome::Save) << "Alt-F4 saves as F10 does";
+  EXPECT_FALSE(altF4.Changed(1));
+  EXPECT_EQ(altF4.screen.Bells(), 0u);
 }
 
 TEST(KeyTranslationTest, KeypadKeysActAlikeWhateverTheNumLockState) {
