@@ -28,7 +28,11 @@ constexpr char kEscByte = '\x1b';
 std::chrono::milliseconds TerminalKeys::Pause() const {
   const bool sequenceStart = !pending_.empty() && pending_[0] == kEscByte &&
                              decoder_.MatchKnownSequence(pending_).match == SequenceMatch::kPrefix;
-  return escEndsRun_ && sequenceStart ? escPause_ + kSlowLinkPause : escPause_;
+  // A sequence begun past its Esc (Esc [, Esc O) keeps no lone Esc
+  // waiting, and cut short it would lose its key: it waits the further
+  // moment whatever an Esc would do.
+  const bool begun = sequenceStart && pending_.size() > 1;
+  return (escEndsRun_ && sequenceStart) || begun ? escPause_ + kSlowLinkPause : escPause_;
 }
 
 bool TerminalKeys::EscPauseOver() const {

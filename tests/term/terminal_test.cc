@@ -348,10 +348,11 @@ TEST(TerminalKeysTest, ASplitKeyNeitherEndsTheRunNorIsTyped) {
       // Where Esc would end the run, it waits a further moment: Down.
       {"Esc | [B, Esc ends the run", {"\x1b", "[B"}, true, {kKeyDown}, 0},
       {"Esc [ | B, Esc ends the run", {"\x1b[", "B"}, true, {kKeyDown}, 0},
-      // Elsewhere the pause cuts it short, and the rest is dropped with
-      // the bell; keys after it are keys again.
+      // Elsewhere the pause cuts a lone Esc short, and the rest is dropped
+      // with the bell; keys after it are keys again.
       {"Esc | [B, Esc closes the editor", {"\x1b", "[B", "x"}, false, {kKeyEsc, 0x2D78}, 1},
-      {"Esc [ | B, Esc closes the editor", {"\x1b[", "B"}, false, {0x1A00}, 1},
+      // A sequence begun past its Esc waits as long wherever it comes.
+      {"Esc [ | B, Esc closes the editor", {"\x1b[", "B"}, false, {kKeyDown}, 0},
       // Esc, then a key that continues no sequence: two keys, not Alt.
       {"Esc | x, Esc ends the run", {"\x1b", "x"}, true, {kKeyEsc, 0x2D78}, 0},
       {"Esc | Down, Esc ends the run", {"\x1b", "\x1b[B"}, true, {kKeyEsc, kKeyDown}, 0},
@@ -372,6 +373,9 @@ TEST(TerminalKeysTest, ASplitKeyNeitherEndsTheRunNorIsTyped) {
   const SlowLinkResult late = KeysOverASlowLink({"\x1b", "[B"}, 500ms, true);
   EXPECT_EQ(late.keys, std::vector<KeyCode>{kKeyEsc});
   EXPECT_EQ(late.bells, 1);
+  const SlowLinkResult lateBegun = KeysOverASlowLink({"\x1b[", "B"}, 500ms, false);
+  EXPECT_EQ(lateBegun.keys, std::vector<KeyCode>{0x1A00}) << "nothing typed";
+  EXPECT_EQ(lateBegun.bells, 1);
 }
 
 TEST(TerminalKeysTest, AnswersOnTheirWayAreReadAndKeysKept) {
