@@ -61,7 +61,9 @@ void Keyboard::SplitEscPrefix() {
 bool Keyboard::QueueKey(KeyCode code) {
   Fill();
   if (count_ >= kCapacity) return false;
-  Push(KeyEvent(code, numLock_));
+  KeyEvent event(code, numLock_);
+  event.Queued = true;
+  Push(std::move(event));
   return true;
 }
 

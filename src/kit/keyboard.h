@@ -74,6 +74,7 @@ struct KeyEvent {
   char32_t Char = 0;     // typed text's character
   bool NumLock = false;  // the NumLock state when a key was pressed
   PastedText Paste;      // a paste's text
+  bool Queued = false;   // queued by the program itself (Keyboard::QueueKey), not typed
   // Set when the event came as Esc followed by another key, the way most
   // terminals send Alt with a key: the event is that key with Alt, and this
   // the key alone. Typed quickly, Esc and then a key look the same; a

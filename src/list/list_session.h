@@ -98,7 +98,7 @@ class ListSession {
   // The first key in the buffer, as the list (`editorOpen` false) or the
   // editor takes it: Esc and then a key, typed quickly, are two keys
   // wherever the Alt key they look like has no binding; while the screen
-  // cannot be seen, keys other than the end keys, Ctrl-L and a resize are
+  // cannot be seen, typed keys other than the end keys and Ctrl-L are
   // dropped. Not taken.
   KeyEvent NextKey(bool editorOpen);
   // The editor binds `event`, after the translation of its keys.

@@ -136,7 +136,9 @@ KeyEvent ListSession::NextKey(bool editorOpen) {
     const bool bound = EditorBinds(first) || (!editorOpen && IsListKey(first));
     if (first.AfterEsc && !bound) keyboard_.SplitEscPrefix();
     KeyEvent event = keyboard_.PeekKey();
-    if (screen_.Visible() || ActsUnseen(event)) return event;
+    // What the program queued for itself (the Home that opens the first
+    // description) acts as ever: the list comes up as it always does.
+    if (screen_.Visible() || event.Queued || ActsUnseen(event)) return event;
     keyboard_.ReadKey();
   }
 }

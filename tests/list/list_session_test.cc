@@ -440,6 +440,17 @@ TEST(ListResizeTest, TheSizeNoticeHoldsEveryKeyButTheEndKeysAndCtrlL) {
   EXPECT_EQ(redrawn.screen.RedrawRequests(), plain.screen.RedrawRequests() + 1);
 }
 
+TEST(ListResizeTest, StartedBehindTheNoticeTheListComesUpAsEver) {
+  // Typing under the notice goes nowhere; once the terminal is large
+  // enough the first description is open, so Esc closes it.
+  ListRun run(3);
+  run.sizes = {25};
+  run.screen.SetVisible(false);
+  EXPECT_EQ(run.Run(Typed("x") + kResize + Keys({kKeyEsc}) + Typed("z") + Keys({kKeyF10})),
+            ListOutcome::Save);
+  EXPECT_EQ(run.Desc(1), "zdesc 1");
+}
+
 TEST(RowEditingTest, APasteGoesIntoTheCurrentDescriptionAsTypedText) {
   ListRun run(5, {"", "", "", "keep"});
   std::vector<KeyEvent> keys = Keys({kKeyEsc, kKeyDown, kKeyDown});
