@@ -9,12 +9,20 @@
 namespace notix {
 namespace {
 
-constexpr std::size_t kFullSpecShown = 79;
-
 constexpr int kListTop = 3;
 // A blank, the up and down arrows, then the keys.
 constexpr std::string_view kKeyHelp =
     " \u2191,\u2193,PgUp,PgDn,Ctrl-PgUp,Ctrl-PgDn to select     Esc quits    F10 saves";
+
+// Row 2 across `columns`: the path, kept whole, shown as far as the last
+// column but one, and less only where the count of the entries the list
+// leaves out needs the room at the row's end. No count when none is left out.
+std::string PathRowText(const std::string& path, std::size_t hiddenCount, std::size_t columns) {
+  if (hiddenCount == 0) return Cut(path, columns - 1);
+  const std::string count = "(" + std::to_string(hiddenCount) + " hidden)";
+  const std::size_t pathRoom = columns - Columns(count) - 1;
+  return PadRight(Cut(path, pathRoom), pathRoom + 1) + count;
+}
 
 }  // namespace
 
@@ -75,16 +83,9 @@ ListOutcome ListSession::RunList(const PickColors& colors, int count) {
 }
 
 void ListSession::DrawPathRow(const std::string& fullSpec) {
-  // The path is kept whole; row 2 shows as much of it as DOS held, and
-  // less only where the count of what is left out needs the room.
-  std::size_t pathShown = kFullSpecShown;
-  if (hiddenCount_ > 0) {
-    const std::string count = "(" + std::to_string(hiddenCount_) + " hidden)";
-    const std::size_t countColumn = Screen::kColumns + 1 - Columns(count);
-    screen_.WriteAt(2, static_cast<int>(countColumn), count, startAttr_);
-    pathShown = std::min(pathShown, countColumn - 2);
-  }
-  screen_.WriteAt(2, 1, Cut(Cp437ToUtf8(fullSpec), pathShown), startAttr_);
+  const auto columns = static_cast<std::size_t>(Screen::kColumns);
+  screen_.WriteField(2, 1, Screen::kColumns,
+                     PathRowText(Cp437ToUtf8(fullSpec), hiddenCount_, columns), startAttr_);
 }
 
 ListOutcome ListSession::ShowListScreen(const std::string& fullSpec) {
