@@ -258,6 +258,39 @@ TEST_F(E2eUserTerminalTest, WithEscDelayADownSplitOverASlowLinkMovesDown) {
   }
 }
 
+TEST_F(E2eUserTerminalTest, WithTheDefaultDelayADownSplitAfterItsEscNeitherTypesNorQuits) {
+  // 150 ms after the Esc is past the default pause. With the description
+  // closed the Esc would end the list: it waits the further moment, and the
+  // key is Down. With it open the Esc closes it, and the late rest is
+  // dropped, not typed.
+  const struct {
+    const char* what;
+    bool closeFirst;
+    std::pair<int, int> cursor;
+  } cases[] = {{"closed", true, {40, 4}}, {"open", false, {40, 3}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    tree.File("WORK/a.txt", "x");
+    tree.File("WORK/b.txt", "x");
+    std::filesystem::remove(tree.Path("WORK/DESCRIPT.ION"));
+    auto session = StartList({"*.txt"});
+    session->Type("q");
+    ASSERT_TRUE(session->WaitFor("q"));
+    if (c.closeFirst) session->SendBytes("1b");
+    std::this_thread::sleep_for(300ms);
+    session->SendBytes("1b");
+    std::this_thread::sleep_for(150ms);
+    session->SendBytes("5b 42");  // [ B
+    std::this_thread::sleep_for(600ms);
+    EXPECT_EQ(session->Cursor(), c.cursor) << session->Capture();
+    session->Type("z");
+    session->Keys("F10");
+    EXPECT_EQ(session->WaitForExit(), 0);
+    const std::string row = c.closeFirst ? "b.txt" : "a.txt";
+    EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), row + " z\r\n");
+  }
+}
+
 TEST_F(E2eUserTerminalTest, CtrlZHandsTheTerminalToTheShellAndFgBringsTheListBack) {
   Files({"a.txt", "b.txt"});
   // An interactive shell, with job control.
