@@ -89,7 +89,7 @@ int RunDescribeCommand(const std::vector<std::string>& args, notix::Dos& dos,
 
 int RunOnTerminal(const notix::CommandArguments& args, notix::Dos& dos, notix::Terminal& terminal,
                   std::optional<notix::Encoding> codePage) {
-  notix::Screen screen(terminal.Rows(), kStartAttr);
+  notix::Screen screen(terminal.Rows(), kStartAttr, terminal.CurrentColumns());
   screen.AllowDrawing(true);
   screen.SetPlainSink(terminal.PlainSink());
   notix::Keyboard keyboard(terminal.Keys());
@@ -99,8 +99,8 @@ int RunOnTerminal(const notix::CommandArguments& args, notix::Dos& dos, notix::T
   // program needs; the list learns of it from the keys. A terminal too
   // small for the list hides the screen behind a notice.
   screen.SetVisible(!terminal.TooSmall());
-  terminal.SetResizeHook([&](int rows, int) {
-    if (rows >= notix::Terminal::kMinRows) screen.Resize(rows);
+  terminal.SetResizeHook([&](int rows, int cols) {
+    screen.Resize(rows >= notix::Terminal::kMinRows ? rows : screen.Rows(), cols);
     screen.SetVisible(!terminal.TooSmall());
   });
   notix::Facilities facilities{.Dos = dos,

@@ -198,7 +198,7 @@ TEST_F(E2eUserTerminalTest, TheListFollowsTheTerminalsSizeAndLosesNothing) {
 }
 
 TEST_F(E2eUserTerminalTest, StartedTooSmallTheListWaitsBehindTheNoticeAndCountsWhatIsLeftOut) {
-  Files({"a.txt", "b.txt", "with blank.txt"});  // a blank: no DOS name, left out
+  Files({"a.txt", "b.txt", ".notes.txt"});  // a dot-file: hidden, left out
   auto session = Start({"*.txt"}, "", 60, 10);
   ASSERT_TRUE(session->WaitFor("The terminal must have at least 80 columns and 12 rows."))
       << session->Capture();
