@@ -96,9 +96,12 @@ int RunOnTerminal(const notix::CommandArguments& args, notix::Dos& dos, notix::T
   // The screen is shown whenever the program waits for a key.
   keyboard.SetBeforeWait([&] { terminal.Present(screen); });
   // The screen follows the terminal's size, never below the least the
-  // program needs; the list learns of it from the keys.
+  // program needs; the list learns of it from the keys. A terminal too
+  // small for the list hides the screen behind a notice.
+  screen.SetVisible(!terminal.TooSmall());
   terminal.SetResizeHook([&](int rows, int cols) {
     screen.Resize(rows >= notix::Terminal::kMinRows ? rows : screen.Rows(), cols);
+    screen.SetVisible(!terminal.TooSmall());
   });
   notix::Facilities facilities{.Dos = dos,
                                .Screen = screen,

@@ -84,6 +84,7 @@ std::vector<DescChange> Changes(const RunState& run) {
     WriteListing(run);
     EndRun(EndCode::kOrdinary);
   }
+  list->SetHiddenCount(run.Catalogue.HiddenCount);
   if (list->ShowListScreen(paths.FullSpec) == ListOutcome::Save) {
     run.Saving = true;
     WriteDescFile(f.Dos, paths.DescFile, Changes(run), run.Catalogue.DescEncoding);
