@@ -1,7 +1,9 @@
 #include "catalogue/desc_merge.h"
 
 #include <algorithm>
+#include <deque>
 #include <map>
+#include <unordered_set>
 
 #include "catalogue/desc_lines.h"
 #include "catalogue/records.h"
@@ -37,21 +39,26 @@ std::vector<std::size_t> RecordLines(const FileLines& file) {
 }
 
 // The line of the first record of each change's file, and the change it
-// gets; changes that no record belongs to are left out.
+// gets; changes that no record belongs to are left out. Of several changes
+// of one file, each takes the next of its records.
 std::map<std::size_t, std::size_t> FirstRecords(std::string_view current, const FileLines& file,
                                                 const std::vector<std::size_t>& records,
                                                 const std::vector<DescChange>& changes,
                                                 Encoding encoding) {
+  std::unordered_map<DescKey, std::deque<std::size_t>, DescKeyHash> waiting;  // key -> changes
+  for (std::size_t c = 0; c < changes.size(); ++c) waiting[changes[c].Key].push_back(c);
   std::map<std::size_t, std::size_t> rewrites;  // line -> change
-  std::vector<bool> found(changes.size(), false);
   for (std::size_t line : records) {
-    const std::string_view text = LineText(current, file.Lines[line]);
-    for (std::size_t c = 0; c < changes.size(); ++c) {
-      if (found[c] || !RecordMatches(text, changes[c].Key, encoding)) continue;
-      found[c] = true;
-      rewrites.emplace(line, c);
-      break;
+    // The record goes to the first change still waiting among its keys'.
+    std::deque<std::size_t>* taker = nullptr;
+    for (const DescKey& key : KeysOfRecord(LineText(current, file.Lines[line]), encoding)) {
+      const auto found = waiting.find(key);
+      if (found == waiting.end() || found->second.empty()) continue;
+      if (taker == nullptr || found->second.front() < taker->front()) taker = &found->second;
     }
+    if (taker == nullptr) continue;
+    rewrites.emplace(line, taker->front());
+    taker->pop_front();
   }
   return rewrites;
 }
@@ -95,20 +102,35 @@ DescKey KeyForBytes(std::string_view nameBytes) {
   return DescKey{false, AsciiLowerCase(nameBytes)};
 }
 
-bool RecordMatches(std::string_view text, const DescKey& key, Encoding encoding) {
+std::vector<DescKey> KeysOfRecord(std::string_view text, Encoding encoding) {
+  std::vector<DescKey> keys;
   const std::optional<WrittenName> written = NameOf(text);
-  if (!written) return false;
-  if (key.Listable) {
-    if (written->Quoted || written->Name.starts_with('"')) return false;
+  if (!written) return keys;
+  if (!written->Quoted && !written->Name.starts_with('"')) {
     const DecodedText name = DecodeText(written->Name, encoding);
-    return name.Lossless && Columns(name.Text) <= kNameMax && LowerCaseMap(name.Text) == key.Name;
+    if (name.Lossless && Columns(name.Text) <= kNameMax) {
+      keys.push_back(DescKey{true, LowerCaseMap(name.Text)});
+    }
   }
-  return AsciiLowerCase(written->Name) == key.Name;
+  keys.push_back(KeyForBytes(written->Name));
+  return keys;
+}
+
+bool RecordMatches(std::string_view text, const DescKey& key, Encoding encoding) {
+  const std::vector<DescKey> keys = KeysOfRecord(text, encoding);
+  return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
 std::string NameForNewRecord(std::string_view nameBytes, const DescKey& key) {
   if (key.Listable) return std::string(nameBytes);
-  return "\"" + std::string(nameBytes) + "\"";
+  // Appended piece by piece: gcc 12 at -O3 warns falsely of overlap on
+  // "\"" + std::string(...).
+  std::string quoted;
+  quoted.reserve(nameBytes.size() + 2);
+  quoted += '"';
+  quoted += nameBytes;
+  quoted += '"';
+  return quoted;
 }
 
 bool BreaksRecordLine(std::string_view text) {
@@ -176,6 +198,7 @@ std::optional<std::string> RemoveDescriptions(std::string_view current,
                                               const std::vector<DescKey>& keys, Encoding encoding) {
   const FileLines file = SplitLines(current, encoding);
   const std::vector<std::size_t> records = RecordLines(file);
+  const std::unordered_set<DescKey, DescKeyHash> removed(keys.begin(), keys.end());
   // Where the output stands when a line is left out: a line-end character
   // that follows must not join the line before, as a second character of a
   // one-character line end, or as the end of a byte-order mark left alone.
@@ -183,14 +206,14 @@ std::optional<std::string> RemoveDescriptions(std::string_view current,
   Ending ending = Ending::kLineStart;
   std::string out;
   std::size_t copied = 0;
-  bool removed = false;
+  bool anyRemoved = false;
   for (std::size_t index = 0; index < file.Lines.size(); ++index) {
     const LineSpan& line = file.Lines[index];
     const std::string_view text = LineText(current, line);
     const bool isRecord = std::binary_search(records.begin(), records.end(), index);
-    const bool matches = isRecord && std::any_of(keys.begin(), keys.end(), [&](const DescKey& key) {
-                           return RecordMatches(text, key, encoding);
-                         });
+    const bool matches =
+        isRecord && std::ranges::any_of(KeysOfRecord(text, encoding),
+                                        [&](const DescKey& key) { return removed.contains(key); });
     if (!matches) {
       if (ending == Ending::kAfterMark && line.Start == line.TextEnd) {
         out += file.LfOnly ? "\n\n" : "\r\n";
@@ -200,13 +223,13 @@ std::optional<std::string> RemoveDescriptions(std::string_view current,
       ending = line.End - line.TextEnd == 1 ? Ending::kOneCharacterEnd : Ending::kLineStart;
       continue;
     }
-    removed = true;
+    anyRemoved = true;
     // A byte-order mark before the first record stays.
     out.append(current.substr(copied, line.TextStart - copied));
     copied = line.End;
     if (line.TextStart > line.Start) ending = Ending::kAfterMark;
   }
-  if (!removed) return std::nullopt;
+  if (!anyRemoved) return std::nullopt;
   // What follows the last line (a Ctrl-Z that ended the reading) must
   // still start a line.
   if (IsLineEndAt(current, copied) && copied == file.Stop) {
@@ -219,17 +242,27 @@ std::optional<std::string> RemoveDescriptions(std::string_view current,
 
 std::optional<std::string> FindDescription(std::string_view current, const DescKey& key,
                                            Encoding encoding) {
-  const FileLines file = SplitLines(current, encoding);
-  for (std::size_t index : RecordLines(file)) {
-    const LineSpan& line = file.Lines[index];
-    const std::string_view text = LineText(current, line);
-    if (!RecordMatches(text, key, encoding)) continue;
-    // The whole description, however long, up to a NUL.
-    std::string_view whole = current.substr(line.TextStart, line.TextEnd - line.TextStart);
-    whole = whole.substr(0, whole.find('\0'));
-    return std::string(whole.substr(std::min(NameOf(text)->DescStart, whole.size())));
+  return DescIndex(current, encoding).Find(key);
+}
+
+DescIndex::DescIndex(std::string_view current, Encoding encoding)
+    : current_(current), file_(SplitLines(current, encoding)) {
+  for (std::size_t index : RecordLines(file_)) {
+    for (DescKey& key : KeysOfRecord(LineText(current_, file_.Lines[index]), encoding)) {
+      firstLines_.try_emplace(std::move(key), index);  // the first record stays
+    }
   }
-  return std::nullopt;
+}
+
+std::optional<std::string> DescIndex::Find(const DescKey& key) const {
+  const auto found = firstLines_.find(key);
+  if (found == firstLines_.end()) return std::nullopt;
+  const LineSpan& line = file_.Lines[found->second];
+  // The whole description, however long, up to a NUL.
+  std::string_view whole = current_.substr(line.TextStart, line.TextEnd - line.TextStart);
+  whole = whole.substr(0, whole.find('\0'));
+  const std::size_t descStart = NameOf(LineText(current_, line))->DescStart;
+  return std::string(whole.substr(std::min(descStart, whole.size())));
 }
 
 }  // namespace notix

@@ -10,8 +10,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "catalogue/desc_lines.h"
 #include "codepage/encoding.h"
 
 namespace notix {
@@ -35,6 +37,14 @@ std::optional<WrittenName> NameOf(std::string_view text);
 struct DescKey {
   bool Listable = true;
   std::string Name;  // listable: UTF-8 in lower case; else the bytes in the file's encoding
+
+  bool operator==(const DescKey&) const = default;
+};
+
+struct DescKeyHash {
+  std::size_t operator()(const DescKey& key) const {
+    return std::hash<std::string>()(key.Name) ^ static_cast<std::size_t>(key.Listable);
+  }
 };
 
 // The key for a file named `name` (UTF-8, as the list shows it) whose host
@@ -46,7 +56,14 @@ DescKey KeyForName(std::string_view name, std::string_view hostBytes, Encoding h
 // any name a row could not have is.
 DescKey KeyForBytes(std::string_view nameBytes);
 
-// Whether the record in `text` belongs to `key`.
+// The keys that find the record in `text`: the one rule of which record
+// belongs to which file. A listable key where the name as written is one a
+// row could have, and the key of the name's own bytes; none for a line that
+// names no file. Every look-up, by one record or by an index of them all,
+// follows it.
+std::vector<DescKey> KeysOfRecord(std::string_view text, Encoding encoding);
+
+// Whether the record in `text` belongs to `key`: one of its KeysOfRecord.
 bool RecordMatches(std::string_view text, const DescKey& key, Encoding encoding);
 
 // The name as a new record of `key`'s file writes it: in quotes when a row
@@ -94,5 +111,19 @@ std::optional<std::string> RemoveDescriptions(std::string_view current,
 // it, up to the line end (or a NUL); nothing when there is no record.
 std::optional<std::string> FindDescription(std::string_view current, const DescKey& key,
                                            Encoding encoding);
+
+// The records of one description file by their keys, for many look-ups
+// over one reading: each answers as FindDescription does. The bytes must
+// outlive the index.
+class DescIndex {
+ public:
+  DescIndex(std::string_view current, Encoding encoding);
+  std::optional<std::string> Find(const DescKey& key) const;
+
+ private:
+  std::string_view current_;
+  FileLines file_;
+  std::unordered_map<DescKey, std::size_t, DescKeyHash> firstLines_;  // key -> its first record
+};
 
 }  // namespace notix
