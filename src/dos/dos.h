@@ -270,6 +270,16 @@ class Dos {
   // The file `dosName` in the directory where `file` lies, found as
   // LocateFile finds a name.
   virtual HeldFile LocateBeside(const HeldFile& file, std::string_view dosName) = 0;
+  // The files the host paths name, each as LocateHostFile locates it, in
+  // the same order. Paths whose files lie in one directory, however they
+  // spell it, share one Place: the directory is opened once.
+  virtual std::vector<HeldFile> LocateHostFiles(const std::vector<std::string>& hostPaths) = 0;
+  // `file` as its directory spells it now, for a save: the same file while
+  // something stands under its name, or while the directory is unchanged
+  // since the file was located; else the name it was located by is found
+  // again, as LocateBeside finds one, so that a file another program
+  // created meanwhile in another spelling is the one saved.
+  virtual HeldFile LocateAgain(const HeldFile& file) = 0;
 
   // --- Attributes (never through a symbolic link) -----------------------
   // 0, or the host's errno value (ELOOP for a symbolic link).

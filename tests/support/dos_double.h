@@ -84,6 +84,10 @@ class DosDouble : public Dos {
   HeldFile LocateBeside(const HeldFile& file, std::string_view dosName) override {
     return inner_.LocateBeside(file, dosName);
   }
+  std::vector<HeldFile> LocateHostFiles(const std::vector<std::string>& hostPaths) override {
+    return inner_.LocateHostFiles(hostPaths);
+  }
+  HeldFile LocateAgain(const HeldFile& file) override { return inner_.LocateAgain(file); }
 
   int GetAttributes(const HeldFile& file, uint8_t& attr) override;
   int SetAttributes(const HeldFile& file, uint8_t attr) override;
