@@ -40,7 +40,7 @@ TEST_F(E2eDescribeTest, SetThenGetAndTheOtherLinesStay) {
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "A.TXT " + text + "\r\n" + others + "\r\n");
   ProgramResult got = Run({"--get", "a.txt", "b.txt"});
   EXPECT_EQ(got.ExitCode, 0);
-  EXPECT_EQ(got.Out, "a.txt\t" + text + "\nb.txt\t\n");
+  EXPECT_EQ(got.Out, "a.txt\t" + text + "\nb.txt\n");  // no record: the name alone
   // The list shows the first 40 characters.
   ProgramResult listed = Run({"a.txt"});
   EXPECT_EQ(listed.Out.substr(39), std::string(40, 't') + "\n");
@@ -254,7 +254,7 @@ TEST_F(E2eDescribeTest, NamesAndDescriptionsReadBackThroughTheEscape) {
             "a.txt bad\xFF\x9B"
             "1m\r\n");
   got = Run({"--get", "a.txt", "bad\xFF.txt"}, "WORK", NOTIX_BINARY, {{"NOTIX_CODEPAGE", "UTF-8"}});
-  EXPECT_EQ(got.Out, "a.txt\tbad\\xFF\\x9B1m\nbad\\xFF.txt\t\n");
+  EXPECT_EQ(got.Out, "a.txt\tbad\\xFF\\x9B1m\nbad\\xFF.txt\n");
   // In a locale that is not UTF-8 the text is code page 437, whose letters
   // at 0x80 to 0x9F a terminal there may take for controls: escaped too.
   tree.File("WORK/DESCRIPT.ION",
