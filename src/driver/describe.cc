@@ -86,6 +86,7 @@ struct Target {
   std::string DosName;   // its name as text
   bool Decoded = true;   // the name has a code page 437 form
   bool Refused = false;  // a description file
+  bool Exists = false;   // something stands under its name
   // Its directory among Targets::Directories; none for a path that names
   // no file (empty, or the host root), or a refused one.
   std::optional<std::size_t> Directory;
@@ -124,16 +125,13 @@ Targets Locate(const std::vector<std::string>& paths, DescribeFacilities& f) {
     if (target.File.HostName.empty()) continue;
     target.DosName = DecodeText(target.File.HostName, HostEncoding(f)).Text;
     target.Decoded = EncodeText(target.DosName, Encoding::kCp437).has_value();
+    target.Exists = f.Dos.Inspect(target.File) != FileKind::kMissing;
     const auto [at, added] = byPlace.try_emplace(target.File.Place.get(), byPlace.size());
     if (added) targets.Directories.push_back({f.Dos.LocateBeside(target.File, "DESCRIPT.ION"), {}});
     targets.Directories[at->second].Members.push_back(which[k]);
     target.Directory = at->second;
   }
   return targets;
-}
-
-bool Exists(const Target& target, DescribeFacilities& f) {
-  return f.Dos.Inspect(target.File) != FileKind::kMissing;
 }
 
 // The description's bytes as the locale writes text, as --set takes it back.
@@ -250,7 +248,7 @@ int Get(const std::vector<std::string>& files, DescribeFacilities& f, ScriptOutp
     const DescIndex index(bytes, encoding);
     for (std::size_t i : dir.Members) {
       const Target& target = targets.Files[i];
-      if (!Exists(target, f)) {
+      if (!target.Exists) {
         report(i, kNoSuchFile);
         continue;
       }
@@ -332,8 +330,7 @@ DirectoryPlan Plan(const Targets& targets, const TargetDirectory& dir,
     const Edit& edit = edits[i];
     const DescKey key = KeyOf(target, f, plan.FileEncoding);
     const std::optional<std::string> found = index.Find(key);
-    const bool exists = Exists(target, f);
-    if (!exists && (edit.Text || !found)) {
+    if (!target.Exists && (edit.Text || !found)) {
       // Neither a file nor a record: most likely a typing error, not to be
       // passed over in silence. A file that is gone is exactly the one
       // whose records are to go.
