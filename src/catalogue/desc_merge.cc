@@ -152,7 +152,13 @@ std::optional<std::string> MergeDescriptions(std::string_view current,
                                              const std::vector<DescChange>& changes,
                                              Encoding encoding) {
   if (changes.empty()) return std::nullopt;
-  const FileLines file = SplitLines(current, encoding);
+  return MergeDescriptions(current, SplitLines(current, encoding), changes, encoding);
+}
+
+std::optional<std::string> MergeDescriptions(std::string_view current, const FileLines& file,
+                                             const std::vector<DescChange>& changes,
+                                             Encoding encoding) {
+  if (changes.empty()) return std::nullopt;
   const std::vector<std::size_t> records = RecordLines(file);
   const std::map<std::size_t, std::size_t> rewrites =
       FirstRecords(current, file, records, changes, encoding);
@@ -246,18 +252,26 @@ std::optional<std::string> FindDescription(std::string_view current, const DescK
 }
 
 DescIndex::DescIndex(std::string_view current, Encoding encoding)
-    : current_(current), file_(SplitLines(current, encoding)) {
-  for (std::size_t index : RecordLines(file_)) {
-    for (DescKey& key : KeysOfRecord(LineText(current_, file_.Lines[index]), encoding)) {
-      firstLines_.try_emplace(std::move(key), index);  // the first record stays
+    : current_(current),
+      encoding_(encoding),
+      file_(SplitLines(current, encoding)),
+      records_(RecordLines(file_)) {}
+
+std::optional<std::size_t> DescIndex::FirstLineOf(const DescKey& key) {
+  for (;;) {
+    if (const auto found = firstLines_.find(key); found != firstLines_.end()) return found->second;
+    if (indexed_ == records_.size()) return std::nullopt;
+    const std::size_t index = records_[indexed_++];
+    for (DescKey& recordKey : KeysOfRecord(LineText(current_, file_.Lines[index]), encoding_)) {
+      firstLines_.try_emplace(std::move(recordKey), index);  // the first record stays
     }
   }
 }
 
-std::optional<std::string> DescIndex::Find(const DescKey& key) const {
-  const auto found = firstLines_.find(key);
-  if (found == firstLines_.end()) return std::nullopt;
-  const LineSpan& line = file_.Lines[found->second];
+std::optional<std::string> DescIndex::Find(const DescKey& key) {
+  const std::optional<std::size_t> first = FirstLineOf(key);
+  if (!first) return std::nullopt;
+  const LineSpan& line = file_.Lines[*first];
   // The whole description, however long, up to a NUL.
   std::string_view whole = current_.substr(line.TextStart, line.TextEnd - line.TextStart);
   whole = whole.substr(0, whole.find('\0'));

@@ -101,6 +101,10 @@ std::vector<std::string> ChangeLines(const std::vector<DescChange>& changes);
 std::optional<std::string> MergeDescriptions(std::string_view current,
                                              const std::vector<DescChange>& changes,
                                              Encoding encoding = Encoding::kCp437);
+// The same for a file whose lines were split already.
+std::optional<std::string> MergeDescriptions(std::string_view current, const FileLines& file,
+                                             const std::vector<DescChange>& changes,
+                                             Encoding encoding);
 
 // `current` without the records of `keys`' files (every line of each);
 // nothing when there is none.
@@ -113,16 +117,28 @@ std::optional<std::string> FindDescription(std::string_view current, const DescK
                                            Encoding encoding);
 
 // The records of one description file by their keys, for many look-ups
-// over one reading: each answers as FindDescription does. The bytes must
-// outlive the index.
+// over one reading: each answers as FindDescription does. The records are
+// indexed as the look-ups go, no further than the last one needed, so that
+// one look-up costs what a search would. The bytes must outlive the index.
 class DescIndex {
  public:
   DescIndex(std::string_view current, Encoding encoding);
-  std::optional<std::string> Find(const DescKey& key) const;
+  std::optional<std::string> Find(const DescKey& key);
+  // How many records the file has.
+  std::size_t Records() const { return records_.size(); }
+  // The file's lines, as SplitLines gives them.
+  const FileLines& Lines() const { return file_; }
 
  private:
+  // The line of the first record of `key`'s file, indexing records until
+  // it is found.
+  std::optional<std::size_t> FirstLineOf(const DescKey& key);
+
   std::string_view current_;
+  Encoding encoding_;
   FileLines file_;
+  std::vector<std::size_t> records_;                                  // their lines
+  std::size_t indexed_ = 0;                                           // the records indexed so far
   std::unordered_map<DescKey, std::size_t, DescKeyHash> firstLines_;  // key -> its first record
 };
 

@@ -245,7 +245,7 @@ int Get(const std::vector<std::string>& files, DescribeFacilities& f, ScriptOutp
   for (const TargetDirectory& dir : targets.Directories) {
     const std::string bytes = ReadDescBytes(dir, f);
     const Encoding encoding = EncodingOf(bytes, ChoiceOf(f));
-    const DescIndex index(bytes, encoding);
+    DescIndex index(bytes, encoding);
     for (std::size_t i : dir.Members) {
       const Target& target = targets.Files[i];
       if (!target.Exists) {
@@ -286,16 +286,22 @@ Problem ProblemOf(const Edit& edit, std::string_view why, const DescribeFaciliti
 // files whose records go, then the descriptions set.
 struct DirectoryPlan {
   Encoding FileEncoding = Encoding::kCp437;
+  FileLines Lines;  // of the file as it stands
   std::vector<DescKey> Removals;
   std::vector<DescChange> Sets;
   std::vector<Problem> Problems;
+  // At most the records the file would hold: those it has and the new ones.
+  std::size_t RecordsAtMost = 0;
+
+  bool Changes() const { return !Removals.empty() || !Sets.empty(); }
 };
 
 // What the edits of one file come to, taken in the order given: a removal
 // takes every record the file has by then, a description set after it
 // gets a new record.
 struct FileOutcomePlan {
-  bool RemovesAll = false;
+  bool HasRecord = false;   // in the file as it stands
+  bool RemovesAll = false;  // removes the records it has
   std::optional<DescChange> Set;
 };
 
@@ -322,7 +328,7 @@ DirectoryPlan Plan(const Targets& targets, const TargetDirectory& dir,
                    DescribeFacilities& f) {
   DirectoryPlan plan;
   plan.FileEncoding = EncodingOf(current, ChoiceOf(f));
-  const DescIndex index(current, plan.FileEncoding);
+  DescIndex index(current, plan.FileEncoding);
   std::unordered_map<DescKey, FileOutcomePlan, DescKeyHash> byFile;
   std::vector<DescKey> firstNamed;
   for (std::size_t i : dir.Members) {
@@ -338,11 +344,11 @@ DirectoryPlan Plan(const Targets& targets, const TargetDirectory& dir,
           edit, edit.Text ? kNoSuchFile : "no such file, and no description to remove", f));
       continue;
     }
-    const auto [at, added] = byFile.try_emplace(key);
+    const auto [at, added] = byFile.try_emplace(key, FileOutcomePlan{found.has_value(), false, {}});
     if (added) firstNamed.push_back(key);
     FileOutcomePlan& outcome = at->second;
     if (!edit.Text) {
-      outcome.RemovesAll = true;
+      outcome.RemovesAll = outcome.HasRecord;
       outcome.Set.reset();
       continue;
     }
@@ -358,23 +364,29 @@ DirectoryPlan Plan(const Targets& targets, const TargetDirectory& dir,
     }
     outcome.Set = std::move(std::get<DescChange>(change));
   }
+  plan.RecordsAtMost = index.Records();
+  plan.Lines = index.Lines();
   for (const DescKey& key : firstNamed) {
     FileOutcomePlan& outcome = byFile[key];
     if (outcome.RemovesAll) plan.Removals.push_back(key);
-    if (outcome.Set) plan.Sets.push_back(std::move(*outcome.Set));
+    if (!outcome.Set) continue;
+    if (outcome.RemovesAll || !outcome.HasRecord) ++plan.RecordsAtMost;
+    plan.Sets.push_back(std::move(*outcome.Set));
   }
   return plan;
 }
 
 // `current` with the plan made; nothing when nothing changes.
 std::optional<std::string> Apply(const DirectoryPlan& plan, std::string_view current) {
-  std::optional<std::string> removed =
-      RemoveDescriptions(current, plan.Removals, plan.FileEncoding);
-  const std::string_view after = removed ? std::string_view(*removed) : current;
-  if (std::optional<std::string> merged = MergeDescriptions(after, plan.Sets, plan.FileEncoding)) {
-    return merged;
+  std::optional<std::string> removed;
+  if (!plan.Removals.empty()) {
+    removed = RemoveDescriptions(current, plan.Removals, plan.FileEncoding);
   }
-  return removed;
+  if (plan.Sets.empty()) return removed;
+  std::optional<std::string> merged =
+      removed ? MergeDescriptions(*removed, plan.Sets, plan.FileEncoding)
+              : MergeDescriptions(current, plan.Lines, plan.Sets, plan.FileEncoding);
+  return merged ? merged : removed;
 }
 
 // Whether an edit that cannot be made holds back the others.
@@ -384,9 +396,10 @@ enum class OnProblem {
 };
 
 // Makes the edits, a save for each directory whose description file they
-// change. Every directory is planned before any is saved, so that a
-// problem found with one holds back the others when it must. The problems
-// are added to `problems`; the answer is whether they held back every edit.
+// change. The edits of one directory are planned in its save; those of
+// several are all planned first, so that a problem found in one directory
+// holds back the others when it must. The problems are added to
+// `problems`; the answer is whether they held back every edit.
 bool MakeEdits(const std::vector<Edit>& edits, OnProblem onProblem, std::vector<Problem>& problems,
                DescribeFacilities& f) {
   std::vector<std::string> files;
@@ -395,32 +408,49 @@ bool MakeEdits(const std::vector<Edit>& edits, OnProblem onProblem, std::vector<
   for (std::size_t i = 0; i < edits.size(); ++i) {
     const Target& target = targets.Files[i];
     if (target.Refused) problems.push_back(ProblemOf(edits[i], kRefused, f));
-    if (!target.Refused && !target.Directory)
+    if (!target.Refused && !target.Directory) {
       problems.push_back(ProblemOf(edits[i], kNoSuchFile, f));
+    }
   }
-  std::vector<const TargetDirectory*> changed;
+  const bool holdBack = onProblem == OnProblem::kWriteNothing;
+  const bool planFirst = targets.Directories.size() > 1;
+  std::vector<const TargetDirectory*> toSave;
   for (const TargetDirectory& dir : targets.Directories) {
+    if (!planFirst) {
+      toSave.push_back(&dir);
+      continue;
+    }
     const std::string current = ReadDescBytes(dir, f);
     DirectoryPlan plan = Plan(targets, dir, edits, current, f);
     std::move(plan.Problems.begin(), plan.Problems.end(), std::back_inserter(problems));
-    if (Apply(plan, current)) changed.push_back(&dir);
+    // A file the edits would take past the records a list can hold ends
+    // the command here, before anything is written anywhere.
+    if (plan.RecordsAtMost > static_cast<std::size_t>(MaxEntries)) Apply(plan, current);
+    if (plan.Changes()) toSave.push_back(&dir);
   }
-  if (onProblem == OnProblem::kWriteNothing && !problems.empty()) return true;
-  for (const TargetDirectory* dir : changed) {
+  if (holdBack && !problems.empty()) return true;
+  bool heldBackAll = false;
+  for (const TargetDirectory* dir : toSave) {
+    std::vector<Problem> found;  // on the file as the save last read it
     SaveDescFile(f.Dos, dir->DescFile, [&](std::string_view current) -> std::optional<std::string> {
-      const DirectoryPlan plan = Plan(targets, *dir, edits, current, f);
-      // The file changed after it was planned, in a way that holds an edit
-      // back: nothing of this directory is written.
-      if (onProblem == OnProblem::kWriteNothing && !plan.Problems.empty()) {
-        problems.push_back(Problem{0, Escaped(dir->DescFile.ShownPath, f) +
-                                          ": changed by another program meanwhile, so that " +
-                                          "an edit can no longer be made; nothing written there"});
-        return std::nullopt;
-      }
+      DirectoryPlan plan = Plan(targets, *dir, edits, current, f);
+      found = std::move(plan.Problems);
+      if (holdBack && !found.empty()) return std::nullopt;
       return Apply(plan, current);
     });
+    if (found.empty()) continue;
+    if (!planFirst) {
+      std::move(found.begin(), found.end(), std::back_inserter(problems));
+      heldBackAll = holdBack;
+    } else if (holdBack) {
+      // The file changed after it was planned, in a way that holds an edit
+      // back: nothing of this directory was written.
+      problems.push_back(Problem{0, Escaped(dir->DescFile.ShownPath, f) +
+                                        ": changed by another program meanwhile, so that an " +
+                                        "edit can no longer be made; nothing written there"});
+    }
   }
-  return false;
+  return heldBackAll;
 }
 
 void Report(std::vector<Problem> problems, ScriptOutput& out) {
