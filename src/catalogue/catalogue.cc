@@ -44,7 +44,20 @@ std::u32string NameKey(std::string_view text) {
   return key;
 }
 
-int CompareKeys(std::string_view a, std::string_view b) { return NameKey(a).compare(NameKey(b)); }
+// Whether the 12 name columns of `text` are printable ASCII, each its own
+// key: the names of almost every row.
+bool PlainAsciiName(std::string_view text) {
+  return text.size() >= kKeyWidth && std::all_of(text.begin(), text.begin() + kKeyWidth,
+                                                 [](char c) { return c >= ' ' && c < 0x7F; });
+}
+
+int CompareKeys(std::string_view a, std::string_view b) {
+  // The sort compares each row many times: plain names are compared as
+  // they stand, with no key built.
+  if (PlainAsciiName(a) && PlainAsciiName(b))
+    return a.substr(0, kKeyWidth).compare(b.substr(0, kKeyWidth));
+  return NameKey(a).compare(NameKey(b));
+}
 
 // The directory is searched once for every item at once. The items decide
 // by the name alone which entries are looked at any further, so that an
@@ -164,7 +177,17 @@ bool RowLess(const ListEntry& x, const ListEntry& y) {
 
 std::optional<int> FindRow(const EntryTable& rows, std::string_view name) {
   const std::u32string key = NameKey(name);
-  const auto compare = [&key](const ListEntry& row) { return NameKey(row.Line).compare(key); };
+  // A plain name is compared as it stands with the rows of plain names, as
+  // CompareKeys compares them.
+  std::string padded(name.substr(0, std::min(name.size(), kKeyWidth)));
+  padded.resize(kKeyWidth, ' ');
+  const bool plain = name.size() <= kKeyWidth && PlainAsciiName(padded);
+  const auto compare = [&](const ListEntry& row) {
+    if (plain && PlainAsciiName(row.Line)) {
+      return std::string_view(row.Line).substr(0, kKeyWidth).compare(padded);
+    }
+    return NameKey(row.Line).compare(key);
+  };
   int count = rows.Count();
   int lo = 1;
   while (lo <= count && rows[lo].IsDir) ++lo;
