@@ -325,15 +325,18 @@ PosixDos::SharedPlace PosixDos::PlaceOfPath(const std::string& dirPath,
   if (const auto known = opened.ByPath.find(dirPath); known != opened.ByPath.end()) {
     return known->second;
   }
-  SharedPlace place =
-      PlaceOf(dirPath.empty() ? drives_.StartDirectory() : OpenFromStart(dirPath), dirPath);
-  struct stat st;
-  if (place->Fd.valid() && fstat(place->Fd.get(), &st) == 0) {
-    // "docs" and "./docs/" are one directory.
-    place = opened.ByIdentity.try_emplace({st.st_dev, st.st_ino}, place).first->second;
-  }
+  SharedPlace place = OpenedOnce(
+      PlaceOf(dirPath.empty() ? drives_.StartDirectory() : OpenFromStart(dirPath), dirPath),
+      opened);
   opened.ByPath.emplace(dirPath, place);
   return place;
+}
+
+PosixDos::SharedPlace PosixDos::OpenedOnce(SharedPlace place, PlacesOpened& opened) {
+  struct stat st;
+  if (!place || !place->Fd.valid() || fstat(place->Fd.get(), &st) != 0) return place;
+  // "docs" and "./docs/" are one directory.
+  return opened.ByIdentity.try_emplace({st.st_dev, st.st_ino}, place).first->second;
 }
 
 HeldFile PosixDos::HostFileVia(std::string_view hostPath, PlacesOpened& opened) const {
@@ -343,7 +346,11 @@ HeldFile PosixDos::HostFileVia(std::string_view hostPath, PlacesOpened& opened) 
   if (path.empty()) return HeldFile{};
   const std::size_t slash = path.rfind('/');
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (name.empty() || name == "." || name == "..") return DirectoryItself(path);
+  if (name.empty() || name == "." || name == "..") {
+    HeldFile itself = DirectoryItself(path);
+    itself.Place = OpenedOnce(std::dynamic_pointer_cast<const FilePlace>(itself.Place), opened);
+    return itself;
+  }
   std::string dirPath = slash == std::string::npos ? "" : path.substr(0, slash == 0 ? 1 : slash);
   std::string shown = JoinHost(dirPath, name);
   return HeldFile{std::move(name), std::move(shown), PlaceOfPath(dirPath, opened)};

@@ -112,6 +112,8 @@ class PosixDos : public Dos {
   // in, or absolute; "" for that directory itself), opened once for all the
   // paths of `opened`.
   SharedPlace PlaceOfPath(const std::string& dirPath, PlacesOpened& opened) const;
+  // The place of the same directory opened before for `opened`, or `place`.
+  static SharedPlace OpenedOnce(SharedPlace place, PlacesOpened& opened);
   // LocateHostFile through the places opened so far.
   HeldFile HostFileVia(std::string_view hostPath, PlacesOpened& opened) const;
   // Holds `place` as the list directory under the DOS path `heldAs`.
