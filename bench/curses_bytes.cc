@@ -20,21 +20,15 @@
 
 #include <curses.h>
 #include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
-#include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -44,6 +38,7 @@
 #include "kit/key_codes.h"
 #include "kit/keyboard.h"
 #include "kit/screen.h"
+#include "pty_run.h"
 #include "support/scripted_keys.h"
 #include "term/inline_text.h"
 #include "term/presenter.h"
@@ -129,74 +124,15 @@ std::vector<std::size_t> NotixBytes(const std::vector<Screen>& frames) {
   return bytes;
 }
 
-// Counts what is written to a pseudo-terminal, and answers the device
-// attributes query as a terminal would.
-class PtyCounter {
- public:
-  explicit PtyCounter(int master) : master_(master), thread_([this] { Run(); }) {}
-  ~PtyCounter() {
-    stop_ = true;
-    thread_.join();
-  }
-  // The bytes written so far, once the writing has paused.
-  std::size_t Settled() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    return bytes_;
-  }
-
- private:
-  void Run() {
-    constexpr std::string_view kQuery = "\x1b[c";
-    constexpr std::string_view kAnswer = "\x1b[?62;22c";
-    std::vector<char> buffer(1 << 16);
-    while (!stop_) {
-      pollfd in{master_, POLLIN, 0};
-      if (poll(&in, 1, 10) <= 0) continue;
-      const ssize_t got = read(master_, buffer.data(), buffer.size());
-      if (got <= 0) return;
-      bytes_ += static_cast<std::size_t>(got);
-
-      if (std::string_view(buffer.data(), static_cast<std::size_t>(got)).find(kQuery) !=
-              std::string_view::npos &&
-          write(master_, kAnswer.data(), kAnswer.size()) < 0) {
-        return;
-      }
-    }
-  }
-
-  int master_;
-  std::atomic<bool> stop_{false};
-  std::atomic<std::size_t> bytes_{0};
-  std::thread thread_;
-};
-
 // The bytes of NOTIX's real exit on a pseudo-terminal of 80 x 25: the
 // terminal ending after `last` was the last frame shown, leaving `ending`'s
 // lines behind.
 std::size_t NotixExitBytes(const Screen& last, const Screen& ending) {
-  int master = -1;
-  int slave = -1;
-  winsize size{kRows, static_cast<unsigned short>(Screen::kColumns), 0, 0};
-  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
-    std::perror("openpty");
-    std::exit(1);
-  }
-  std::size_t exitBytes = 0;
-  {
-    PtyCounter counter(master);
-    Terminal::OpenResult opened = Terminal::Open(slave, slave, kTerm);
-    if (opened.Status != Terminal::OpenStatus::kOpened) {
-      std::fprintf(stderr, "notix_bench_curses: %s\n", opened.Message.c_str());
-      std::exit(1);
-    }
-    opened.Terminal->Present(last);
-    const std::size_t shown = counter.Settled();
-    opened.Terminal->End(ending);
-    exitBytes = counter.Settled() - shown;
-  }
-  close(slave);
-  close(master);
-  return exitBytes;
+  PtyRun pty("notix_bench_curses", kRows, kTerm);
+  pty.Terminal().Present(last);
+  const std::size_t shown = pty.Far().Settled();
+  pty.Terminal().End(ending);
+  return pty.Far().Settled() - shown;
 }
 
 // ncurses on the write end of a pipe whose read end is drained after each
