@@ -1,7 +1,8 @@
 #pragma once
 // What the measurements of NOTIX on a pseudo-terminal set up: the DOS of
 // the directory a run works in, and a pseudo-terminal of 80 columns with
-// NOTIX's terminal on one end and a terminal (PtyTerminal) on the other.
+// NOTIX's terminal on one end, with the screen and keyboard a run uses, as
+// the program sets them up, and a terminal (PtyTerminal) on the other.
 // A failure is reported in the measurement's name and ends the process.
 
 #include <pty.h>
@@ -12,6 +13,8 @@
 #include <memory>
 
 #include "dos/dos_posix.h"
+#include "kit/keyboard.h"
+#include "kit/screen.h"
 #include "pty_terminal.h"
 #include "term/terminal.h"
 
@@ -46,8 +49,13 @@ class PtyRun {
       std::exit(1);
     }
     terminal_ = std::move(opened.Terminal);
+    screen_ = std::make_unique<notix::Screen>(terminal_->Rows(), 0x07);
+    screen_->AllowDrawing(true);
+    screen_->SetPlainSink(terminal_->PlainSink());
+    keyboard_ = std::make_unique<notix::Keyboard>(terminal_->Keys());
   }
   ~PtyRun() {
+    keyboard_.reset();
     terminal_.reset();
     far_.reset();
     close(slave_);
@@ -57,6 +65,8 @@ class PtyRun {
   PtyRun& operator=(const PtyRun&) = delete;
 
   notix::Terminal& Terminal() { return *terminal_; }
+  notix::Screen& Screen() { return *screen_; }
+  notix::Keyboard& Keyboard() { return *keyboard_; }
   // The terminal's end: what NOTIX writes arrives here, keys typed go here.
   PtyTerminal& Far() { return *far_; }
   // Types `key` into the terminal.
@@ -69,6 +79,8 @@ class PtyRun {
   int slave_ = -1;
   std::unique_ptr<PtyTerminal> far_;
   std::unique_ptr<notix::Terminal> terminal_;
+  std::unique_ptr<notix::Screen> screen_;
+  std::unique_ptr<notix::Keyboard> keyboard_;
 };
 
 }  // namespace notix

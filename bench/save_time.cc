@@ -39,10 +39,8 @@ int main(int argc, char** argv) {
   const std::vector<std::string> keys = {"x", kF10};
   std::size_t typed = 0;
   double f10Typed = 0;
-  Screen screen(terminal.Rows(), 0x07);
-  screen.AllowDrawing(true);
-  screen.SetPlainSink(terminal.PlainSink());
-  Keyboard keyboard(terminal.Keys());
+  Screen& screen = pty.Screen();
+  Keyboard& keyboard = pty.Keyboard();
   keyboard.SetBeforeWait([&] {
     terminal.Present(screen);
     if (typed >= keys.size()) return;

@@ -66,10 +66,8 @@ int main(int argc, char** argv) {
     pty.Type(keys[typed++]);
   };
 
-  Screen screen(terminal.Rows(), 0x07);
-  screen.AllowDrawing(true);
-  screen.SetPlainSink(terminal.PlainSink());
-  Keyboard keyboard(terminal.Keys());
+  Screen& screen = pty.Screen();
+  Keyboard& keyboard = pty.Keyboard();
   keyboard.SetBeforeWait([&] {
     terminal.Present(screen);
     if (typed >= 1 && typed <= static_cast<std::size_t>(downs)) {
