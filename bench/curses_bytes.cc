@@ -32,7 +32,7 @@
 #include <utility>
 #include <vector>
 
-#include "codepage/cp437.h"
+#include "codepage/utf8.h"
 #include "dos/dos_posix.h"
 #include "driver/run.h"
 #include "kit/key_codes.h"
@@ -183,9 +183,17 @@ class Curses {
     for (int row = 1; row <= kRows; ++row) {
       for (int col = 1; col <= Screen::kColumns; ++col) {
         const Cell& cell = frame.At(row, col);
-        const wchar_t glyph[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.Ch ? cell.Ch : ' ')), 0};
+        if (cell.Columns == 0) continue;  // the right half of a wide glyph
+        std::wstring glyph;
+        std::string utf8;
+        AppendCellText(utf8, cell);
+        for (std::string_view rest = utf8; !rest.empty();) {
+          const Utf8Char c = DecodeUtf8(rest);
+          glyph.push_back(static_cast<wchar_t>(c.CodePoint));
+          rest.remove_prefix(std::max<std::size_t>(c.Length, 1));
+        }
         cchar_t cc;
-        setcchar(&cc, glyph, AttributesOf(cell.Attr, frame.Blinking()),
+        setcchar(&cc, glyph.c_str(), AttributesOf(cell.Attr, frame.Blinking()),
                  PairOf(cell.Attr, frame.Blinking()), nullptr);
         // The bottom-right cell is stored, though the cursor cannot move past it.
         mvadd_wch(row - 1, col - 1, &cc);

@@ -12,7 +12,6 @@
 
 #include "catalogue/records.h"
 #include "catalogue/text.h"
-#include "codepage/cp437.h"
 #include "list/list_session.h"
 #include "support/scripted_keys.h"
 #include "term/presenter.h"
@@ -34,7 +33,9 @@ std::size_t ChangedCellBytes(const std::vector<Cell>& before, const std::vector<
   std::size_t bytes = 0;
   for (std::size_t i = 0; i < after.size(); ++i) {
     if (before.empty() || !(before[i] == after[i])) {
-      bytes += Cp437ToDisplay(std::string(1, static_cast<char>(after[i].Ch)), true).size();
+      std::string glyph;
+      AppendCellText(glyph, after[i]);
+      bytes += glyph.size();
     }
   }
   return bytes;

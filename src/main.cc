@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "codepage/cp437.h"
 #include "codepage/encoding.h"
 #include "dos/dos_posix.h"
 #include "dos/host_errors.h"
@@ -15,6 +14,7 @@
 #include "driver/long_options.h"
 #include "driver/run.h"
 #include "kit/screen.h"
+#include "term/display_text.h"
 #include "term/host_console.h"
 #include "term/terminal.h"
 
@@ -47,8 +47,7 @@ int RunWithoutTerminal(const notix::CommandArguments& args, notix::Dos& dos,
   bool utf8 = notix::LocaleIsUtf8();
   notix::Screen screen(kPlainRows, kStartAttr);
   screen.SetPlainSink([utf8](std::string_view text) {
-    notix::WriteStandardOutput(text == "\n" ? std::string(text)
-                                            : notix::Cp437ToDisplay(text, utf8));
+    notix::WriteStandardOutput(text == "\n" ? std::string(text) : notix::DisplayText(text, utf8));
   });
   notix::Facilities facilities{.Dos = dos,
                                .Screen = screen,

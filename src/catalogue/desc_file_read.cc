@@ -1,6 +1,9 @@
+#include <cerrno>
+
 #include "catalogue/desc_file.h"
 #include "catalogue/text.h"
 #include "codepage/lower_case.h"
+#include "dos/host_errors.h"
 #include "ending/run_ending.h"
 
 namespace notix {
@@ -43,9 +46,16 @@ RawLines ReadRawLines(ByteReader& file, const EncodingChoice& choice) {
 
 // Reads the open file with its attributes set to the archive bit alone, and
 // hides it again however the reading ends: a read failure or a signal that
-// ends the run must not leave the file showing in the next listing.
+// ends the run must not leave the file showing in the next listing. A file
+// hidden with the archive bit already is left alone: each change of its
+// attributes would change its ctime.
 RawLines ReadRawLinesUnhidden(Dos& dos, const HeldFile& descFile, std::unique_ptr<ByteReader>& file,
                               const EncodingChoice& choice) {
+  constexpr uint8_t kStoredBits = kAttrHidden | kAttrSystem | kAttrArchive;
+  if (uint8_t attr = 0;
+      dos.GetAttributes(descFile, attr) == 0 && (attr & kStoredBits) == kHiddenArchive) {
+    return ReadRawLines(*file, choice);
+  }
   dos.SetAttributes(descFile, kArchiveOnly);  // a failure is of no concern
   struct HideAgain {
     Dos& Host;
@@ -104,7 +114,11 @@ Encoding ReadDescFile(Dos& dos, const HeldFile& descFile, DescTable& table,
   if (dos.Inspect(descFile) != FileKind::kRegular) return noFile;
   // The open comes first: a file that cannot be opened keeps its attributes.
   std::unique_ptr<ByteReader> file;
-  if (dos.OpenForReading(descFile, file) != 0) return noFile;
+  if (const int err = dos.OpenForReading(descFile, file)) {
+    // No description file is that large: it is refused, not shown empty.
+    if (err == EFBIG) FailHost(err, IoDirection::kReading, "reading", descFile.ShownPath);
+    return noFile;
+  }
   const RawLines raw = attributes == AttributeUse::kKeep
                            ? ReadRawLines(*file, choice)
                            : ReadRawLinesUnhidden(dos, descFile, file, choice);

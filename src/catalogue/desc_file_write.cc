@@ -1,6 +1,8 @@
 // The save: the changed rows as changes, and the one loop that reads the
 // file, changes it and replaces it.
 
+#include <cerrno>
+
 #include "catalogue/desc_file.h"
 #include "catalogue/text.h"
 #include "dos/host_errors.h"
@@ -76,6 +78,46 @@ namespace {
   FailHost(outcome.Errno, IoDirection::kReading, "reading before saving", path);
 }
 
+// Waits for another NOTIX process's save of the same directory to end. A
+// directory that cannot be locked is saved unlocked: what keeps it from
+// being locked shows when it is read or replaced.
+std::unique_ptr<SaveLock> LockForSaving(Dos& dos, const HeldFile& descFile) {
+  const std::string& path = descFile.ShownPath;
+  std::unique_ptr<SaveLock> lock;
+  if (dos.LockForSaving(descFile, lock) == EWOULDBLOCK) {
+    throw RunEnding::HostFailure(
+        DosErrorForErrno(EACCES, IoDirection::kWriting),
+        FailureLocation{"saving", path,
+                        "another NOTIX process has been saving in this directory for " +
+                            std::to_string(kSaveLockWaitSeconds) + " seconds"});
+  }
+  return lock;
+}
+
+// The user made the file read-only: it is not written, by root either.
+void FailIfReadOnly(Dos& dos, const HeldFile& descFile) {
+  const std::string& path = descFile.ShownPath;
+  uint8_t attr = 0;
+  if (dos.GetAttributes(descFile, attr) == 0 && (attr & kAttrReadOnly) != 0) {
+    throw RunEnding::HostFailure(DosErrorForErrno(EACCES, IoDirection::kWriting),
+                                 FailureLocation{"saving", path, "the file is read-only"});
+  }
+}
+
+// The change of the file as it is now; a file that the change would take
+// past 1,024 records, written meanwhile by another program, is a failed
+// save, which says so.
+std::optional<std::string> ChangeOf(const DescFileChange& change, std::string_view current,
+                                    const std::string& path) {
+  try {
+    return change(current);
+  } catch (const RunEnding& ending) {
+    if (ending.Code != EndCode::kTooMany) throw;
+    throw RunEnding(EndCode::kTooMany,
+                    FailureLocation{"saving", path, "it would hold more than 1024 records"});
+  }
+}
+
 [[noreturn]] void FailNotRegular(const std::string& path) {
   throw RunEnding::HostFailure(DosErrorForErrno(EACCES, IoDirection::kWriting),
                                FailureLocation{"replacing", path, "not a regular file"});
@@ -85,6 +127,8 @@ const char* ActionOf(ReplaceStep step) {
   switch (step) {
     case ReplaceStep::kCreating:
       return "creating a new file beside";
+    case ReplaceStep::kOpeningInPlace:
+      return "opening, to write it in place,";
     case ReplaceStep::kWriting:
       return "writing the new content of";
     case ReplaceStep::kFlushing:
@@ -109,12 +153,22 @@ const char* ActionOf(ReplaceStep step) {
         DosErrorForErrno(EAGAIN, IoDirection::kWriting),
         FailureLocation{"replacing", path, "another program keeps changing it"});
   }
+  if (outcome.Status == FileStatus::kForeignLinks) {
+    throw RunEnding::HostFailure(
+        DosErrorForErrno(EPERM, IoDirection::kWriting),
+        FailureLocation{"writing", path,
+                        "it has other names and is not the directory owner's, so another user "
+                        "may have linked it in; it is never written through"});
+  }
   FailHost(outcome.Errno, IoDirection::kWriting, ActionOf(outcome.Step), path);
 }
 
 }  // namespace
 
 void SaveDescFile(Dos& dos, const HeldFile& located, const DescFileChange& change) {
+  // NOTIX processes take turns from the reading to the replacing, so that
+  // none writes over what another has just saved.
+  const std::unique_ptr<SaveLock> lock = LockForSaving(dos, located);
   HeldFile descFile = located;
   ReplaceOutcome outcome{{FileStatus::kChangedMeanwhile}};
   for (int attempt = 0; attempt < kSaveAttempts && outcome.Status == FileStatus::kChangedMeanwhile;
@@ -129,12 +183,13 @@ void SaveDescFile(Dos& dos, const HeldFile& located, const DescFileChange& chang
       FailReading(read, descFilePath);
     }
     if (image.Kind == FileKind::kOther) FailNotRegular(descFilePath);
-    const std::optional<std::string> changed = change(image.Bytes);
+    const std::optional<std::string> changed = ChangeOf(change, image.Bytes, descFilePath);
     if (!changed) {
       // Nothing to change: the bytes stay as they are.
       if (image.Kind == FileKind::kRegular) dos.SetAttributes(descFile, kHiddenArchive);
       return;
     }
+    if (image.Kind == FileKind::kRegular) FailIfReadOnly(dos, descFile);
     outcome = dos.ReplaceFile(descFile, *changed, image);
   }
   if (!outcome.Done()) FailReplacing(outcome, descFile.ShownPath);

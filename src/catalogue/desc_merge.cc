@@ -27,12 +27,20 @@ std::size_t RewrittenUpTo(const FileLines& file, const LineSpan& line) {
   return line.TextEnd + 1;
 }
 
-// The non-empty lines (records) of a file; more than 1024 end the run.
-std::vector<std::size_t> RecordLines(const FileLines& file) {
+// Whether more than 1024 records end the run: a removal, which can only
+// bring a file back within the limit, takes any number.
+enum class RecordLimit { kEndsTheRun, kNone };
+
+// The non-empty lines (records) of a file.
+std::vector<std::size_t> RecordLines(const FileLines& file,
+                                     RecordLimit limit = RecordLimit::kEndsTheRun) {
   std::vector<std::size_t> records;
   for (std::size_t i = 0; i < file.Lines.size(); ++i) {
     if (file.Lines[i].TextSize == 0) continue;
-    if (records.size() == static_cast<std::size_t>(MaxEntries)) EndRun(EndCode::kTooMany);
+    if (limit == RecordLimit::kEndsTheRun &&
+        records.size() == static_cast<std::size_t>(MaxEntries)) {
+      EndRun(EndCode::kTooMany);
+    }
     records.push_back(i);
   }
   return records;
@@ -203,7 +211,7 @@ std::optional<std::string> MergeDescriptions(std::string_view current, const Fil
 std::optional<std::string> RemoveDescriptions(std::string_view current,
                                               const std::vector<DescKey>& keys, Encoding encoding) {
   const FileLines file = SplitLines(current, encoding);
-  const std::vector<std::size_t> records = RecordLines(file);
+  const std::vector<std::size_t> records = RecordLines(file, RecordLimit::kNone);
   const std::unordered_set<DescKey, DescKeyHash> removed(keys.begin(), keys.end());
   // Where the output stands when a line is left out: a line-end character
   // that follows must not join the line before, as a second character of a

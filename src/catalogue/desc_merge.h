@@ -107,7 +107,8 @@ std::optional<std::string> MergeDescriptions(std::string_view current, const Fil
                                              Encoding encoding);
 
 // `current` without the records of `keys`' files (every line of each);
-// nothing when there is none.
+// nothing when there is none. Any number of records is taken: removing
+// them can bring a file of more than 1024 back within the limit.
 std::optional<std::string> RemoveDescriptions(std::string_view current,
                                               const std::vector<DescKey>& keys, Encoding encoding);
 

@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "dos/dos.h"
+#include "dos/host_files_posix.h"
 #include "dos/scoped_fd.h"
 
 namespace notix {
@@ -64,23 +65,18 @@ std::optional<uint8_t> ReadFatByte(int fd) {
   return static_cast<uint8_t>(value);
 }
 
+// The FAT byte with the hidden, system and archive bits of `attr`,
+// written only when that changes it. The read-only bit is the file's
+// permission on FAT as elsewhere, and the directory and volume bits belong
+// to the file system: those stay as they are.
 int WriteFatByte(int pathFd, uint8_t attr) {
   ScopedFd fd(open(ProcPathOf(pathFd).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0) return errno;
   const std::optional<uint8_t> current = ReadFatByte(fd.get());
   if (!current) return errno;
-  // The directory and volume bits belong to the file system.
-  uint32_t value = (*current & (kAttrDirectory | kAttrVolume)) |
-                   (attr & (kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive));
+  uint32_t value = (*current & ~kStoredBits) | (attr & kStoredBits);
+  if (value == *current) return 0;
   return ioctl(fd.get(), FAT_IOCTL_SET_ATTRIBUTES, &value) == 0 ? 0 : errno;
-}
-
-// Through the descriptor (an O_PATH one, which chmod itself refuses), so
-// that what was checked is what changes.
-int SetOwnerWrite(int pathFd, const struct stat& st, bool writable) {
-  const mode_t mode = writable ? (st.st_mode | S_IWUSR) : (st.st_mode & ~S_IWUSR);
-  if (mode == st.st_mode) return 0;
-  return fchmodat(AT_FDCWD, ProcPathOf(pathFd).c_str(), mode & 07777, 0) == 0 ? 0 : errno;
 }
 
 std::optional<uint8_t> ReadXattrOf(int pathFd, AttributeStore& store) {
@@ -93,7 +89,15 @@ std::optional<uint8_t> ReadXattrOf(int pathFd, AttributeStore& store) {
   return ParseDosAttrib(text, length);
 }
 
-int WriteXattrOf(int pathFd, uint8_t attr) {
+// Stores the bits `attr` unless they are what the entry `st` has already:
+// writing the same value again would change its ctime.
+int WriteXattrOf(int pathFd, const struct stat& st, uint8_t attr) {
+  AttributeStore store = AttributeStore::kXattr;
+  const std::optional<uint8_t> stored = ReadXattrOf(pathFd, store);
+  if (store == AttributeStore::kNowhere) return 0;
+  // Nothing stored reads as the archive bit alone on a regular file.
+  const uint8_t current = stored ? (*stored & kStoredBits) : S_ISREG(st.st_mode) ? kAttrArchive : 0;
+  if (current == attr) return 0;
   char text[8];
   std::snprintf(text, sizeof text, "0x%02x", attr);
   if (setxattr(ProcPathOf(pathFd).c_str(), kXattrName, text, 4, 0) == 0) return 0;
@@ -174,9 +178,12 @@ int SetHostAttributesAt(int dirFd, const std::string& name, uint8_t attr) {
   ScopedFd fd;
   struct stat st;
   if (const int err = OpenEntry(dirFd, name, fd, st)) return err;
+  if (!WritableThroughItsNames(dirFd, st)) return EPERM;
+  // Its owner made it read-only: left as it is, for root as for anyone
+  // (the file system refuses the others already).
+  if (S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) return EACCES;
   if (StoreOf(fd.get()) == AttributeStore::kFat) return WriteFatByte(fd.get(), attr);
-  if (const int err = SetOwnerWrite(fd.get(), st, (attr & kAttrReadOnly) == 0)) return err;
-  return WriteXattrOf(fd.get(), attr & kStoredBits);
+  return WriteXattrOf(fd.get(), st, attr & kStoredBits);
 }
 
 }  // namespace notix

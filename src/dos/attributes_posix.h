@@ -46,9 +46,13 @@ uint8_t DeriveAttributes(std::string_view name, const struct stat& own, const st
 int GetHostAttributesAt(int dirFd, const std::string& name, uint8_t& attr);
 
 // Sets the attribute byte of the entry `name` of the open directory
-// `dirFd`: 0x01 adds or removes the owner's write permission, hidden, system
-// and archive are stored. 0 or an errno value (ELOOP for a symbolic link).
-// Where nothing can be stored, storing nothing is no failure.
+// `dirFd`: hidden, system and archive are stored, and only when that
+// changes what is stored. The read-only bit is the owner's write
+// permission, which is the user's: it is never changed. A read-only file
+// is left as it is (EACCES), and so is a file with several names that is
+// not the directory owner's (EPERM). 0 or an errno value (ELOOP for a
+// symbolic link). Where nothing can be stored, storing nothing is no
+// failure.
 int SetHostAttributesAt(int dirFd, const std::string& name, uint8_t attr);
 
 }  // namespace notix

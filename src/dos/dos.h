@@ -118,6 +118,12 @@ struct FileStamp {
   bool operator==(const FileStamp&) const = default;
 };
 
+// The largest file ReadWholeFile and OpenForReading take: sixteen times
+// 1,024 records of the longest lines the reader keeps, room enough for
+// blank lines and other programs' data. A larger file is refused (EFBIG)
+// before a byte of it is read: no description file is that large.
+inline constexpr uint64_t kReadableFileMax = 16 << 20;
+
 // The whole of a file, read for a save.
 struct FileImage {
   FileKind Kind = FileKind::kMissing;  // kOther: not a regular file, nothing read
@@ -135,6 +141,10 @@ enum class FileStatus {
   // ReplaceFile only: the file changed (or appeared, or went away) since the
   // image it was given was read; nothing was touched.
   kChangedMeanwhile,
+  // ReplaceFile only: the file has more than one name and is not the
+  // directory owner's, so another user may have linked it in; nothing was
+  // touched.
+  kForeignLinks,
 };
 
 struct FileOutcome {
@@ -148,7 +158,8 @@ struct FileOutcome {
 // The step of a replacement that failed.
 enum class ReplaceStep {
   kNone,
-  kCreating,           // a new file beside the old one (or, in place, opening the old one)
+  kCreating,           // a new file beside the old one
+  kOpeningInPlace,     // the old file itself, to write it in place
   kWriting,            // its content, or the space for it
   kFlushing,           // the content to the disk
   kReplacing,          // the new file taking the old one's name
@@ -159,6 +170,17 @@ struct ReplaceOutcome : FileOutcome {
   // The step that failed, with kHostFailed and kDirectoryRemoved.
   ReplaceStep Step = ReplaceStep::kNone;
 };
+
+// Held by a save from its reading of a file to its replacing; released
+// when destroyed.
+class SaveLock {
+ public:
+  virtual ~SaveLock() = default;
+};
+
+// How long a save waits for another NOTIX process's save of the same
+// directory to end.
+inline constexpr int kSaveLockWaitSeconds = 10;
 
 // How the command line takes a program argument.
 enum class ArgumentKind {
@@ -291,14 +313,15 @@ class Dos {
   virtual FileKind Inspect(const HeldFile& file) = 0;
   // Opens a regular file for reading without following a symbolic link and
   // without blocking on a FIFO or device; anything else is refused. 0, or
-  // the host's errno value. A read failure later names the file's
-  // ShownPath.
+  // the host's errno value (EFBIG for a file larger than kReadableFileMax;
+  // a reading that goes past it, as the file grows, ends the run so). A
+  // read failure later names the file's ShownPath.
   virtual int OpenForReading(const HeldFile& file, std::unique_ptr<ByteReader>& reader) = 0;
   // Reads the whole of the regular file into `image`, the same way.
   // Nothing under the name is kMissing, done; a link, directory, FIFO,
   // device or socket is kOther, done with nothing read; a file that cannot
   // be read fails with its errno value (kDirectoryRemoved once its
-  // directory is gone).
+  // directory is gone), one larger than kReadableFileMax with EFBIG.
   virtual FileOutcome ReadWholeFile(const HeldFile& file, FileImage& image) = 0;
   // Gives the regular file (or a new file under its name, when `replaced`
   // says there was none) the content `bytes`. A reader sees the old content
@@ -306,12 +329,23 @@ class Dos {
   // nothing beside it. The new file keeps the old one's owner and group
   // (where the process may set them), its permission bits without
   // set-user-ID and set-group-ID, its ACL and its other extended
-  // attributes. Where nothing may be created beside the file, or it has
-  // more than one name, it is written in place, its space reserved first.
-  // When the file is no longer what `replaced` describes, nothing is done
-  // and the answer is kChangedMeanwhile.
+  // attributes. Where nothing may be created beside the file, where it has
+  // more than one name, or where the new file could not be given the old
+  // one's owner, it is written in place, its space reserved first. A file
+  // its owner may not write (read-only) is not written (EACCES); nor is a
+  // file with several names that is not the directory owner's
+  // (kForeignLinks). When the file is no longer what `replaced` describes,
+  // nothing is done and the answer is kChangedMeanwhile.
   virtual ReplaceOutcome ReplaceFile(const HeldFile& file, std::string_view bytes,
                                      const FileImage& replaced) = 0;
+  // Waits until no other NOTIX process is saving in the directory of
+  // `dosPath` (at most kSaveLockWaitSeconds), then holds that directory
+  // for one save until `lock` is destroyed, and removes the temporary
+  // files that saves of killed NOTIX processes left there. 0, also where
+  // the file system locks nothing (programs that do not lock are merged
+  // with all the same); EWOULDBLOCK when another process held the
+  // directory for the whole wait; or the host's errno value.
+  virtual int LockForSaving(const HeldFile& file, std::unique_ptr<SaveLock>& lock) = 0;
 
   // --- Version and country -----------------------------------------------
   virtual int MajorVersion() = 0;

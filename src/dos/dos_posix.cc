@@ -428,6 +428,27 @@ ReplaceOutcome PosixDos::ReplaceFile(const HeldFile& file, std::string_view byte
   return ReplaceRegularFileAt(dirFd, file.HostName, bytes, replaced);
 }
 
+namespace {
+
+// The lock of a save: the locked directory's own descriptor.
+struct DirectorySaveLock : SaveLock {
+  explicit DirectorySaveLock(ScopedFd fd) : Fd(std::move(fd)) {}
+  ScopedFd Fd;
+};
+
+}  // namespace
+
+int PosixDos::LockForSaving(const HeldFile& file, std::unique_ptr<SaveLock>& lock) {
+  int dirFd = -1;
+  if (const int err = DirectoryOf(file, dirFd)) return err;
+  ScopedFd fd;
+  if (const int err = LockForReplacingAt(dirFd, std::chrono::seconds(kSaveLockWaitSeconds), fd)) {
+    return err;
+  }
+  lock = std::make_unique<DirectorySaveLock>(std::move(fd));
+  return 0;
+}
+
 // --- Country -----------------------------------------------------------------
 
 bool PosixDos::QueryCountry(CountryInfo& info) {

@@ -65,6 +65,7 @@ class PosixDos : public Dos {
   FileOutcome ReadWholeFile(const HeldFile& file, FileImage& image) override;
   ReplaceOutcome ReplaceFile(const HeldFile& file, std::string_view bytes,
                              const FileImage& replaced) override;
+  int LockForSaving(const HeldFile& file, std::unique_ptr<SaveLock>& lock) override;
 
   int MajorVersion() override { return kPosixDosMajorVersion; }
   bool QueryCountry(CountryInfo& info) override;

@@ -89,10 +89,12 @@ int CopyXattrs(const std::string& oldPath, int newFd) {
   return 0;
 }
 
-void KeepOwner(int newFd, const struct stat& old) {
-  if (fchown(newFd, old.st_uid, old.st_gid) == 0 || errno != EPERM) return;
-  // The file may not be given away; its group may still be one of ours.
-  [[maybe_unused]] const int ignored = fchown(newFd, static_cast<uid_t>(-1), old.st_gid);
+// EPERM when the process may not give the new file the old one's owner
+// and group (another user's file, or a group the user is not in). Any
+// other refusal comes from a file system that keeps no owners of its own.
+int KeepOwner(int newFd, const struct stat& old) {
+  if (fchown(newFd, old.st_uid, old.st_gid) == 0 || errno != EPERM) return 0;
+  return EPERM;
 }
 
 }  // namespace
@@ -104,7 +106,7 @@ FileOutcome KeepMetadata(int dirFd, const std::string& name, const struct stat& 
       now.st_ino != old.st_ino) {
     return {FileStatus::kChangedMeanwhile};
   }
-  KeepOwner(newFd, old);
+  if (const int err = KeepOwner(newFd, old)) return FileOutcome::HostFailed(err);
   if (const int err = CopyXattrs(ProcPathOf(oldFd.get()), newFd)) {
     return FileOutcome::HostFailed(err);
   }

@@ -11,13 +11,14 @@
 namespace notix {
 
 // Gives the new file open as `newFd` what the file `name` of the open
-// directory `dirFd` (described by `old`) has: its owner and group where the
-// process may set them, its permission bits without set-user-ID and
-// set-group-ID, its access ACL (and none when it had none, whatever the
-// directory's default ACL gave the new file) and every other extended
-// attribute the process may copy. Done; kChangedMeanwhile when the name no
-// longer holds that file; or the errno value of what could not be kept
-// (the mode or the ACL: a lost ACL mask would widen access).
+// directory `dirFd` (described by `old`) has: its owner and group, its
+// permission bits without set-user-ID and set-group-ID, its access ACL (and
+// none when it had none, whatever the directory's default ACL gave the new
+// file) and every other extended attribute the process may copy. Done;
+// kChangedMeanwhile when the name no longer holds that file; or the errno
+// value of what could not be kept: EPERM for the owner and group, which
+// only the old file itself can keep then, or the mode or the ACL (a lost
+// ACL mask would widen access).
 FileOutcome KeepMetadata(int dirFd, const std::string& name, const struct stat& old, int newFd);
 
 }  // namespace notix

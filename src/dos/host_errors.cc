@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "dos/dos.h"
+
 namespace notix {
 
 DosError DosErrorForErrno(int err, IoDirection direction) {
@@ -57,10 +59,24 @@ std::string DosErrorWords(DosError error) {
   return "DOS error " + std::to_string(static_cast<int>(error));
 }
 
+namespace {
+
+// The host's words for `err`. No read fails with EFBIG but the refusal of a
+// file larger than any description file, which says why.
+std::string HostWords(int err, IoDirection direction) {
+  if (err == EFBIG && direction == IoDirection::kReading) {
+    return "larger than a description file can be (" + std::to_string(kReadableFileMax >> 20) +
+           " MiB)";
+  }
+  return std::strerror(err);
+}
+
+}  // namespace
+
 void FailHost(int err, IoDirection direction, std::string action, std::string path) {
   throw RunEnding::HostFailure(
       DosErrorForErrno(err, direction),
-      FailureLocation{std::move(action), std::move(path), std::strerror(err)});
+      FailureLocation{std::move(action), std::move(path), HostWords(err, direction)});
 }
 
 }  // namespace notix

@@ -60,6 +60,9 @@ class PosixByteReader : public ByteReader {
     next_ = 0;
     filled_ = static_cast<std::size_t>(got);
     atEnd_ = got == 0;
+    // A file that grows while it is read is no description file either.
+    total_ += filled_;
+    if (total_ > kReadableFileMax) FailHost(EFBIG, IoDirection::kReading, "reading", dosPath_);
     return !atEnd_;
   }
 
@@ -68,6 +71,7 @@ class PosixByteReader : public ByteReader {
   std::unique_ptr<char[]> buffer_ = std::make_unique<char[]>(kFileBlockSize);
   std::size_t next_ = 0;
   std::size_t filled_ = 0;
+  uint64_t total_ = 0;
   bool atEnd_ = false;
 };
 
@@ -141,6 +145,7 @@ int OpenRegularForReadingAt(int dirFd, const std::string& name, const std::strin
   ScopedFd fd;
   struct stat st;
   if (const int err = OpenRegular(dirFd, name, fd, st)) return err;
+  if (static_cast<uint64_t>(st.st_size) > kReadableFileMax) return EFBIG;
   reader = std::make_unique<PosixByteReader>(std::move(fd), dosPath);
   return 0;
 }
@@ -169,8 +174,9 @@ FileOutcome ReadWholeRegularFileAt(int dirFd, const std::string& name, FileImage
   }
   image.Kind = FileKind::kRegular;
   image.Stamp = StampOf(st);
+  if (static_cast<uint64_t>(st.st_size) > kReadableFileMax) return FileOutcome::HostFailed(EFBIG);
   // Room for what the file holds now, so that a large file is not copied
-  // over and over as it grows; one that cannot fit ends the run at once.
+  // over and over as it grows.
   image.Bytes.reserve(static_cast<std::size_t>(st.st_size));
   std::unique_ptr<char[]> buffer = std::make_unique<char[]>(kFileBlockSize);
   for (;;) {
@@ -178,7 +184,14 @@ FileOutcome ReadWholeRegularFileAt(int dirFd, const std::string& name, FileImage
     if (got < 0) return FileOutcome::HostFailed(errno);
     if (got == 0) return {};
     image.Bytes.append(buffer.get(), static_cast<std::size_t>(got));
+    if (image.Bytes.size() > kReadableFileMax) return FileOutcome::HostFailed(EFBIG);
   }
+}
+
+bool WritableThroughItsNames(int dirFd, const struct stat& st) {
+  if (!S_ISREG(st.st_mode) || st.st_nlink <= 1) return true;
+  struct stat dir;
+  return fstat(dirFd, &dir) == 0 && dir.st_uid == st.st_uid;
 }
 
 FileStamp StampOf(const struct stat& st) {

@@ -43,14 +43,24 @@ FileOutcome FailedIn(int dirFd, int err);
 // What stands under `name` in `dirFd`, without following a symbolic link.
 FileKind InspectAt(int dirFd, const std::string& name);
 
-// Opens the regular file `name` of `dirFd` for reading. A read failure
-// later ends the run through FailHost, naming `dosPath`.
+// Opens the regular file `name` of `dirFd` for reading (EFBIG for one
+// larger than kReadableFileMax). A read failure later, or a reading that
+// goes past kReadableFileMax, ends the run through FailHost, naming
+// `dosPath`.
 int OpenRegularForReadingAt(int dirFd, const std::string& name, const std::string& dosPath,
                             std::unique_ptr<ByteReader>& reader);
 
 // Reads the whole of the regular file `name` of `dirFd` into `image`, as
 // Dos::ReadWholeFile says; kDirectoryRemoved once `dirFd` is gone.
 FileOutcome ReadWholeRegularFileAt(int dirFd, const std::string& name, FileImage& image);
+
+// Whether the regular file `st` describes, in `dirFd`, may be written in
+// place or have its attributes changed: a file with several names only
+// when it belongs to the directory's owner. Another user may have linked
+// any file they can see into a directory they may write, and the user
+// running NOTIX may own it (root owns most files), so "the running user's
+// file" would be no safe rule.
+bool WritableThroughItsNames(int dirFd, const struct stat& st);
 
 // What identifies the content of the file `st` describes.
 FileStamp StampOf(const struct stat& st);

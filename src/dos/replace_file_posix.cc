@@ -1,16 +1,23 @@
 #include "dos/replace_file_posix.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <random>
+#include <thread>
 
 #include "dos/file_metadata_posix.h"
 #include "dos/host_files_posix.h"
 #include "dos/scoped_fd.h"
+#include "ending/run_ending.h"
 
 namespace notix {
 namespace {
@@ -49,12 +56,24 @@ bool StillAsRead(int dirFd, const std::string& name, const FileImage& replaced) 
   return StillAsRead(dirFd, name, replaced, st);
 }
 
+constexpr std::string_view kDotNamePrefix = ".notix-";
+constexpr std::size_t kDotNameDigits = 8;
+
 // A name the search never lists: it begins with a dot (hidden) and is
 // longer than a DOS name.
 std::string DotName(std::mt19937& random) {
   char name[32];
-  std::snprintf(name, sizeof name, ".notix-%08X", static_cast<unsigned>(random()));
+  std::snprintf(name, sizeof name, "%s%0*X", kDotNamePrefix.data(),
+                static_cast<int>(kDotNameDigits), static_cast<unsigned>(random()));
   return name;
+}
+
+bool IsDotName(std::string_view name) {
+  if (name.size() != kDotNamePrefix.size() + kDotNameDigits || !name.starts_with(kDotNamePrefix)) {
+    return false;
+  }
+  return std::all_of(name.begin() + kDotNamePrefix.size(), name.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
 }
 
 // The file that takes the old one's place. Whatever happens before it is
@@ -140,6 +159,44 @@ class NewFile {
   std::mt19937 random_;
   ScopedFd fd_;
   std::string dotName_;
+};
+
+// While it lives, the signals that end or stop the run wait: a file
+// written in place is whole, old or new, before one of them can act (only
+// kill -9 cannot be held back). The list's handlers then note the stop,
+// and the script commands end as the signal says, once the file is whole.
+class HeldSignals {
+ public:
+  HeldSignals() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGTSTP}) sigaddset(&held, signal);
+    pthread_sigmask(SIG_BLOCK, &held, &previous_);
+  }
+  ~HeldSignals() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+// While it lives, a write past the file size limit fails (EFBIG), so that
+// the old content can be put back, instead of killing the process.
+class FileSizeLimitFails {
+ public:
+  FileSizeLimitFails() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, &previous_);
+  }
+  ~FileSizeLimitFails() { sigaction(SIGXFSZ, &previous_, nullptr); }
+  FileSizeLimitFails(const FileSizeLimitFails&) = delete;
+  FileSizeLimitFails& operator=(const FileSizeLimitFails&) = delete;
+
+ private:
+  struct sigaction previous_ {};
 };
 
 // How a replacement beside the old file ended.
@@ -246,6 +303,33 @@ void DropSetIdBits(int fd, mode_t mode) {
   if ((mode & kSetId) != 0) fchmod(fd, mode & 07777 & ~kSetId);
 }
 
+// Cuts off the old content's rest where the new content is shorter. Until
+// the cut, Ctrl-Z bytes right after the new content end its reading
+// there: a Ctrl-Z at the start of a line stops a description file's
+// reader, and the third of three stands at a line start whatever the new
+// content ends with. So no old line shows after the new content, even
+// when the process dies between the writing and the cut.
+int CutOldRest(int fd, std::string_view bytes, off_t oldSize) {
+  const off_t newSize = static_cast<off_t>(bytes.size());
+  if (newSize < oldSize) {
+    constexpr std::string_view kStops = "\x1A\x1A\x1A";
+    const auto count = static_cast<std::size_t>(std::min<off_t>(kStops.size(), oldSize - newSize));
+    if (const int err = WriteAllAt(fd, kStops.substr(0, count), newSize)) return err;
+    // On the disk before the cut, which could otherwise come first.
+    if (fdatasync(fd) != 0) return errno;
+  }
+  return ftruncate(fd, newSize) == 0 ? 0 : errno;
+}
+
+// Whether the process may write a file of `size` bytes. Below a file size
+// limit, a write in place would stop midway, and putting the old content
+// back with it: such a write is not begun.
+bool WithinFileSizeLimit(off_t size) {
+  struct rlimit limit;
+  return getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+         static_cast<rlim_t>(size) <= limit.rlim_cur;
+}
+
 // Writes the new content into the old file itself.
 ReplaceOutcome WriteInPlace(int dirFd, const std::string& name, std::string_view bytes,
                             const FileImage& replaced) {
@@ -256,11 +340,15 @@ ReplaceOutcome WriteInPlace(int dirFd, const std::string& name, std::string_view
   if (!fd.valid()) {
     const int err = errno;
     if (!StillAsRead(dirFd, name, replaced)) return Changed();
-    return FailedAt(dirFd, err, ReplaceStep::kCreating);
+    return FailedAt(dirFd, err, ReplaceStep::kOpeningInPlace);
   }
   struct stat st;
-  if (fstat(fd.get(), &st) != 0) return FailedAt(dirFd, errno, ReplaceStep::kCreating);
+  if (fstat(fd.get(), &st) != 0) return FailedAt(dirFd, errno, ReplaceStep::kOpeningInPlace);
   if (!S_ISREG(st.st_mode) || StampOf(st) != replaced.Stamp) return Changed();
+  if (!WithinFileSizeLimit(std::max(st.st_size, static_cast<off_t>(bytes.size())))) {
+    return HostFailedAt(EFBIG, ReplaceStep::kWriting);
+  }
+  const HeldSignals held;
   InPlaceRestore restore(fd.get(), replaced.Bytes);
   if (const int err = ReserveSpace(fd.get(), bytes, st.st_size, restore)) {
     return HostFailedAt(err, ReplaceStep::kWriting);
@@ -269,13 +357,35 @@ ReplaceOutcome WriteInPlace(int dirFd, const std::string& name, std::string_view
   if (const int err = WriteAllAt(fd.get(), bytes, 0)) {
     return HostFailedAt(err, ReplaceStep::kWriting);
   }
-  if (ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0) {
-    return HostFailedAt(errno, ReplaceStep::kWriting);
+  if (const int err = CutOldRest(fd.get(), bytes, st.st_size)) {
+    return HostFailedAt(err, ReplaceStep::kWriting);
   }
   DropSetIdBits(fd.get(), st.st_mode);
   if (fsync(fd.get()) != 0) return HostFailedAt(errno, ReplaceStep::kFlushing);
   restore.Done();
   return {};
+}
+
+// Removes the files that saves of killed NOTIX processes left in `dirFd`
+// under a dot name: regular files under NOTIX's own names only. Called
+// with the directory locked, when no live save can own one.
+void RemoveLeftovers(int dirFd) {
+  const int listFd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listFd < 0) return;
+  DIR* stream = fdopendir(listFd);
+  if (stream == nullptr) {
+    close(listFd);
+    return;
+  }
+  while (const dirent* entry = readdir(stream)) {
+    struct stat st;
+    if (!IsDotName(entry->d_name) || fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode)) {
+      continue;
+    }
+    unlinkat(dirFd, entry->d_name, 0);  // a failure leaves it for a later save
+  }
+  closedir(stream);
 }
 
 }  // namespace
@@ -286,11 +396,41 @@ ReplaceOutcome ReplaceRegularFileAt(int dirFd, const std::string& name, std::str
   struct stat old;
   if (!StillAsRead(dirFd, name, replaced, old)) return Changed();
   const bool oldExists = replaced.Kind == FileKind::kRegular;
-  // Every name of a file with several keeps showing the same content.
-  if (oldExists && old.st_nlink > 1) return WriteInPlace(dirFd, name, bytes, replaced);
+  // The owner's write permission is the owner's to give: a rename over the
+  // file, and root, would not ask for it.
+  if (oldExists && (old.st_mode & S_IWUSR) == 0) return HostFailedAt(EACCES, ReplaceStep::kNone);
+  const FileSizeLimitFails limitFails;
+  if (oldExists && old.st_nlink > 1) {
+    if (!WritableThroughItsNames(dirFd, old)) {
+      return {{FileStatus::kForeignLinks}, ReplaceStep::kNone};
+    }
+    // Every name of a file with several keeps showing the same content.
+    return WriteInPlace(dirFd, name, bytes, replaced);
+  }
   const Attempt beside = ReplaceBeside(dirFd, name, bytes, replaced, oldExists ? &old : nullptr);
   if (!beside.InPlaceInstead) return beside.Outcome;
   return WriteInPlace(dirFd, name, bytes, replaced);
+}
+
+int LockForReplacingAt(int dirFd, std::chrono::milliseconds wait, ScopedFd& lock) {
+  // A descriptor of its own: the lock lasts as long as it is open.
+  ScopedFd fd(openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid()) return errno;
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  std::minstd_rand random(std::random_device{}());
+  while (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    // A file system that locks nothing: saves go on unlocked, merged as
+    // with any program that does not lock.
+    if (errno != EWOULDBLOCK) return 0;
+    if (std::chrono::steady_clock::now() >= deadline) return EWOULDBLOCK;
+    EndRunIfStopRequested();
+    // Waiters that look at different moments do not all pile up together.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 + random() % 19));
+  }
+  RemoveLeftovers(fd.get());
+  lock = std::move(fd);
+  return 0;
 }
 
 }  // namespace notix

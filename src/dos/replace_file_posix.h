@@ -11,14 +11,21 @@
 // extended attributes, flushed, linked in under a dot name and renamed
 // over the old one. Where nothing may be created or renamed beside the
 // file (a directory without write permission, a sticky directory and
-// another user's file), or the file has more than one name, the file is
-// written in place instead: its space reserved first, the old content put
-// back when writing fails or is stopped.
+// another user's file), where the new file could not be given the old
+// one's owner and group, or where the file has more than one name, the
+// file is written in place instead: its space reserved first, catchable
+// signals held back until it is whole, the old content put back when
+// writing fails. kill -9 during an in-place write cannot be held back.
+//
+// A file its owner may not write is never written, nor a file with several
+// names that is not the directory owner's (WritableThroughItsNames).
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
 #include "dos/dos.h"
+#include "dos/scoped_fd.h"
 
 namespace notix {
 
@@ -26,5 +33,12 @@ namespace notix {
 // creates it, when `replaced` says there was none) as Dos::ReplaceFile says.
 ReplaceOutcome ReplaceRegularFileAt(int dirFd, const std::string& name, std::string_view bytes,
                                     const FileImage& replaced);
+
+// Waits at most `wait` for no other NOTIX process to hold the open
+// directory `dirFd` for a save, then holds it until `lock` is closed, and
+// removes what saves of killed NOTIX processes left there. 0, also where
+// the file system locks nothing; EWOULDBLOCK after the whole wait; or the
+// host's errno value. A requested stop ends the run while it waits.
+int LockForReplacingAt(int dirFd, std::chrono::milliseconds wait, ScopedFd& lock);
 
 }  // namespace notix

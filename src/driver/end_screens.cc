@@ -1,7 +1,6 @@
 #include "driver/end_screens.h"
 
 #include <array>
-#include <string>
 
 namespace notix {
 namespace {
@@ -28,10 +27,11 @@ constexpr std::array<std::string_view, 5> kCreditLines = {
     "", " File description editor", " for DESCRIPT.ION files", "", " F10 saves, Esc quits",
 };
 
-// The double-line box-drawing characters of code page 437.
+// The double-line box-drawing characters.
 struct Frame {
-  uint8_t TopLeft = 201, TopRight = 187, BottomLeft = 200, BottomRight = 188;
-  uint8_t Horizontal = 205, Vertical = 186;
+  char32_t TopLeft = U'\u2554', TopRight = U'\u2557', BottomLeft = U'\u255A',
+           BottomRight = U'\u255D';
+  char32_t Horizontal = U'\u2550', Vertical = U'\u2551';
 };
 
 constexpr uint8_t kBannerTextAttr = 0x1F;
@@ -43,20 +43,18 @@ constexpr int kBoxRight = 31;
 constexpr int kBoxInsideRows = 6;
 
 void DrawFrame(Screen& screen, int top, int bottom, const Frame& frame) {
-  int inner = kBoxRight - kBoxLeft - 1;
-  std::string horizontal(static_cast<std::size_t>(inner), static_cast<char>(frame.Horizontal));
-  screen.WriteAt(top, kBoxLeft,
-                 std::string(1, static_cast<char>(frame.TopLeft)) + horizontal +
-                     static_cast<char>(frame.TopRight),
-                 kBannerFrameAttr);
+  const int inner = kBoxRight - kBoxLeft - 1;
+  auto drawEdge = [&](int row, char32_t left, char32_t right) {
+    screen.FillAt(row, kBoxLeft, 1, left, kBannerFrameAttr);
+    screen.FillAt(row, kBoxLeft + 1, inner, frame.Horizontal, kBannerFrameAttr);
+    screen.FillAt(row, kBoxRight, 1, right, kBannerFrameAttr);
+  };
+  drawEdge(top, frame.TopLeft, frame.TopRight);
   for (int row = top + 1; row < bottom; ++row) {
     screen.FillAt(row, kBoxLeft, 1, frame.Vertical, kBannerFrameAttr);
     screen.FillAt(row, kBoxRight, 1, frame.Vertical, kBannerFrameAttr);
   }
-  screen.WriteAt(bottom, kBoxLeft,
-                 std::string(1, static_cast<char>(frame.BottomLeft)) + horizontal +
-                     static_cast<char>(frame.BottomRight),
-                 kBannerFrameAttr);
+  drawEdge(bottom, frame.BottomLeft, frame.BottomRight);
 }
 
 }  // namespace

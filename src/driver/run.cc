@@ -75,11 +75,9 @@ std::vector<DescChange> Changes(const RunState& run) {
     list.emplace(f.Screen, *f.Keyboard, run.Catalogue.Rows, run.StartAttr);
     list->SetUpListColors();
     list->SetUpEditor();
-    // The editor holds code page 437 characters; the description file's
-    // encoding, once it is read, decides which of them it takes.
-    list->SetDescriptionCharFilter([&run](uint8_t ch) {
-      return CanHold(run.Catalogue.DescEncoding, ch < 0x80 ? char32_t{ch} : Cp437ToUnicode(ch));
-    });
+    // The file's encoding is known once the catalogue is built.
+    list->SetDescriptionCharFilter(
+        [&run](char32_t ch) { return CanHold(run.Catalogue.DescEncoding, ch); });
   }
   run.CommandLine = ReadCommandLine(f.Dos, args, run.Settings);
   const CommandLine& paths = run.CommandLine;
@@ -131,15 +129,20 @@ int RunNotix(const CommandArguments& args, Facilities& facilities) {
   RunState run(facilities);
   RunEnding ending = EndingOf(args, run);
   if (ending.Code == EndCode::kSignal) {
-    // A signal ends the run at once: nothing is written or shown.
+    // A signal ends the run at once: nothing is shown, but what a save it
+    // stopped did not write.
     if (facilities.CleanUp) facilities.CleanUp();
+    if (run.Saving) WriteUnsavedChanges(run, facilities);
     return ending.Number();
   }
+  // The screen takes UTF-8.
+  const std::string fullSpec = Cp437ToUtf8(run.CommandLine.FullSpec);
   int exitCode =
       TerminationHandler(ending, TerminationContext{.Screen = facilities.Screen,
                                                     .StartAttr = run.StartAttr,
-                                                    .FullSpec = run.CommandLine.FullSpec,
-                                                    .BannerShown = facilities.Keyboard != nullptr});
+                                                    .FullSpec = fullSpec,
+                                                    .BannerShown = facilities.Keyboard != nullptr,
+                                                    .Saving = run.Saving});
   if (facilities.CleanUp) facilities.CleanUp();
   if (ending.Location && facilities.WriteReport) {
     // A path may hold control characters: they are shown as the list shows

@@ -53,7 +53,9 @@ int TerminationHandler(RunEnding& ending, const TerminationContext& context) {
       break;
     case EndCode::kTooMany:
       WriteMessage(screen, ": Cannot accept more than 1024 files.");
-      exitCode = 0;
+      // A save that failed so is a failure, whatever the list's own limit
+      // answers.
+      if (!context.Saving) exitCode = 0;
       break;
     case EndCode::kUsage:
       UsageScreen(screen);

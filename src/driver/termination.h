@@ -16,7 +16,8 @@ struct TerminationContext {
   notix::Screen& Screen;
   uint8_t StartAttr;
   const std::string& FullSpec;
-  bool BannerShown;  // false without a terminal: the banner is left out
+  bool BannerShown;     // false without a terminal: the banner is left out
+  bool Saving = false;  // the ending came while the description file was being saved
 };
 
 // Writes what the ending shows and returns the process exit code. May clear

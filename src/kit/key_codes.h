@@ -170,11 +170,12 @@ inline constexpr KeyCode MakeKeyCode(uint8_t scan, uint8_t ch) {
 inline constexpr uint8_t ScanCode(KeyCode k) { return static_cast<uint8_t>(k >> 8); }
 inline constexpr uint8_t CharCode(KeyCode k) { return static_cast<uint8_t>(k & 0xFF); }
 
-// A key that types its character: one with a character code of 32 or more,
-// other than DEL. Every other key is a command or nothing.
+// A key that types its character: one with a printable ASCII character
+// code. Every other key is a command or nothing (other characters come as
+// typed text, KeyEventKind::kText).
 inline constexpr bool IsTypedCharacter(KeyCode k) {
   const uint8_t ch = CharCode(k);
-  return ch >= 32 && ch != 127;
+  return ch >= 32 && ch < 127;
 }
 
 }  // namespace notix

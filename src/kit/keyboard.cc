@@ -4,7 +4,7 @@ namespace notix {
 
 void Keyboard::Push(KeyEvent event) {
   // A paste and a resize say nothing of the lock keys.
-  if (event.Kind == KeyEventKind::kKey || event.Kind == KeyEventKind::kForeignChar) {
+  if (event.Kind != KeyEventKind::kPaste && event.Kind != KeyEventKind::kResize) {
     numLock_ = event.NumLock;
   }
   ring_[(head_ + count_) % kCapacity] = std::move(event);

@@ -15,12 +15,12 @@
 
 namespace notix {
 
-// What the user pasted through the terminal: code page 437 characters,
-// line breaks and tabs already turned into blanks.
+// What the user pasted through the terminal: UTF-8 text, line breaks and
+// tabs already turned into blanks.
 struct PastedText {
   std::string Text;
-  // Some pasted characters had no place in `Text`: characters code page 437
-  // lacks, control characters.
+  // Some pasted bytes had no place in `Text`: control characters, bytes
+  // that are no character.
   bool Lost = false;
 };
 
@@ -30,9 +30,12 @@ enum class KeyEventKind {
   kKey,
   kPaste,   // a paste from the terminal, with its text
   kResize,  // the screen changed its size (Screen::Resize has already been called)
-  // A typed character that code page 437 lacks (a euro sign, say): it
-  // cannot be typed, only refused.
-  kForeignChar,
+  // Typed text that is not ASCII (ASCII keys come as keys, with their BIOS
+  // codes), one character: a euro sign, say, or a CJK character.
+  kText,
+  // Typed bytes that are no character (not UTF-8 on a UTF-8 terminal) or a
+  // control character that no key sends: refused, never typed.
+  kInvalidText,
 };
 
 struct KeyEvent {
@@ -50,9 +53,15 @@ struct KeyEvent {
     event.Kind = KeyEventKind::kResize;
     return event;
   }
-  static KeyEvent ForeignChar() {
+  static KeyEvent Typed(char32_t ch) {
     KeyEvent event;
-    event.Kind = KeyEventKind::kForeignChar;
+    event.Kind = KeyEventKind::kText;
+    event.Char = ch;
+    return event;
+  }
+  static KeyEvent InvalidText() {
+    KeyEvent event;
+    event.Kind = KeyEventKind::kInvalidText;
     return event;
   }
 
@@ -61,6 +70,7 @@ struct KeyEvent {
 
   KeyEventKind Kind = KeyEventKind::kKey;
   KeyCode Code = 0;      // a key's code
+  char32_t Char = 0;     // typed text's character
   bool NumLock = false;  // the NumLock state when a key was pressed
   PastedText Paste;      // a paste's text
 };

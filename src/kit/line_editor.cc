@@ -1,6 +1,10 @@
 #include "kit/line_editor.h"
 
 #include <algorithm>
+#include <vector>
+
+#include "codepage/text_columns.h"
+#include "codepage/utf8.h"
 
 namespace notix {
 
@@ -50,94 +54,130 @@ KeyTable DefaultEditKeys() {
       LineEditor::kKeyTableCapacity);
 }
 
-// The text being edited and the cursor position p (1 .. maxLen + 1, never
-// beyond the text length plus 1). Index p - 1 is the character at p.
+// The text being edited, in glyphs, and the cursor: the number of glyphs
+// before it (0 .. Count()). Columns are screen columns.
 class FieldText {
  public:
-  FieldText(std::string_view start, int maxLen)
-      : maxLen_(maxLen), start_(start.substr(0, static_cast<std::size_t>(maxLen))), text_(start_) {}
+  FieldText(std::string_view start, int maxColumns)
+      : maxColumns_(maxColumns),
+        start_(start.substr(0, BytesWithinColumns(start, maxColumns))),
+        text_(start_) {
+    Split();
+  }
 
   const std::string& Text() const { return text_; }
   bool Changed() const { return text_ != start_; }
   int Pos() const { return pos_; }
-  int Length() const { return static_cast<int>(text_.size()); }
+  int Count() const { return static_cast<int>(bounds_.size()) - 1; }
+  int ColumnsBeforeCursor() const {
+    return TextColumns(std::string_view(text_).substr(0, Offset(pos_)));
+  }
 
-  void MoveTo(int pos) { pos_ = std::clamp(pos, 1, Length() + 1); }
+  void MoveTo(int pos) { pos_ = std::clamp(pos, 0, Count()); }
 
-  // Insert mode: only while the text is shorter than maxLen. Overwrite
-  // mode: only while the cursor is on or just after the text within maxLen.
-  // False when there is no room.
-  bool Type(char ch, bool insert) {
-    if (insert) {
-      if (Length() >= maxLen_) return false;
-      text_.insert(Index(), 1, ch);
+  // Insert mode, or at the end of the text: only while the text then takes
+  // at most maxColumns. Overwrite mode: the glyph at the cursor is replaced,
+  // again only within maxColumns. A joining character joins the glyph
+  // before the cursor (there must be one) in either mode. False when there
+  // is no room.
+  bool Type(char32_t ch, bool insert) {
+    std::string utf8;
+    AppendUtf8(utf8, ch);
+    const int columns = CharColumns(ch);
+    const std::size_t at = Offset(pos_);
+    if (columns == 0) {
+      if (pos_ == 0) return false;  // it would join nothing and show nowhere
+      text_.insert(at, utf8);
+    } else if (insert || pos_ == Count()) {
+      if (TextColumns(text_) + columns > maxColumns_) return false;
+      text_.insert(at, utf8);
     } else {
-      if (pos_ > maxLen_) return false;
-      if (pos_ <= Length()) {
-        text_[Index()] = ch;
-      } else {
-        text_.push_back(ch);
-      }
+      const std::size_t next = Offset(pos_ + 1);
+      const int replaced = TextColumns(std::string_view(text_).substr(at, next - at));
+      if (TextColumns(text_) - replaced + columns > maxColumns_) return false;
+      text_.replace(at, next - at, utf8);
     }
-    ++pos_;
+    Split();
+    const auto after = std::lower_bound(bounds_.begin(), bounds_.end(), at + utf8.size());
+    pos_ = static_cast<int>(after - bounds_.begin());
     return true;
   }
 
   void WordLeft() {
     int p = pos_;
-    while (p > 1 && At(p - 1) == ' ') --p;
-    while (p > 1 && At(p - 1) != ' ') --p;
+    while (p > 0 && IsBlank(p - 1)) --p;
+    while (p > 0 && !IsBlank(p - 1)) --p;
     pos_ = p;
   }
 
   void WordRight() { pos_ = NextWordStart(); }
 
   void DeleteLeft() {
-    if (pos_ <= 1) return;
+    if (pos_ == 0) return;
     --pos_;
-    text_.erase(Index(), 1);
+    Erase(pos_, pos_ + 1);
   }
 
   void DeleteChar() {
-    if (pos_ <= Length()) text_.erase(Index(), 1);
+    if (pos_ < Count()) Erase(pos_, pos_ + 1);
   }
 
-  void DeleteWord() { text_.erase(Index(), static_cast<std::size_t>(NextWordStart() - pos_)); }
+  void DeleteWord() { Erase(pos_, NextWordStart()); }
 
-  void DeleteToEnd() { text_.erase(Index()); }
+  void DeleteToEnd() { Erase(pos_, Count()); }
 
   void DeleteToStart() {
-    text_.erase(0, Index());
-    pos_ = 1;
+    Erase(0, pos_);
+    pos_ = 0;
   }
 
   void Clear() {
     text_.clear();
-    pos_ = 1;
+    Split();
+    pos_ = 0;
   }
 
   void Restore() {
     text_ = start_;
-    pos_ = 1;
+    Split();
+    pos_ = 0;
   }
 
  private:
-  std::size_t Index() const { return static_cast<std::size_t>(pos_ - 1); }
-  char At(int p) const { return text_[static_cast<std::size_t>(p - 1)]; }
+  std::size_t Offset(int glyph) const { return bounds_[static_cast<std::size_t>(glyph)]; }
+  bool IsBlank(int glyph) const {
+    return Offset(glyph + 1) - Offset(glyph) == 1 && text_[Offset(glyph)] == ' ';
+  }
 
-  // From p: over the rest of the word, then over the blanks after it. Stays
-  // at p when p is beyond the text.
+  // Where each glyph starts, and the end of the text.
+  void Split() {
+    bounds_.assign(1, 0);
+    for (std::size_t pos = 0; pos < text_.size();) {
+      pos += NextGlyph(text_, pos).length;
+      bounds_.push_back(pos);
+    }
+  }
+
+  // Removes the glyphs from `from` up to `to`.
+  void Erase(int from, int to) {
+    text_.erase(Offset(from), Offset(to) - Offset(from));
+    Split();
+  }
+
+  // From the cursor: over the rest of the word, then over the blanks after
+  // it. Stays at the cursor when it is at the end of the text.
   int NextWordStart() const {
     int p = pos_;
-    while (p <= Length() && At(p) != ' ') ++p;
-    while (p <= Length() && At(p) == ' ') ++p;
+    while (p < Count() && !IsBlank(p)) ++p;
+    while (p < Count() && IsBlank(p)) ++p;
     return p;
   }
 
-  int maxLen_;
+  int maxColumns_;
   std::string start_;
   std::string text_;
-  int pos_ = 1;
+  std::vector<std::size_t> bounds_;
+  int pos_ = 0;
 };
 
 bool EndsEditing(int command) {
@@ -156,10 +196,10 @@ void ApplyCommand(LineCommand command, FieldText& text, bool& insertMode) {
       text.MoveTo(text.Pos() + 1);
       break;
     case LineCommand::kStartOfField:
-      text.MoveTo(1);
+      text.MoveTo(0);
       break;
     case LineCommand::kEndOfField:
-      text.MoveTo(text.Length() + 1);
+      text.MoveTo(text.Count());
       break;
     case LineCommand::kWordLeft:
       text.WordLeft();
@@ -201,6 +241,8 @@ void ApplyCommand(LineCommand command, FieldText& text, bool& insertMode) {
 std::string_view TrimBlanks(std::string_view text) {
   std::size_t begin = text.find_first_not_of(' ');
   if (begin == std::string_view::npos) return {};
+  // A blank that a joining character joins is a glyph of its own.
+  if (begin > 0 && NextGlyph(text, begin - 1).length > 1) --begin;
   std::size_t end = text.find_last_not_of(' ');
   return text.substr(begin, end - begin + 1);
 }
@@ -218,9 +260,9 @@ class LineEditor::Session {
       : editor_(editor),
         screen_(screen),
         field_(field),
-        fieldCol_(field.Column + static_cast<int>(field.Prompt.size())),
+        fieldCol_(field.Column + TextColumns(field.Prompt)),
         text_(startText, field.MaxLength) {
-    text_.MoveTo(editor.options_.CursorAtStart ? 1 : text_.Length() + 1);
+    text_.MoveTo(editor.options_.CursorAtStart ? 0 : text_.Count());
   }
 
   EditResult Run() {
@@ -256,7 +298,7 @@ class LineEditor::Session {
         ActOnUnbound(lookup);
         break;
       case LineCommand::kInsertLiteral:
-        if (!Type(static_cast<char>(CharCode(editor_.readKey_().Code)))) screen_.Bell();
+        if (!TypeLiteral(editor_.readKey_())) screen_.Bell();
         break;
       case LineCommand::kRedraw:
         screen_.RequestRedraw();
@@ -276,7 +318,10 @@ class LineEditor::Session {
       case KeyEventKind::kPaste:
         if (!Paste(event.Paste)) screen_.Bell();
         return;
-      case KeyEventKind::kForeignChar:
+      case KeyEventKind::kText:
+        if (!Type(event.Char)) screen_.Bell();
+        return;
+      case KeyEventKind::kInvalidText:
         screen_.Bell();
         return;
       case KeyEventKind::kResize:
@@ -286,30 +331,46 @@ class LineEditor::Session {
       case KeyEventKind::kKey:
         break;
     }
-    if (!lookup.TwoKey && IsTypedCharacter(event.Code) &&
-        !Type(static_cast<char>(CharCode(event.Code)))) {
+    if (!lookup.TwoKey && IsTypedCharacter(event.Code) && !Type(CharCode(event.Code))) {
       screen_.Bell();
     }
   }
 
   // False when the character is refused.
-  bool Type(char ch) {
-    if (editor_.accepts_ && !editor_.accepts_(static_cast<uint8_t>(ch))) return false;
+  bool Type(char32_t ch) {
+    if (editor_.accepts_ && !editor_.accepts_(ch)) return false;
     return text_.Type(ch, editor_.insertMode_);
+  }
+
+  // The key after the literal command goes in as its character, a control
+  // character too; a paste or a resize is no character.
+  bool TypeLiteral(const KeyEvent& event) {
+    switch (event.Kind) {
+      case KeyEventKind::kKey:
+        return Type(CharCode(event.Code));
+      case KeyEventKind::kText:
+        return Type(event.Char);
+      default:
+        return false;
+    }
   }
 
   // Types what it can of a paste; false when anything was refused.
   bool Paste(const PastedText& paste) {
     bool whole = !paste.Lost;
-    for (char ch : paste.Text) whole = Type(ch) && whole;
+    const std::string_view text = paste.Text;
+    for (std::size_t pos = 0; pos < text.size();) {
+      const Utf8Char c = DecodeUtf8(text.substr(pos));
+      pos += std::max<std::size_t>(c.Length, 1);
+      whole = c.Status == Utf8Status::kChar && Type(c.CodePoint) && whole;
+    }
     return whole;
   }
 
   void Draw() {
-    std::string cells = text_.Text();
-    cells.resize(static_cast<std::size_t>(field_.MaxLength) + 1, ' ');
-    screen_.WriteAt(field_.Row, fieldCol_, cells, field_.Attr);
-    screen_.MoveCursor(field_.Row, std::min(fieldCol_ - 1 + text_.Pos(), Screen::kColumns));
+    screen_.WriteField(field_.Row, fieldCol_, field_.MaxLength + 1, text_.Text(), field_.Attr);
+    screen_.MoveCursor(field_.Row,
+                       std::min(fieldCol_ + text_.ColumnsBeforeCursor(), Screen::kColumns));
     screen_.SetCursorShape(editor_.insertMode_ ? CursorShape::kInsert : CursorShape::kNormal);
   }
 

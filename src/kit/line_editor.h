@@ -1,6 +1,8 @@
 #pragma once
-// The one-line editor: edits a text of at most MaxLength characters in a
-// field of one screen row, key by key, until a key ends it. Keys come through a
+// The one-line editor: edits a UTF-8 text of at most MaxLength screen
+// columns (a wide character counts two, a joining character none) in a
+// field of one screen row, key by key, until a key ends it. The cursor
+// moves by glyphs: a character with the characters that join it. Keys come through a
 // replaceable key reader and are looked up in the editor's key table, to
 // which the program adds its own commands (numbered from 20); any of those
 // ends the editor like accept and is reported as the ending command.
@@ -50,15 +52,15 @@ enum class LineCommand : int {
 
 inline constexpr int kFirstAddedCommand = 20;
 
-// The text without its leading and trailing blanks: what the editor gives
-// back of a changed text.
+// The text without its leading and trailing blanks (a blank that a joining
+// character joins stays): what the editor gives back of a changed text.
 std::string_view TrimBlanks(std::string_view text);
 
 // Where an editing takes place and what it may hold.
 struct EditField {
   int Row = 1;
-  int Column = 1;  // where the prompt starts; the field follows it
-  int MaxLength = 0;
+  int Column = 1;           // where the prompt starts; the field follows it
+  int MaxLength = 0;        // in columns
   std::string_view Prompt;  // may be empty
   uint8_t Attr = 0x07;      // of the prompt and the field
 };
@@ -93,7 +95,7 @@ class LineEditor {
   LineEditorOptions& Options() { return options_; }
   // Says whether a typed or pasted character may go into the text; by
   // default every character may.
-  void SetCharFilter(std::function<bool(uint8_t)> accepts) { accepts_ = std::move(accepts); }
+  void SetCharFilter(std::function<bool(char32_t)> accepts) { accepts_ = std::move(accepts); }
   // Called when the screen changed its size while editing: the owner lays
   // out and draws what lies around the field and answers the field's row
   // now. Without it the field stays on its row.
@@ -103,13 +105,13 @@ class LineEditor {
   // False when the table is full.
   bool AddCommand(int command, KeyCode key) { return keys_.Bind(command, key); }
 
-  // Edits `startText` (cut to the field's MaxLength) in the field that
-  // follows the prompt. The field spans MaxLength + 1 cells: the text, then
-  // blanks; the last cell only ever holds the cursor after a full-length
-  // text. It is drawn before the first key and after every key, with the
-  // cursor on the field's column p (1 .. MaxLength + 1) in the insert-mode
-  // shape when insert mode is on. The row may change when the screen is
-  // resized (see SetResizeHook).
+  // Edits `startText` (cut to the field's MaxLength columns, whole glyphs)
+  // in the field that follows the prompt. The field spans MaxLength + 1
+  // columns: the text, then blanks; the last column only ever holds the
+  // cursor after a full-length text. It is drawn before the first key and
+  // after every key, with the cursor on the field's column after the glyphs
+  // before it, in the insert-mode shape when insert mode is on. The row may
+  // change when the screen is resized (see SetResizeHook).
   EditResult Edit(Screen& screen, const EditField& field, std::string_view startText);
 
  private:
@@ -119,7 +121,7 @@ class LineEditor {
   bool& insertMode_;
   LineEditorOptions options_;
   KeyTable keys_;
-  std::function<bool(uint8_t)> accepts_;
+  std::function<bool(char32_t)> accepts_;
   std::function<int()> resizeHook_;
 };
 

@@ -34,11 +34,6 @@ KeyTable DefaultPickKeys() {
       16);
 }
 
-std::string PaddedTo80(std::string text) {
-  text.resize(Screen::kColumns, ' ');
-  return text;
-}
-
 }  // namespace
 
 PickList::PickList(Screen& screen, int top, int bottom, PickColors colors, ItemTextFn itemText,
@@ -129,7 +124,7 @@ void PickList::DrawRow(int windowRow, Position at) {
     return;
   }
   uint8_t attr = item == at.Current ? colors_.Current : colors_.Window;
-  screen_.WriteAt(screenRow, 1, PaddedTo80(itemText_(item)), attr);
+  screen_.WriteField(screenRow, 1, Screen::kColumns, itemText_(item), attr);
 }
 
 void PickList::DrawAll(Position at) {

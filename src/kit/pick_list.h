@@ -38,6 +38,7 @@ enum class PickCommand {
   kExit,
 };
 
+// The text of an item, UTF-8, one row of the list.
 using ItemTextFn = std::function<std::string(int item)>;
 using CommandReader = std::function<PickCommand()>;
 

@@ -3,12 +3,42 @@
 #include <algorithm>
 #include <cassert>
 
+#include "codepage/text_columns.h"
+#include "codepage/utf8.h"
+#include "kit/glyph.h"
+
 namespace notix {
+namespace {
+
+Cell CellOf(const CellGlyph& glyph, uint8_t attr) {
+  return Cell{.Ch = glyph.Ch,
+              .Attr = attr,
+              .Columns = static_cast<uint8_t>(glyph.Columns),
+              .Joined = glyph.Joined};
+}
+
+Cell Blank(uint8_t attr) { return Cell{.Ch = U' ', .Attr = attr}; }
+
+// Row versions are numbered across every screen, so that a version stands
+// for the same cells wherever it is seen.
+uint64_t NextRowVersion() {
+  static uint64_t version = 0;
+  return ++version;
+}
+
+}  // namespace
+
+void AppendCellText(std::string& out, const Cell& cell) {
+  if (cell.Columns == 0) return;
+  AppendUtf8(out, cell.Ch);
+  if (cell.Joined != 0) out += JoinedText(cell.Joined);
+}
 
 Screen::Screen(int rows, uint8_t startAttr)
     : rows_(rows),
       startAttr_(startAttr),
-      cells_(static_cast<std::size_t>(rows) * kColumns, Cell{' ', startAttr}),
+      cells_(static_cast<std::size_t>(rows) * kColumns, Blank(startAttr)),
+      rowVersions_(static_cast<std::size_t>(rows), NextRowVersion()),
       window_{.Top = 1, .Left = 1, .Bottom = rows, .Right = kColumns},
       textAttr_(startAttr) {}
 
@@ -17,7 +47,8 @@ void Screen::Resize(int rows) {
   // A window that reached the bottom of the screen still does.
   const bool windowAtBottom = window_.Bottom == rows_;
   rows_ = rows;
-  cells_.resize(static_cast<std::size_t>(rows) * kColumns, Cell{' ', startAttr_});
+  cells_.resize(static_cast<std::size_t>(rows) * kColumns, Blank(startAttr_));
+  rowVersions_.resize(static_cast<std::size_t>(rows), NextRowVersion());
   window_.Top = std::min(window_.Top, rows);
   window_.Bottom = windowAtBottom ? rows : std::clamp(window_.Bottom, window_.Top, rows);
   cursorRow_ = std::min(cursorRow_, rows);
@@ -25,29 +56,75 @@ void Screen::Resize(int rows) {
 
 Cell& Screen::CellAt(int row, int col) {
   assert(row >= 1 && row <= rows_ && col >= 1 && col <= kColumns);
+  rowVersions_[static_cast<std::size_t>(row - 1)] = NextRowVersion();
   return cells_[static_cast<std::size_t>(row - 1) * kColumns + (col - 1)];
 }
 
 const Cell& Screen::At(int row, int col) const {
-  return const_cast<Screen*>(this)->CellAt(row, col);
+  assert(row >= 1 && row <= rows_ && col >= 1 && col <= kColumns);
+  return cells_[static_cast<std::size_t>(row - 1) * kColumns + (col - 1)];
 }
 
 std::string Screen::RowText(int row) const {
   std::string text;
-  for (int col = 1; col <= kColumns; ++col) text.push_back(static_cast<char>(At(row, col).Ch));
+  for (int col = 1; col <= kColumns; ++col) AppendCellText(text, At(row, col));
   return text;
 }
 
-void Screen::WriteAt(int row, int col, std::string_view text, uint8_t attr) {
-  if (row < 1 || row > rows_ || col < 1) return;
-  for (std::size_t i = 0; i < text.size() && col + static_cast<int>(i) <= kColumns; ++i) {
-    CellAt(row, col + static_cast<int>(i)) = Cell{static_cast<uint8_t>(text[i]), attr};
+void Screen::PutCell(int row, int col, const Cell& cell) {
+  const int last = col + cell.Columns - 1;
+  assert(cell.Columns >= 1 && last <= kColumns);
+  Cell& first = CellAt(row, col);
+  if (first.Columns == 0 && col > 1) CellAt(row, col - 1) = Blank(CellAt(row, col - 1).Attr);
+  const Cell& end = CellAt(row, last);
+  if (end.Columns == 2 && last < kColumns) CellAt(row, last + 1) = Blank(end.Attr);
+  first = cell;
+  if (cell.Columns == 2) {
+    CellAt(row, col + 1) = Cell{.Ch = kWideRight, .Attr = cell.Attr, .Columns = 0};
   }
 }
 
-void Screen::FillAt(int row, int col, int count, uint8_t ch, uint8_t attr) {
+void Screen::MendEdges(int row, int left, int right) {
+  auto blank = [this, row](int col) { CellAt(row, col) = Blank(CellAt(row, col).Attr); };
+  // A right half at the left edge came without its left half; a left half
+  // just outside lost its right half.
+  if (CellAt(row, left).Columns == 0) blank(left);
+  if (left > 1 && CellAt(row, left - 1).Columns == 2) blank(left - 1);
+  // A left half at the right edge would reach past it; a right half just
+  // outside lost its left half.
+  if (CellAt(row, right).Columns == 2) blank(right);
+  if (right < kColumns && CellAt(row, right + 1).Columns == 0) blank(right + 1);
+}
+
+int Screen::WriteAt(int row, int col, std::string_view text, uint8_t attr, int lastCol) {
+  if (row < 1 || row > rows_ || col < 1) return col;
+  lastCol = std::min(lastCol, kColumns);
+  for (std::size_t pos = 0; pos < text.size() && col <= lastCol;) {
+    const CellGlyph glyph = ReadCellGlyph(text, pos);
+    pos += glyph.Length;
+    if (glyph.Columns == 0) continue;
+    if (col + glyph.Columns - 1 > lastCol) {
+      PutCell(row, col++, Blank(attr));
+      break;
+    }
+    PutCell(row, col, CellOf(glyph, attr));
+    col += glyph.Columns;
+  }
+  return col;
+}
+
+void Screen::WriteField(int row, int col, int width, std::string_view text, uint8_t attr) {
+  const int lastCol = col + width - 1;
+  const int end = WriteAt(row, col, text, attr, lastCol);
+  FillAt(row, end, lastCol - end + 1, U' ', attr);
+}
+
+void Screen::FillAt(int row, int col, int count, char32_t ch, uint8_t attr) {
   if (row < 1 || row > rows_ || col < 1) return;
-  for (int c = col; c < col + count && c <= kColumns; ++c) CellAt(row, c) = Cell{ch, attr};
+  // A character of another width would not fill one cell a column.
+  const char32_t shown = VisibleChar(ch);
+  const Cell cell{.Ch = CharColumns(shown) == 1 ? shown : U'?', .Attr = attr};
+  for (int c = col; c < col + count && c <= kColumns; ++c) PutCell(row, c, cell);
 }
 
 void Screen::SetWindow(int top, int left, int bottom, int right) {
@@ -90,8 +167,8 @@ void Screen::ScrollWindowUp() {
     endingScrolledOff_.push_back(TrimmedRow(1));
   }
   for (int row = window_.Top; row < window_.Bottom; ++row) {
-    for (int col = window_.Left; col <= window_.Right; ++col)
-      CellAt(row, col) = CellAt(row + 1, col);
+    for (int col = window_.Left; col <= window_.Right; ++col) CellAt(row, col) = At(row + 1, col);
+    MendEdges(row, window_.Left, window_.Right);
   }
   FillAt(window_.Bottom, window_.Left, window_.Right - window_.Left + 1, ' ', textAttr_);
 }
@@ -110,19 +187,34 @@ void Screen::Write(std::string_view text) {
     if (plainSink_) plainSink_(text);
     return;
   }
-  if (ending_ && !endingPage_) {
-    if (!endingLineOpen_) endingText_.emplace_back();
-    endingLineOpen_ = true;
-    for (char c : text) endingText_.back().push_back(Cell{static_cast<uint8_t>(c), textAttr_});
-  }
-  for (char c : text) {
-    CellAt(cursorRow_, cursorCol_) = Cell{static_cast<uint8_t>(c), textAttr_};
-    if (cursorCol_ >= window_.Right) {
-      AdvanceRow();
-    } else {
-      ++cursorCol_;
+  const bool keepsLine = ending_ && !endingPage_;
+  if (keepsLine && !endingLineOpen_) endingText_.emplace_back();
+  endingLineOpen_ = endingLineOpen_ || keepsLine;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const CellGlyph glyph = ReadCellGlyph(text, pos);
+    pos += glyph.Length;
+    if (glyph.Columns == 0) continue;
+    const Cell cell = CellOf(glyph, textAttr_);
+    if (keepsLine) {
+      endingText_.back().push_back(cell);
+      if (cell.Columns == 2) endingText_.back().push_back(Cell{kWideRight, textAttr_, 0});
     }
+    WriteGlyph(cell);
   }
+}
+
+void Screen::WriteGlyph(const Cell& cell) {
+  if (cell.Columns == 2 && cursorCol_ >= window_.Right) {
+    // It would straddle the window's edge: a blank there, and the glyph on
+    // the next row, unless the window is one column wide.
+    const bool fitsNextRow = window_.Left < window_.Right;
+    WriteGlyph(Blank(cell.Attr));
+    if (fitsNextRow) WriteGlyph(cell);
+    return;
+  }
+  PutCell(cursorRow_, cursorCol_, cell);
+  cursorCol_ += cell.Columns;
+  if (cursorCol_ > window_.Right) AdvanceRow();
 }
 
 void Screen::LineEnd() {
@@ -153,8 +245,7 @@ void Screen::BeginEnding() {
 
 void Screen::TrimBlanks(std::vector<Cell>& cells) const {
   // Trailing blanks in the start attribute look like nothing at all.
-  while (!cells.empty() && (cells.back().Ch == ' ' || cells.back().Ch == 0) &&
-         cells.back().Attr == startAttr_) {
+  while (!cells.empty() && cells.back() == Blank(startAttr_)) {
     cells.pop_back();
   }
 }

@@ -1,8 +1,14 @@
 #pragma once
-// The virtual text screen: Rows() x 80 cells, each a code page 437
-// character and an attribute byte (low nibble foreground, high nibble
-// background; with blinking off, bit 7 is a bright background). Every screen
-// operation of the program writes here; the terminal presenter shows it.
+// The virtual text screen: Rows() x 80 cells, each a glyph (kit/glyph.h)
+// and an attribute byte (low nibble foreground, high nibble background; with
+// blinking off, bit 7 is a bright background). Every screen operation of the
+// program writes here, in UTF-8; the terminal presenter shows it.
+//
+// A wide glyph (CJK, most emoji) takes its cell and the next. Nothing is
+// ever drawn past the right end of what is written into (the row, the
+// window, the columns given): a wide glyph that would straddle that end is a
+// blank instead. A write over either half of a wide glyph leaves a blank in
+// its other half.
 //
 // Rows and columns count from 1, and every position is given row first,
 // then column. Window corners and the cursor are absolute screen positions;
@@ -19,15 +25,27 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace notix {
 
 struct Cell {
-  uint8_t Ch = ' ';
+  // The glyph's character; kWideRight in the right half of a wide glyph.
+  char32_t Ch = U' ';
   uint8_t Attr = 0x07;
+  // 1; 2 in the left half of a wide glyph, 0 in its right half.
+  uint8_t Columns = 1;
+  uint16_t Joined = 0;  // the characters that join Ch (JoinedText); 0: none
   bool operator==(const Cell&) const = default;
 };
+// The presenter compares rows of cells as bytes, every frame.
+static_assert(sizeof(Cell) == 8 && std::has_unique_object_representations_v<Cell>);
+inline constexpr char32_t kWideRight = 0;
+
+// The UTF-8 of the glyph `cell` shows, appended to `out`; nothing for the
+// right half of a wide glyph.
+void AppendCellText(std::string& out, const Cell& cell);
 
 enum class CursorShape { kNormal, kInsert };  // underline; block (insert mode)
 
@@ -53,12 +71,21 @@ class Screen {
   const Cell& At(int row, int col) const;
   // The row's 80 cells, one after another (for the presenter's comparisons).
   const Cell* RowCells(int row) const { return &At(row, 1); }
-  // The characters of a row, 80 of them (for tests and the presenter).
+  // A number that changes whenever a cell of the row is written: a row
+  // that shows the same number again has the same cells, so that the
+  // presenter need not compare them.
+  uint64_t RowVersion(int row) const { return rowVersions_[static_cast<std::size_t>(row - 1)]; }
+  // The glyphs of a row, 80 columns of them, in UTF-8 (for tests).
   std::string RowText(int row) const;
-  // Writes `text` from (row, col) in `attr`, cut at column 80; a whole row
-  // in one call. The cursor does not move.
-  void WriteAt(int row, int col, std::string_view text, uint8_t attr);
-  void FillAt(int row, int col, int count, uint8_t ch, uint8_t attr);
+  // Writes the UTF-8 `text` from (row, col) in `attr`, cut at column
+  // `lastCol` (at most 80); a whole row in one call. Answers the column
+  // after the last one written. The cursor does not move.
+  int WriteAt(int row, int col, std::string_view text, uint8_t attr, int lastCol = kColumns);
+  // Writes `text` into the `width` columns from (row, col), cut to them,
+  // and blanks after it to their end.
+  void WriteField(int row, int col, int width, std::string_view text, uint8_t attr);
+  // `count` times the one-column character `ch` (any other shows as '?').
+  void FillAt(int row, int col, int count, char32_t ch, uint8_t attr);
 
   // --- Text window and text output ----------------------------------------
   // Sets the window from its top-left to its bottom-right corner; the cursor
@@ -70,9 +97,11 @@ class Screen {
   // Fills the window with blanks in TextAttr; the cursor goes to its
   // top-left corner. On a terminal, the first clear starts the drawing.
   void ClearWindow();
-  // Writes at the cursor in TextAttr, wrapping at the window's right edge
-  // (after a character in the last column the cursor is at the start of the
-  // next row, the window scrolling up when that was its last row).
+  // Writes the UTF-8 `text` at the cursor in TextAttr, wrapping at the
+  // window's right edge (after a character in the last column the cursor is
+  // at the start of the next row, the window scrolling up when that was its
+  // last row; a wide glyph that would straddle the edge leaves a blank there
+  // and goes to the next row).
   void Write(std::string_view text);
   // A line end: the cursor goes to the start of the next window row; on the
   // window's last row the window scrolls up one row instead.
@@ -119,7 +148,7 @@ class Screen {
   bool EndingPage() const { return endingPage_; }
 
   // --- Plain output before drawing ----------------------------------------
-  // Receives text (code page 437) and "\n" for line ends while nothing is drawn.
+  // Receives text (UTF-8) and "\n" for line ends while nothing is drawn.
   void SetPlainSink(std::function<void(std::string_view)> sink) { plainSink_ = std::move(sink); }
   // A terminal is attached: the next ClearWindow starts drawing.
   void AllowDrawing(bool allowed) { drawingAllowed_ = allowed; }
@@ -129,6 +158,14 @@ class Screen {
   void ScrollWindowUp();
   void AdvanceRow();
   Cell& CellAt(int row, int col);
+  // Puts `cell` (one or two columns wide) at (row, col), with the right
+  // half of a wide one, blanking the halves of wide glyphs it breaks.
+  void PutCell(int row, int col, const Cell& cell);
+  // After a block of cells from `left` to `right` was replaced, blanks the
+  // halves of wide glyphs that its edges split.
+  void MendEdges(int row, int left, int right);
+  // Writes one glyph at the cursor and moves the cursor on.
+  void WriteGlyph(const Cell& cell);
   // Text goes to the cells (else to the plain sink).
   bool ShowsCells() const { return drawing_ || endingPage_; }
   bool WindowIsWholeScreen() const;
@@ -138,6 +175,7 @@ class Screen {
   int rows_;
   uint8_t startAttr_;
   std::vector<Cell> cells_;
+  std::vector<uint64_t> rowVersions_;
   Window window_;
   uint8_t textAttr_;
   int cursorRow_ = 1;

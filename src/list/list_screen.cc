@@ -3,8 +3,7 @@
 #include <algorithm>
 
 #include "catalogue/text.h"
-#include "codepage/encoding.h"
-#include "codepage/utf8.h"
+#include "codepage/cp437.h"
 #include "list/list_session.h"
 
 namespace notix {
@@ -13,28 +12,11 @@ namespace {
 constexpr std::size_t kFullSpecShown = 79;
 
 constexpr int kListTop = 3;
-// A blank, the up and down arrows of the PC character set, then the keys.
+// A blank, the up and down arrows, then the keys.
 constexpr std::string_view kKeyHelp =
-    " \x18,\x19,PgUp,PgDn,Ctrl-PgUp,Ctrl-PgDn to select     Esc quits    F10 saves";
+    " \u2191,\u2193,PgUp,PgDn,Ctrl-PgUp,Ctrl-PgDn to select     Esc quits    F10 saves";
 
 }  // namespace
-
-std::string ScreenText(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  while (!utf8.empty()) {
-    const Utf8Char c = DecodeUtf8(utf8);
-    const std::optional<uint8_t> byte =
-        c.Status == Utf8Status::kChar ? SingleByteOf(Encoding::kCp437, c.CodePoint) : std::nullopt;
-    out.push_back(byte ? static_cast<char>(*byte) : '?');
-    utf8.remove_prefix(c.Status == Utf8Status::kChar ? c.Length : 1);
-  }
-  return out;
-}
-
-std::string CatalogueText(std::string_view cp437) {
-  return DecodeText(cp437, Encoding::kCp437).Text;
-}
 
 ListSession::ListSession(Screen& screen, Keyboard& keyboard, EntryTable& rows, uint8_t startAttr)
     : screen_(screen),
@@ -50,7 +32,7 @@ void ListSession::SetUpListColors() {
   listColors_ = PickColors{.Window = startAttr_, .Current = reverseAttr_};
 }
 
-std::string ListSession::ItemText(int item) const { return ScreenText(rows_[item].Line); }
+std::string ListSession::ItemText(int item) const { return rows_[item].Line; }
 
 void ListSession::PlaceCursor(int current, int first) {
   current_ = current;
@@ -96,9 +78,9 @@ ListOutcome ListSession::ShowListScreen(const std::string& fullSpec) {
   screen_.SetWindow(1, 1, screen_.Rows(), Screen::kColumns);
   screen_.SetTextAttr(startAttr_);
   screen_.ClearWindow();
-  screen_.WriteAt(1, 1, PadRight(kKeyHelp, Screen::kColumns), reverseAttr_);
+  screen_.WriteField(1, 1, Screen::kColumns, kKeyHelp, reverseAttr_);
   // The path is kept whole; row 2 shows as much of it as DOS held.
-  screen_.WriteAt(2, 1, Cut(fullSpec, kFullSpecShown), startAttr_);
+  screen_.WriteAt(2, 1, Cut(Cp437ToUtf8(fullSpec), kFullSpecShown), startAttr_);
   // Home reaches the editor as its first key: the run starts with the first
   // row's description open. A full buffer drops it.
   keyboard_.QueueKey(kKeyHome);

@@ -42,11 +42,11 @@ class ListSession {
   // The cursor at the start of a row's description, an empty clipboard and
   // the nine added commands; a refused addition ends the run with code 1.
   void SetUpEditor();
-  // Says whether a code page 437 character may go into a description (the
-  // description file's encoding may not hold every one). Typed and pasted
-  // characters it refuses ring the bell and are not inserted. By default
-  // every character may.
-  void SetDescriptionCharFilter(std::function<bool(uint8_t)> mayHold) {
+  // Says whether a character may go into a description: whether the
+  // description file's encoding can hold it. Typed and pasted characters it
+  // refuses ring the bell and are not inserted. By default every character
+  // may.
+  void SetDescriptionCharFilter(std::function<bool(char32_t)> mayHold) {
     mayHold_ = std::move(mayHold);
   }
 
@@ -54,7 +54,7 @@ class ListSession {
   // first row's description open, and runs the list.
   ListOutcome ShowListScreen(const std::string& fullSpec);
   ListOutcome RunList(const PickColors& colors, int count);
-  // The text of the list's row `item`.
+  // The text of the list's row `item`, UTF-8.
   std::string ItemText(int item) const;
 
   // The list's command reader: turns its movement, save and quit keys into
@@ -69,7 +69,7 @@ class ListSession {
 
   uint8_t ReverseAttr() const { return reverseAttr_; }
   const PickColors& ListColors() const { return listColors_; }
-  const std::string& ClipText() const { return clipText_; }
+  const std::string& ClipText() const { return clipText_; }  // UTF-8
   bool InsertMode() const { return insertMode_; }
   int CurrentItem() const { return current_; }
   int FirstItem() const { return first_; }
@@ -86,6 +86,8 @@ class ListSession {
   // a resize, and characters that cannot go into a description. True when
   // `event` was one of them.
   bool ActOnOwnKey(const KeyEvent& event);
+  // The description file can hold `ch`.
+  bool DescriptionMayHold(char32_t ch) const;
 
   Screen& screen_;
   Keyboard& keyboard_;
@@ -100,17 +102,10 @@ class ListSession {
   int first_ = 1;
   int listTop_ = 3;
   PickList* list_ = nullptr;  // while the list runs
-  std::function<bool(uint8_t)> mayHold_ = [](uint8_t) { return true; };
+  std::function<bool(char32_t)> mayHold_ = [](char32_t) { return true; };
 };
 
 // The translation of the editor's keys by the NumLock state.
 KeyCode TranslateEditKey(KeyCode key, bool numLock);
-
-// The catalogue's text is UTF-8, the screen's cells and the line editor
-// hold code page 437: the list converts where the two meet, one function
-// each way. A character the code page lacks shows as "?"; a description
-// showing one is not edited.
-std::string ScreenText(std::string_view utf8);
-std::string CatalogueText(std::string_view cp437);
 
 }  // namespace notix

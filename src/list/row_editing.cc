@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "catalogue/text.h"
+#include "codepage/text_columns.h"
 #include "ending/run_ending.h"
 #include "list/list_session.h"
 
@@ -74,8 +75,14 @@ constexpr Translation kEditKeyTranslations[] = {
 constexpr KeyCode kMovesWithinField[] = {kKeyHome,     kKeyEnd,       kKeyLeft, kKeyRight,
                                          kKeyCtrlLeft, kKeyCtrlRight, kKeyIns};
 
+std::string Description(const ListEntry& row) { return SubText(row.Line, kDescColumn, kDescMax); }
+
 std::string WithDescription(const std::string& line, std::string_view desc) {
   return Cut(SubText(line, 1, kDescColumn - 1) + std::string(desc), kLineMax);
+}
+
+void SetDescription(ListEntry& row, std::string_view text) {
+  row.Line = WithDescription(row.Line, text);
 }
 
 }  // namespace
@@ -90,7 +97,7 @@ KeyCode TranslateEditKey(KeyCode key, bool numLock) {
 void ListSession::SetUpEditor() {
   editor_.Options().CursorAtStart = true;
   editor_.SetKeyReader([this] { return ReadEditKey(); });
-  editor_.SetCharFilter([this](uint8_t ch) { return mayHold_(ch); });
+  editor_.SetCharFilter([this](char32_t ch) { return DescriptionMayHold(ch); });
   editor_.SetResizeHook([this] {
     Relayout();
     return listTop_ + current_ - first_;
@@ -110,30 +117,35 @@ KeyEvent ListSession::ReadEditKey() {
   return event;
 }
 
+bool ListSession::DescriptionMayHold(char32_t ch) const { return mayHold_(ch); }
+
 bool ListSession::ActOnOwnKey(const KeyEvent& event) {
+  // A character the description cannot hold does not open the editor.
+  bool refused = false;
   switch (event.Kind) {
     case KeyEventKind::kResize:
       Relayout();
       return true;
-    case KeyEventKind::kForeignChar:
-      screen_.Bell();
-      return true;
     case KeyEventKind::kPaste:
       return false;
-    case KeyEventKind::kKey:
+    case KeyEventKind::kText:
+      refused = !DescriptionMayHold(event.Char);
       break;
+    case KeyEventKind::kInvalidText:
+      refused = true;
+      break;
+    case KeyEventKind::kKey: {
+      if (event.Code == kKeyCtrlL) {
+        screen_.RequestRedraw();
+        return true;
+      }
+      const KeyCode typed = TranslateEditKey(event.Code, keyboard_.NumLockOn());
+      refused = IsTypedCharacter(typed) && !DescriptionMayHold(CharCode(typed));
+      break;
+    }
   }
-  if (event.Code == kKeyCtrlL) {
-    screen_.RequestRedraw();
-    return true;
-  }
-  // A character the description cannot hold does not open the editor.
-  const KeyCode typed = TranslateEditKey(event.Code, keyboard_.NumLockOn());
-  if (IsTypedCharacter(typed) && !mayHold_(CharCode(typed))) {
-    screen_.Bell();
-    return true;
-  }
-  return false;
+  if (refused) screen_.Bell();
+  return refused;
 }
 
 PickCommand ListSession::ReadListKey() {
@@ -148,11 +160,9 @@ PickCommand ListSession::ReadListKey() {
     keyboard_.ReadKey();
     return PickCommand::kNone;
   }
-  // A description showing stand-ins for characters the code page lacks,
-  // or cut to the field, would lose what is not shown: its row is not
-  // edited.
-  const std::string desc = SubText(rows_[current_].Line, kDescColumn, kDescMax);
-  if (!rows_[current_].Editable || CatalogueText(ScreenText(desc)) != desc) {
+  // A description showing stand-ins for bytes its encoding lacks, or cut to
+  // the field, would lose what is not shown: its row is not edited.
+  if (!rows_[current_].Editable) {
     keyboard_.ReadKey();
     const bool movesWithinField =
         std::any_of(std::begin(kMovesWithinField), std::end(kMovesWithinField),
@@ -176,21 +186,21 @@ PickCommand ListSession::EditRow() {
                         .MaxLength = static_cast<int>(kDescMax),
                         .Prompt = "",
                         .Attr = reverseAttr_};
-  const EditResult result =
-      editor_.Edit(screen_, field, ScreenText(SubText(row.Line, kDescColumn, kDescMax)));
+  const EditResult result = editor_.Edit(screen_, field, Description(row));
   if (result.Escaped) return PickCommand::kNone;
   row.Changed = true;
   // A text the user did not change stays as the row had it, blanks and
   // all, so that leaving a row untouched never rewrites its record.
-  if (result.Changed) row.Line = WithDescription(row.Line, CatalogueText(result.Text));
+  if (result.Changed) SetDescription(row, result.Text);
 
   for (const EndingMove& move : kEndingMoves) {
     if (move.Command == result.Command) return move.ListCommand;
   }
   if (result.Command == EditCopy) {
-    clipText_ = Cut(TrimBlanks(result.Text), kClipTextMax);
+    const std::string_view copied = TrimBlanks(result.Text);
+    clipText_ = copied.substr(0, BytesWithinColumns(copied, kClipTextMax));
   } else if (result.Command == EditPaste) {
-    row.Line = WithDescription(row.Line, CatalogueText(clipText_));
+    SetDescription(row, clipText_);
   }
   // After a copy or a paste the editor opens again on the same row.
   keyboard_.QueueKey(kKeyHome);

@@ -1,6 +1,6 @@
 #include "term/inline_text.h"
 
-#include "codepage/cp437.h"
+#include "term/display_text.h"
 
 namespace notix {
 namespace {
@@ -32,13 +32,18 @@ std::string InlineText(const std::vector<std::vector<Cell>>& lines, const Termin
     bool defaultPen = true;
     uint8_t pen = defaultAttr;
     for (const Cell& cell : line) {
+      if (cell.Columns == 0) continue;  // the right half of a wide glyph, sent with its left
       if (cell.Attr != pen) {
         out += caps[kSgr0];
         if (cell.Attr != defaultAttr) out += PenFor(cell.Attr, caps, blinking, defaultAttr);
         pen = cell.Attr;
         defaultPen = cell.Attr == defaultAttr;
       }
-      out += Cp437ToDisplay(std::string(1, static_cast<char>(cell.Ch == 0 ? ' ' : cell.Ch)), utf8);
+      if (utf8) {
+        AppendCellText(out, cell);
+      } else {
+        out.append(cell.Columns, AsciiStandIn(cell.Ch));
+      }
     }
     if (!defaultPen) out += caps[kSgr0];
     out += "\r\n";

@@ -4,7 +4,6 @@
 #include <array>
 #include <charconv>
 
-#include "codepage/cp437.h"
 #include "codepage/utf8.h"
 #include "kit/key_codes.h"
 #include "term/key_decoder_tables.h"
@@ -36,13 +35,16 @@ DecodeResult Complete(KeyCode code, std::size_t length) {
   return r;
 }
 
-DecodeResult CompleteForeignChar(std::size_t length) {
+DecodeResult CompleteEvent(KeyEvent event, std::size_t length) {
   DecodeResult r;
   r.status = DecodeStatus::kComplete;
-  r.event = KeyEvent::ForeignChar();
+  r.event = std::move(event);
   r.bytesConsumed = length;
   return r;
 }
+
+// C1 controls: no key sends one, and no text may hold one.
+bool IsC1Control(char32_t cp) { return cp >= 0x80 && cp <= 0x9F; }
 
 // The number at the start of `text` (up to a ':' or the end), or
 // `fallback` when there is none.
@@ -76,7 +78,8 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 constexpr unsigned kPasteStartNumber = 200;
 
 // The code point at the start of `bytes` and its length in bytes; bytes
-// that are no character stand for nothing (code point -1).
+// that are no character stand for nothing (code point -1). Without UTF-8
+// each byte is an ISO 8859-1 character.
 std::pair<long, std::size_t> NextChar(std::string_view bytes, bool utf8) {
   if (!utf8) return {static_cast<uint8_t>(bytes[0]), 1};
   const Utf8Char c = DecodeUtf8(bytes);
@@ -87,6 +90,7 @@ std::pair<long, std::size_t> NextChar(std::string_view bytes, bool utf8) {
 
 PastedText DecodePaste(std::string_view bytes, bool utf8) {
   PastedText paste;
+  paste.Text.reserve(bytes.size());
   for (std::size_t i = 0; i < bytes.size();) {
     const auto [cp, length] = NextChar(bytes.substr(i), utf8);
     const bool lineBreak = cp == '\r' || cp == '\n';
@@ -95,13 +99,10 @@ PastedText DecodePaste(std::string_view bytes, bool utf8) {
     if (cp == '\r' && i < bytes.size() && bytes[i] == '\n') ++i;
     if (lineBreak || cp == '\t') {
       paste.Text.push_back(' ');
-      continue;
-    }
-    const int c = cp < 0x20 || cp == 0x7F ? -1 : UnicodeToCp437(static_cast<char32_t>(cp));
-    if (c < 0) {
+    } else if (cp < 0x20 || cp == 0x7F || IsC1Control(static_cast<char32_t>(cp))) {
       paste.Lost = true;
     } else {
-      paste.Text.push_back(static_cast<char>(c));
+      AppendUtf8(paste.Text, static_cast<char32_t>(cp));
     }
   }
   return paste;
@@ -433,11 +434,12 @@ DecodeResult KeyDecoder::DecodeText(std::string_view bytes, bool noMoreBytes, un
     case Utf8Status::kChar:
       return CharKey(c.CodePoint, mods, c.Length);
     case Utf8Status::kIncomplete:
-      return noMoreBytes ? NotAKey(c.Length) : NeedMore();
+      if (!noMoreBytes) return NeedMore();
+      break;
     case Utf8Status::kInvalid:
       break;
   }
-  return NotAKey(c.Length);
+  return CompleteEvent(KeyEvent::InvalidText(), c.Length);
 }
 
 DecodeResult KeyDecoder::ByteKey(uint8_t byte, unsigned mods, std::size_t length) const {
@@ -469,10 +471,10 @@ DecodeResult KeyDecoder::ByteKey(uint8_t byte, unsigned mods, std::size_t length
 DecodeResult KeyDecoder::CharKey(char32_t ch, unsigned mods, std::size_t length) const {
   if (ch < 0x20 || ch == 0x7F) return ByteKey(static_cast<uint8_t>(ch), mods, length);
   if (ch >= 0x80) {
-    // Not on the US keyboard: the character alone, whatever the modifiers.
-    int c = UnicodeToCp437(ch);
-    if (c < 0) return CompleteForeignChar(length);
-    return Complete(MakeKeyCode(0, static_cast<uint8_t>(c)), length);
+    // Not on the US keyboard: typed text, the character alone, whatever
+    // the modifiers.
+    if (IsC1Control(ch)) return CompleteEvent(KeyEvent::InvalidText(), length);
+    return CompleteEvent(KeyEvent::Typed(ch), length);
   }
   auto ascii = static_cast<char>(ch);
   if ((mods & kModShift) && ascii >= 'a' && ascii <= 'z')

@@ -1,5 +1,6 @@
 #pragma once
-// Terminal input bytes to PC BIOS key codes. A pure decoder over a table of
+// Terminal input bytes to PC BIOS key codes, and typed text that is not
+// ASCII to text events (KeyEventKind::kText). A pure decoder over a table of
 // escape sequences (xterm, tmux, the Linux console, rxvt, the kitty keyboard
 // protocol, and whatever terminfo adds for the terminal at hand).
 //
@@ -67,9 +68,9 @@ struct KnownSequence {
 // The end of a bracketed paste.
 inline constexpr std::string_view kPasteEnd = "\x1b[201~";
 
-// The bytes of a bracketed paste as the keyboard takes them: code page 437
-// characters, each line break (CR LF, CR or LF) and tab a blank. Other
-// control characters and characters code page 437 lacks are left out and
+// The bytes of a bracketed paste as the keyboard takes them: UTF-8 text,
+// each line break (CR LF, CR or LF) and tab a blank. Other control
+// characters (C0, DEL, C1) and bytes that are no character are left out and
 // make the paste lost in part. `utf8` as DecoderSettings::Utf8.
 PastedText DecodePaste(std::string_view bytes, bool utf8);
 
@@ -122,7 +123,8 @@ class KeyDecoder {
 
   // Decodes the key at the start of `bytes`. `noMoreBytes` says that no
   // further bytes are coming for now (the lone-Esc pause has passed). A
-  // typed character code page 437 lacks is a kForeignChar event.
+  // typed character that is not ASCII is a kText event; bytes that are no
+  // character (or a C1 control) a kInvalidText event.
   // Given any bytes, it never answers kNeedMore when noMoreBytes is set,
   // and it consumes at least one byte whenever it answers something else.
   DecodeResult Decode(std::string_view bytes, bool noMoreBytes) const;

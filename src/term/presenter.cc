@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "codepage/cp437.h"
+#include "term/display_text.h"
 #include "term/terminfo.h"
 
 namespace notix {
@@ -48,10 +48,6 @@ Presenter::Presenter(TerminalCaps caps, bool utf8, Sink write, int termRows, int
       write_(std::move(write)),
       termRows_(termRows),
       termCols_(termCols) {
-  for (int c = 0; c < 256; ++c) {
-    const std::string one(1, static_cast<char>(c));
-    glyphs_[c] = Cp437ToDisplay(one, utf8_);
-  }
   if (caps_[kCr].empty()) caps_.Set(kCr, "\r");
 }
 
@@ -61,11 +57,27 @@ void Presenter::Resize(int termRows, int termCols) {
   fullRedraw_ = true;
 }
 
-Presenter::Look Presenter::LookOf(const Cell& cell, bool blinking) const {
-  Look look;
+void Presenter::AppendGlyph(std::string& out, const Look& look) {
+  if (look.Ch < 0x80 && look.Joined == 0) {
+    if (look.Columns != 0) out.push_back(static_cast<char>(look.Ch));
+    return;
+  }
+  AppendCellText(out, Cell{.Ch = look.Ch, .Columns = look.Columns, .Joined = look.Joined});
+}
+
+void Presenter::SetLook(Look& look, const Cell& cell, bool blinking) const {
   look.Known = true;
-  // 0x00 draws as a blank, like the PC's character generator draws it.
-  look.Ch = cell.Ch == 0 ? kBlank : cell.Ch;
+  if (utf8_) {
+    look.Ch = cell.Ch;
+    look.Joined = cell.Joined;
+    look.Columns = cell.Columns;
+  } else {
+    // One stand-in a cell: a wide glyph shows two.
+    const char32_t ch = cell.Columns == 0 ? U'?' : cell.Ch;
+    look.Ch = ch < 0x80 ? ch : static_cast<unsigned char>(AsciiStandIn(ch));
+    look.Joined = 0;
+    look.Columns = 1;
+  }
   uint8_t fg = cell.Attr & 0x0F;
   uint8_t bg = caps_.Background(cell.Attr, blinking);
   // What the program clears and leaves in its start colours takes the
@@ -76,13 +88,21 @@ Presenter::Look Presenter::LookOf(const Cell& cell, bool blinking) const {
     fg = bg = kReverseColor;
   }
   look.Bg = bg;
-  look.Fg = look.Ch == kBlank ? 0 : fg;  // a blank's foreground does not show
-  return look;
+  look.Fg = IsBlank(look) ? 0 : fg;  // a blank's foreground does not show
+}
+
+void Presenter::WantedRow(const Screen& screen, int row, RowLooks& want) const {
+  const bool blinking = screen.Blinking();
+  const Cell* cells = screen.RowCells(row);
+  for (int c = 0; c < Screen::kColumns; ++c) SetLook(want[c], cells[c], blinking);
+  // A terminal narrower than the screen has no room for the right half.
+  Look& last = want[cols_ - 1];
+  if (last.Columns == 2) last = BlankLook(last.Bg);
 }
 
 bool Presenter::PenShows(const Look& look) const {
   if (!pen_.Known || !look.Known) return false;
-  return pen_.Bg == look.Bg && (look.Ch == kBlank || pen_.Fg == look.Fg);
+  return pen_.Bg == look.Bg && (IsBlank(look) || pen_.Fg == look.Fg);
 }
 
 namespace {
@@ -94,7 +114,7 @@ bool Reversed(uint8_t bg, uint8_t defaultColor) { return bg != defaultColor && (
 
 void Presenter::SetPen(std::string& out, const Look& look) {
   if (PenShows(look)) return;
-  const bool blank = look.Ch == kBlank;
+  const bool blank = IsBlank(look);
   if (!caps_.Colored()) {
     const bool wantReverse = Reversed(look.Bg, kDefaultColor);
     if (!pen_.Known || wantReverse != Reversed(pen_.Bg, kDefaultColor)) {
@@ -144,7 +164,7 @@ void Presenter::SetPen(std::string& out, const Look& look) {
 }
 
 bool Presenter::Erases(const Look& look) const {
-  if (look.Ch != kBlank) return false;
+  if (!IsBlank(look)) return false;
   if (!caps_.Colored()) return !Reversed(look.Bg, kDefaultColor);
   // Terminals erase in the background colour, never in reverse video.
   if (look.Bg == kReverseColor) return false;
@@ -155,6 +175,11 @@ Presenter::Look Presenter::ErasedLook() const {
   if (!pen_.Known) return Look{};
   const Look blank = BlankLook(pen_.Bg);
   return Erases(blank) ? blank : Look{};
+}
+
+void Presenter::ForgetSplitGlyphs(int row, int first, int last) {
+  if (first > 1 && Shown(row, first).Columns == 0) Shown(row, first - 1) = Look{};
+  if (last < Screen::kColumns && Shown(row, last).Columns == 2) Shown(row, last + 1) = Look{};
 }
 
 // --- The cursor ----------------------------------------------------------------
@@ -185,10 +210,12 @@ std::optional<std::string> Presenter::HorizontalMove(int row, int fromCol, int t
       const std::size_t bound = std::min(limit, best ? best->size() : limit);
       std::string rewrite;
       bool possible = true;
-      for (int c = fromCol; c < toCol && possible; ++c) {
+      for (int c = fromCol; c < toCol && possible;) {
         const Look& look = Shown(row, c);
-        possible = PenShows(look);
-        rewrite += glyphs_[look.Ch];
+        // Whole glyphs only, each one written with the pen as it is.
+        possible = PenShows(look) && look.Columns != 0 && c + look.Columns <= toCol;
+        AppendGlyph(rewrite, look);
+        c += std::max<int>(look.Columns, 1);
         possible = possible && rewrite.size() < bound;
       }
       if (possible) best = Shorter(best, rewrite);
@@ -285,8 +312,9 @@ void Presenter::StartFullRedraw(std::string& out, const Screen& screen) {
     for (int r = 1; r <= rows_; ++r) {
       const Cell* cells = screen.RowCells(r);
       for (int c = 0; c < cols_; ++c) {
-        const Look look = LookOf(cells[c], screen.Blinking());
-        if (look.Ch == kBlank && look.Bg <= kDefaultColor) ++count[look.Bg];
+        Look look;
+        SetLook(look, cells[c], screen.Blinking());
+        if (IsBlank(look) && look.Bg <= kDefaultColor) ++count[look.Bg];
       }
     }
     for (uint8_t bg = 0; bg < kDefaultColor; ++bg) {
@@ -314,6 +342,7 @@ void Presenter::Present(const Screen& screen) {
     shown_.assign(rows * Screen::kColumns, Look{});
     rowSummary_.assign(rows, RowSummary{});
     presentedCells_.assign(rows * Screen::kColumns, Cell{});
+    presentedVersions_.assign(rows, 0);
     rowPresented_.assign(rows, 0);
     dirty_.assign(rows, 0);
     fullRedraw_ = true;
@@ -331,7 +360,10 @@ void Presenter::Present(const Screen& screen) {
     std::fill(rowPresented_.begin(), rowPresented_.end(), 0);
     presentedBlinking_ = screen.Blinking();
   }
-  for (int r = 1; r <= rows_; ++r) dirty_[r - 1] = RowChanged(screen, r);
+  for (int r = 1; r <= rows_; ++r) {
+    dirty_[r - 1] = RowChanged(screen, r);
+    presentedVersions_[r - 1] = screen.RowVersion(r);
+  }
   if (!full) ScrollMovedRows(out, screen);
   ClearBottom(out, screen);
   RowLooks want;

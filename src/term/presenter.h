@@ -6,8 +6,9 @@
 // inserting and deleting cells, scrolling rows that moved), in one write per
 // frame. The start attribute takes the terminal's default colours. A
 // frame's work grows linearly with the screen's cells: rows whose cells are
-// those of the previous frame are passed over after a byte comparison, and
-// the search for moved rows is linear.
+// those of the previous frame are passed over by their version
+// (Screen::RowVersion) or after a byte comparison, and the search for moved
+// rows is linear.
 
 #include <array>
 #include <cstddef>
@@ -28,8 +29,9 @@ class Presenter {
  public:
   using Sink = std::function<void(std::string_view)>;
 
-  // `write` receives each frame in one piece. Code page 437 goes out as
-  // UTF-8 when `utf8` is set, as ASCII stand-ins otherwise.
+  // `write` receives each frame in one piece. Glyphs go out as UTF-8 when
+  // `utf8` is set (a wide glyph once, for both its cells), as ASCII
+  // stand-ins otherwise (term/display_text.h).
   Presenter(TerminalCaps caps, bool utf8, Sink write, int termRows, int termCols);
 
   // The terminal's size changed: the next present redraws everything;
@@ -68,14 +70,17 @@ class Presenter {
   // The default colours in reverse video, for black on light grey: a bar
   // that stands out on a light terminal as on a dark one.
   static constexpr uint8_t kReverseColor = 17;
-  static constexpr uint8_t kBlank = ' ';
+  static constexpr char32_t kBlank = U' ';
 
-  // A cell as the terminal shows it: glyph and effective colours (PC
-  // numbers, or kDefaultColor); the foreground of a blank does not show.
+  // A cell as the terminal shows it: glyph (as the cell holds it, or its
+  // ASCII stand-in) and effective colours (PC numbers, or kDefaultColor);
+  // the foreground of a blank does not show.
   struct Look {
-    uint8_t Ch = 0;
+    char32_t Ch = 0;
+    uint16_t Joined = 0;
     uint8_t Fg = 0;
     uint8_t Bg = 0;
+    uint8_t Columns = 1;  // as Cell::Columns
     bool Known = false;
     bool operator==(const Look&) const = default;
   };
@@ -83,6 +88,13 @@ class Presenter {
   static constexpr Look BlankLook(uint8_t bg) {
     return Look{.Ch = kBlank, .Fg = 0, .Bg = bg, .Known = true};
   }
+  static bool IsBlank(const Look& look) { return look.Ch == kBlank && look.Joined == 0; }
+  // The right half of the wide glyph `look`.
+  static Look RightHalf(const Look& look) {
+    return Look{.Ch = kWideRight, .Fg = look.Fg, .Bg = look.Bg, .Columns = 0, .Known = true};
+  }
+  // The bytes that write the glyph of `look`.
+  static void AppendGlyph(std::string& out, const Look& look);
   // The colours the terminal writes with.
   struct Pen {
     uint8_t Fg = 0;
@@ -98,7 +110,10 @@ class Presenter {
     bool CurKnown;
   };
 
-  Look LookOf(const Cell& cell, bool blinking) const;
+  // Makes `look` the look of `cell`. (Filled in place: a look returned
+  // whole goes through memory a byte at a time and is read back at once,
+  // which stalls, and a frame takes thousands.)
+  void SetLook(Look& look, const Cell& cell, bool blinking) const;
   Look& Shown(int row, int col) {
     return shown_[static_cast<std::size_t>(row - 1) * Screen::kColumns + (col - 1)];
   }
@@ -113,6 +128,10 @@ class Presenter {
   // What erasing with the current pen leaves; unknown when the terminal
   // may fill with another background.
   Look ErasedLook() const;
+  // Cells `first` to `last` of the row are about to be written or erased:
+  // the other half of a wide glyph they split is no longer known (a
+  // terminal blanks it).
+  void ForgetSplitGlyphs(int row, int first, int last);
 
   static std::string Repeat(const std::string& s, int n);
   // `count` times the one-cell or one-row form `one`, or the counted form
@@ -199,7 +218,6 @@ class Presenter {
   TerminalCaps caps_;
   bool utf8_;
   Sink write_;
-  std::array<std::string, 256> glyphs_;  // each character as the terminal gets it
   int termRows_;
   int termCols_;
 
@@ -212,6 +230,7 @@ class Presenter {
   // row of the terminal shows them exactly: a row whose cells are the same
   // again needs no look at all.
   std::vector<Cell> presentedCells_;
+  std::vector<uint64_t> presentedVersions_;  // Screen::RowVersion of those cells
   std::vector<uint8_t> rowPresented_;
   bool presentedBlinking_ = false;
   std::vector<uint8_t> dirty_;  // rows to update in the frame being made

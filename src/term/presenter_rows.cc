@@ -19,37 +19,34 @@ constexpr int kLeastRowsWorthScrolling = 3;
 
 }  // namespace
 
-void Presenter::WantedRow(const Screen& screen, int row, RowLooks& want) const {
-  const bool blinking = screen.Blinking();
-  const Cell* cells = screen.RowCells(row);
-  for (int c = 0; c < Screen::kColumns; ++c) want[c] = LookOf(cells[c], blinking);
-}
-
 bool Presenter::RowChanged(const Screen& screen, int row) const {
-  static_assert(sizeof(Cell) == 2, "cells compare as bytes");
   if (!rowPresented_[row - 1]) return true;
+  if (presentedVersions_[row - 1] == screen.RowVersion(row)) return false;
   const Cell* before = &presentedCells_[static_cast<std::size_t>(row - 1) * Screen::kColumns];
   return std::memcmp(before, screen.RowCells(row), sizeof(Cell) * cols_) != 0;
 }
 
 void Presenter::DrawCell(std::string& out, int row, int col, const Look& look) {
+  const int last = col + look.Columns - 1;
   // A terminal that scrolls when its bottom-right cell is written gets
   // that cell only with automatic margins off, or not at all.
-  const bool corner = row == termRows_ && col == termCols_;
+  const bool corner = row == termRows_ && last == termCols_;
   if (corner && caps_.Flag(kAm) && !caps_.Flag(kXenl)) {
     if (caps_[kRmam].empty() || caps_[kSmam].empty()) return;
     out += caps_[kRmam];
     MoveTo(out, row, col);
     SetPen(out, look);
-    out += glyphs_[look.Ch];
+    AppendGlyph(out, look);
     out += caps_[kSmam];
   } else {
     MoveTo(out, row, col);
     SetPen(out, look);
-    out += glyphs_[look.Ch];
+    AppendGlyph(out, look);
   }
+  ForgetSplitGlyphs(row, col, last);
   Shown(row, col) = look;
-  AfterWriting(col);
+  if (look.Columns == 2) Shown(row, col + 1) = RightHalf(look);
+  AfterWriting(last);
 }
 
 void Presenter::WriteRowChanges(std::string& out, int row, const RowLooks& want) {
@@ -60,6 +57,13 @@ void Presenter::WriteRowChanges(std::string& out, int row, const RowLooks& want)
   for (int c = 1; c <= last;) {
     const Look& look = want[c - 1];
     if (Shown(row, c) == look) {
+      ++c;
+      continue;
+    }
+    // A right half goes out with its left half, whose look the terminal
+    // may have lost.
+    if (look.Columns == 0 && c > 1) {
+      DrawCell(out, row, c - 1, want[c - 2]);
       ++c;
       continue;
     }
@@ -79,7 +83,7 @@ void Presenter::WriteRowChanges(std::string& out, int row, const RowLooks& want)
       continue;
     }
     DrawCell(out, row, c, look);
-    ++c;
+    c += look.Columns;
   }
 }
 
@@ -97,6 +101,7 @@ bool Presenter::EraseToRowEnd(std::string& out, int row, int col, int last, cons
   MoveTo(out, row, from);
   SetPen(out, blank);
   out += caps_[kEl];
+  ForgetSplitGlyphs(row, from, cols_);
   for (int k = from; k <= cols_; ++k) Shown(row, k) = blank;
   return true;
 }
@@ -112,19 +117,21 @@ bool Presenter::EraseCells(std::string& out, int row, int col, int run, int last
   MoveTo(out, row, col);
   SetPen(out, blank);
   out += erase;
+  ForgetSplitGlyphs(row, col, col + run - 1);
   for (int k = col; k < col + run; ++k) Shown(row, k) = blank;
   return true;
 }
 
 bool Presenter::RepeatCell(std::string& out, int row, int col, int run, const Look& look) {
   // rep repeats one byte: a character UTF-8 sends in several cannot be.
-  if (run <= 1 || caps_[kRep].empty() || glyphs_[look.Ch].size() != 1) return false;
-  const std::string repeat =
-      ExpandCap(caps_[kRep], static_cast<unsigned char>(glyphs_[look.Ch][0]), run);
+  const bool oneByte = look.Ch < 0x80 && look.Joined == 0 && look.Columns == 1;
+  if (run <= 1 || caps_[kRep].empty() || !oneByte) return false;
+  const std::string repeat = ExpandCap(caps_[kRep], static_cast<int>(look.Ch), run);
   if (repeat.size() >= static_cast<std::size_t>(run)) return false;
   MoveTo(out, row, col);
   SetPen(out, look);
   out += repeat;
+  ForgetSplitGlyphs(row, col, col + run - 1);
   for (int k = col; k < col + run; ++k) Shown(row, k) = look;
   AfterWriting(col + run - 1);
   return true;
@@ -185,8 +192,12 @@ void Presenter::UpdateRow(std::string& out, int row, const RowLooks& want) {
   while (first <= cols_ && Shown(row, first) == want[first - 1]) ++first;
   if (first > cols_) return;
   // Cells inserted or deleted move the rest of the row, which reaches the
-  // terminal's right edge only when the screen is as wide.
-  const bool canShift = cols_ == termCols_ && !caps_[kIch].empty() && !caps_[kDch].empty();
+  // terminal's right edge only when the screen is as wide. Terminals differ
+  // on what a shift does to a wide glyph it splits: none is shifted.
+  auto narrow = [](const Look& look) { return look.Columns == 1; };
+  const bool canShift = cols_ == termCols_ && !caps_[kIch].empty() && !caps_[kDch].empty() &&
+                        std::all_of(want.begin(), want.end(), narrow) &&
+                        std::all_of(&Shown(row, 1), &Shown(row, 1) + Screen::kColumns, narrow);
   const int shift = canShift ? FindCellShift(row, first, want) : 0;
   if (shift == 0) {
     WriteRowChanges(out, row, want);
@@ -211,8 +222,8 @@ void Presenter::UpdateRow(std::string& out, int row, const RowLooks& want) {
 
 namespace {
 
-uint64_t MixCell(uint64_t hash, uint32_t cell) {
-  hash ^= cell;
+uint64_t Mix(uint64_t hash, uint32_t value) {
+  hash ^= value;
   return hash * 0x100000001B3ull;
 }
 
@@ -220,18 +231,19 @@ uint64_t MixCell(uint64_t hash, uint32_t cell) {
 
 Presenter::RowSummary Presenter::Summarize(const Look* looks) const {
   RowSummary summary;
-  summary.BlankBg = looks[0].Known && looks[0].Ch == kBlank ? looks[0].Bg : kNotBlank;
+  summary.BlankBg = looks[0].Known && IsBlank(looks[0]) ? looks[0].Bg : kNotBlank;
   uint64_t hash = 0xCBF29CE484222325ull;  // FNV-1a over the drawn cells
   bool known = true;
   for (int c = 0; c < Screen::kColumns; ++c) {
     const Look& look = looks[c];
-    if (look.Known && !(look.Ch == kBlank && look.Bg == kDefaultColor)) summary.Inked = true;
+    if (look.Known && !(IsBlank(look) && look.Bg == kDefaultColor)) summary.Inked = true;
     if (c >= cols_) continue;
     known = known && look.Known;
-    if (!look.Known || look.Ch != kBlank || look.Bg != summary.BlankBg) {
+    if (!look.Known || !IsBlank(look) || look.Bg != summary.BlankBg) {
       summary.BlankBg = kNotBlank;
     }
-    hash = MixCell(hash, look.Ch | look.Fg << 8 | look.Bg << 16);
+    hash = Mix(hash, look.Ch | static_cast<uint32_t>(look.Columns) << 24);
+    hash = Mix(hash, look.Joined | look.Fg << 16 | look.Bg << 24);
   }
   summary.Hash = !known ? kUnknownRow : hash == kUnknownRow ? 1 : hash;
   return summary;

@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "codepage/cp437.h"
 #include "ending/run_ending.h"
+#include "term/display_text.h"
 #include "term/host_console.h"
 #include "term/inline_text.h"
 #include "term/terminfo.h"
@@ -199,8 +199,8 @@ std::function<void(std::string_view)> Terminal::PlainSink() {
     std::size_t start = 0;
     for (;;) {
       std::size_t end = text.find('\n', start);
-      out += Cp437ToDisplay(text.substr(start, end == std::string_view::npos ? end : end - start),
-                            utf8_);
+      out +=
+          DisplayText(text.substr(start, end == std::string_view::npos ? end : end - start), utf8_);
       if (end == std::string_view::npos) break;
       out += "\r\n";
       start = end + 1;

@@ -56,7 +56,7 @@ class Terminal {
   // The terminal's size now.
   int CurrentRows() const { return rows_; }
   int CurrentColumns() const { return cols_; }
-  // Code page 437 is shown as UTF-8 (else as ASCII stand-ins).
+  // The terminal takes UTF-8 (else glyphs go out as ASCII stand-ins).
   bool Utf8() const { return utf8_; }
 
   // Shows `screen` (nothing until the program first cleared it; then the

@@ -11,6 +11,7 @@
 #include "ending/run_ending.h"
 #include "support/dos_double.h"
 #include "support/dos_fixture.h"
+#include "support/file_facts.h"
 
 namespace notix {
 namespace {
@@ -307,8 +308,48 @@ TEST_F(WriteDescFileTest, The1025thRecordEndsTheRunBeforeTheFileIsTouched) {
   tree.File("WORK/a.txt");
   auto catalogue = Load();
   Edit(*catalogue, 1, "one too many");
-  EXPECT_EQ(Save(*dos, *catalogue), static_cast<int>(EndCode::kTooMany));
+  try {
+    WriteDescFile(*dos, paths.DescFile, ChangesOf(*catalogue), catalogue->DescEncoding);
+    ADD_FAILURE() << "saved";
+  } catch (const RunEnding& ending) {
+    EXPECT_EQ(ending.Code, EndCode::kTooMany);
+    ASSERT_TRUE(ending.Location);
+    EXPECT_EQ(ending.Location->HostWords, "it would hold more than 1024 records");
+  }
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), lines);
+}
+
+TEST_F(WriteDescFileTest, AReadOnlyFileOrAnotherSaveThatLastsFailsClearly) {
+  tree.File("WORK/a.txt");
+  tree.File("WORK/DESCRIPT.ION", "a.txt old\r\n");
+  auto catalogue = Load();
+  Edit(*catalogue, 1, "new");
+  const auto failure = [&](Dos& through) -> std::optional<RunEnding> {
+    try {
+      WriteDescFile(through, paths.DescFile, ChangesOf(*catalogue), catalogue->DescEncoding);
+    } catch (const RunEnding& ending) {
+      return ending;
+    }
+    return std::nullopt;
+  };
+
+  DosDouble locked(*dos);
+  locked.FailCall(DosOp::kLockForSaving, 1, EWOULDBLOCK);
+  std::optional<RunEnding> ending = failure(locked);
+  ASSERT_TRUE(ending && ending->Location);
+  EXPECT_EQ(ending->Number(), 5);
+  EXPECT_EQ(ending->Location->HostWords,
+            "another NOTIX process has been saving in this directory for 10 seconds");
+  EXPECT_EQ(locked.CallCount(DosOp::kReadWholeFile), 0);
+
+  // Root may write any file; the user's read-only bit holds all the same.
+  ASSERT_EQ(chmod(tree.Path("WORK/DESCRIPT.ION").c_str(), 0444), 0);
+  ending = failure(*dos);
+  ASSERT_TRUE(ending && ending->Location);
+  EXPECT_EQ(ending->Number(), 5);
+  EXPECT_EQ(ending->Location->HostWords, "the file is read-only");
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "a.txt old\r\n");
+  EXPECT_EQ(PermissionsOf(tree.Path("WORK/DESCRIPT.ION")), 0444u);
 }
 
 TEST_F(WriteDescFileTest, AFailedReplacementLeavesTheOldFileAndNoTemporaryFile) {
@@ -341,6 +382,14 @@ TEST_F(WriteDescFileTest, AFailedReplacementLeavesTheOldFileAndNoTemporaryFile) 
        .Failure = FileOutcome{FileStatus::kDirectoryRemoved},
        .Code = 3,
        .Action = "creating a new file beside"},
+      {.Step = ReplaceStep::kOpeningInPlace,
+       .Failure = EACCES,
+       .Code = 5,
+       .Action = "opening, to write it in place,"},
+      {.Step = ReplaceStep::kNone,
+       .Failure = FileOutcome{FileStatus::kForeignLinks},
+       .Code = 5,
+       .Action = "writing"},
   };
   for (const auto& c : cases) {
     tree.File("WORK/a.txt");

@@ -97,18 +97,24 @@ TEST_F(HostileFilesTest, BinaryAndHugeDescriptionFilesStayWithinTheLimits) {
       EXPECT_LE(descs[i].Desc.size(), kDescMax);
     }
   }
-  // One line of 100 MB without a line end is read with a buffer of 1024.
-  {
+  // One line of 15 MB without a line end is read with a buffer of 1024.
+  const auto writeLine = [&](int megabytes) {
     std::ofstream out(tree.Path("WORK/DESCRIPT.ION"), std::ios::binary | std::ios::trunc);
     std::string chunk(1 << 20, 'x');
     chunk[0] = 'a';
     chunk[5] = ' ';
-    for (int i = 0; i < 100; ++i) out << chunk;
-  }
+    for (int i = 0; i < megabytes; ++i) out << chunk;
+  };
+  writeLine(15);
   auto catalogue = Load("*.txt");
   ASSERT_EQ(catalogue->Descs.Count(), 1);
   EXPECT_EQ(catalogue->Descs[1].Name, "axxxx");
   EXPECT_EQ(catalogue->Descs[1].Desc, std::string(40, 'x'));
+  // One past 16 MB is no description file: refused before it is read.
+  writeLine(17);
+  auto refused = Build("*.txt");
+  ASSERT_TRUE(std::holds_alternative<int>(refused));
+  EXPECT_EQ(std::get<int>(refused), static_cast<int>(DosError::kReadFault));
 }
 
 TEST_F(HostileFilesTest, NamesWithHighBytesAndNamesTheSearchLeavesOut) {

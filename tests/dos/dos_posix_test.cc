@@ -382,26 +382,37 @@ TEST_F(PosixDosTest, WritesThroughTheDosAreSeenByTheNextSearch) {
   EXPECT_EQ(Search(*dos_, "*.*", kListMask).count("DESCRIPT.ION"), 1u);
 }
 
-TEST_F(PosixDosTest, StoresAttributesBesideTheOwnersWritePermission) {
+int64_t ChangedNsOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+  return st.st_ctim.tv_sec * 1'000'000'000LL + st.st_ctim.tv_nsec;
+}
+
+TEST_F(PosixDosTest, StoresAttributesAndNeverTheOwnersWritePermission) {
   tree_.File("Work/notes.txt");
   const std::string host = tree_.Path("Work/notes.txt");
   if (!KeepsUserXattrs(host)) GTEST_SKIP() << "the file system refuses user xattrs";
+  ASSERT_EQ(chmod(host.c_str(), 0644), 0);
 
   uint8_t attr = 0;
   ASSERT_EQ(dos_->GetAttributes(dos_->LocateFile("NOTES.TXT"), attr), 0);
   EXPECT_EQ(attr, kAttrArchive);  // nothing stored yet
   ASSERT_EQ(dos_->SetAttributes(dos_->LocateFile("NOTES.TXT"), 0x27), 0);
   EXPECT_EQ(StoredXattr(host), "0x26");
-  EXPECT_EQ(ModeOf(host) & S_IWUSR, 0u);
+  EXPECT_EQ(ModeOf(host), 0644u);  // the read-only bit is the user's to give
   ASSERT_EQ(dos_->GetAttributes(dos_->LocateFile("NOTES.TXT"), attr), 0);
-  EXPECT_EQ(attr, 0x27);
+  EXPECT_EQ(attr, 0x26);
 
   // Stored hidden: left out of the listing, found with the hidden bit.
   EXPECT_EQ(Search(*dos_, "*.*", kListMask).count("notes.txt"), 0u);
-  EXPECT_EQ(Search(*dos_, "*.*", kListMask | kAttrHidden | kAttrSystem).at("notes.txt"), 0x27);
+  EXPECT_EQ(Search(*dos_, "*.*", kListMask | kAttrHidden | kAttrSystem).at("notes.txt"), 0x26);
+
+  // What is stored already is not written again: that would change the ctime.
+  const int64_t changed = ChangedNsOf(host);
+  ASSERT_EQ(dos_->SetAttributes(dos_->LocateFile("notes.txt"), 0x26), 0);
+  EXPECT_EQ(ChangedNsOf(host), changed);
 
   ASSERT_EQ(dos_->SetAttributes(dos_->LocateFile("notes.txt"), kAttrArchive), 0);
-  EXPECT_NE(ModeOf(host) & S_IWUSR, 0u);
   ASSERT_EQ(dos_->GetAttributes(dos_->LocateFile("notes.txt"), attr), 0);
   EXPECT_EQ(attr, kAttrArchive);
   // An empty stored byte on a regular file means no archive bit.
@@ -409,6 +420,16 @@ TEST_F(PosixDosTest, StoresAttributesBesideTheOwnersWritePermission) {
   ASSERT_EQ(dos_->GetAttributes(dos_->LocateFile("notes.txt"), attr), 0);
   EXPECT_EQ(attr, 0);
   EXPECT_EQ(Search(*dos_, "*.*", kListMask).at("notes.txt"), 0);
+
+  // A file its owner made read-only keeps what it has, for root as well.
+  ASSERT_EQ(chmod(host.c_str(), 0444), 0);
+  const int64_t readOnly = ChangedNsOf(host);
+  ASSERT_EQ(dos_->GetAttributes(dos_->LocateFile("notes.txt"), attr), 0);
+  EXPECT_EQ(attr, kAttrReadOnly);
+  EXPECT_EQ(dos_->SetAttributes(dos_->LocateFile("notes.txt"), kAttrHidden | kAttrArchive), EACCES);
+  EXPECT_EQ(StoredXattr(host), "0x00");
+  EXPECT_EQ(ModeOf(host), 0444u);
+  EXPECT_EQ(ChangedNsOf(host), readOnly);
 }
 
 TEST_F(PosixDosTest, AttributesNeverGoThroughALink) {

@@ -3,8 +3,8 @@
 // keeps, where it writes in place, and what a failure or a stop leaves.
 
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,9 +15,12 @@
 #include <functional>
 #include <thread>
 
+#include "catalogue/desc_lines.h"
 #include "dos/dos_posix.h"
 #include "dos/host_files_posix.h"
+#include "dos/replace_file_posix.h"
 #include "ending/run_ending.h"
+#include "support/as_nobody.h"
 #include "support/file_facts.h"
 #include "support/file_size_limit.h"
 #include "support/temp_drives.h"
@@ -130,10 +133,10 @@ TEST_F(HeldDirectoryTest, TheNameIsFoundWhateverItsCase) {
   Hold();
   EXPECT_EQ(dos_->Inspect(desc_), FileKind::kRegular);
   ASSERT_TRUE(Save("a.txt new\r\n").Done());
-  ASSERT_EQ(dos_->SetAttributes(desc_, kAttrArchive | kAttrReadOnly), 0);
+  ASSERT_EQ(dos_->SetAttributes(desc_, kAttrArchive | kAttrHidden), 0);
   EXPECT_EQ(EntriesOf(tree_.Path("Top/Work")), std::set<std::string>{"descript.ion"});
   EXPECT_EQ(tree_.Read("Top/Work/descript.ion"), "a.txt new\r\n");
-  EXPECT_EQ(PermissionsOf(tree_.Path("Top/Work/descript.ion")) & S_IWUSR, 0u);
+  EXPECT_EQ(XattrOf(tree_.Path("Top/Work/descript.ion"), "user.DOSATTRIB"), "0x22");
 }
 
 // The directory's times last changed `seconds` ago.
@@ -183,7 +186,11 @@ TEST_F(HeldDirectoryTest, TheNewFileKeepsOwnerGroupAclAndAttributesWithoutSetIdB
     const std::string what = hardLinked ? "written in place" : "replaced by a new file";
     tree_.File("Top/Work/DESCRIPT.ION", "a.txt old\r\n");
     if (!GiveAwayWithAclAndNote(desc)) GTEST_SKIP() << "no ACLs here";
-    if (hardLinked) fs::create_hard_link(desc, tree_.Path("Top/other-name"));
+    if (hardLinked) {
+      // A file with several names is written only in its owner's directory.
+      ASSERT_EQ(chown(tree_.Path("Top/Work").c_str(), kNobody, kNobody), 0);
+      fs::create_hard_link(desc, tree_.Path("Top/other-name"));
+    }
     const ino_t inode = StatOf(desc).st_ino;
     Hold();
 
@@ -230,21 +237,6 @@ TEST_F(HeldDirectoryTest, AFileWithSeveralNamesIsWrittenInPlaceForEveryName) {
     fs::remove(desc);
     fs::remove(tree_.Path("Top/Work/.second"));
   }
-}
-
-// Runs `body` in a child process as nobody; what the child's body answered.
-int AsNobody(const std::function<int()>& body) {
-  const pid_t child = fork();
-  if (child == 0) {
-    if (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
-        setresuid(kNobody, kNobody, kNobody) != 0) {
-      _exit(100);
-    }
-    _exit(body());
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
 }
 
 TEST_F(HeldDirectoryTest, WhereNothingMayBeCreatedBesideAWritableFileItIsWrittenInPlace) {
@@ -373,6 +365,108 @@ TEST_F(HeldDirectoryTest, AKilledSaveLeavesNothingASearchLists) {
     } while (dos_->FindNext(state, record) == DosError::kNone);
     tree_.File("Top/Work/DESCRIPT.ION", "a.txt old\r\n");
   }
+}
+
+// What a file with several names must keep when it is not written.
+struct LinkedFacts {
+  std::string Bytes;
+  struct stat St;
+  std::optional<std::string> Note;
+};
+
+LinkedFacts LinkedFactsOf(const TempTree& tree, const std::string& relative) {
+  return {tree.Read(relative), StatOf(tree.Path(relative)),
+          XattrOf(tree.Path(relative), "user.note")};
+}
+
+TEST_F(HeldDirectoryTest, AFileWithSeveralNamesIsWrittenOnlyInItsOwnersDirectory) {
+  if (geteuid() != 0) GTEST_SKIP() << "files of two owners need root";
+  const struct {
+    const char* what;
+    uid_t dirOwner;
+    uid_t fileOwner;
+  } cases[] = {
+      {"a root file linked into nobody's directory", kNobody, 0},
+      {"nobody's file linked into root's directory", 0, kNobody},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    tree_.File("secret", "PermitRootLogin no\n");
+    ASSERT_EQ(chown(tree_.Path("secret").c_str(), c.fileOwner, c.fileOwner), 0);
+    ASSERT_EQ(chmod(tree_.Path("secret").c_str(), 0600), 0);
+    ASSERT_TRUE(SetXattr(tree_.Path("secret"), "user.note", "kept"));
+    ASSERT_EQ(chown(tree_.Path("Top/Work").c_str(), c.dirOwner, c.dirOwner), 0);
+    fs::create_hard_link(tree_.Path("secret"), tree_.Path("Top/Work/DESCRIPT.ION"));
+    const LinkedFacts before = LinkedFactsOf(tree_, "secret");
+    Hold();
+
+    EXPECT_EQ(Save("PermitRootLogin yes\n").Status, FileStatus::kForeignLinks) << c.what;
+    EXPECT_EQ(dos_->SetAttributes(desc_, kAttrHidden | kAttrArchive), EPERM) << c.what;
+    const LinkedFacts after = LinkedFactsOf(tree_, "secret");
+    EXPECT_EQ(after.Bytes, before.Bytes) << c.what;
+    EXPECT_EQ(after.St.st_mode, before.St.st_mode) << c.what;
+    EXPECT_EQ(after.St.st_ctim.tv_nsec, before.St.st_ctim.tv_nsec) << c.what;
+    EXPECT_EQ(after.St.st_ctim.tv_sec, before.St.st_ctim.tv_sec) << c.what;
+    EXPECT_EQ(after.Note, "kept") << c.what;
+    EXPECT_EQ(XattrOf(tree_.Path("secret"), "user.DOSATTRIB"), std::nullopt) << c.what;
+    EXPECT_EQ(EntriesOf(tree_.Path("Top/Work")), std::set<std::string>{"DESCRIPT.ION"}) << c.what;
+    dos_.reset();
+    fs::remove_all(tree_.Root());
+    fs::create_directory(tree_.Root());
+  }
+}
+
+// The description file's reader stops at a Ctrl-Z that starts a line. A
+// shrinking write in place puts three after the new content before it
+// cuts the old rest off, so that whatever the new content ends with, no
+// old line shows after it should the process die before the cut.
+TEST(InPlaceStopsTest, ThreeCtrlZAfterTheNewContentHideTheOldRest) {
+  const std::string oldRest = "x.txt old\r\ny.txt old too\r\n";
+  for (const std::string newContent :
+       {"a.txt new\r\n", "a.txt new\n", "a.txt new\r", "a.txt new", "a.txt\n\r", ""}) {
+    const std::string whole = newContent + "\x1A\x1A\x1A" + oldRest;
+    const FileLines lines = SplitLines(whole, Encoding::kCp437);
+    const FileLines alone = SplitLines(newContent, Encoding::kCp437);
+    ASSERT_EQ(lines.Lines.size(), alone.Lines.size()) << newContent;
+    for (std::size_t i = 0; i < lines.Lines.size(); ++i) {
+      EXPECT_EQ(LineText(whole, lines.Lines[i]), LineText(newContent, alone.Lines[i]));
+    }
+    EXPECT_LE(lines.Stop, newContent.size() + 3) << newContent;
+  }
+}
+
+TEST_F(HeldDirectoryTest, SavesTakeTurnsAndTheTurnRemovesWhatKilledSavesLeft) {
+  const std::string work = tree_.Path("Top/Work");
+  tree_.File("Top/Work/.notix-0123ABCD", "a killed save's");
+  tree_.File("Top/Work/.notix-0123abcd", "not a name NOTIX makes");
+  tree_.File("Top/Work/.notix-keep", "nor this");
+  tree_.Dir("Top/Work/.notix-0123ABCE");
+  fs::create_symlink("nowhere", work + "/.notix-0123ABCF");
+  const int dirFd = open(work.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(dirFd, 0);
+
+  // Another process's save holds the directory: the wait ends, and nothing is removed.
+  const int other = open(work.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(flock(other, LOCK_EX), 0);
+  ScopedFd lock;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(LockForReplacingAt(dirFd, std::chrono::milliseconds(300), lock), EWOULDBLOCK);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+  EXPECT_FALSE(lock.valid());
+  EXPECT_TRUE(tree_.Exists("Top/Work/.notix-0123ABCD"));
+
+  // Once it is free, it is this save's, and only NOTIX's own leftovers go.
+  close(other);
+  ASSERT_EQ(LockForReplacingAt(dirFd, std::chrono::milliseconds(300), lock), 0);
+  EXPECT_TRUE(lock.valid());
+  EXPECT_EQ(EntriesOf(work), (std::set<std::string>{".notix-0123abcd", ".notix-keep",
+                                                    ".notix-0123ABCE", ".notix-0123ABCF"}));
+  const int third = open(work.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  EXPECT_NE(flock(third, LOCK_EX | LOCK_NB), 0);
+  lock.Reset();
+  EXPECT_EQ(flock(third, LOCK_EX | LOCK_NB), 0);
+  close(third);
+  close(dirFd);
 }
 
 TEST_F(HeldDirectoryTest, ARemovedDirectoryIsReportedAsSuch) {

@@ -51,6 +51,9 @@ class RunTest : public testing::Test, public DosFixture {
 
 KeyCode Char(char c) { return static_cast<KeyCode>(static_cast<unsigned char>(c)); }
 
+// The banner's top row.
+const std::string kBannerTop = "╔══════ NOTIX Ver 1.08 ═══════╗";
+
 TEST_F(RunTest, EscQuitsWithoutWritingAndEndsWithTheBanner) {
   tree.File("WORK/a.txt");
   Outcome outcome = Run(*dos, {kKeyEsc, kKeyEsc});
@@ -58,14 +61,13 @@ TEST_F(RunTest, EscQuitsWithoutWritingAndEndsWithTheBanner) {
   EXPECT_TRUE(outcome.cleanedUp);
   EXPECT_EQ(outcome.report, "");
   EXPECT_FALSE(tree.Exists("WORK/DESCRIPT.ION"));
-  EXPECT_EQ(screen.At(1, 1).Ch, 201);
-  EXPECT_EQ(Row(1).substr(7, 16), " NOTIX Ver 1.08 ");
+  EXPECT_EQ(Row(1), kBannerTop + std::string(49, ' '));
   EXPECT_EQ(Row(10), std::string(80, ' '));
   // The banner's eight rows are what the user's screen gets, in colour.
   std::vector<std::string> ending = Ending();
   ASSERT_EQ(ending.size(), 8u);
-  EXPECT_EQ(ending[0].substr(7, 16), " NOTIX Ver 1.08 ");
-  EXPECT_EQ(ending[7].size(), 31u);
+  EXPECT_EQ(ending[0], kBannerTop);
+  EXPECT_EQ(ending[7], "╚═════════════════════════════╝");
   EXPECT_EQ(screen.EndingLines()[1][1], (Cell{' ', 0x11}));
 }
 
@@ -75,7 +77,7 @@ TEST_F(RunTest, F10SavesTheEditedRows) {
   Outcome outcome = Run(*dos, {Char('h'), Char('i'), kKeyDown, kKeyF10});
   EXPECT_EQ(outcome.exitCode, 0);
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "a.txt hi\r\n");
-  EXPECT_EQ(screen.At(1, 1).Ch, 201);
+  EXPECT_EQ(screen.At(1, 1).Ch, U'╔');
 }
 
 TEST_F(RunTest, TooManyRecordsWhileSavingLandOnTheListScreen) {
@@ -84,12 +86,18 @@ TEST_F(RunTest, TooManyRecordsWhileSavingLandOnTheListScreen) {
   tree.File("WORK/DESCRIPT.ION", lines);
   for (const char* name : {"WORK/a.txt", "WORK/b.txt", "WORK/c.txt"}) tree.File(name);
   Outcome outcome = Run(*dos, {Char('n'), kKeyF10});
-  EXPECT_EQ(outcome.exitCode, 0);
+  // A save that failed is a failure: the code stays, and what was typed follows.
+  EXPECT_EQ(outcome.exitCode, 199);
+  EXPECT_EQ(outcome.report,
+            "NOTIX: failure 199 (it would hold more than 1024 records) while saving " +
+                tree.Path("WORK/DESCRIPT.ION") + "\n" +
+                "NOTIX: the descriptions you changed were not saved; here they are:\n"
+                "a.txt n\n");
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), lines);
   // The list screen is still there; the message starts at the cursor (where
   // the editor left it, after the typed "n") and wraps within the list's
   // window.
-  EXPECT_EQ(Row(1).substr(0, 4), " \x18,\x19");
+  EXPECT_EQ(Row(1).substr(0, 8), " ↑,↓");
   EXPECT_EQ(Row(3).substr(0, 5), "a.txt");
   EXPECT_EQ(Row(3).substr(39), "nNOTIX: Cannot accept more than 1024 file");
   EXPECT_EQ(Row(4).substr(0, 5), "s.txt");  // "s." over the start of b.txt
@@ -123,7 +131,7 @@ TEST_F(RunTest, WriteProtectedAndFullDisksWhileSaving) {
         outcome.report.rfind("NOTIX: failure 101 (No space left on device) while writing ", 0), 0u)
         << outcome.report;
     EXPECT_NE(outcome.report.find("\na.txt nold\n"), std::string::npos) << outcome.report;
-    EXPECT_EQ(screen.At(1, 1).Ch, 201);  // the banner, then the report
+    EXPECT_EQ(screen.At(1, 1).Ch, U'╔');  // the banner, then the report
   }
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "a.txt old\r\n");
 }

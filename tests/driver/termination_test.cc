@@ -106,15 +106,15 @@ TEST(TerminationHandlerTest, OrdinaryEndDrawsTheBannerAtTheTopLeft) {
   RunEnding ending(EndCode::kOrdinary);
   EXPECT_EQ(TerminationHandler(ending, console.Context()), 0);
   const Screen& s = console.screen;
-  EXPECT_EQ(s.At(1, 1).Ch, 201);
-  EXPECT_EQ(s.At(1, 31).Ch, 187);
-  EXPECT_EQ(s.At(8, 1).Ch, 200);
-  EXPECT_EQ(s.At(8, 31).Ch, 188);
-  EXPECT_EQ(s.At(4, 1).Ch, 186);
+  EXPECT_EQ(s.At(1, 1).Ch, U'╔');
+  EXPECT_EQ(s.At(1, 31).Ch, U'╗');
+  EXPECT_EQ(s.At(8, 1).Ch, U'╚');
+  EXPECT_EQ(s.At(8, 31).Ch, U'╝');
+  EXPECT_EQ(s.At(4, 1).Ch, U'║');
   EXPECT_EQ(s.At(1, 1).Attr, 0x13);
-  EXPECT_EQ(s.RowText(1).substr(7, 16), " NOTIX Ver 1.08 ");
+  EXPECT_EQ(s.RowText(1).substr(0, 61), "╔══════ NOTIX Ver 1.08 ═══════╗");
   EXPECT_EQ(s.At(1, 8).Attr, 0x3F);
-  EXPECT_EQ(s.At(1, 24).Ch, 205);
+  EXPECT_EQ(s.At(1, 24).Ch, U'═');
   EXPECT_EQ(s.At(7, 30).Attr, 0x11);  // blank inside
   EXPECT_EQ(s.At(1, 32).Ch, ' ');
   EXPECT_EQ(s.RowText(10), std::string(80, ' '));  // the screen was cleared

@@ -1,10 +1,10 @@
 // Whole runs in a real terminal that check what a save does on the disk:
 // the directory it writes into, what the new file keeps, where it writes
-// in place, what others wrote meanwhile, and how fast a signal ends a long
-// read.
+// in place, what others wrote meanwhile, and what it refuses to touch.
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,8 +16,8 @@
 #include <fstream>
 #include <thread>
 
-#include "support/child_process.h"
 #include "support/file_facts.h"
+#include "support/protected_hardlinks.h"
 #include "support/temp_tree.h"
 #include "support/tmux_session.h"
 
@@ -93,6 +93,25 @@ class E2eDiskTest : public testing::Test {
     session.Keys("Escape");
   }
 
+  // Runs the list of WORK twice, quitting and saving: neither run touches
+  // the description file at `path`, and the save fails with access denied,
+  // a report holding `words` and the description typed.
+  void ExpectNeitherEscNorF10Writes(const std::string& path, const std::string& words) {
+    const FileFacts before = FactsOf(path);
+    auto session = Start("WORK", {"*.txt"});
+    QuitWithoutSaving(*session);
+    EXPECT_EQ(session->WaitForExit(), 0);
+    EXPECT_EQ(FactsOf(path), before);
+
+    session = Start("WORK", {"*.txt"});
+    TypeAndSave(*session, "rewritten");
+    EXPECT_EQ(session->WaitForExit(), 5);
+    const std::string screen = session->Capture();
+    EXPECT_NE(screen.find(words), std::string::npos) << screen;
+    EXPECT_NE(screen.find("a.txt rewritten"), std::string::npos) << screen;
+    EXPECT_EQ(FactsOf(path), before);
+  }
+
   TempTree tree;
 };
 
@@ -140,7 +159,11 @@ TEST_F(E2eDiskTest, RootSavingAUsersFileKeepsItsOwnerAclAttributesAndLinks) {
     const std::string what = hardLinked ? "with a second name" : "with one name";
     tree.File("WORK/DESCRIPT.ION", "a.txt old\r\n");
     if (!GiveAwayWithAclAndNote(desc)) GTEST_SKIP() << "no ACLs here";
-    if (hardLinked) fs::create_hard_link(desc, tree.Path("second-name"));
+    if (hardLinked) {
+      // A file with several names is written only in its owner's directory.
+      ASSERT_EQ(chown(tree.Path("WORK").c_str(), kNobody, kNobody), 0);
+      fs::create_hard_link(desc, tree.Path("second-name"));
+    }
 
     auto session = Start("WORK", {"*.txt"});
     TypeAndSave(*session, "new");
@@ -210,54 +233,57 @@ TEST_F(E2eDiskTest, ALineAnotherProgramAppendedMeanwhileIsKept) {
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "a.txt new\r\nb.txt from another program\r\n");
 }
 
-// A sparse description file far larger than can be read in the test's time.
-void MakeHugeDescriptionFile(const TempTree& tree) {
+TEST_F(E2eDiskTest, AHugeFileIsRefusedBeforeTheListIsShown) {
+  const std::string desc = tree.Path("WORK/DESCRIPT.ION");
   tree.File("WORK/DESCRIPT.ION");
-  ASSERT_EQ(truncate(tree.Path("WORK/DESCRIPT.ION").c_str(), 50LL << 30), 0);
-}
-
-TEST_F(E2eDiskTest, ATerminationSignalEndsTheReadingOfAHugeFile) {
-  MakeHugeDescriptionFile(tree);
+  ASSERT_EQ(truncate(desc.c_str(), 50LL << 30), 0);
+  const struct stat before = StatOf(desc);
   auto session = Start("WORK", {"*.txt"}, false, false);
-  std::string pid;
-  for (int i = 0; i < 100 && pid.empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    pid = session->ProgramPid();
-  }
-  ASSERT_FALSE(pid.empty());
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // well into the file
-  ASSERT_EQ(kill(std::stoi(pid), SIGTERM), 0);
   // Reading the whole file would take minutes; the wait lasts ten seconds.
-  const int exitCode = session->WaitForExit();
-  if (exitCode == -1) kill(std::stoi(pid), SIGKILL);
-  EXPECT_EQ(exitCode, 128 + SIGTERM);
+  EXPECT_EQ(session->WaitForExit(), 100);
+  EXPECT_NE(session->Capture().find("larger than a description file can be"), std::string::npos)
+      << session->Capture();
   EXPECT_EQ(session->SttyAfter(), session->SttyBefore());
+  const struct stat after = StatOf(desc);
+  EXPECT_EQ(after.st_size, before.st_size);
+  EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+  EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
 }
 
-TEST_F(E2eDiskTest, WithoutATerminalATerminationSignalEndsTheProcessAtOnce) {
-  MakeHugeDescriptionFile(tree);
-  const pid_t child = fork();
-  if (child == 0) {
-    const int devNull = open("/dev/null", O_RDWR);
-    dup2(devNull, STDIN_FILENO);
-    dup2(devNull, STDOUT_FILENO);
-    ExecProgram(NOTIX_BINARY, {}, tree.Path("WORK"), {{"LC_ALL", "C"}},
-                {{"NOTIX_DRIVES", "C=" + tree.Root()}});
-  }
+TEST_F(E2eDiskTest, AFileAnotherUserLinkedInIsNeverWrittenThroughByTheList) {
+  if (geteuid() != 0) GTEST_SKIP() << "a root file and another user's directory need root";
+  const UnprotectedHardLinks unprotected;
+  if (!unprotected.Set()) GTEST_SKIP() << "fs.protected_hardlinks cannot be set to 0 here";
+  ASSERT_TRUE(PlantRootFileAsNobody(tree, "secret", "a.txt root's own line\r\n", "WORK"));
+  ExpectNeitherEscNorF10Writes(tree.Path("secret"), "is not the directory owner's");
+  EXPECT_EQ(XattrOf(tree.Path("secret"), "user.note"), "root's");
+}
+
+TEST_F(E2eDiskTest, AReadOnlyFileStaysAsItIsThroughEscAndF10) {
+  tree.File("WORK/DESCRIPT.ION", "a.txt old\r\n");
+  ASSERT_EQ(chmod(tree.Path("WORK/DESCRIPT.ION").c_str(), 0444), 0);
+  // Root, whom the file system would let write it.
+  ExpectNeitherEscNorF10Writes(tree.Path("WORK/DESCRIPT.ION"), "the file is read-only");
+}
+
+TEST_F(E2eDiskTest, ASignalDuringASavePrintsWhatWasTyped) {
+  tree.File("WORK/DESCRIPT.ION", "a.txt old\r\n");
+  // Another NOTIX's save holds the directory: this one waits for its turn.
+  const int held = open(tree.Path("WORK").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  auto session = Start("WORK", {"*.txt"});
+  TypeAndSave(*session, "typed");
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  ASSERT_EQ(kill(child, SIGTERM), 0);
-  int status = 0;
-  bool ended = false;
-  for (int i = 0; i < 200 && !ended; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ended = waitpid(child, &status, WNOHANG) == child;
-  }
-  if (!ended) {
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-    FAIL() << "still running ten seconds after SIGTERM";
-  }
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  const std::string pid = session->ProgramPid();
+  ASSERT_FALSE(pid.empty());
+  ASSERT_EQ(kill(std::stoi(pid), SIGTERM), 0);
+  EXPECT_EQ(session->WaitForExit(), 128 + SIGTERM);
+  close(held);
+  const std::string screen = session->Capture();
+  EXPECT_NE(screen.find("were not saved; here they are:"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("a.txt typed"), std::string::npos) << screen;
+  EXPECT_EQ(session->SttyAfter(), session->SttyBefore());
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "a.txt old\r\n");
 }
 
 }  // namespace

@@ -196,19 +196,19 @@ TEST_F(E2eSaveTest, ACodePage866FileIsSavedInCodePage866) {
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), report + "b.txt Pay slips\r\n" + letters);
 }
 
-TEST_F(E2eSaveTest, ADescriptionTheCodePageLacksKeepsItsBytes) {
+TEST_F(E2eSaveTest, ADescriptionInAnyScriptIsShownAndEdited) {
   Files({"a.txt", "b.txt"});
   const std::string old = "a.txt \xE6\x97\xA5\xE6\x9C\xAC \xE2\x82\xAC 5\r\n";
   tree.File("WORK/DESCRIPT.ION", old);
   auto session = Start({"*.txt"});
-  EXPECT_TRUE(session->WaitFor("?? ? 5")) << session->Capture();
-  session->Type("typed");
-  session->Keys("C-y");
+  EXPECT_TRUE(session->WaitFor("\xE6\x97\xA5\xE6\x9C\xAC \xE2\x82\xAC 5")) << session->Capture();
+  session->Type("x");
   session->Keys("Down");
   session->Type("b");
   session->Keys("F10");
   EXPECT_EQ(session->WaitForExit(), 0);
-  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), old + "b.txt b\r\n");
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"),
+            "a.txt x\xE6\x97\xA5\xE6\x9C\xAC \xE2\x82\xAC 5\r\nb.txt b\r\n");
 }
 
 }  // namespace

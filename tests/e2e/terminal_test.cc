@@ -203,11 +203,12 @@ TEST_F(E2eTerminalTest, SavingIntoADirectoryThatIsNotWritableKeepsTheOldFile) {
   EXPECT_EQ(session->WaitForExit(), 5);
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), old);
   EXPECT_TRUE(session->WaitFor("NOTIX Ver 1.08"));  // the banner, not the usage text
-  // The path as the host spells it, cut where the terminal's line ends.
-  EXPECT_TRUE(
-      session->WaitFor("NOTIX: failure 5 (Permission denied) while creating a new file beside " +
-                       tree.Path("WORK/DESCRIPT.ION").substr(0, 9)))
-      << session->Capture();
+  // Nothing may be created beside it: the file itself was to be written. The
+  // path as the host spells it, cut where the terminal's line ends.
+  const std::string report =
+      "NOTIX: failure 5 (Permission denied) while opening, to write it in place, " +
+      tree.Path("WORK/DESCRIPT.ION");
+  EXPECT_TRUE(session->WaitFor(report.substr(0, 80))) << session->Capture();
   EXPECT_EQ(session->SttyAfter(), session->SttyBefore());
 }
 

@@ -108,10 +108,15 @@ TEST_F(E2eUserTerminalTest, AMessageRaisedWhileTheListIsUpIsPrintedAfterTheEnd) 
   ASSERT_TRUE(session->WaitFor("F10 saves"));
   session->Type("new");
   session->Keys("F10");
-  EXPECT_EQ(session->WaitForExit(), 0);
+  EXPECT_EQ(session->WaitForExit(), 199);  // a failed save is a failure
   // What was typed follows, so that it is not lost.
+  // The report names the file as the host spells it, wrapped at 80 columns.
+  const std::string report =
+      "NOTIX: failure 199 (it would hold more than 1024 records) while saving " +
+      tree.Path("WORK/DESCRIPT.ION");
   EXPECT_EQ(From(session->History(), "before"),
             (std::vector<std::string>{"before", "NOTIX: Cannot accept more than 1024 files.",
+                                      report.substr(0, 80), report.substr(80),
                                       "NOTIX: the descriptions you changed were not saved; here "
                                       "they are:",
                                       "a.txt new", kPrompt}));

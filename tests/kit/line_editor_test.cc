@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "codepage/text_columns.h"
 #include "support/scripted_keys.h"
 
 namespace notix {
@@ -333,6 +334,74 @@ INSTANTIATE_TEST_SUITE_P(
                  .WantPos = 4}),
     [](const testing::TestParamInfo<EditCase>& info) { return std::to_string(info.index); });
 
+// Keys for the Unicode table: typed text (ASCII as keys, the rest as text
+// events, as the terminal reports them), keys, and both in turn.
+std::vector<KeyEvent> Text(std::u32string_view text) {
+  std::vector<KeyEvent> keys;
+  for (char32_t ch : text) {
+    keys.push_back(ch < 0x80 ? KeyEvent(static_cast<KeyCode>(ch), false) : KeyEvent::Typed(ch));
+  }
+  return keys;
+}
+std::vector<KeyEvent> Key(std::initializer_list<KeyCode> codes) { return Typed(codes); }
+std::vector<KeyEvent> Keys(std::initializer_list<std::vector<KeyEvent>> parts) {
+  std::vector<KeyEvent> keys;
+  for (const std::vector<KeyEvent>& part : parts) keys.insert(keys.end(), part.begin(), part.end());
+  return keys;
+}
+KeyEvent Paste(std::string text, bool lost = false) {
+  return KeyEvent::Pasted(PastedText{std::move(text), lost});
+}
+
+// Wide characters take two columns of the 40, combining marks none and stay
+// with their base, and the cursor moves by glyphs.
+TEST(LineEditorTest, EditsUnicodeByGlyphsWithinFortyColumns) {
+  const std::u32string kTwentyOne(21, U'日');
+  std::string twenty;
+  for (int i = 0; i < 20; ++i) twenty += "日";
+  const struct {
+    std::string Name;
+    std::string Start;
+    std::vector<KeyEvent> Keys;  // Enter follows
+    std::string Want;
+    int WantPos;  // the cursor's column in the field
+    unsigned Bells = 0;
+    bool Insert = true;
+  } cases[] = {
+      {"wide characters take two columns", "", Text(U"日本"), "日本", 5},
+      {"the cursor moves by glyphs", "日本語", Keys({Key({kKeyRight, kKeyRight}), Text(U"x")}),
+       "日本x語", 6},
+      {"a combining mark joins the glyph before the cursor", "e",
+       Keys({Key({kKeyEnd}), Text(U"\u0301x")}), "e\u0301x", 3},
+      {"combining marks count no column", k39, Keys({Key({kKeyEnd}), Text(U"e\u0301\u0308")}),
+       k39 + "e\u0301\u0308", 41},
+      {"a joining character with nothing to join is refused", "ab", Text(U"\u0301"), "ab", 1, 1},
+      {"del takes the whole glyph", "ae\u0301b", Key({kKeyRight, kKeyDel}), "ab", 2},
+      {"backspace takes the whole glyph", "a日e\u0301",
+       Key({kKeyEnd, kKeyBackspace, kKeyBackspace}), "a", 2},
+      {"a wide character past 40 columns is refused", k39, Keys({Key({kKeyEnd}), Text(U"日x")}),
+       k39 + "x", 41, 1},
+      {"twenty wide characters fill the field", "", Text(kTwentyOne), twenty, 41, 1},
+      {"the start text is cut to whole glyphs", k39 + "日", Key({kKeyEnd}), k39, 40},
+      {"overwriting with a wider glyph needs room", k40, Text(U"日"), k40, 1, 1, false},
+      {"overwriting a wide glyph with a narrow one", "日本", Text(U"x"), "x本", 2, 0, false},
+      {"word moves step over wide words", "日本 語", Key({kKeyCtrlRight}), "日本 語", 6},
+      {"a paste of wide and combining text", "ab", {Paste("日e\u0301")}, "日e\u0301ab", 4},
+  };
+  for (const auto& c : cases) {
+    std::vector<KeyEvent> keys = c.Keys;
+    keys.emplace_back(kKeyEnter, false);
+    EditorFixture fixture(keys, false);
+    fixture.insertMode = c.Insert;
+    const EditResult result = fixture.Edit(c.Start);
+    EXPECT_EQ(result.Text, c.Want) << c.Name;
+    EXPECT_EQ(fixture.CursorPos(), c.WantPos) << c.Name;
+    EXPECT_EQ(fixture.screen.Bells(), c.Bells) << c.Name;
+    // The field shows the text and blanks, and nothing past its 41 columns.
+    EXPECT_EQ(fixture.FieldText(), c.Want + std::string(41 - TextColumns(c.Want), ' ')) << c.Name;
+  }
+}
+
 TEST(LineEditorTest, SaysWhetherTheTextChanged) {
   const struct {
     const char* Start;
@@ -438,13 +507,12 @@ TEST(LineEditorTest, DrawsTheFieldAfterEveryKey) {
 TEST(LineEditorTest, FieldIsTextThenBlanksOver41Cells) {
   EditorFixture fixture({kKeyEnd, kKeyEnter});
   fixture.screen.FillAt(kRow, 1, 80, '.', 0x07);
+  // A control character shows as the PC's picture for it.
   fixture.Edit(
       "ab\x02"
       "c");
-  EXPECT_EQ(fixture.screen.RowText(kRow), std::string(39, '.') +
-                                              "ab\x02"
-                                              "c" +
-                                              std::string(37, ' '));
+  EXPECT_EQ(fixture.screen.RowText(kRow),
+            std::string(39, '.') + "ab\u263Bc" + std::string(37, ' '));
   for (int col = kCol; col <= 80; ++col) {
     EXPECT_EQ(fixture.screen.At(kRow, col).Attr, kTextAttr) << "column " << col;
   }
@@ -464,10 +532,6 @@ TEST(LineEditorTest, FieldFollowsThePrompt) {
   EXPECT_EQ(fixture.screen.At(2, 17).Attr, kTextAttr);  // the 11th cell of a 10-char field
   EXPECT_EQ(fixture.screen.At(2, 18).Attr, 0x07);
   EXPECT_EQ(fixture.screen.CursorColumn(), 7);
-}
-
-KeyEvent Paste(std::string text, bool lost = false) {
-  return KeyEvent::Pasted(PastedText{std::move(text), lost});
 }
 
 // Refusing never changes the text; every refused typed character rings the
@@ -505,9 +569,9 @@ TEST(LineEditorTest, RefusedCharactersRingTheBell) {
        .Insert = true,
        .Want = "xab",
        .Bells = 1},
-      {.Name = "a character the keyboard could not give",
+      {.Name = "bytes that are no character",
        .Start = "ab",
-       .Keys = {KeyEvent::ForeignChar()},
+       .Keys = {KeyEvent::InvalidText()},
        .Insert = true,
        .Want = "ab",
        .Bells = 1},
@@ -541,6 +605,18 @@ TEST(LineEditorTest, RefusedCharactersRingTheBell) {
        .Insert = true,
        .Want = "ab",
        .Bells = 1},
+      {.Name = "typed text the filter refuses",
+       .Start = "ab",
+       .Keys = {KeyEvent::Typed(U'€'), KeyEvent::Typed(U'é')},
+       .Insert = true,
+       .Want = "éab",
+       .Bells = 1},
+      {.Name = "a paste of text the filter refuses in part",
+       .Start = "",
+       .Keys = {Paste("5 € – “x”")},
+       .Insert = true,
+       .Want = "5  – “x”",
+       .Bells = 1},
       {.Name = "a paste after Ctrl-Q still goes in",
        .Start = "",
        .Keys = {KeyEvent(kKeyCtrlQ, false), Paste("ab")},
@@ -553,7 +629,7 @@ TEST(LineEditorTest, RefusedCharactersRingTheBell) {
     keys.emplace_back(kKeyEnter, false);
     EditorFixture fixture(keys, false);
     fixture.insertMode = c.Insert;
-    fixture.editor.SetCharFilter([](uint8_t ch) { return ch != '~'; });
+    fixture.editor.SetCharFilter([](char32_t ch) { return ch != '~' && ch != U'€'; });
     EditResult result = fixture.Edit(c.Start);
     EXPECT_EQ(result.Text, c.Want) << c.Name;
     EXPECT_EQ(result.Command, kAccept) << c.Name << ": a paste never ends the editor";

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "support/ending_text.h"
@@ -126,6 +127,126 @@ TEST(ScreenTest, WriteAtCutsAtColumn80AndLeavesTheCursor) {
   EXPECT_EQ(screen.CursorColumn(), 40);
 }
 
+// Columns `first` to `last` of a row, one glyph a column, "|" for the
+// right half of a wide glyph, so that a test sees where each glyph stands.
+std::string Columns(const Screen& screen, int row, int first, int last) {
+  std::string text;
+  for (int col = first; col <= last; ++col) {
+    const Cell& cell = screen.At(row, col);
+    if (cell.Columns == 0) text += "|";
+    AppendCellText(text, cell);
+  }
+  return text;
+}
+
+// A screen whose first two rows are dots, to show what a write leaves.
+Screen DottedScreen() {
+  Screen screen = DrawingScreen();
+  for (int row : {1, 2}) screen.FillAt(row, 1, 80, '.', 0x07);
+  return screen;
+}
+
+// Wide glyphs take two cells and are never drawn past the end of what they
+// are written into: a wide glyph that would straddle it is a blank.
+TEST(ScreenTest, WideGlyphsStayWithinWhatTheyAreWrittenInto) {
+  const struct {
+    const char* Name;
+    std::function<void(Screen&)> Write;
+    int First;
+    std::string Want;  // row 1 from column First, then row 2 from column 1
+    std::string WantNextRow = "........";
+  } cases[] = {
+      {"two cells each", [](Screen& s) { s.WriteAt(1, 1, "日本x", 0x07); }, 1, "日|本|x..."},
+      {"cut at the given column",
+       [](Screen& s) { EXPECT_EQ(s.WriteAt(1, 1, "ab日c", 0x07, 3), 4); }, 1, "ab ....."},
+      {"straddling column 80", [](Screen& s) { s.WriteAt(1, 78, "ab日", 0x07); }, 77, ".ab "},
+      {"ending at column 80", [](Screen& s) { s.WriteAt(1, 77, "ab日", 0x07); }, 73, "....ab日|"},
+      {"a field fills its columns", [](Screen& s) { s.WriteField(1, 2, 5, "日本語", 0x70); }, 1,
+       ".日|本| .."},
+      {"a field of even width", [](Screen& s) { s.WriteField(1, 2, 4, "x日本", 0x70); }, 1,
+       ".x日| ..."},
+      {"flowing text wraps a wide glyph whole at the window's edge",
+       [](Screen& s) {
+         s.SetWindow(1, 1, 2, 5);
+         s.Write("abcd日e");
+       },
+       1, "abcd ...", "日|e....."},
+  };
+  for (const auto& c : cases) {
+    Screen screen = DottedScreen();
+    c.Write(screen);
+    EXPECT_EQ(Columns(screen, 1, c.First, c.First + 7 > 80 ? 80 : c.First + 7), c.Want) << c.Name;
+    EXPECT_EQ(Columns(screen, 2, 1, 8), c.WantNextRow) << c.Name;
+  }
+}
+
+// Writing over either half of a wide glyph leaves a blank in its other
+// half, in the glyph's own colours.
+TEST(ScreenTest, OverwritingHalfAWideGlyphBlanksTheOtherHalf) {
+  const struct {
+    const char* Name;
+    std::function<void(Screen&)> Write;
+    std::string Want;  // columns 1 to 6, which held 日本 then dots
+  } cases[] = {
+      {"its left half", [](Screen& s) { s.WriteAt(1, 3, "x", 0x07); }, "日|x .."},
+      {"its right half", [](Screen& s) { s.WriteAt(1, 2, "x", 0x07); }, " x本|.."},
+      {"halves of two", [](Screen& s) { s.WriteAt(1, 2, "語", 0x07); }, " 語| .."},
+      {"a fill", [](Screen& s) { s.FillAt(1, 4, 2, '-', 0x07); }, "日| --."},
+      {"a fill of a wide character", [](Screen& s) { s.FillAt(1, 2, 2, U'語', 0x07); }, " ?? .."},
+      {"the window's edge as it scrolls",
+       [](Screen& s) {
+         s.WriteAt(2, 1, "a日本", 0x07);
+         s.SetWindow(1, 2, 2, 4);
+         s.MoveCursor(2, 2);
+         s.LineEnd();  // row 2 moves up within columns 2 to 4
+       },
+       " 日| .."},
+  };
+  for (const auto& c : cases) {
+    Screen screen = DottedScreen();
+    screen.WriteAt(1, 1, "日本", 0x1E);
+    c.Write(screen);
+    EXPECT_EQ(Columns(screen, 1, 1, 6), c.Want) << c.Name;
+    for (int col = 1; col <= 6; ++col) {
+      const Cell& cell = screen.At(1, col);
+      if (cell.Columns == 0) {
+        EXPECT_EQ(screen.At(1, col - 1).Columns, 2) << c.Name << " " << col;
+      }
+      if (cell.Columns == 2) {
+        EXPECT_EQ(screen.At(1, col + 1).Columns, 0) << c.Name << " " << col;
+      }
+    }
+  }
+  Screen screen = DottedScreen();
+  screen.WriteAt(1, 1, "日", 0x1E);
+  screen.WriteAt(1, 1, "x", 0x07);
+  EXPECT_EQ(screen.At(1, 2), (Cell{U' ', 0x1E}));
+}
+
+// A combining mark stays in its base's cell, controls show as glyphs, and
+// what no terminal should get raw never reaches a cell.
+TEST(ScreenTest, GlyphsOfCombiningMarksControlsAndBrokenText) {
+  const struct {
+    const char* Name;
+    std::string Text;
+    std::string Want;  // columns 1 to 4
+  } cases[] = {
+      {"a combining mark joins its base", "e\u0301x", "e\u0301x.."},
+      {"marks beyond four are not shown", "a\u0301\u0302\u0303\u0304\u0305\u0306b",
+       "a\u0301\u0302\u0303\u0304b.."},
+      {"a mark with nothing to join shows nowhere", "\u0301ab", "ab.."},
+      {"a wide glyph keeps its variation selector", "日\uFE0Fx", "日\uFE0F|x."},
+      {"controls show as the PC draws them", std::string("\x01\x7f\0x", 4), "☺⌂ x"},
+      {"C1 controls and bytes that are no UTF-8, each", "\u0085\xff\xe2\x82", "����"},
+      {"bidirectional controls are left out", "a\u202Eb\u2067c", "abc."},
+  };
+  for (const auto& c : cases) {
+    Screen screen = DottedScreen();
+    screen.WriteAt(1, 1, c.Text, 0x07);
+    EXPECT_EQ(Columns(screen, 1, 1, 4), c.Want) << c.Name;
+  }
+}
+
 TEST(ScreenTest, ResizingKeepsTheRowsThatStayAndTheWindowAtTheBottom) {
   Screen screen = DrawingScreen(25);
   screen.WriteAt(2, 1, "header", 0x70);
@@ -155,14 +276,14 @@ TEST(ScreenTest, AnEndingThatClearsTheScreenIsAPageOfItsOwn) {
   screen.BeginEnding();
   screen.ClearWindow();
   EXPECT_TRUE(screen.EndingPage());
-  screen.FillAt(1, 1, 3, 0xCD, 0x13);  // coloured cells count, trailing blanks do not
+  screen.FillAt(1, 1, 3, U'═', 0x13);  // coloured cells count, trailing blanks do not
   screen.SetWindow(2, 2, 8, 30);
   screen.WriteLine("body");
   screen.WriteLine("");
   std::vector<std::vector<Cell>> lines = screen.EndingLines();
   ASSERT_EQ(lines.size(), 3u);  // down to the last row written, not the cursor's
-  EXPECT_EQ(lines[0], (std::vector<Cell>(3, Cell{0xCD, 0x13})));
-  EXPECT_EQ(EndingText(screen), (std::vector<std::string>{"\xCD\xCD\xCD", " body", ""}));
+  EXPECT_EQ(lines[0], (std::vector<Cell>(3, Cell{U'═', 0x13})));
+  EXPECT_EQ(EndingText(screen), (std::vector<std::string>{"═══", " body", ""}));
 }
 
 TEST(ScreenTest, AnEndingPageKeepsWhatScrollsOffItsTop) {

@@ -92,7 +92,7 @@ class ListRun {
   Screen screen;
   EntryTable entries;
   std::vector<int> sizes;  // the screen's rows at each resize
-  std::function<bool(uint8_t)> mayHold;
+  std::function<bool(char32_t)> mayHold;
   std::unique_ptr<ScriptedKeys> keys;
   std::unique_ptr<ResizingKeys> resizing;
   std::unique_ptr<Keyboard> keyboard;
@@ -103,10 +103,8 @@ TEST(ListScreenTest, HeaderRowsAndColours) {
   ListRun run(5, {}, 25, 0x1F);
   EXPECT_EQ(run.Run(Keys({kKeyEsc, kKeyEsc})), ListOutcome::Quit);
   const Screen& s = run.screen;
-  std::string help =
-      " \x18,\x19,PgUp,PgDn,Ctrl-PgUp,Ctrl-PgDn to select     Esc quits    F10 saves";
-  ASSERT_EQ(help.size(), 71u);
-  EXPECT_EQ(s.RowText(1), PadRight(help, 80));
+  std::string help = " ↑,↓,PgUp,PgDn,Ctrl-PgUp,Ctrl-PgDn to select     Esc quits    F10 saves";
+  EXPECT_EQ(s.RowText(1), help + std::string(9, ' '));
   EXPECT_EQ(s.At(1, 1).Attr, 0xF1);
   EXPECT_EQ(s.At(1, 80).Attr, 0xF1);
   EXPECT_EQ(s.RowText(2), PadRight("c:\\work\\*.*", 80));
@@ -292,7 +290,7 @@ TEST(ListResizeTest, TheWindowFollowsTheScreenWithTheCurrentItemInView) {
   EXPECT_EQ(run.screen.RowText(3).substr(0, 6), "file15");
   EXPECT_EQ(run.screen.RowText(12).substr(0, 6), "file24");
   EXPECT_EQ(run.screen.At(12, 1).Attr, 0x70);
-  EXPECT_EQ(run.screen.RowText(1).substr(0, 4), " \x18,\x19") << "the header stays";
+  EXPECT_EQ(run.screen.RowText(1).substr(0, 8), " ↑,↓") << "the header stays";
   EXPECT_GE(run.screen.RedrawRequests(), 2u);
   for (int i = 1; i <= 100; ++i) EXPECT_FALSE(run.Changed(i)) << i;
 }
@@ -357,11 +355,13 @@ TEST(RowEditingTest, CharactersADescriptionCannotHoldRingTheBellAndGoNowhere) {
   // The filter stands for the description file's encoding: here it holds
   // no box-drawing characters.
   ListRun run(3, {"abc"});
-  run.mayHold = [](uint8_t ch) { return ch < 0xB0 || ch > 0xDF; };
-  std::vector<KeyEvent> keys = Keys({kKeyEsc}) + std::vector<KeyEvent>{KeyEvent::ForeignChar()} +
-                               Keys({0x00C4, kKeyDown, kKeyUp});
-  keys.push_back(Pasted("x\xC4y"));
-  keys.push_back(KeyEvent(0x00C4, false));
+  run.mayHold = [](char32_t ch) { return ch < U'\u2500' || ch > U'\u257F'; };
+  std::vector<KeyEvent> keys = Keys({kKeyEsc});
+  keys.push_back(KeyEvent::InvalidText());
+  keys.push_back(KeyEvent::Typed(U'─'));
+  keys = keys + Keys({kKeyDown, kKeyUp});
+  keys.push_back(Pasted("x─y"));
+  keys.push_back(KeyEvent::Typed(U'─'));
   keys.push_back(KeyEvent(kKeyEnter, false));
   keys.push_back(KeyEvent(kKeyEsc, false));
   EXPECT_EQ(run.Run(keys), ListOutcome::Quit);
@@ -370,6 +370,28 @@ TEST(RowEditingTest, CharactersADescriptionCannotHoldRingTheBellAndGoNowhere) {
   EXPECT_FALSE(run.Changed(2));
   EXPECT_EQ(run.Desc(1), "xyabc");
   EXPECT_EQ(run.screen.Bells(), 4u);
+}
+
+// The catalogue keeps code page 437 characters, the screen and the editor
+// UTF-8: text crosses between them whole, and a character the catalogue
+// cannot keep is refused, whatever the description file could hold.
+TEST(RowEditingTest, TextInAnyScriptGoesIntoTheDescriptionAndTheClipboard) {
+  ListRun run(3, {"caf\u00E9", "", ""});
+  run.mayHold = [](char32_t ch) { return ch != U'\u20AC'; };  // a file without the euro
+  std::vector<KeyEvent> keys = Keys({kKeyEnd});
+  keys.push_back(KeyEvent::Typed(U'\u65E5'));  // two columns wide
+  keys.push_back(KeyEvent::Typed(U'\u00BD'));
+  keys = keys + Keys({kKeyCtrlC, kKeyDown});
+  keys.push_back(KeyEvent::Typed(U'\u20AC'));
+  keys = keys + Keys({kKeyDown, kKeyCtrlP, kKeyF10});
+  EXPECT_EQ(run.Run(keys), ListOutcome::Save);
+  EXPECT_EQ(run.Desc(1), "caf\u00E9\u65E5\u00BD");
+  EXPECT_EQ(run.session->ClipText(), "caf\u00E9\u65E5\u00BD");
+  EXPECT_EQ(run.Desc(2), "");
+  EXPECT_EQ(run.Desc(3), "caf\u00E9\u65E5\u00BD");
+  EXPECT_EQ(run.screen.Bells(), 1u);  // the euro
+  EXPECT_NE(run.screen.RowText(5).find("caf\u00E9\u65E5\u00BD"), std::string::npos)
+      << run.screen.RowText(5);
 }
 
 TEST(RowEditingTest, ARowShowingStandInsIsNotEdited) {

@@ -50,6 +50,7 @@ bool FitsOperation(DosOp op, const DosFailure& failure) {
     case DosOp::kSetAttributes:
     case DosOp::kOpenForReading:
     case DosOp::kReadByte:
+    case DosOp::kLockForSaving:
       return failure.File.Status == FileStatus::kHostFailed;
   }
   return false;
@@ -156,6 +157,13 @@ ReplaceOutcome DosDouble::ReplaceFile(const HeldFile& file, std::string_view byt
     if (!done.Done()) return done;
   }
   return {failure->File, replaceStep_};
+}
+
+int DosDouble::LockForSaving(const HeldFile& file, std::unique_ptr<SaveLock>& lock) {
+  if (const std::optional<DosFailure> failure = NextCall(DosOp::kLockForSaving)) {
+    return failure->File.Errno;
+  }
+  return inner_.LockForSaving(file, lock);
 }
 
 bool DosDouble::QueryCountry(CountryInfo& info) {

@@ -24,6 +24,7 @@ enum class DosOp {
   kReadByte,  // a Get or Peek of a reader the double handed out
   kReadWholeFile,
   kReplaceFile,
+  kLockForSaving,
 };
 
 // What an injected fault answers, in the domain of the operation it is
@@ -101,6 +102,7 @@ class DosDouble : public Dos {
   ReplaceOutcome ReplaceFile(const HeldFile& file, std::string_view bytes,
                              const FileImage& replaced) override;
   void FailReplaceAt(ReplaceStep step) { replaceStep_ = step; }
+  int LockForSaving(const HeldFile& file, std::unique_ptr<SaveLock>& lock) override;
 
   int MajorVersion() override { return majorVersion_ ? *majorVersion_ : inner_.MajorVersion(); }
   bool QueryCountry(CountryInfo& info) override;

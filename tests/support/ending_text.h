@@ -8,13 +8,13 @@
 
 namespace notix {
 
-// The ending's lines of `screen` (Screen::EndingLines), each cell's
-// character.
+// The ending's lines of `screen` (Screen::EndingLines), each cell's glyph,
+// in UTF-8.
 inline std::vector<std::string> EndingText(const Screen& screen) {
   std::vector<std::string> lines;
   for (const std::vector<Cell>& line : screen.EndingLines()) {
     std::string text;
-    for (const Cell& cell : line) text.push_back(static_cast<char>(cell.Ch));
+    for (const Cell& cell : line) AppendCellText(text, cell);
     lines.push_back(text);
   }
   return lines;

@@ -92,6 +92,12 @@ class TmuxPane {
     std::ofstream(tty) << text;
   }
 
+  // From now on, every byte the program writes is also appended to the
+  // file `path` (to count the bells it rings, say).
+  void RecordOutput(const std::string& path) {
+    Tmux("pipe-pane -o -t 0 " + ShellQuote("cat >> " + ShellQuote(path)));
+  }
+
   // The screen's text, one line per row.
   std::string Capture() { return Tmux("capture-pane -p -t 0"); }
   // The same with the colours, as escape sequences.

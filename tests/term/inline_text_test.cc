@@ -23,10 +23,11 @@ TerminalCaps CapsOf(const char* term) {
   return LoadTerminalCaps();
 }
 
+// The cells the screen makes of the UTF-8 `text`.
 std::vector<Cell> Cells(std::string_view text, uint8_t attr) {
-  std::vector<Cell> cells;
-  for (char c : text) cells.push_back(Cell{static_cast<uint8_t>(c), attr});
-  return cells;
+  Screen screen(1, 0x07);
+  const int end = screen.WriteAt(1, 1, text, attr);
+  return std::vector<Cell>(screen.RowCells(1), screen.RowCells(1) + (end - 1));
 }
 
 std::vector<Cell> operator+(std::vector<Cell> a, const std::vector<Cell>& b) {
@@ -38,7 +39,7 @@ TEST(InlineTextTest, ColoursAsTheyAreAndTheStartAttributeInTheTerminalsOwn) {
   // A banner's top row (frame, title, frame) with text after it in the start
   // attribute, an empty line, and a message in the start attribute.
   const std::vector<std::vector<Cell>> lines = {
-      Cells("\xC9\xCD", 0x13) + Cells(" NOTIX ", 0x3F) + Cells("\xBB", 0x13) + Cells(" x", 0x07),
+      Cells("╔═", 0x13) + Cells(" NOTIX ", 0x3F) + Cells("╗", 0x13) + Cells(" x", 0x07),
       {},
       Cells("NOTIX: Disk write-protected", 0x07),
   };
@@ -94,13 +95,28 @@ TEST(InlineTextTest, TheStartAttributesReverseIsReverseVideo) {
   }
 }
 
-TEST(InlineTextTest, AsciiStandInsWithoutUtf8) {
-  ReplayTerminal replay(3, 80);
-  replay.Feed(InlineText({Cells("\xC9\x82", 0x07)}, CapsOf("xterm-256color"), false, false, 0x07));
-  EXPECT_EQ(replay.At(1, 1).Ch, U'+');
-  EXPECT_EQ(replay.At(1, 2).Ch, U'e');
-  EXPECT_EQ(replay.CursorRow(), 2);
-  EXPECT_EQ(replay.CursorCol(), 1);
+// A wide glyph goes out once (two stand-ins without UTF-8), a combining
+// mark with its base.
+TEST(InlineTextTest, WideAndCombiningGlyphsWithAndWithoutUtf8) {
+  const std::vector<Cell> line = Cells("╔é日e\u0301€x", 0x07);
+  const struct {
+    bool utf8;
+    std::u32string want;  // column by column; 0 for the right half of a wide glyph
+  } cases[] = {
+      {true, {U'╔', U'é', U'日', 0, U'e', U'€', U'x'}},
+      {false, U"+e??e?x"},
+  };
+  for (const auto& c : cases) {
+    ReplayTerminal replay(3, 80);
+    replay.Feed(InlineText({line}, CapsOf("xterm-256color"), c.utf8, false, 0x07));
+    ASSERT_TRUE(replay.Errors().empty()) << replay.Errors()[0];
+    for (std::size_t col = 1; col <= c.want.size(); ++col) {
+      EXPECT_EQ(replay.At(1, static_cast<int>(col)).Ch, c.want[col - 1]) << c.utf8 << " " << col;
+    }
+    EXPECT_EQ(replay.At(1, 5).Joined, c.utf8 ? U"\u0301" : U"") << c.utf8;
+    EXPECT_EQ(replay.CursorRow(), 2);
+    EXPECT_EQ(replay.CursorCol(), 1);
+  }
 }
 
 }  // namespace

@@ -31,12 +31,26 @@ std::string Printable(std::string_view bytes) {
   return out;
 }
 
-// A typed character code page 437 lacks, as these tables write it.
-constexpr KeyCode kForeignChar = 0xFC00;
+// What the tables expect of an event: a key's code, or typed text and
+// refused bytes as written here.
+using Event = uint32_t;
+constexpr Event TypedChar(char32_t ch) { return 0x01000000 | ch; }
+constexpr Event kInvalidText = 0xFFFFFFFF;
+
+Event EventOf(const KeyEvent& event) {
+  switch (event.Kind) {
+    case KeyEventKind::kText:
+      return TypedChar(event.Char);
+    case KeyEventKind::kInvalidText:
+      return kInvalidText;
+    default:
+      return event.Code;
+  }
+}
 
 // Every key in `bytes`, all of them having arrived.
-std::vector<KeyCode> DecodeAll(const KeyDecoder& decoder, std::string bytes) {
-  std::vector<KeyCode> keys;
+std::vector<Event> DecodeAll(const KeyDecoder& decoder, std::string bytes) {
+  std::vector<Event> keys;
   while (!bytes.empty()) {
     DecodeResult r = decoder.Decode(bytes, true);
     if (r.status == DecodeStatus::kNeedMore || r.bytesConsumed == 0) {
@@ -44,7 +58,7 @@ std::vector<KeyCode> DecodeAll(const KeyDecoder& decoder, std::string bytes) {
       break;
     }
     if (r.status == DecodeStatus::kComplete) {
-      keys.push_back(r.event.Kind == KeyEventKind::kForeignChar ? kForeignChar : r.event.Code);
+      keys.push_back(EventOf(r.event));
     }
     bytes.erase(0, r.bytesConsumed);
   }
@@ -53,7 +67,7 @@ std::vector<KeyCode> DecodeAll(const KeyDecoder& decoder, std::string bytes) {
 
 struct KeyCase {
   std::string bytes;
-  std::vector<KeyCode> keys;
+  std::vector<Event> keys;
 };
 
 void ExpectKeys(const KeyDecoder& decoder, const std::vector<KeyCase>& cases) {
@@ -143,12 +157,19 @@ TEST(KeyDecoderTest, ControlAndTypedKeys) {
                                {".", {0x342E}},
                                {" ", {0x3920}},
                                {"~", {0x297E}},
-                               {"\xc3\xa9", {0x0082}},      // é
-                               {"\xc2\xbd", {0x00AB}},      // ½
-                               {"\xe2\x94\x80", {0x00C4}},  // ─
-                               // €, not in code page 437, can only be refused
-                               {"\xe2\x82\xac", {kForeignChar}},
-                               {"\xf0\x9f\x98\x80x", {kForeignChar, 0x2D78}},
+                               // Text that is not ASCII: its characters.
+                               {"\xc3\xa9", {TypedChar(U'é')}},
+                               {"\xe2\x94\x80", {TypedChar(U'─')}},
+                               {"\xe2\x82\xac", {TypedChar(U'€')}},
+                               {"\xe6\x97\xa5\xe6\x9c\xac", {TypedChar(U'日'), TypedChar(U'本')}},
+                               {"\xf0\x9f\x98\x80x", {TypedChar(U'😀'), 0x2D78}},
+                               {"e\xcc\x81", {0x1265, TypedChar(0x301)}},  // e, combining acute
+                               // Bytes that are no UTF-8, and C1 controls, are refused.
+                               {"\xff", {kInvalidText}},
+                               {"\xc3(", {kInvalidText, 0x0A28}},
+                               {"\xe2\x82", {kInvalidText}},  // cut short, nothing more coming
+                               {"\xc2\x85", {kInvalidText}},
+                               {"\x1b\xc3\xa9", {TypedChar(U'é')}},  // Alt does not change text
                                // Alt as Esc before the key.
                                {"\x1bx", {kKeyAltX}},
                                {"\x1bX", {kKeyAltX}},
@@ -357,24 +378,31 @@ TEST(KeyDecoderTest, LoneEscWaitsForThePause) {
   EXPECT_EQ(r.bytesConsumed, 1u);
   // Esc pressed twice: two Esc keys, not Alt-Esc.
   EXPECT_EQ(decoder.Decode("\x1b\x1b", false).status, DecodeStatus::kNeedMore);
-  EXPECT_EQ(DecodeAll(decoder, "\x1b\x1b"), (std::vector<KeyCode>{kKeyEsc, kKeyEsc}));
+  EXPECT_EQ(DecodeAll(decoder, "\x1b\x1b"), (std::vector<Event>{kKeyEsc, kKeyEsc}));
   // Esc followed by a sequence that is no key: Esc, and the rest dropped.
-  EXPECT_EQ(DecodeAll(decoder, "\x1b\x1b[99z"), (std::vector<KeyCode>{kKeyEsc}));
+  EXPECT_EQ(DecodeAll(decoder, "\x1b\x1b[99z"), (std::vector<Event>{kKeyEsc}));
   // Esc then a key typed after the pause.
-  EXPECT_EQ(DecodeAll(decoder, "\x1b"), (std::vector<KeyCode>{kKeyEsc}));
-  EXPECT_EQ(DecodeAll(decoder, "\x1b[B"), (std::vector<KeyCode>{kKeyDown}));
+  EXPECT_EQ(DecodeAll(decoder, "\x1b"), (std::vector<Event>{kKeyEsc}));
+  EXPECT_EQ(DecodeAll(decoder, "\x1b[B"), (std::vector<Event>{kKeyDown}));
   // Esc [ and Esc O with nothing after them are Alt keys.
-  EXPECT_EQ(DecodeAll(decoder, "\x1b["), (std::vector<KeyCode>{0x1A00}));
-  EXPECT_EQ(DecodeAll(decoder, "\x1bO"), (std::vector<KeyCode>{0x1800}));
+  EXPECT_EQ(DecodeAll(decoder, "\x1b["), (std::vector<Event>{0x1A00}));
+  EXPECT_EQ(DecodeAll(decoder, "\x1bO"), (std::vector<Event>{0x1800}));
 }
 
 // A key split over several reads: every part before the last asks for
 // more, and the whole decodes as the key.
 TEST(KeyDecoderTest, SplitReadsAskForMore) {
-  const std::vector<std::pair<std::string, KeyCode>> keys = {
-      {"\x1b[1;5A", kKeyCtrlUp},    {"\x1b[3;2~", kKeyShiftDel}, {"\x1bOP", kKeyF1},
-      {"\x1b[[A", kKeyF1},          {"\x1b[21~", kKeyF10},       {"\x1b[57399;129u", kKeyPad0},
-      {"\xe2\x94\x80", 0x00C4},     {"\x1bx", kKeyAltX},         {"\x1b\x1b[A", kKeyAltUp},
+  const std::vector<std::pair<std::string, Event>> keys = {
+      {"\x1b[1;5A", kKeyCtrlUp},
+      {"\x1b[3;2~", kKeyShiftDel},
+      {"\x1bOP", kKeyF1},
+      {"\x1b[[A", kKeyF1},
+      {"\x1b[21~", kKeyF10},
+      {"\x1b[57399;129u", kKeyPad0},
+      {"\xe2\x94\x80", TypedChar(U'─')},
+      {"\xf0\x9f\x8e\x89", TypedChar(U'🎉')},
+      {"\x1bx", kKeyAltX},
+      {"\x1b\x1b[A", kKeyAltUp},
       {"\x1b[27;5;99~", kKeyCtrlC},
   };
   KeyDecoder decoder;
@@ -385,7 +413,7 @@ TEST(KeyDecoderTest, SplitReadsAskForMore) {
     }
     DecodeResult r = decoder.Decode(bytes, false);
     EXPECT_EQ(r.status, DecodeStatus::kComplete) << Printable(bytes);
-    EXPECT_EQ(r.event.Code, code) << Printable(bytes);
+    EXPECT_EQ(EventOf(r.event), code) << Printable(bytes);
     EXPECT_EQ(r.bytesConsumed, bytes.size()) << Printable(bytes);
   }
 }
@@ -404,14 +432,16 @@ TEST(KeyDecoderTest, GarbageIsConsumedAndLaterKeysSurvive) {
                                {"\x1b[<35;1;1M"
                                 "b",
                                 {0x3062}},  // a mouse report
+                               // Bytes that are no UTF-8 are refused, each
+                               // run that no character starts with once.
                                {"\xff\xfe"
                                 "c",
-                                {0x2E63}},  // no UTF-8
+                                {kInvalidText, kInvalidText, 0x2E63}},
                                {"\xc3("
                                 "d",
-                                {0x0A28, 0x2064}},    // a broken UTF-8 character
-                               {"\xed\xa0\x80", {}},  // a surrogate
-                               {"\xe0\x80\xaf", {}},  // overlong
+                                {kInvalidText, 0x0A28, 0x2064}},  // a broken character
+                               {"\xed\xa0\x80", {kInvalidText}},  // a surrogate
+                               {"\xe0\x80\xaf", {kInvalidText}},  // overlong
                            });
 }
 
@@ -480,10 +510,10 @@ TEST(KeyDecoderTest, TerminfoSequencesComeFirst) {
 TEST(KeyDecoderTest, LatinOneInputWithoutUtf8) {
   KeyDecoder decoder;
   decoder.Settings().Utf8 = false;
-  // é is 0x82; ¤, Ã and © are not in code page 437.
-  ExpectKeys(
-      decoder,
-      {{"\xe9", {0x0082}}, {"\xa4", {kForeignChar}}, {"\xc3\xa9", {kForeignChar, kForeignChar}}});
+  ExpectKeys(decoder, {{"\xe9", {TypedChar(U'é')}},
+                       {"\xa4", {TypedChar(U'¤')}},
+                       {"\xc3\xa9", {TypedChar(U'Ã'), TypedChar(U'©')}},
+                       {"\x85", {kInvalidText}}});
 }
 
 TEST(KeyDecoderTest, BracketedPasteStartIsNoKey) {
@@ -494,7 +524,7 @@ TEST(KeyDecoderTest, BracketedPasteStartIsNoKey) {
   EXPECT_FALSE(KeyDecoder().Decode("\x1b[201~", false).pasteStart);
 }
 
-TEST(KeyDecoderTest, PastedBytesBecomeCodePage437Text) {
+TEST(KeyDecoderTest, PastedBytesBecomeUtf8Text) {
   const struct {
     std::string bytes;
     bool utf8;
@@ -503,11 +533,15 @@ TEST(KeyDecoderTest, PastedBytesBecomeCodePage437Text) {
   } cases[] = {
       {"alpha\rbeta\rgamma", true, "alpha beta gamma", false},  // as terminals send lines
       {"a\r\nb\nc\td\r", true, "a b c d ", false},              // each line break one blank
-      {"caf\xc3\xa9 \xe2\x94\x80", true, "caf\x82 \xc4", false},
-      {"x\xe2\x82\xacy", true, "xy", true},  // € is not in code page 437
-      {"a\x1b[Ab\x7f", true, "a[Ab", true},  // control characters never go in
-      {"\xff\xc3", true, "", true},          // broken UTF-8
-      {"caf\xe9", false, "caf\x82", false},  // ISO 8859-1 without UTF-8
+      {"caf\xc3\xa9 \xe2\x94\x80 \xe2\x82\xac", true, "café ─ €", false},
+      {"\xe6\x97\xa5"
+       "e\xcc\x81\xf0\x9f\x8e\x89",
+       true, "日e\u0301🎉", false},
+      {"a\x1b[Ab\x7f\xc2\x85", true, "a[Ab", true},  // control characters never go in
+      {"a\xff"
+       "b\xc3",
+       true, "ab", true},                    // bytes that are no UTF-8
+      {"caf\xe9\x85", false, "café", true},  // ISO 8859-1 without UTF-8
   };
   for (const auto& c : cases) {
     PastedText paste = DecodePaste(c.bytes, c.utf8);

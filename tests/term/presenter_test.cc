@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "codepage/cp437.h"
+#include "codepage/utf8.h"
+#include "term/display_text.h"
 #include "term/terminal_replay.h"
 #include "term/terminfo.h"
 
@@ -80,7 +82,10 @@ class PresenterRig {
     int mismatches = 0;
     for (int row = 1; row <= rows; ++row) {
       for (int col = 1; col <= cols; ++col) {
-        std::string why = Mismatch(screen.At(row, col), screen.Blinking(), r.At(row, col));
+        Cell cell = screen.At(row, col);
+        // A terminal narrower than the screen has no room for the right half.
+        if (utf8_ && col == cols && cell.Columns == 2) cell = Cell{.Ch = U' ', .Attr = cell.Attr};
+        std::string why = Mismatch(cell, screen.Blinking(), r.At(row, col));
         if (why.empty()) continue;
         ADD_FAILURE() << context << ": row " << row << " column " << col << ": " << why;
         if (++mismatches == 5) return;
@@ -106,10 +111,22 @@ class PresenterRig {
   // Why `got` does not show `cell`; empty when it does.
   std::string Mismatch(const Cell& cell, bool blinking, const ReplayCell& got) const {
     static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    const char32_t want =
-        utf8_ ? Cp437ToUnicode(cell.Ch) : static_cast<char32_t>(Cp437ToAscii(cell.Ch));
-    if (got.Ch != want)
-      return "character " + std::to_string(got.Ch) + " for " + std::to_string(want);
+    // A UTF-8 terminal shows the glyph, a wide one over two cells; another
+    // terminal one stand-in a cell.
+    std::string want;
+    std::string shown;
+    if (utf8_) {
+      AppendCellText(want, cell);
+      if (got.Width != 0) AppendUtf8(shown, got.Ch);
+      for (char32_t joined : got.Joined) AppendUtf8(shown, joined);
+      if (got.Width != cell.Columns) {
+        return "width " + std::to_string(got.Width) + " for " + std::to_string(cell.Columns);
+      }
+    } else {
+      want = AsciiStandIn(cell.Columns == 0 ? U'?' : cell.Ch);
+      AppendUtf8(shown, got.Ch);
+    }
+    if (shown != want) return "glyph \"" + shown + "\" for \"" + want + "\"";
     const int fg = cell.Attr & 0x0F;
     int bg = cell.Attr >> 4;
     if (caps_.SetForeground(0).empty()) {  // monochrome: coloured backgrounds in reverse
@@ -127,7 +144,7 @@ class PresenterRig {
     if (got.Reverse != reversed) return reversed ? "not reversed" : "reversed";
     if (got.Bg != wantBg)
       return "background " + std::to_string(got.Bg) + " for " + std::to_string(wantBg);
-    if (want == U' ') return "";
+    if (want == " ") return "";
     if (got.Fg != wantFg)
       return "foreground " + std::to_string(got.Fg) + " for " + std::to_string(wantFg);
     if (got.Bold != wantBold) return "bold";
@@ -149,35 +166,61 @@ Screen DrawnScreen(int rows) {
   return screen;
 }
 
-void CopyRow(Screen& screen, int from, int to) {
-  for (int col = 1; col <= Screen::kColumns; ++col) {
-    const Cell cell = screen.At(from, col);
-    screen.FillAt(to, col, 1, cell.Ch, cell.Attr);
+// Writes `cells` (a row's worth, or less) from (row, col) on, each cell as
+// it is.
+void PutCells(Screen& screen, int row, int col, const std::vector<Cell>& cells) {
+  for (const Cell& cell : cells) {
+    if (col > Screen::kColumns) return;
+    if (cell.Columns != 0) {
+      std::string glyph;
+      AppendCellText(glyph, cell);
+      screen.WriteAt(row, col, glyph, cell.Attr, col + cell.Columns - 1);
+    }
+    ++col;
   }
 }
 
+std::vector<Cell> RowCells(const Screen& screen, int row) {
+  return std::vector<Cell>(screen.RowCells(row), screen.RowCells(row) + Screen::kColumns);
+}
+
+void CopyRow(Screen& screen, int from, int to) { PutCells(screen, to, 1, RowCells(screen, from)); }
+
 std::string RandomText(std::mt19937& random, int length) {
+  // Wide characters, emoji, combining marks (one after a blank, some
+  // several in a row), and the joiner, that xterm's table knows.
+  static const char32_t kWide[] = {U'日', U'本', U'語', U'한', U'🎉', U'😀', U'Ｗ'};
+  static const char32_t kJoining[] = {0x301, 0x308, 0x20DD, 0x200D, 0xFE0F};
   std::string text;
   for (int i = 0; i < length; ++i) {
-    // Mostly letters and blanks, some of every other character.
-    const unsigned pick = random() % 10;
-    text.push_back(static_cast<char>(pick < 5   ? 'a' + random() % 26
-                                     : pick < 8 ? ' '
-                                                : random() % 256));
+    // Mostly letters and blanks, some of every code page 437 character
+    // (controls too), wide and joining characters.
+    const unsigned pick = random() % 12;
+    char32_t ch = pick < 5    ? U'a' + random() % 26
+                  : pick < 8  ? U' '
+                  : pick < 9  ? Cp437ToUnicode(static_cast<uint8_t>(random() % 256))
+                  : pick < 10 ? static_cast<char32_t>(random() % 0x20)
+                  : pick < 11 ? kWide[random() % std::size(kWide)]
+                              : kJoining[random() % std::size(kJoining)];
+    AppendUtf8(text, ch);
   }
   return text;
 }
 
-// One random change of the kinds the program makes.
+// One random change of the kinds the program makes. Each random number is
+// drawn in a statement of its own, so that every compiler makes the same
+// frames of a seed.
 void ChangeScreen(Screen& screen, std::mt19937& random) {
   const int rows = screen.Rows();
   const int row = 1 + static_cast<int>(random() % rows);
   const auto attr = static_cast<uint8_t>(random() % 256);
   switch (random() % 11) {
-    case 0:
-      screen.WriteAt(row, 1 + static_cast<int>(random() % 80),
-                     RandomText(random, 1 + random() % 30), attr);
+    case 0: {
+      const int col = 1 + static_cast<int>(random() % 80);
+      const int length = 1 + static_cast<int>(random() % 30);
+      screen.WriteAt(row, col, RandomText(random, length), attr);
       break;
+    }
     case 1:  // the highlight moves
       for (int r : {row, 1 + static_cast<int>(random() % rows)}) {
         screen.WriteAt(r, 1, screen.RowText(r), screen.At(r, 1).Attr == 0x70 ? 0x07 : 0x70);
@@ -187,9 +230,12 @@ void ChangeScreen(Screen& screen, std::mt19937& random) {
       for (int r = 3; r < rows; ++r) CopyRow(screen, r + 1, r);
       screen.WriteAt(rows, 1, RandomText(random, 80), 0x07);
       break;
-    case 3:
-      screen.FillAt(row, 1 + static_cast<int>(random() % 80), 1 + random() % 80, ' ', attr);
+    case 3: {
+      const int col = 1 + static_cast<int>(random() % 80);
+      const int count = 1 + static_cast<int>(random() % 80);
+      screen.FillAt(row, col, count, ' ', attr);
       break;
+    }
     case 4:
       if (random() % 4 == 0) screen.SetBlinking(!screen.Blinking());
       break;
@@ -203,17 +249,19 @@ void ChangeScreen(Screen& screen, std::mt19937& random) {
     case 7: {  // typed or deleted in the middle of a row: the rest moves
       const int col = 1 + static_cast<int>(random() % 70);
       const int count = 1 + static_cast<int>(random() % 5);
-      std::string text = screen.RowText(row);
+      std::vector<Cell> cells = RowCells(screen, row);
+      const auto at = cells.begin() + (col - 1);
       if (random() % 2) {
-        text.insert(static_cast<std::size_t>(col - 1), RandomText(random, count));
+        Screen typed(1, 0x07);
+        typed.WriteAt(1, 1, RandomText(random, count), screen.At(row, col).Attr, count);
+        cells.insert(at, typed.RowCells(1), typed.RowCells(1) + count);
       } else {
-        text.erase(static_cast<std::size_t>(col - 1), static_cast<std::size_t>(count));
+        cells.erase(at, at + count);
       }
-      text.resize(80, ' ');
-      for (int c = col; c <= 80; ++c) {
-        const int from = random() % 8 ? c : col;  // mostly the row's own colours
-        screen.FillAt(row, c, 1, static_cast<uint8_t>(text[c - 1]), screen.At(row, from).Attr);
-      }
+      cells.resize(80, Cell{});
+      // Mostly the row's own colours.
+      if (random() % 8 == 0) cells[col - 1].Attr = attr;
+      PutCells(screen, row, col, std::vector<Cell>(cells.begin() + (col - 1), cells.end()));
       break;
     }
     case 8:  // everything below a row cleared
@@ -231,9 +279,12 @@ void ChangeScreen(Screen& screen, std::mt19937& random) {
       break;
     }
     case 10:  // a run of one character
-      screen.FillAt(row, 1 + static_cast<int>(random() % 80), 3 + random() % 40,
-                    static_cast<uint8_t>("=-x \xCD"[random() % 5]), attr);
+    {
+      const int col = 1 + static_cast<int>(random() % 80);
+      const int count = 3 + static_cast<int>(random() % 40);
+      screen.FillAt(row, col, count, U"=-x \u2550"[random() % 5], attr);
       break;
+    }
   }
 }
 

@@ -2,15 +2,22 @@
 // A small terminal for tests: it interprets the sequences the presenter
 // sends, as xterm does, into a grid of cells, so that a test can compare
 // what the terminal would show with the virtual screen. It keeps a main and
-// an alternate screen (mode 1049). Anything it does not know (or that must
-// never be sent: blinking, the older alternate screen modes) is recorded
-// as an error.
+// an alternate screen (mode 1049). Text is UTF-8: a wide character takes two
+// cells (by the program's width table, which is xterm's), a joining
+// character joins the cell before the cursor, and writing or erasing over
+// half of a wide character blanks its other half. Anything it does not know
+// (or that must never be sent: blinking, the older alternate screen modes,
+// a wide character in the last column, a joining character with nothing to
+// join) is recorded as an error.
 
 #include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "codepage/text_columns.h"
+#include "codepage/utf8.h"
 
 namespace notix::replay {
 
@@ -19,8 +26,10 @@ namespace notix::replay {
 inline constexpr int kEitherBackground = -2;
 
 struct ReplayCell {
-  char32_t Ch = U'?';  // never written
-  int Fg = -1;         // ANSI colour, -1 the default
+  char32_t Ch = U'?';     // never written; 0 in the right half of a wide character
+  std::u32string Joined;  // the characters that joined it
+  int Width = 1;          // 2 for a wide character, 0 in its right half
+  int Fg = -1;            // ANSI colour, -1 the default
   int Bg = -1;
   bool Bold = false;
   bool Reverse = false;
@@ -101,6 +110,26 @@ class ReplayTerminal {
       std::move(at(col_ + n), at(cols_ + 1), at(col_));
       std::fill(at(cols_ + 1 - n), at(cols_ + 1), Blank());
     }
+    // The halves of wide characters the shift parted are blanks.
+    for (int c = 1; c <= cols_; ++c) {
+      ReplayCell& cell = Cell(row_, c);
+      const bool leftAlone = cell.Width == 2 && (c == cols_ || Cell(row_, c + 1).Width != 0);
+      const bool rightAlone = cell.Width == 0 && (c == 1 || Cell(row_, c - 1).Width != 2);
+      if (leftAlone || rightAlone) cell = Blank();
+    }
+  }
+
+  // Cells `first` to `last` of the cursor's row are about to be replaced:
+  // a wide character they cut in half is blanked.
+  void BreakWide(int first, int last) {
+    if (first > 1 && Cell(row_, first).Width == 0) Cell(row_, first - 1) = Blank();
+    if (last < cols_ && Cell(row_, last).Width == 2) Cell(row_, last + 1) = Blank();
+  }
+
+  // Erases cells `first` to `last` of the cursor's row.
+  void EraseCells(int first, int last) {
+    BreakWide(first, last);
+    for (int c = first; c <= last; ++c) Cell(row_, c) = Blank();
   }
 
   ReplayCell Blank() const {
@@ -119,18 +148,36 @@ class ReplayTerminal {
   }
 
   void Put(char32_t ch) {
+    const int width = CharColumns(ch);
+    if (width == 0) {
+      Join(ch);
+      return;
+    }
     lastPut_ = ch;
     if (wrapPending_) {
       wrapPending_ = false;
       col_ = 1;
       LineFeed();
     }
+    if (width == 2 && col_ == cols_) {
+      Error("a wide character in the last column");
+      return;
+    }
+    BreakWide(col_, col_ + width - 1);
     ReplayCell& c = Cell(row_, col_);
     c.Ch = ch;
+    c.Joined.clear();
+    c.Width = width;
     c.Fg = fg_;
     c.Bg = bg_;
     c.Bold = bold_;
     c.Reverse = reverse_;
+    if (width == 2) {
+      ReplayCell right = c;
+      right.Ch = 0;
+      right.Width = 0;
+      Cell(row_, ++col_) = right;
+    }
     if (col_ == cols_) {
       wrapPending_ = true;
     } else {
@@ -138,9 +185,25 @@ class ReplayTerminal {
     }
   }
 
+  // A joining character goes with the character written last, in the
+  // cell before the cursor (or under it, at the end of a row).
+  void Join(char32_t ch) {
+    int col = wrapPending_ ? col_ : col_ - 1;
+    if (col >= 1 && Cell(row_, col).Width == 0) --col;
+    if (col < 1) {
+      Error("a joining character with nothing to join");
+      return;
+    }
+    Cell(row_, col).Joined.push_back(ch);
+  }
+
   // Interprets the character or sequence at the start of `s`; 0 when it is
   // incomplete.
   std::size_t Step(std::string_view s) {
+    // Only setting a region, placing the cursor and a reverse index keep a
+    // scroll prepared.
+    scrollWasPrepared_ = scrollPrepared_;
+    scrollPrepared_ = false;
     const auto b = static_cast<unsigned char>(s[0]);
     if (b == 0x1B) return Escape(s);
     if (b < 0x20) {
@@ -151,13 +214,15 @@ class ReplayTerminal {
       Put(b);
       return 1;
     }
-    std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-    if (s.size() < length) return 0;
-    char32_t cp = b & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
-    for (std::size_t k = 1; k < length; ++k)
-      cp = (cp << 6) | (static_cast<unsigned char>(s[k]) & 0x3F);
-    Put(cp);
-    return length;
+    const Utf8Char c = DecodeUtf8(s);
+    if (c.Status == Utf8Status::kIncomplete) return 0;
+    if (c.Status == Utf8Status::kInvalid) {
+      Error("bytes that are no UTF-8");
+      return c.Length;
+    }
+    if (c.CodePoint <= 0x9F) Error("a C1 control character");
+    Put(c.CodePoint);
+    return c.Length;
   }
 
   void Control(unsigned char b) {
@@ -200,8 +265,13 @@ class ReplayTerminal {
       }
       case 'M':  // reverse index: up a row, scrolling down at the region's top
         wrapPending_ = false;
+        scrollPrepared_ = scrollWasPrepared_;
         if (row_ == top_) {
-          if (top_ == 1 && bottom_ == rows_) Error("reverse index on the top row scrolls");
+          // Scrolling the whole screen down is meant only right after its
+          // region was set; otherwise a cursor moved up too far did it.
+          if (top_ == 1 && bottom_ == rows_ && !scrollPrepared_) {
+            Error("reverse index on the top row scrolls");
+          }
           ScrollRegion(false);
         } else {
           row_ = std::max(1, row_ - 1);
@@ -312,6 +382,7 @@ class ReplayTerminal {
         queries_.emplace_back("\x1b[c");
         break;
       case 'r': {  // scroll region; the cursor goes home
+        scrollPrepared_ = true;
         top_ = Or(p, 0, 1);
         bottom_ = Or(p, 1, rows_);
         if (top_ < 1 || bottom_ > rows_ || top_ >= bottom_) Error("bad scroll region");
@@ -324,6 +395,7 @@ class ReplayTerminal {
       }
       case 'H':
       case 'f': {
+        scrollPrepared_ = scrollWasPrepared_;
         const int r = Or(p, 0, 1);
         const int c = Or(p, 1, 1);
         if (r > rows_ || c > cols_) Error("cursor placed outside the terminal");
@@ -357,16 +429,16 @@ class ReplayTerminal {
         wrapPending_ = false;
         break;
       case 'J': {
+        if (Or(p, 0, 0) != 2) BreakWide(col_, cols_);
         const int from = Or(p, 0, 0) == 2 ? 0 : (row_ - 1) * cols_ + (col_ - 1);
         for (int k = from; k < rows_ * cols_; ++k) grid_[k] = Blank();
         break;
       }
       case 'K':
-        for (int c = col_; c <= cols_; ++c) Cell(row_, c) = Blank();
+        EraseCells(col_, cols_);
         break;
       case 'X':  // erase cells; the cursor stays
-        for (int c = col_; c <= std::min(cols_, col_ + Or(p, 0, 1) - 1); ++c)
-          Cell(row_, c) = Blank();
+        EraseCells(col_, std::min(cols_, col_ + Or(p, 0, 1) - 1));
         break;
       case 'b':  // repeat the character written last
         if (lastPut_ == 0) Error("repeat without a character");
@@ -459,6 +531,8 @@ class ReplayTerminal {
   int row_ = 1;
   int col_ = 1;
   bool wrapPending_ = false;
+  bool scrollPrepared_ = false;     // a region was set, the cursor placed since
+  bool scrollWasPrepared_ = false;  // so before the sequence at hand
   char32_t lastPut_ = 0;
   int fg_ = -1;
   int bg_ = -1;
