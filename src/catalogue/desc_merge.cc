@@ -263,7 +263,7 @@ DescIndex::DescIndex(std::string_view current, Encoding encoding)
     : current_(current),
       encoding_(encoding),
       file_(SplitLines(current, encoding)),
-      records_(RecordLines(file_)) {}
+      records_(RecordLines(file_, RecordLimit::kNone)) {}
 
 std::optional<std::size_t> DescIndex::FirstLineOf(const DescKey& key) {
   for (;;) {

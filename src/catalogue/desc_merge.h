@@ -120,7 +120,9 @@ std::optional<std::string> FindDescription(std::string_view current, const DescK
 // The records of one description file by their keys, for many look-ups
 // over one reading: each answers as FindDescription does. The records are
 // indexed as the look-ups go, no further than the last one needed, so that
-// one look-up costs what a search would. The bytes must outlive the index.
+// one look-up costs what a search would. Any number of records is taken,
+// as a removal must: the limit is the changes' to enforce. The bytes must
+// outlive the index.
 class DescIndex {
  public:
   DescIndex(std::string_view current, Encoding encoding);

@@ -246,6 +246,8 @@ int Get(const std::vector<std::string>& files, DescribeFacilities& f, ScriptOutp
     const std::string bytes = ReadDescBytes(dir, f);
     const Encoding encoding = EncodingOf(bytes, ChoiceOf(f));
     DescIndex index(bytes, encoding);
+    // A file of more records than the list can hold is read by neither.
+    if (index.Records() > static_cast<std::size_t>(MaxEntries)) EndRun(EndCode::kTooMany);
     for (std::size_t i : dir.Members) {
       const Target& target = targets.Files[i];
       if (!target.Exists) {
