@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <deque>
 #include <map>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "catalogue/desc_lines.h"
 #include "catalogue/records.h"
-#include "catalogue/text.h"
-#include "codepage/lower_case.h"
 #include "ending/run_ending.h"
 
 namespace notix {
@@ -46,17 +45,38 @@ std::vector<std::size_t> RecordLines(const FileLines& file,
   return records;
 }
 
+// The keys the record in `text` answers to, one per rule it may be found
+// under; none for a line that names no file, or whose name is no text in
+// `encoding`.
+std::vector<DescKey> KeysOfRecord(std::string_view text, Encoding encoding) {
+  std::vector<DescKey> keys;
+  const std::optional<WrittenName> written = NameOf(text);
+  if (!written) return keys;
+  const DecodedText name = DecodeText(written->Name, encoding);
+  if (!name.Lossless) return keys;
+  for (KeyRule rule : kRecordRules) {
+    if (std::optional<DescKey> key = RecordKey(name.Text, written->Quoted, rule)) {
+      keys.push_back(std::move(*key));
+    }
+  }
+  return keys;
+}
+
 // The line of the first record of each change's file, and the change it
 // gets; changes that no record belongs to are left out. Of several changes
-// of one file, each takes the next of its records.
+// of one file, each takes the next of its records. Each record is looked
+// up by its keys, so that the cost grows with the records and the changes,
+// never with their product.
 std::map<std::size_t, std::size_t> FirstRecords(std::string_view current, const FileLines& file,
                                                 const std::vector<std::size_t>& records,
                                                 const std::vector<DescChange>& changes,
                                                 Encoding encoding) {
   std::unordered_map<DescKey, std::deque<std::size_t>, DescKeyHash> waiting;  // key -> changes
   for (std::size_t c = 0; c < changes.size(); ++c) waiting[changes[c].Key].push_back(c);
+  std::size_t unplaced = changes.size();
   std::map<std::size_t, std::size_t> rewrites;  // line -> change
   for (std::size_t line : records) {
+    if (unplaced == 0) break;
     // The record goes to the first change still waiting among its keys'.
     std::deque<std::size_t>* taker = nullptr;
     for (const DescKey& key : KeysOfRecord(LineText(current, file.Lines[line]), encoding)) {
@@ -67,6 +87,7 @@ std::map<std::size_t, std::size_t> FirstRecords(std::string_view current, const 
     if (taker == nullptr) continue;
     rewrites.emplace(line, taker->front());
     taker->pop_front();
+    --unplaced;
   }
   return rewrites;
 }
@@ -95,42 +116,13 @@ std::optional<WrittenName> NameOf(std::string_view text) {
                      .DescStart = blank + 1};
 }
 
-DescKey KeyForName(std::string_view name, std::string_view hostBytes, Encoding hostEncoding,
-                   Encoding fileEncoding) {
-  const bool listable =
-      Columns(name) <= kNameMax && name.find(' ') == std::string_view::npos && !name.empty();
-  if (listable) return DescKey{true, LowerCaseMap(name)};
-  if (hostEncoding == fileEncoding) return KeyForBytes(hostBytes);
-  // A spelling the file cannot hold is in no record: its own bytes find none.
-  return KeyForBytes(EncodeText(DecodeText(hostBytes, hostEncoding).Text, fileEncoding)
-                         .value_or(std::string(hostBytes)));
-}
-
-DescKey KeyForBytes(std::string_view nameBytes) {
-  return DescKey{false, AsciiLowerCase(nameBytes)};
-}
-
-std::vector<DescKey> KeysOfRecord(std::string_view text, Encoding encoding) {
-  std::vector<DescKey> keys;
-  const std::optional<WrittenName> written = NameOf(text);
-  if (!written) return keys;
-  if (!written->Quoted && !written->Name.starts_with('"')) {
-    const DecodedText name = DecodeText(written->Name, encoding);
-    if (name.Lossless && Columns(name.Text) <= kNameMax) {
-      keys.push_back(DescKey{true, LowerCaseMap(name.Text)});
-    }
-  }
-  keys.push_back(KeyForBytes(written->Name));
-  return keys;
-}
-
 bool RecordMatches(std::string_view text, const DescKey& key, Encoding encoding) {
   const std::vector<DescKey> keys = KeysOfRecord(text, encoding);
   return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
-std::string NameForNewRecord(std::string_view nameBytes, const DescKey& key) {
-  if (key.Listable) return std::string(nameBytes);
+std::string NameForNewRecord(std::string_view nameBytes, std::string_view nameText) {
+  if (!NeedsQuotes(nameText)) return std::string(nameBytes);
   // Appended piece by piece: gcc 12 at -O3 warns falsely of overlap on
   // "\"" + std::string(...).
   std::string quoted;
@@ -212,7 +204,7 @@ std::optional<std::string> RemoveDescriptions(std::string_view current,
                                               const std::vector<DescKey>& keys, Encoding encoding) {
   const FileLines file = SplitLines(current, encoding);
   const std::vector<std::size_t> records = RecordLines(file, RecordLimit::kNone);
-  const std::unordered_set<DescKey, DescKeyHash> removed(keys.begin(), keys.end());
+  const std::unordered_set<DescKey, DescKeyHash> wanted(keys.begin(), keys.end());
   // Where the output stands when a line is left out: a line-end character
   // that follows must not join the line before, as a second character of a
   // one-character line end, or as the end of a byte-order mark left alone.
@@ -227,7 +219,7 @@ std::optional<std::string> RemoveDescriptions(std::string_view current,
     const bool isRecord = std::binary_search(records.begin(), records.end(), index);
     const bool matches =
         isRecord && std::ranges::any_of(KeysOfRecord(text, encoding),
-                                        [&](const DescKey& key) { return removed.contains(key); });
+                                        [&](const DescKey& key) { return wanted.contains(key); });
     if (!matches) {
       if (ending == Ending::kAfterMark && line.Start == line.TextEnd) {
         out += file.LfOnly ? "\n\n" : "\r\n";

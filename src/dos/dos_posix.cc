@@ -39,6 +39,13 @@ std::optional<FileStamp> SettledStampOf(int dirFd) {
   return stamp;
 }
 
+// A search under way: the directory's, and whether it is the held
+// directory's, whose hidden entries HeldEntriesHidden counts.
+struct SearchUnderWay : DosSearch {
+  std::unique_ptr<DirectorySearch> Directory;
+  bool OfHeld = false;
+};
+
 // What a search answers for a directory that could not be opened.
 DosError SearchErrorForErrno(int err) {
   if (err == ENOENT || err == ENOTDIR || err == ELOOP || err == ENAMETOOLONG) {
@@ -244,17 +251,24 @@ DosError PosixDos::FindFirst(const std::string& dosPattern, uint8_t mask, const 
       error != DosError::kNone) {
     return error;
   }
-  if (inHeld) heldNamesLeftOut_ = search->NamesLeftOut();
-  state.Search = std::move(search);
+  // The hidden names of its first reading are counted as it begins.
+  if (inHeld) heldEntriesHidden_ = search->EntriesHidden();
+  auto under = std::make_unique<SearchUnderWay>();
+  under->Directory = std::move(search);
+  under->OfHeld = inHeld;
+  state.Search = std::move(under);
   return FindNext(state, out);
 }
 
 DosError PosixDos::FindNext(FindState& state, FindRecord& out) {
-  auto* search = dynamic_cast<DirectorySearch*>(state.Search.get());
-  if (search == nullptr) return DosError::kNoMoreFiles;
-  const std::size_t before = search->EntriesDescribed();
-  const DosError error = search->Next(out);
-  entriesDescribed_ += search->EntriesDescribed() - before;
+  auto* under = dynamic_cast<SearchUnderWay*>(state.Search.get());
+  if (under == nullptr) return DosError::kNoMoreFiles;
+  DirectorySearch& search = *under->Directory;
+  const std::size_t described = search.EntriesDescribed();
+  const std::size_t hidden = search.EntriesHidden();
+  const DosError error = search.Next(out);
+  entriesDescribed_ += search.EntriesDescribed() - described;
+  if (under->OfHeld) heldEntriesHidden_ += search.EntriesHidden() - hidden;
   return error;
 }
 
@@ -381,6 +395,24 @@ int PosixDos::DirectoryOf(const HeldFile& file, int& dirFd) {
   if (!place->Fd.valid()) return place->Error != 0 ? place->Error : ENOENT;
   dirFd = place->Fd.get();
   return 0;
+}
+
+std::vector<bool> PosixDos::CaseTwinsOf(const std::vector<HeldFile>& files) {
+  std::vector<bool> twins(files.size(), false);
+  // The files asked about, by their directory.
+  std::map<int, std::vector<std::size_t>> byDirectory;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    int dirFd = -1;
+    if (DirectoryOf(files[i], dirFd) == 0) byDirectory[dirFd].push_back(i);
+  }
+  for (const auto& [dirFd, asked] : byDirectory) {
+    std::vector<std::string_view> names;
+    names.reserve(asked.size());
+    for (std::size_t i : asked) names.push_back(files[i].HostName);
+    const std::vector<bool> found = CaseTwinsAt(dirFd, names, drives_.Encoding());
+    for (std::size_t k = 0; k < asked.size(); ++k) twins[asked[k]] = found[k];
+  }
+  return twins;
 }
 
 // --- Attributes --------------------------------------------------------------

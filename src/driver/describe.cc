@@ -81,12 +81,12 @@ bool NamesDescFile(const std::string& file) {
 // DOS path (a backslash or a colon is part of the name). A directory given
 // with a trailing "/" is that directory.
 struct Target {
-  std::string Arg;       // as given
-  HeldFile File;         // located once
-  std::string DosName;   // its name as text
-  bool Decoded = true;   // the name has a code page 437 form
-  bool Refused = false;  // a description file
-  bool Exists = false;   // something stands under its name
+  std::string Arg;        // as given
+  HeldFile File;          // located once
+  std::string DosName;    // its name as text
+  bool CaseTwin = false;  // another entry differs from it only in case
+  bool Refused = false;   // a description file
+  bool Exists = false;    // something stands under its name
   // Its directory among Targets::Directories; none for a path that names
   // no file (empty, or the host root), or a refused one.
   std::optional<std::size_t> Directory;
@@ -104,7 +104,8 @@ struct Targets {
 };
 
 // The files `paths` name, located together and grouped by directory: each
-// directory is opened once, its description file located once.
+// directory is opened once, its description file located once, and read
+// once for the case twins of all its files.
 Targets Locate(const std::vector<std::string>& paths, DescribeFacilities& f) {
   Targets targets;
   std::vector<std::string> located;
@@ -119,18 +120,23 @@ Targets Locate(const std::vector<std::string>& paths, DescribeFacilities& f) {
   }
   std::vector<HeldFile> files = f.Dos.LocateHostFiles(located);
   std::unordered_map<const DosFilePlace*, std::size_t> byPlace;
+  std::vector<HeldFile> held;  // the files in a directory, asked about their case twins together
+  std::vector<std::size_t> heldWhich;
   for (std::size_t k = 0; k < files.size(); ++k) {
     Target& target = targets.Files[which[k]];
     target.File = std::move(files[k]);
     if (target.File.HostName.empty()) continue;
     target.DosName = DecodeText(target.File.HostName, HostEncoding(f)).Text;
-    target.Decoded = EncodeText(target.DosName, Encoding::kCp437).has_value();
     target.Exists = f.Dos.Inspect(target.File) != FileKind::kMissing;
     const auto [at, added] = byPlace.try_emplace(target.File.Place.get(), byPlace.size());
     if (added) targets.Directories.push_back({f.Dos.LocateBeside(target.File, "DESCRIPT.ION"), {}});
     targets.Directories[at->second].Members.push_back(which[k]);
     target.Directory = at->second;
+    held.push_back(target.File);
+    heldWhich.push_back(which[k]);
   }
+  const std::vector<bool> twins = f.Dos.CaseTwinsOf(held);
+  for (std::size_t k = 0; k < held.size(); ++k) targets.Files[heldWhich[k]].CaseTwin = twins[k];
   return targets;
 }
 
@@ -140,13 +146,6 @@ std::string InLocale(std::string_view bytes, Encoding encoding, const DescribeFa
   const std::string text = DecodeText(bytes, encoding).Text;
   // A character the locale cannot write is printed as its UTF-8 bytes, escaped.
   return EncodeText(text, HostEncoding(f)).value_or(text);
-}
-
-bool HoldsControl(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte < ' ' || byte == 0x7F;
-  });
 }
 
 // The name as a record in a file of `fileEncoding` holds it; nothing when
@@ -165,14 +164,8 @@ std::optional<std::string> NameBytesIn(const Target& target, const DescribeFacil
   return EncodeText(target.DosName, fileEncoding);
 }
 
-DescKey KeyOf(const Target& target, const DescribeFacilities& f, Encoding fileEncoding) {
-  // A name with no code page 437 form, or with a control character (which
-  // no DOS name holds), is no name a row could have: it is found by its own
-  // bytes, and a new record writes it in quotes.
-  if (!target.Decoded || HoldsControl(target.DosName)) {
-    return KeyForBytes(NameBytesIn(target, f, fileEncoding).value_or(target.File.HostName));
-  }
-  return KeyForName(target.DosName, target.File.HostName, HostEncoding(f), fileEncoding);
+DescKey KeyOf(const Target& target, const DescribeFacilities& f) {
+  return KeyForHostName(target.File.HostName, HostEncoding(f), target.CaseTwin);
 }
 
 // `text` (in the locale's encoding) in `encoding`; nothing when it holds a
@@ -255,7 +248,7 @@ int Get(const std::vector<std::string>& files, DescribeFacilities& f, ScriptOutp
         continue;
       }
       std::string line = Escaped(target.Arg, f);
-      if (const std::optional<std::string> desc = index.Find(KeyOf(target, f, encoding))) {
+      if (const std::optional<std::string> desc = index.Find(KeyOf(target, f))) {
         line += '\t' + Escaped(InLocale(*desc, encoding, f), f);
       }
       answers[i] = Answer{std::move(line)};
@@ -315,7 +308,7 @@ std::variant<DescChange, std::string_view> ChangeFor(const Target& target, const
   if (!desc) return "the text holds a character the description file cannot hold";
   const std::optional<std::string> nameBytes = NameBytesIn(target, f, encoding);
   if (!nameBytes) return "the name holds a character the description file cannot hold";
-  std::string name = NameForNewRecord(*nameBytes, key);
+  std::string name = NameForNewRecord(*nameBytes, target.DosName);
   if (!NewRecordReadsBack(name, key, encoding)) {
     return "this name cannot stand in a line of DESCRIPT.ION";
   }
@@ -336,7 +329,7 @@ DirectoryPlan Plan(const Targets& targets, const TargetDirectory& dir,
   for (std::size_t i : dir.Members) {
     const Target& target = targets.Files[i];
     const Edit& edit = edits[i];
-    const DescKey key = KeyOf(target, f, plan.FileEncoding);
+    const DescKey key = KeyOf(target, f);
     const std::optional<std::string> found = index.Find(key);
     if (!target.Exists && (edit.Text || !found)) {
       // Neither a file nor a record: most likely a typing error, not to be

@@ -76,7 +76,7 @@ class DosDouble : public Dos {
   DosError FindFirst(const std::string& dosPattern, uint8_t mask, const NameFilter& wanted,
                      FindState& state, FindRecord& out) override;
   DosError FindNext(FindState& state, FindRecord& out) override;
-  std::size_t HeldNamesLeftOut() override { return inner_.HeldNamesLeftOut(); }
+  std::size_t HeldEntriesHidden() override { return inner_.HeldEntriesHidden(); }
 
   HeldFile LocateFile(std::string_view dosPath) override { return inner_.LocateFile(dosPath); }
   HeldFile LocateHostFile(std::string_view hostPath) override {
@@ -89,6 +89,9 @@ class DosDouble : public Dos {
     return inner_.LocateHostFiles(hostPaths);
   }
   HeldFile LocateAgain(const HeldFile& file) override { return inner_.LocateAgain(file); }
+  std::vector<bool> CaseTwinsOf(const std::vector<HeldFile>& files) override {
+    return inner_.CaseTwinsOf(files);
+  }
 
   int GetAttributes(const HeldFile& file, uint8_t& attr) override;
   int SetAttributes(const HeldFile& file, uint8_t attr) override;
