@@ -4,7 +4,6 @@
 
 #include "catalogue/desc_lines.h"
 #include "catalogue/desc_merge.h"
-#include "codepage/escape.h"
 #include "codepage/lower_case.h"
 #include "dos/host_errors.h"
 
@@ -31,19 +30,19 @@ struct Request {
   bool Force = false;
 };
 
-Encoding HostEncoding(const DescribeFacilities& f) {
-  return f.Utf8 ? Encoding::kUtf8 : Encoding::kCp437;
-}
-
-// UTF-8 text as the commands print it: in the locale's encoding where it
-// can be (else as its UTF-8 bytes), escaped as --get escapes.
+// UTF-8 text as the commands print it, as --get prints a description.
 std::string Shown(std::string_view utf8, const DescribeFacilities& f) {
-  const Encoding host = HostEncoding(f);
-  return EscapeBytes(EncodeText(utf8, host).value_or(std::string(utf8)), host);
+  return Escaped(InLocale(utf8, Encoding::kUtf8, f), f);
 }
 
-void Report(const std::string& file, std::string_view why, DescribeFacilities& f) {
-  f.Err("NOTIX: " + EscapeBytes(file, HostEncoding(f)) + ": " + std::string(why));
+// Where a command writes, and what it needs of the host.
+struct Io {
+  DescribeFacilities& F;
+  ScriptOutput& Out;
+};
+
+void Report(const std::string& file, std::string_view why, Io& io) {
+  io.Out.Report("NOTIX: " + Escaped(file, io.F) + ": " + std::string(why));
 }
 
 // The host names of every entry of the current directory but "." and ".."
@@ -89,11 +88,11 @@ std::string WhyNoComment(const CommentOutcome& outcome, IoDirection direction) {
 }
 
 // Reports a file named that is none to act on; true when it was reported.
-bool ReportedUnusable(const FileDescription& desc, DescribeFacilities& f) {
+bool ReportedUnusable(const FileDescription& desc, Io& io) {
   if (desc.Refused) {
-    Report(desc.Arg, "a description file takes no description", f);
+    Report(desc.Arg, "a description file takes no description", io);
   } else if (!desc.Exists) {
-    Report(desc.Arg, "no such file", f);
+    Report(desc.Arg, "no such file", io);
   }
   return desc.Refused || !desc.Exists;
 }
@@ -106,22 +105,22 @@ enum class CommentRead {
 
 // The comment of the file `desc` names, for import and comparison.
 CommentRead ReadCommentOf(const FileDescription& desc, const Request& request,
-                          std::optional<std::string>& comment, DescribeFacilities& f) {
-  const CommentOutcome read = f.Dos.ReadComment(desc.File, comment);
+                          std::optional<std::string>& comment, Io& io) {
+  const CommentOutcome read = io.F.Dos.ReadComment(desc.File, comment);
   if (read.Done()) return CommentRead::kRead;
   if (request.WholeDirectory && CarriesNoComment(read)) return CommentRead::kPassedOver;
-  Report(desc.Arg, WhyNoComment(read, IoDirection::kReading), f);
+  Report(desc.Arg, WhyNoComment(read, IoDirection::kReading), io);
   return CommentRead::kReported;
 }
 
-int Export(const Request& request, DescribeFacilities& f) {
+int Export(const Request& request, Io& io) {
   int exitCode = 0;
   const auto skip = [&](const std::string& file, std::string_view why) {
-    Report(file, why, f);
+    Report(file, why, io);
     exitCode = kNotAllDone;
   };
-  for (const FileDescription& desc : ReadFileDescriptions(request.Files, f)) {
-    if (ReportedUnusable(desc, f)) {
+  for (const FileDescription& desc : ReadFileDescriptions(request.Files, io.F)) {
+    if (ReportedUnusable(desc, io)) {
       exitCode = kNotAllDone;
       continue;
     }
@@ -135,7 +134,7 @@ int Export(const Request& request, DescribeFacilities& f) {
            "encoding: not exported");
       continue;
     }
-    const CommentOutcome written = f.Dos.WriteComment(desc.File, *desc.Text);
+    const CommentOutcome written = io.F.Dos.WriteComment(desc.File, *desc.Text);
     if (written.Done() || (request.WholeDirectory && CarriesNoComment(written))) continue;
     skip(desc.Arg, WhyNoComment(written, IoDirection::kWriting));
   }
@@ -155,20 +154,20 @@ std::optional<std::string_view> WhyNoDescription(std::string_view text) {
   return std::nullopt;
 }
 
-int Import(const Request& request, DescribeFacilities& f) {
+int Import(const Request& request, Io& io) {
   int exitCode = 0;
   const auto skip = [&](const std::string& file, std::string_view why) {
-    Report(file, why, f);
+    Report(file, why, io);
     exitCode = kNotAllDone;
   };
   std::vector<DescriptionImport> imports;
-  for (const FileDescription& desc : ReadFileDescriptions(request.Files, f)) {
-    if (ReportedUnusable(desc, f)) {
+  for (const FileDescription& desc : ReadFileDescriptions(request.Files, io.F)) {
+    if (ReportedUnusable(desc, io)) {
       exitCode = kNotAllDone;
       continue;
     }
     std::optional<std::string> comment;
-    const CommentRead read = ReadCommentOf(desc, request, comment, f);
+    const CommentRead read = ReadCommentOf(desc, request, comment, io);
     if (read != CommentRead::kRead) {
       if (read == CommentRead::kReported) exitCode = kNotAllDone;
       continue;
@@ -183,27 +182,27 @@ int Import(const Request& request, DescribeFacilities& f) {
     }
     imports.push_back(DescriptionImport{desc.Arg, *comment, request.Force});
   }
-  const ImportOutcome outcome = ImportDescriptions(imports, f);
+  const ImportOutcome outcome = ImportDescriptions(imports, io.F, io.Out);
   if (outcome.Problems > 0) exitCode = kNotAllDone;
   if (outcome.KeptOwn > 0) {
-    f.Err("NOTIX: " + std::to_string(outcome.KeptOwn) +
-          (outcome.KeptOwn == 1 ? " file keeps its own description"
-                                : " files keep their own descriptions") +
-          " (--xattr-import --force replaces them)");
+    io.Out.Report("NOTIX: " + std::to_string(outcome.KeptOwn) +
+                  (outcome.KeptOwn == 1 ? " file keeps its own description"
+                                        : " files keep their own descriptions") +
+                  " (--xattr-import --force replaces them)");
   }
   return exitCode;
 }
 
-int Diff(const Request& request, DescribeFacilities& f) {
+int Diff(const Request& request, Io& io) {
   bool differ = false;
   bool notCompared = false;
-  for (const FileDescription& desc : ReadFileDescriptions(request.Files, f)) {
-    if (ReportedUnusable(desc, f)) {
+  for (const FileDescription& desc : ReadFileDescriptions(request.Files, io.F)) {
+    if (ReportedUnusable(desc, io)) {
       notCompared = true;
       continue;
     }
     std::optional<std::string> comment;
-    const CommentRead read = ReadCommentOf(desc, request, comment, f);
+    const CommentRead read = ReadCommentOf(desc, request, comment, io);
     if (read != CommentRead::kRead) {
       notCompared = notCompared || read == CommentRead::kReported;
       continue;
@@ -211,8 +210,8 @@ int Diff(const Request& request, DescribeFacilities& f) {
     const std::string text = desc.Text.value_or("");
     if (desc.Lossless && text == comment.value_or("")) continue;
     differ = true;
-    f.Out(EscapeBytes(desc.Arg, HostEncoding(f)) + "\t" + Shown(text, f) + "\t" +
-          Shown(comment.value_or(""), f));
+    io.Out.Line(Escaped(desc.Arg, io.F) + "\t" + Shown(text, io.F) + "\t" +
+                Shown(comment.value_or(""), io.F));
   }
   return notCompared ? kNotCompared : differ ? kDiffer : 0;
 }
@@ -240,15 +239,16 @@ bool IsCommentAttributeCommand(std::string_view command) {
 }
 
 int RunCommentAttributeCommand(std::string_view command, const std::vector<std::string>& args,
-                               DescribeFacilities& f) {
+                               DescribeFacilities& f, ScriptOutput& out) {
   const std::optional<Request> request = ReadRequest(command, args, f);
   if (!request) {
-    f.Err("NOTIX: " + std::string(kUsage));
+    out.Report("NOTIX: " + std::string(kUsage));
     return kMalformed;
   }
-  if (command == kExport) return Export(*request, f);
-  if (command == kImport) return Import(*request, f);
-  return Diff(*request, f);
+  Io io{f, out};
+  if (command == kExport) return Export(*request, io);
+  if (command == kImport) return Import(*request, io);
+  return Diff(*request, io);
 }
 
 }  // namespace notix

@@ -30,6 +30,6 @@ bool IsCommentAttributeCommand(std::string_view command);
 // and was reported (--xattr-diff: when a file differs); 2 for a malformed
 // command, and for --xattr-diff when a file could not be compared.
 int RunCommentAttributeCommand(std::string_view command, const std::vector<std::string>& args,
-                               DescribeFacilities& facilities);
+                               DescribeFacilities& facilities, ScriptOutput& out);
 
 }  // namespace notix

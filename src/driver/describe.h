@@ -1,7 +1,10 @@
 #pragma once
-// Descriptions from scripts, one file at a time: `--get FILE...`,
-// `--set FILE TEXT` and `--remove FILE...`. They never open the list and
-// write through the one save of the program.
+// Descriptions from scripts, without the list: `--get FILE...`,
+// `--set FILE TEXT`, `--remove FILE...` and `--set-from FILE`, which reads
+// --get's lines back. The files are taken a directory at a time, each
+// description file read once, and written through the one save of the
+// program. The commands that bridge descriptions to the desktop's comments
+// (comment_attribute_commands.h) read and write them through these too.
 
 #include <functional>
 #include <optional>
@@ -14,13 +17,47 @@
 
 namespace notix {
 
-// What the one-file commands need of the host.
+// What the script commands need of the host.
 struct DescribeFacilities {
   notix::Dos& Dos;
-  std::function<void(std::string_view)> Out;  // one line, without its end
+  std::function<void(std::string_view)> Out;  // whole lines, each with its end
   std::function<void(std::string_view)> Err;  // one line, without its end
-  bool Utf8 = false;                          // the locale's character set is UTF-8
-  std::optional<Encoding> ForcedEncoding;     // NOTIX_CODEPAGE
+  // Reads the whole of the host file `path`, or standard input for "-":
+  // 0, or the host's errno value.
+  std::function<int(const std::string& path, std::string& bytes)> ReadInput;
+  bool Utf8 = false;                       // the locale's character set is UTF-8
+  std::optional<Encoding> ForcedEncoding;  // NOTIX_CODEPAGE
+};
+
+// The encoding the locale writes text in.
+Encoding HostEncoding(const DescribeFacilities& facilities);
+
+// Text from a name or a description as the commands print it: escaped, so
+// that no control byte reaches a terminal and a script reads the same bytes
+// back.
+std::string Escaped(std::string_view text, const DescribeFacilities& facilities);
+
+// A description's bytes in `encoding` as the locale writes text, as --set
+// takes it back.
+std::string InLocale(std::string_view bytes, Encoding encoding,
+                     const DescribeFacilities& facilities);
+
+// The output of a script command: its lines gathered into large blocks,
+// never written a line at a time, each report on standard error coming
+// after the lines written before it.
+class ScriptOutput {
+ public:
+  explicit ScriptOutput(DescribeFacilities& f) : f_(f) {}
+
+  // One line, without its end.
+  void Line(std::string_view text);
+  // One report on standard error, without its end.
+  void Report(std::string_view text);
+  void Flush();
+
+ private:
+  DescribeFacilities& f_;
+  std::string block_;
 };
 
 // What the description file of its directory says of a file named by a
@@ -36,8 +73,9 @@ struct FileDescription {
   bool Lossless = true;  // every byte of it is a character in the file's encoding
 };
 
-// The descriptions of `files` (host paths), in the order given. A
-// description file that cannot be read ends the command.
+// The descriptions of `files` (host paths), in the order given, each
+// directory's description file read once. One that cannot be read ends
+// the command.
 std::vector<FileDescription> ReadFileDescriptions(const std::vector<std::string>& files,
                                                   DescribeFacilities& facilities);
 
@@ -49,24 +87,25 @@ struct DescriptionImport {
 };
 
 struct ImportOutcome {
-  int Problems = 0;  // imports that could not be made, each reported
-  int KeptOwn = 0;   // files that kept a description of their own
+  std::size_t Problems = 0;  // imports that could not be made, each reported
+  std::size_t KeptOwn = 0;   // files that kept a description of their own
 };
 
-// Gives the files their descriptions through the one save, one save for
-// each directory. Whether a file has a description of its own is decided
-// on the description file as the save reads it. A text the file's
-// encoding cannot hold, or that would end the record's line, is reported
-// and not written.
+// Gives the files their descriptions as the script commands do: one save
+// for each directory, whether a file has a description of its own decided
+// on the description file as that save reads it. An import that cannot be
+// made (a text the file's encoding cannot hold, a file that is gone) is
+// reported on `out` and the others are made.
 ImportOutcome ImportDescriptions(const std::vector<DescriptionImport>& imports,
-                                 DescribeFacilities& facilities);
+                                 DescribeFacilities& facilities, ScriptOutput& out);
 
-// Whether the program's arguments ask for a one-file command.
+// Whether the program's arguments ask for a script command.
 bool IsDescribeCommand(const std::vector<std::string>& args);
 
-// Runs the one-file command of `args` and returns the process exit code:
-// 0; 1 when a file does not exist or a text cannot be written in the file's
-// encoding; 2 for a malformed command; the code of a failed save.
+// Runs the script command of `args` and returns the process exit code:
+// 0; 1 when a file does not exist, a text cannot be written in the file's
+// encoding, or a line of --set-from is malformed; 2 for a malformed
+// command; the code of a failed save.
 int RunDescribeCommand(const std::vector<std::string>& args, DescribeFacilities& facilities);
 
 }  // namespace notix

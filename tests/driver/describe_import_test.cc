@@ -25,18 +25,20 @@ TEST(DescribeImportTest, TheImportsOfOneDirectoryAreOneSave) {
   DescribeFacilities f{.Dos = dos,
                        .Out = [](std::string_view) {},
                        .Err = [&](std::string_view line) { errors.emplace_back(line); },
+                       .ReadInput = {},
                        .Utf8 = true,
                        .ForcedEncoding = std::nullopt};
+  ScriptOutput out(f);
 
   const ImportOutcome outcome = ImportDescriptions({{"a.txt", "Alpha"},
                                                     {"b.txt", "Beta"},
                                                     {"c.txt", "Gamma"},
                                                     {"Sub/d.txt", "Delta"},
                                                     {"none.txt", "x"}},
-                                                   f);
+                                                   f, out);
   EXPECT_EQ(dos.CallCount(DosOp::kReplaceFile), 2);  // Work and Work/Sub
-  EXPECT_EQ(outcome.Problems, 1);
-  EXPECT_EQ(outcome.KeptOwn, 1);
+  EXPECT_EQ(outcome.Problems, 1u);
+  EXPECT_EQ(outcome.KeptOwn, 1u);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("none.txt"), std::string::npos) << errors[0];
   EXPECT_EQ(tree.Read("Work/DESCRIPT.ION"), "b.txt Own\r\na.txt Alpha\r\nc.txt Gamma\r\n");

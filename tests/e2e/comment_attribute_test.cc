@@ -170,8 +170,7 @@ TEST_F(E2eCommentAttributeTest, ImportIntoAPartlyFilledFileKeepsEveryOtherByte) 
 
   const ProgramResult imported = Run({"--xattr-import"});
   EXPECT_EQ(imported.ExitCode, 1);
-  EXPECT_NE(imported.Err.find("d.txt: the text holds a character the description file (code "
-                              "page 437) cannot hold; not imported"),
+  EXPECT_NE(imported.Err.find("d.txt: the text holds a character the description file cannot hold"),
             std::string::npos)
       << imported.Err;
   EXPECT_NE(imported.Err.find("plain.txt: the comment holds a line break"), std::string::npos)
