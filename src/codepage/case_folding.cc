@@ -70,4 +70,25 @@ int CompareNames(std::string_view a, std::string_view b) {
   return Sign(a.compare(b));
 }
 
+std::string FoldedText(std::string_view text) {
+  std::string folded;
+  folded.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t start = pos;
+    const char32_t cp = NextCodePoint(text, pos);
+    if (cp >= kFirstBadByte) {
+      folded.push_back(text[start]);
+    } else {
+      AppendUtf8(folded, FoldCase(cp));
+    }
+  }
+  return folded;
+}
+
+bool HoldsFolded(std::string_view text, std::string_view folded) {
+  // Valid UTF-8 found in valid UTF-8 starts and ends on character bounds.
+  return FoldedText(text).find(folded) != std::string::npos;
+}
+
 }  // namespace notix

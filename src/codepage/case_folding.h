@@ -13,6 +13,7 @@
 // the byte), so text with bad bytes is still ordered, consistently, and sorts
 // after the valid text it otherwise matches.
 
+#include <string>
 #include <string_view>
 
 namespace notix {
@@ -28,5 +29,13 @@ int CompareFolded(std::string_view a, std::string_view b);
 // so that `TODO.TXT` and `todo.txt` are apart but next to each other. Zero
 // only for the very same bytes.
 int CompareNames(std::string_view a, std::string_view b);
+
+// `text` with each character folded, for searching: one folded text holds
+// another exactly when the first holds the second but for case. A byte that
+// is no valid UTF-8 stays as it is, matching only itself.
+std::string FoldedText(std::string_view text);
+
+// Whether `text` holds `folded` (a FoldedText) but for case.
+bool HoldsFolded(std::string_view text, std::string_view folded);
 
 }  // namespace notix
