@@ -2,9 +2,9 @@
 
 #include <memory>
 
+#include "catalogue/desc_file.h"
 #include "catalogue/desc_lines.h"
 #include "catalogue/desc_merge.h"
-#include "catalogue/desc_file.h"
 #include "codepage/case_folding.h"
 #include "codepage/escape.h"
 #include "codepage/text_pattern_posix.h"

@@ -27,8 +27,8 @@ class E2eFindTest : public testing::Test {
 
   ProgramResult Find(std::vector<std::string> args, const std::string& locale = "C.UTF-8",
                      const std::string& dir = "TOP") {
-    args.insert(args.begin(), {"--clear-groups", "--regid=65534", "--reuid=65534",
-                               tree.Path("notix"), "--find"});
+    args.insert(args.begin(),
+                {"--clear-groups", "--regid=65534", "--reuid=65534", tree.Path("notix"), "--find"});
     return RunProgram("/usr/bin/setpriv", args, tree.Path(dir), {{"LC_ALL", locale}});
   }
 
@@ -73,8 +73,9 @@ TEST_F(E2eFindTest, EveryRecordBelowIsFoundOnceWithoutFollowingLinks) {
   EXPECT_EQ(Find({"invoice"}).Out, kTopLines);
   // Directories named: their paths begin as given.
   const ProgramResult named = Find({"invoice", "-r", "OLD", "DEEP/A/"}, "C.UTF-8");
-  EXPECT_EQ(named.Out, "OLD/NOTE.TXT\tRechnung f\xC3\xBCr INVOICE 7\nDEEP/A/B/x.txt\tan\\tinvoice"
-                       "\\x1B[2J\n");
+  EXPECT_EQ(named.Out,
+            "OLD/NOTE.TXT\tRechnung f\xC3\xBCr INVOICE 7\nDEEP/A/B/x.txt\tan\\tinvoice"
+            "\\x1B[2J\n");
   // An absolute path, and a link named on the command line is followed.
   EXPECT_EQ(Find({"rechnung", tree.Path("TOP/LINK")}).Out,
             tree.Path("TOP/LINK") + "/NOTE.TXT\tRechnung f\xC3\xBCr INVOICE 7\n");
