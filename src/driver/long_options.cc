@@ -62,6 +62,19 @@ constexpr HelpEntry kDescribeCommands[] = {
 constexpr std::string_view kDescribeExample =
     "  for f in *.txt; do notix --set \"$f\" \"$(head -n 1 \"$f\")\"; done\n";
 
+constexpr HelpEntry kFindCommand[] = {
+    {"--find TEXT [DIR]",
+     "write each record whose description holds TEXT in any\n"
+     "case: path, tab, description, escaped as by --get (DIR: .)"},
+    {"-r", "and every directory below DIR, without following links"},
+    {"--regex", "TEXT is an extended regular expression (regcomp)"},
+};
+
+constexpr std::string_view kFindExample = "  notix --find -r 'invoice 94' ~/docs\n";
+
+constexpr std::string_view kListSearch =
+    "In the list, F7 finds a row by its name or description, F3 the next one.\n";
+
 constexpr std::string_view kManual =
     "The manual: man notix once installed; in the source tree, man -l doc/notix.1\n";
 
@@ -132,6 +145,9 @@ std::string HelpText() {
   text += Section("Options", options) + "\n";
   text += Section("One file at a time, without the list", kDescribeCommands);
   text += std::string(kDescribeExample) + "\n";
+  text += Section("Finding descriptions, without the list", kFindCommand);
+  text += std::string(kFindExample) + "\n";
+  text += std::string(kListSearch) + "\n";
   text += Section("Environment", kEnvironment) + "\n";
   text += kManual;
   return text;

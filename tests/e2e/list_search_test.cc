@@ -34,11 +34,10 @@ class E2eListSearchTest : public testing::Test {
     tree.File("WORK/DESCRIPT.ION", desc);
     // Hidden, as NOTIX leaves it: the rows are ".", "..", then the files.
     setxattr(tree.Path("WORK/DESCRIPT.ION").c_str(), "user.DOSATTRIB", "0x22", 4, 0);
-    session = std::make_unique<TmuxSession>(NOTIX_BINARY, std::vector<std::string>{},
-                                            tree.Path("WORK"),
-                                            std::map<std::string, std::string>{
-                                                {"NOTIX_DRIVES", "C=" + tree.Root()}},
-                                            tree.Path("state"));
+    session = std::make_unique<TmuxSession>(
+        NOTIX_BINARY, std::vector<std::string>{}, tree.Path("WORK"),
+        std::map<std::string, std::string>{{"NOTIX_DRIVES", "C=" + tree.Root()}},
+        tree.Path("state"));
     session->RecordOutput(tree.Path("state/output"));
     EXPECT_TRUE(session->WaitFor("F10 saves")) << session->Capture();
   }
@@ -112,7 +111,8 @@ TEST_F(E2eListSearchTest, NoMatchSaysSoAndAnEditSurvivesTheSearch) {
   session->Keys("F10");
   EXPECT_EQ(session->WaitForExit(), 0);
   const std::string desc = tree.Read("WORK/DESCRIPT.ION");
-  EXPECT_TRUE(desc.starts_with("f001.dat kept\r\nf002.dat description 2\r\n")) << desc.substr(0, 80);
+  EXPECT_TRUE(desc.starts_with("f001.dat kept\r\nf002.dat description 2\r\n"))
+      << desc.substr(0, 80);
   EXPECT_NE(desc.find("\r\nf250.dat BUDGET draft\r\n"), std::string::npos);
 }
 
