@@ -142,11 +142,9 @@ class Search {
       const std::optional<WrittenName> name = NameOf(text);
       if (!name) continue;
       const std::string_view desc = OwnText(text.substr(name->DescStart));
-      const DecodedText decoded = DecodeText(desc, encoding);
-      if (!matcher_.Matches(decoded.Text)) continue;
+      if (!matcher_.Matches(DecodeText(desc, encoding).Text)) continue;
       found_ = true;
-      Print(Joined(dir, InLocale(name->Name, encoding, DecodeText(name->Name, encoding))),
-            InLocale(desc, encoding, decoded));
+      Print(Joined(dir, InLocale(name->Name, encoding)), InLocale(desc, encoding));
     }
   }
 
@@ -154,10 +152,10 @@ class Search {
   // when the file is in the locale's encoding; else their characters, a
   // character the locale cannot write in its UTF-8 form (escaped on
   // output as any byte of no character is).
-  std::string InLocale(std::string_view bytes, Encoding encoding,
-                       const DecodedText& decoded) const {
+  std::string InLocale(std::string_view bytes, Encoding encoding) const {
     if (encoding == HostEncoding()) return std::string(bytes);
-    return EncodeText(decoded.Text, HostEncoding()).value_or(decoded.Text);
+    const std::string text = DecodeText(bytes, encoding).Text;
+    return EncodeText(text, HostEncoding()).value_or(text);
   }
 
   void Print(const std::string& path, const std::string& desc) {
