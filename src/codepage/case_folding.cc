@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
 #include "codepage/utf8.h"
 
@@ -63,18 +64,10 @@ int CompareFolded(std::string_view a, std::string_view b) {
   return static_cast<int>(i < a.size()) - static_cast<int>(j < b.size());  // the longer is later
 }
 
-int CompareNames(std::string_view a, std::string_view b) {
-  if (const int folded = CompareFolded(a, b)) return folded;
-  // Bytes as unsigned values, as memcmp compares them: for valid UTF-8 the
-  // order of the code points.
-  return Sign(a.compare(b));
-}
-
 std::string FoldedText(std::string_view text) {
   std::string folded;
   folded.reserve(text.size());
-  std::size_t pos = 0;
-  while (pos < text.size()) {
+  for (std::size_t pos = 0; pos < text.size();) {
     const std::size_t start = pos;
     const char32_t cp = NextCodePoint(text, pos);
     if (cp >= kFirstBadByte) {
@@ -84,6 +77,46 @@ std::string FoldedText(std::string_view text) {
     }
   }
   return folded;
+}
+
+bool MatchesFolded(std::string_view text, std::string_view pattern) {
+  // One way back: to just after the last "*", which then takes one
+  // character more. Enough for "*" and "?" alone.
+  std::size_t t = 0;
+  std::size_t p = 0;
+  std::optional<std::size_t> starP;
+  std::size_t starT = 0;
+  while (t < text.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      starP = ++p;
+      starT = t;
+      continue;
+    }
+    std::size_t nextT = t;
+    const char32_t c = FoldCase(NextCodePoint(text, nextT));
+    if (p < pattern.size()) {
+      std::size_t nextP = p;
+      const char32_t w = FoldCase(NextCodePoint(pattern, nextP));
+      if (w == '?' || w == c) {
+        t = nextT;
+        p = nextP;
+        continue;
+      }
+    }
+    if (!starP) return false;
+    NextCodePoint(text, starT);
+    t = starT;
+    p = *starP;
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+int CompareNames(std::string_view a, std::string_view b) {
+  if (const int folded = CompareFolded(a, b)) return folded;
+  // Bytes as unsigned values, as memcmp compares them: for valid UTF-8 the
+  // order of the code points.
+  return Sign(a.compare(b));
 }
 
 bool HoldsFolded(std::string_view text, std::string_view folded) {

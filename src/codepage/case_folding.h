@@ -25,17 +25,23 @@ char32_t FoldCase(char32_t cp);
 // are folded. Zero for text differing only in case.
 int CompareFolded(std::string_view a, std::string_view b);
 
+// `text` with each character folded, in UTF-8; a byte that is no valid
+// UTF-8 stays as it is. Two texts give the same folded text exactly when
+// CompareFolded finds them equal: a key for finding names that differ only
+// in case.
+std::string FoldedText(std::string_view text);
+
+// Whether `text` matches the wildcard `pattern` once both are folded: "*"
+// stands for any run of characters (dots included), "?" for exactly one.
+bool MatchesFolded(std::string_view text, std::string_view pattern);
+
 // The order of names: folded first, and text that folds alike by its bytes,
 // so that `TODO.TXT` and `todo.txt` are apart but next to each other. Zero
 // only for the very same bytes.
 int CompareNames(std::string_view a, std::string_view b);
 
-// `text` with each character folded, for searching: one folded text holds
-// another exactly when the first holds the second but for case. A byte that
-// is no valid UTF-8 stays as it is, matching only itself.
-std::string FoldedText(std::string_view text);
-
-// Whether `text` holds `folded` (a FoldedText) but for case.
+// Whether `text` holds `folded` (a FoldedText) but for case: the test of
+// searching.
 bool HoldsFolded(std::string_view text, std::string_view folded);
 
 }  // namespace notix

@@ -16,16 +16,13 @@ constexpr std::string_view kNoMatch = "   not found";
 // Room for the text on the prompt row, with the cursor after it.
 constexpr std::size_t kSearchTextMax = 60;
 
-// The name the row shows, without the blanks that fill its columns.
-std::string_view RowName(std::string_view line, std::string& buffer) {
-  buffer = SubText(line, 1, kNameMax);
-  return TrimBlanks(buffer);
+// The row's whole description, as a list wide enough shows it.
+std::string RowDescription(const ListEntry& row) {
+  return row.LongDesc.empty() ? SubText(row.Line, kDescColumn, kDescMax) : row.LongDesc;
 }
 
 bool RowHolds(const ListEntry& row, std::string_view folded) {
-  std::string name;
-  return HoldsFolded(RowName(row.Line, name), folded) ||
-         HoldsFolded(SubText(row.Line, kDescColumn, kDescMax), folded);
+  return HoldsFolded(row.Name, folded) || HoldsFolded(RowDescription(row), folded);
 }
 
 }  // namespace
@@ -122,12 +119,12 @@ void ListSession::DrawSearchPrompt(std::string_view text, bool found) {
   std::string shown = std::string(kPrompt) + std::string(text);
   const int cursorColumn = static_cast<int>(Columns(shown)) + 1;
   if (!found) shown += kNoMatch;
-  screen_.WriteField(row, 1, Screen::kColumns, shown, reverseAttr_);
+  screen_.WriteField(row, 1, screen_.Columns(), shown, reverseAttr_);
   screen_.MoveCursor(row, cursorColumn);
 }
 
 void ListSession::HideSearchPrompt() {
-  screen_.WriteField(SearchPromptRow(), 1, Screen::kColumns, "", startAttr_);
+  screen_.WriteField(SearchPromptRow(), 1, screen_.Columns(), "", startAttr_);
   list_->SetBottom(ListBottom(rows_.Count()));
   current_ = list_->CurrentItem();
   first_ = list_->FirstItem();

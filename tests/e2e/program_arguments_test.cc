@@ -48,8 +48,9 @@ TEST_F(E2eProgramArgumentsTest, HelpAndVersionAnswerOnStandardOutputWithoutScann
     EXPECT_EQ(help.ExitCode, 0) << drives;
     EXPECT_EQ(help.Err, "") << drives;
     EXPECT_EQ(help.Out.substr(0, usage.size()), usage) << drives;
-    for (const char* mention : {"NOTIX_DRIVES", "NOTIX_COUNTRY", "NOTIX_CODEPAGE", "LC_TIME",
-                                "ESCDELAY", "'*.txt;*.doc'", "--version", "--find -r", "F7"}) {
+    for (const char* mention :
+         {"NOTIX_DRIVES", "NOTIX_COUNTRY", "NOTIX_CODEPAGE", "LC_TIME", "ESCDELAY", "'*.txt;*.doc'",
+          "--version", "hidden", "'*.tar.gz'", "--find -r", "F7"}) {
       EXPECT_NE(help.Out.find(mention, usage.size()), std::string::npos) << mention;
     }
     ProgramResult version = Run({"--version"}, drives);
@@ -113,7 +114,7 @@ TEST_F(E2eProgramArgumentsTest, AnAnswerThatCannotBeWrittenFails) {
 
 TEST_F(E2eProgramArgumentsTest, HelpOnATerminalIsPlainTextAndLeavesTheModes) {
   tree.Dir("state");
-  TmuxSession session(NOTIX_BINARY, {"--help"}, tree.Path("WORK"), {}, tree.Path("state"), 80, 50);
+  TmuxSession session(NOTIX_BINARY, {"--help"}, tree.Path("WORK"), {}, tree.Path("state"), 80, 64);
   EXPECT_EQ(session.WaitForExit(), 0);
   std::vector<std::string> rows = session.Rows();
   ASSERT_GT(rows.size(), 30u);
