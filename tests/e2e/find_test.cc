@@ -48,6 +48,9 @@ class E2eFindTest : public testing::Test {
     tree.File("TOP/OLD/descript.ion", "NOTE.TXT Rechnung f\x81r INVOICE 7\r\n");
     std::filesystem::create_directory_symlink("..", tree.Path("TOP/OLD/loop"));
     std::filesystem::create_directory_symlink("OLD", tree.Path("TOP/LINK"));
+    // A description file that is a link is not read.
+    tree.Dir("TOP/LINKED");
+    std::filesystem::create_symlink("../DESCRIPT.ION", tree.Path("TOP/LINKED/DESCRIPT.ION"));
     tree.Dir("TOP/DEEP/A/B");
     tree.File("TOP/DEEP/A/B/DESCRIPT.ION", "x.txt an\tinvoice\x1B[2J\n");
   }
