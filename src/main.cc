@@ -11,6 +11,7 @@
 #include "dos/host_input_posix.h"
 #include "driver/command_line.h"
 #include "driver/describe.h"
+#include "driver/find.h"
 #include "driver/long_options.h"
 #include "driver/run.h"
 #include "kit/screen.h"
@@ -88,6 +89,17 @@ int RunDescribeCommand(const std::vector<std::string>& args, notix::Dos& dos,
   return notix::RunDescribeCommand(args, facilities);
 }
 
+// The search through description files: lines on standard output, written
+// in blocks, and reports on standard error.
+int RunFindCommand(const std::vector<std::string>& args, std::optional<notix::Encoding> codePage) {
+  notix::FindFacilities facilities{
+      .Out = WriteOutput,
+      .Err = [](std::string_view line) { notix::WriteStandardError(std::string(line) + "\n"); },
+      .Utf8 = notix::LocaleIsUtf8(),
+      .ForcedEncoding = codePage};
+  return notix::RunFindCommand(args, facilities);
+}
+
 int RunOnTerminal(const notix::CommandArguments& args, notix::Dos& dos, notix::Terminal& terminal,
                   std::optional<notix::Encoding> codePage) {
   notix::Screen screen(terminal.Rows(), kStartAttr, terminal.CurrentColumns());
@@ -130,9 +142,10 @@ int StartUpFailure(std::string message) {
 int main(int argc, char** argv) {
   const std::vector<std::string> programArgs(argv + 1, argv + argc);
   // A description given to --set may well read "--help".
-  if (std::optional<notix::OptionAnswer> answer = notix::IsDescribeCommand(programArgs)
-                                                      ? std::nullopt
-                                                      : notix::LongOptionAnswer(programArgs)) {
+  const bool scriptCommand =
+      notix::IsDescribeCommand(programArgs) || notix::IsFindCommand(programArgs);
+  if (std::optional<notix::OptionAnswer> answer =
+          scriptCommand ? std::nullopt : notix::LongOptionAnswer(programArgs)) {
     return notix::GiveOptionAnswer(*answer, WriteOutput, notix::WriteStandardError);
   }
   notix::PosixDosSetup setup = notix::SetUpPosixDosFromEnvironment(
@@ -140,6 +153,7 @@ int main(int argc, char** argv) {
   if (!setup.Dos) return StartUpFailure(setup.Error);
   const CodePageSetting codePage = ReadCodePageSetting();
   if (!codePage.error.empty()) return StartUpFailure(codePage.error);
+  if (notix::IsFindCommand(programArgs)) return RunFindCommand(programArgs, codePage.encoding);
   if (notix::IsDescribeCommand(programArgs)) {
     return RunDescribeCommand(programArgs, *setup.Dos, codePage.encoding);
   }

@@ -6,6 +6,7 @@
 #include "codepage/escape.h"
 #include "driver/describe.h"
 #include "driver/end_screens.h"
+#include "driver/find.h"
 #include "driver/termination.h"
 #include "ending/run_ending.h"
 
@@ -84,6 +85,19 @@ constexpr std::string_view kDescribeExample =
     "  for f in *.txt; do notix --set \"$f\" \"$(head -n 1 \"$f\")\"; done\n"
     "  notix --get *.txt > list; vi list; notix --set-from list\n";
 
+constexpr HelpEntry kFindCommand[] = {
+    {"--find TEXT [DIR]",
+     "write each record whose description holds TEXT in any\n"
+     "case: path, tab, description, escaped as by --get (DIR: .)"},
+    {"-r", "and every directory below DIR, without following links"},
+    {"--regex", "TEXT is an extended regular expression (regcomp)"},
+};
+
+constexpr std::string_view kFindExample = "  notix --find -r 'invoice 94' ~/docs\n";
+
+constexpr std::string_view kListSearch =
+    "In the list, F7 finds a row by its name or description, F3 the next one.\n";
+
 constexpr std::string_view kManual =
     "The manual: man notix once installed; in the source tree, man -l doc/notix.1\n";
 
@@ -137,8 +151,9 @@ OptionAnswer UnknownOption(const std::string& arg) {
   // Escaped in its UTF-8 form, which escapes every byte a terminal could
   // act on in any locale.
   const std::string shown = EscapeBytes(arg, Encoding::kUtf8);
-  const std::string hint =
-      IsDescribeCommand({arg}) ? " must be the first argument" : " is no option of notix";
+  const std::string hint = IsDescribeCommand({arg}) || IsFindCommand({arg})
+                               ? " must be the first argument"
+                               : " is no option of notix";
   return OptionAnswer{"NOTIX: " + shown + hint + " (notix --help lists the options)\n", true,
                       kUnknownOption};
 }
@@ -158,6 +173,9 @@ std::string HelpText() {
   text += Section("Options", options) + "\n";
   text += Section("Descriptions from scripts, without the list", kDescribeCommands);
   text += std::string(kDescribeExample) + "\n";
+  text += Section("Finding descriptions, without the list", kFindCommand);
+  text += std::string(kFindExample) + "\n";
+  text += std::string(kListSearch) + "\n";
   text +=
       Section("The desktop's comments (user.xdg.comment; plain cp drops them)", kCommentCommands);
   text += std::string(kCommentFiles) + "\n";
