@@ -119,18 +119,22 @@ void SortRows(EntryTable& rows) {
 
 // A record belongs to the row of its whole name: a long or quoted name
 // another program wrote is no row's, even where its first 12 characters are.
+// A further record of the same file shows after the first; the row is then
+// not edited, as its text would go into the first record and repeat the
+// others.
 void AttachDescriptions(const DescTable& descs, EntryTable& rows) {
+  std::vector<bool> described(static_cast<std::size_t>(rows.Count()) + 1, false);
   for (int pos = 1; pos <= descs.Count(); ++pos) {
     if (!descs[pos].Listable) continue;
     if (std::optional<int> found = FindRow(rows, descs[pos].Name)) {
       ListEntry& row = rows[*found];
-      row.Line = Cut(row.Line + descs[pos].Desc, kLineMax);
-      if (!descs[pos].Lossless || !descs[pos].Whole) row.Editable = false;
+      SetDescription(row, std::string(DescriptionOf(row)) + descs[pos].Desc);
+      const bool several = described[static_cast<std::size_t>(*found)];
+      if (!descs[pos].Lossless || !descs[pos].Whole || several) row.Editable = false;
+      described[static_cast<std::size_t>(*found)] = true;
     }
   }
-  for (int i = 1; i <= rows.Count(); ++i) {
-    rows[i].StartDesc = SubText(rows[i].Line, kDescColumn, kDescMax);
-  }
+  for (int i = 1; i <= rows.Count(); ++i) rows[i].StartDesc = DescriptionOf(rows[i]);
 }
 
 // A row whose name the description file's encoding cannot hold could get

@@ -101,9 +101,14 @@ void ParseDescLine(std::string_view text, int pos, DescTable& table, bool lossle
     listable = IsListableName(written);
     whole = text.substr(blank + 1);
   }
-  DescRecord& record = table.AddAt(pos, std::move(name), Cut(whole, kDescMax), listable);
+  DescRecord& record = table.AddAt(pos, std::move(name), std::string(whole), listable);
   record.Lossless = lossless;
-  record.Whole = Columns(whole) <= kDescMax;
+  record.Whole = CharacterCount(text) <= kLineTextMax;
+}
+
+void ReadRecordLine(std::string_view bytes, Encoding encoding, int pos, DescTable& table) {
+  const DecodedText text = DecodeText(WithoutForeignData(bytes), encoding);
+  ParseDescLine(text.Text, pos, table, text.Lossless);
 }
 
 Encoding ReadDescFile(Dos& dos, const HeldFile& descFile, DescTable& table,
@@ -127,11 +132,8 @@ Encoding ReadDescFile(Dos& dos, const HeldFile& descFile, DescTable& table,
       DecideEncoding(choice, EncodingEvidence{.StartsWithMark = raw.StartsWithMark,
                                               .SawHighBytes = raw.Checker.SawHighBytes(),
                                               .ValidUtf8 = raw.Checker.Valid()});
-  for (const std::string& bytes : raw.Texts) {
-    const DecodedText text = DecodeText(bytes, encoding);
-    const std::string cut = Cut(text.Text, kLineTextMax);
-    if (!cut.empty()) ParseDescLine(cut, table.Count() + 1, table, text.Lossless);
-  }
+  for (const std::string& bytes : raw.Texts)
+    ReadRecordLine(bytes, encoding, table.Count() + 1, table);
   return encoding;
 }
 

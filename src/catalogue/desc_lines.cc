@@ -11,7 +11,7 @@ int DescLineReader::Take() {
   const int c = file_.Get();
   if (c < 0) return c;
   ++offset_;
-  if (checker_ != nullptr) checker_->Feed(static_cast<uint8_t>(c));
+  if (checker_ != nullptr && !inForeignData_) checker_->Feed(static_cast<uint8_t>(c));
   return c;
 }
 
@@ -32,7 +32,10 @@ DescLine DescLineReader::ReadLongLine() {
     // Bytes after a NUL, or beyond what the text can hold, are read and dropped.
     afterNul = afterNul || c == 0;
     if (!afterNul && line.Text.size() < kept) line.Text.push_back(static_cast<char>(c));
+    // After the name, a Ctrl-D starts another program's data.
+    inForeignData_ = inForeignData_ || (c == kCtrlD && line.Text.find(' ') != std::string::npos);
   }
+  inForeignData_ = false;
   line.Span.TextEnd = c >= 0 ? offset_ - 1 : offset_;
   // A second terminator right after the first belongs to the same line end.
   if (c >= 0 && IsLineEnd(file_.Peek())) Take();

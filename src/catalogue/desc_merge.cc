@@ -128,6 +128,12 @@ bool NewRecordReadsBack(std::string_view written, const DescKey& key, Encoding e
   return !BreaksRecordLine(written) && RecordMatches(std::string(written) + " ", key, encoding);
 }
 
+std::string KeepForeignData(std::string_view newDesc, std::string_view oldDesc) {
+  std::string desc(newDesc);
+  if (ForeignData(newDesc).empty()) desc += ForeignData(oldDesc);
+  return desc;
+}
+
 std::vector<std::string> ChangeLines(const std::vector<DescChange>& changes) {
   std::vector<std::string> lines;
   for (const DescChange& change : changes) lines.push_back(RecordLine(change));
@@ -153,10 +159,14 @@ std::optional<std::string> MergeDescriptions(std::string_view current,
   for (const auto& [index, change] : rewrites) {
     const LineSpan& line = file.Lines[index];
     // The name stays as the file spells it (and a byte-order mark before it).
-    const std::size_t nameEnd = line.TextStart + NameOf(LineText(current, line))->Written.size();
+    const WrittenName name = *NameOf(LineText(current, line));
+    const std::size_t nameEnd = line.TextStart + name.Written.size();
     out.append(current.substr(copied, nameEnd - copied));
     out += ' ';
-    out += changes[change].DescBytes;
+    // The old description whole, however long, for the data at its end.
+    const std::string_view oldDesc =
+        current.substr(line.TextStart, line.TextEnd - line.TextStart).substr(name.DescStart);
+    out += KeepForeignData(changes[change].DescBytes, oldDesc);
     out += lineEnd;
     copied = RewrittenUpTo(file, line);
   }
@@ -235,7 +245,7 @@ std::optional<std::string> FindDescription(std::string_view current, const DescK
     // The whole description, however long, up to a NUL.
     std::string_view whole = current.substr(line.TextStart, line.TextEnd - line.TextStart);
     whole = whole.substr(0, whole.find('\0'));
-    return std::string(whole.substr(std::min(NameOf(text)->DescStart, whole.size())));
+    return std::string(OwnText(whole.substr(std::min(NameOf(text)->DescStart, whole.size()))));
   }
   return std::nullopt;
 }

@@ -14,27 +14,35 @@
 namespace notix {
 
 inline constexpr int MaxEntries = 1024;
-inline constexpr std::size_t kLineMax = 80;     // ListEntry::Line
 inline constexpr std::size_t kNameMax = 12;     // DescRecord::Name
-inline constexpr std::size_t kDescMax = 40;     // DescRecord::Desc
+inline constexpr std::size_t kDescMax = 40;     // the columns typed into a description
 inline constexpr std::size_t kDescColumn = 40;  // where a row's description starts
 
 struct ListEntry {
-  std::string Line;  // listing line (columns 1-39), then the description from column 40
+  // The listing line (columns 1-39), then the whole description from column
+  // 40, however long: the list shows as much of it as its field holds.
+  std::string Line;
   bool IsDir = false;
   bool Changed = false;
   std::string HostName;   // the row's name as the host spells it, byte for byte
   std::string StartDesc;  // the description the row had when the list began
   // False when editing the row would lose what the file has: its
   // description shows stand-ins for bytes that are no characters in the
-  // file's encoding, or is longer than the field; or a new record could not
-  // name the file in that encoding.
+  // file's encoding, runs past what is read of a line, or joins the texts
+  // of several records of the file; or a new record could not name the
+  // file in that encoding.
   bool Editable = true;
 };
 
+// The row's description: its Line from column 40 on, whole.
+std::string_view DescriptionOf(const ListEntry& row);
+// Gives the row the description `desc`, whole.
+void SetDescription(ListEntry& row, std::string_view desc);
+
 struct DescRecord {
   std::string Name;  // lower case, at most 12 columns, no blank; may be empty
-  std::string Desc;  // at most 40 columns; may be empty
+  // The description's own text, before another program's data; may be empty.
+  std::string Desc;
   // The name as written is one a row could have: at most 12 columns, not
   // in quotes. Any other record (a long or quoted name another program
   // wrote) belongs to no row.
@@ -42,7 +50,8 @@ struct DescRecord {
   // Every character of the line came through its decoding; otherwise the
   // description shows stand-ins.
   bool Lossless = true;
-  // The description fits the field: nothing of it was cut to 40 columns.
+  // The line was read whole: its text (without another program's data)
+  // holds at most kLineTextMax characters (catalogue/desc_lines.h).
   bool Whole = true;
 };
 
@@ -72,7 +81,7 @@ enum class RowKind { kFile, kDirectory };
 
 class EntryTable : public RecordTable<ListEntry> {
  public:
-  // Adds a row that is not Changed; the Line is cut to 80 columns.
+  // Adds a row that is not Changed.
   ListEntry& Add(std::string_view line, RowKind kind, std::string hostName = {});
 };
 

@@ -47,7 +47,7 @@ void WriteListing(RunState& run) {
   const EntryTable& rows = run.Catalogue.Rows;
   for (int i = 1; i <= rows.Count(); ++i) {
     run.Facilities.WriteListing(
-        Utf8ToDisplay(WithoutTrailingBlanks(rows[i].Line), run.Facilities.Utf8));
+        Utf8ToDisplay(WithoutTrailingBlanks(ShownRow(rows[i])), run.Facilities.Utf8));
   }
   Facilities& f = run.Facilities;
   if (const std::size_t leftOut = f.Dos.HeldNamesLeftOut(); leftOut > 0 && f.WriteReport) {

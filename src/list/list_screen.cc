@@ -4,6 +4,7 @@
 
 #include "catalogue/text.h"
 #include "codepage/cp437.h"
+#include "kit/field_view.h"
 #include "list/list_session.h"
 
 namespace notix {
@@ -32,7 +33,14 @@ void ListSession::SetUpListColors() {
   listColors_ = PickColors{.Window = startAttr_, .Current = reverseAttr_};
 }
 
-std::string ListSession::ItemText(int item) const { return rows_[item].Line; }
+std::string ShownRow(const ListEntry& row) {
+  const std::string_view desc = DescriptionOf(row);
+  const std::string_view listing =
+      std::string_view(row.Line).substr(0, row.Line.size() - desc.size());
+  return std::string(listing) + FieldStart(desc, kDescFieldCells);
+}
+
+std::string ListSession::ItemText(int item) const { return ShownRow(rows_[item]); }
 
 void ListSession::PlaceCursor(int current, int first) {
   current_ = current;

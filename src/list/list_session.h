@@ -31,7 +31,14 @@ enum EditCommand : int {
   EditSave = 28,
 };
 
-inline constexpr std::size_t kClipTextMax = 65;
+// The cells of a row's description field: from column 40 to the end of the
+// row. The last one holds the cursor after a text that fills the others,
+// or the mark that more of the description lies beyond it.
+inline constexpr int kDescFieldCells = Screen::kColumns - static_cast<int>(kDescColumn) + 1;
+
+// A row as the list shows it, UTF-8: its listing, then the start of its
+// description as its field shows it (kit/field_view.h).
+std::string ShownRow(const ListEntry& row);
 
 class ListSession {
  public:

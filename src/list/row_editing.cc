@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <iterator>
 
-#include "catalogue/text.h"
-#include "codepage/text_columns.h"
 #include "ending/run_ending.h"
 #include "list/list_session.h"
 
@@ -74,16 +72,6 @@ constexpr Translation kEditKeyTranslations[] = {
 // start-up among them).
 constexpr KeyCode kMovesWithinField[] = {kKeyHome,     kKeyEnd,       kKeyLeft, kKeyRight,
                                          kKeyCtrlLeft, kKeyCtrlRight, kKeyIns};
-
-std::string Description(const ListEntry& row) { return SubText(row.Line, kDescColumn, kDescMax); }
-
-std::string WithDescription(const std::string& line, std::string_view desc) {
-  return Cut(SubText(line, 1, kDescColumn - 1) + std::string(desc), kLineMax);
-}
-
-void SetDescription(ListEntry& row, std::string_view text) {
-  row.Line = WithDescription(row.Line, text);
-}
 
 }  // namespace
 
@@ -185,8 +173,9 @@ PickCommand ListSession::EditRow() {
                         .Column = static_cast<int>(kDescColumn),
                         .MaxLength = static_cast<int>(kDescMax),
                         .Prompt = "",
-                        .Attr = reverseAttr_};
-  const EditResult result = editor_.Edit(screen_, field, Description(row));
+                        .Attr = reverseAttr_,
+                        .Width = kDescFieldCells};
+  const EditResult result = editor_.Edit(screen_, field, DescriptionOf(row));
   if (result.Escaped) return PickCommand::kNone;
   row.Changed = true;
   // A text the user did not change stays as the row had it, blanks and
@@ -197,8 +186,7 @@ PickCommand ListSession::EditRow() {
     if (move.Command == result.Command) return move.ListCommand;
   }
   if (result.Command == EditCopy) {
-    const std::string_view copied = TrimBlanks(result.Text);
-    clipText_ = copied.substr(0, BytesWithinColumns(copied, kClipTextMax));
+    clipText_ = TrimBlanks(result.Text);
   } else if (result.Command == EditPaste) {
     SetDescription(row, clipText_);
   }

@@ -175,7 +175,7 @@ class WriteDescFileTest : public testing::Test, public DosFixture {
 
   static void Edit(Catalogue& catalogue, int row, const std::string& desc) {
     ListEntry& entry = catalogue.Rows[row];
-    entry.Line = Cut(entry.Line.substr(0, 39) + desc, 80);
+    SetDescription(entry, desc);
     entry.Changed = true;
   }
 
@@ -226,15 +226,21 @@ TEST_F(WriteDescFileTest, AnEditChangesOneLineAndLeavesEveryOtherByte) {
   ASSERT_EQ(Names(*catalogue), (std::vector<std::string>{"a.txt", "abcdefghijkl", "multi.txt",
                                                          "notes.txt", "readme.txt"}));
   EXPECT_EQ(catalogue->Rows[2].Line.substr(39), "") << "a 13-character name is no row's";
-  EXPECT_EQ(catalogue->Rows[4].Line.substr(39), "A description of sixty characters and mo");
+  EXPECT_EQ(DescriptionOf(catalogue->Rows[4]),
+            "A description of sixty characters and more, well past forty");
+  EXPECT_EQ(DescriptionOf(catalogue->Rows[3]), "first line\\nsecond line");
   Edit(*catalogue, 4, "Shorter now");
   Edit(*catalogue, 2, "twelve");
+  Edit(*catalogue, 3, "first line\\nsecond line, edited");
   ASSERT_EQ(Save(*dos, *catalogue), -1);
   std::string expected = kSharedFile;
   expected.replace(
       expected.find("Notes.txt A"),
       std::string("Notes.txt A description of sixty characters and more, well past forty").size(),
       "Notes.txt Shorter now");
+  // The two-panel file manager's own bytes stay at the end of its line.
+  expected.replace(expected.find("second line"), std::string("second line").size(),
+                   "second line, edited");
   expected.insert(expected.size() - 1, "abcdefghijkl twelve\r\n");
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), expected);
   EXPECT_EQ(Attributes(), kAttrHidden | kAttrArchive);

@@ -53,10 +53,10 @@ TEST(ReadLongLineTest, EveryLineEndFormGivesTheSameLines) {
 }
 
 TEST(ReadLongLineTest, LongLinesAreCutAndTheirRestDropped) {
-  std::string longLine(5000, 'x');
+  std::string longLine(kLineBytesMax + 1000, 'x');
   Lines lines = LinesOf(longLine + "\r\nnext line\r\n");
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], std::string(kLineBytesMax, 'x'));  // 255 characters of up to four bytes
+  EXPECT_EQ(lines[0], std::string(kLineBytesMax, 'x'));
   EXPECT_EQ(lines[1], "next line");
 }
 
@@ -119,19 +119,8 @@ TEST(ParseDescLineTest, NameBeforeTheFirstBlankDescriptionAfterIt) {
       {.Text = " leading blank", .Name = "", .Desc = "leading blank", .Listable = true},
       {.Text = "a 12345678901234567890123456789012345678901234567890",
        .Name = "a",
-       .Desc = "1234567890123456789012345678901234567890",
-       .Listable = true,
-       .Whole = false},
-      {.Text = "a 1234567890123456789012345678901234567890",
-       .Name = "a",
-       .Desc = "1234567890123456789012345678901234567890",
-       .Listable = true,
-       .Whole = true},
-      {.Text = "123456789012345678901234567890123456789012",
-       .Name = "",
-       .Desc = "1234567890123456789012345678901234567890",
-       .Listable = true,
-       .Whole = false},
+       .Desc = "12345678901234567890123456789012345678901234567890",
+       .Listable = true},
       {.Text = "a\tb c", .Name = "a\tb", .Desc = "c", .Listable = true},
       {.Text = "ABCDEFGHIJKL d", .Name = "abcdefghijkl", .Desc = "d", .Listable = true},
       // Names no row can have: longer than 12 characters, or quoted.
