@@ -183,6 +183,24 @@ TEST_F(DescEncodingTest, TheBoundOnALineCountsCharacters) {
   }
 }
 
+// A two-panel file manager ends a multi-line description with Ctrl-D and
+// 0xC2, which is no UTF-8: its data says nothing of the file's encoding,
+// is not shown, and stays where it is when the text before it is edited.
+TEST_F(DescEncodingTest, AnotherProgramsDataSaysNothingOfTheEncoding) {
+  tree.File("WORK/a.txt");
+  tree.File("WORK/b.txt");
+  const std::string old = "a.txt caf\xC3\xA9\r\nb.txt one\\ntwo\x04\xC2\r\n";
+  tree.File("WORK/DESCRIPT.ION", old);
+  auto catalogue = Load(EncodingChoice{std::nullopt, false});
+  EXPECT_EQ(catalogue->DescEncoding, Encoding::kUtf8);
+  EXPECT_EQ(Desc(*catalogue, 1), "café");
+  EXPECT_EQ(Desc(*catalogue, 2), "one\\ntwo");
+  EXPECT_TRUE(catalogue->Rows[2].Editable);
+  EditAndSave(*catalogue, 2, "one\\ntwo, é");
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"),
+            "a.txt caf\xC3\xA9\r\nb.txt one\\ntwo, \xC3\xA9\x04\xC2\r\n");
+}
+
 // The command-line description commands decide the encoding of the bytes
 // they read as the list does: what lies after the Ctrl-Z that stops the
 // reading says nothing.
@@ -194,6 +212,8 @@ TEST_F(DescEncodingTest, TheReaderAndTheDescriptionCommandsDecideAlike) {
       "a.txt caf\xC3\xA9\r\n\x1A\xE9",
       "\xEF\xBB\xBF\r\na.txt caf\x82\r\n",
       "a.txt caf\x82\r\n",
+      "a.txt caf\xC3\xA9\x04\xC2\r\n",
+      "a\xC2.txt x\x04\xC2\r\n",
       "",
   };
   for (const std::string& bytes : files) {

@@ -87,6 +87,45 @@ TEST(MergeDescriptionsTest, ChangesOnlyTheRecordsOfChangedRows) {
   }
 }
 
+// From a Ctrl-D on, a description holds another program's data: every
+// writer keeps it at the end of the line, and only the text before it is
+// read as the description.
+TEST(MergeDescriptionsTest, AnotherProgramsDataStaysAtTheEndOfItsLine) {
+  const std::string longData = "\x04" + std::string(20000, 'z');
+  const MergeCase cases[] = {
+      {.What = "a two-panel file manager's multi-line description",
+       .Current = "a.txt first\\nsecond\x04\xC2\r\nb.txt b\r\n",
+       .Changes = {Change("a.txt", "first\\nsecond, edited")},
+       .Merged = "a.txt first\\nsecond, edited\x04\xC2\r\nb.txt b\r\n"},
+      {.What = "an emptied description",
+       .Current = "a.txt old\x04\xC2\r\n",
+       .Changes = {Change("a.txt", "")},
+       .Merged = "a.txt \x04\xC2\r\n"},
+      {.What = "data longer than a line is read",
+       .Current = "a.txt old" + longData + "\n",
+       .Changes = {Change("a.txt", "new")},
+       .Merged = "a.txt new" + longData + "\n"},
+      {.What = "a Ctrl-D in the name is the name's",
+       .Current = "a\x04.txt old\x04X\r\n",
+       .Changes = {Change("a\x04.txt", "new")},
+       .Merged = "a\x04.txt new\x04X\r\n"},
+      {.What = "a description that brings data of its own replaces the old",
+       .Current = "a.txt old\x04X\r\n",
+       .Changes = {Change("a.txt", "new\x04Y")},
+       .Merged = "a.txt new\x04Y\r\n"},
+      {.What = "a new record has none",
+       .Current = "b.txt b\x04X\r\n",
+       .Changes = {Change("a.txt", "new")},
+       .Merged = "b.txt b\x04X\r\na.txt new\r\n"},
+  };
+  for (const MergeCase& c : cases) {
+    EXPECT_EQ(MergeDescriptions(c.Current, c.Changes), c.Merged) << c.What;
+  }
+  const std::string file = "a.txt first\\nsecond\x04\xC2\r\nb.txt " + longData + "\r\n";
+  EXPECT_EQ(FindDescription(file, DescKey{true, "a.txt"}, Encoding::kCp437), "first\\nsecond");
+  EXPECT_EQ(FindDescription(file, DescKey{true, "b.txt"}, Encoding::kCp437), "");
+}
+
 TEST(MergeDescriptionsTest, TooManyRecordsEndTheRun) {
   std::string lines;
   for (int i = 0; i < MaxEntries; ++i) lines += "x" + std::to_string(i) + " d\r\n";

@@ -142,6 +142,33 @@ TEST(ParseDescLineTest, NameBeforeTheFirstBlankDescriptionAfterIt) {
   }
 }
 
+// A record is its name and its description's own text; from a Ctrl-D after
+// the name on, the line holds another program's data, which is left to the
+// file, whatever its bytes.
+TEST(ReadRecordLineTest, TheDescriptionEndsAtAnotherProgramsData) {
+  const struct {
+    std::string Bytes;
+    Encoding FileEncoding;
+    const char* Name;
+    const char* Desc;
+  } cases[] = {
+      {"a.txt one\\ntwo\x04\xC2", Encoding::kCp437, "a.txt", "one\\ntwo"},
+      {"a.txt one\\ntwo\x04\xC2", Encoding::kUtf8, "a.txt", "one\\ntwo"},
+      {"a.txt caf\xC3\xA9\x04\xFF more", Encoding::kUtf8, "a.txt", "café"},
+      {"a.txt \x04\xC2", Encoding::kCp437, "a.txt", ""},
+      {"a\x04.txt d\x04", Encoding::kCp437, "a\x04.txt", "d"},
+  };
+  for (const auto& c : cases) {
+    DescTable table;
+    ReadRecordLine(c.Bytes, c.FileEncoding, 1, table);
+    ASSERT_EQ(table.Count(), 1);
+    EXPECT_EQ(table[1].Name, c.Name) << c.Bytes;
+    EXPECT_EQ(table[1].Desc, c.Desc) << c.Bytes;
+    EXPECT_TRUE(table[1].Lossless) << c.Bytes;
+    EXPECT_TRUE(table[1].Whole) << c.Bytes;
+  }
+}
+
 TEST(ParseDescLineTest, The1025thRecordEndsTheRun) {
   DescTable table;
   for (int pos = 1; pos <= MaxEntries; ++pos) ParseDescLine("a b", pos, table);

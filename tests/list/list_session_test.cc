@@ -86,7 +86,7 @@ class ListRun {
     return outcome;
   }
 
-  std::string Desc(int row) const { return SubText(entries[row].Line, kDescColumn, 80); }
+  std::string Desc(int row) const { return std::string(DescriptionOf(entries[row])); }
   bool Changed(int row) const { return entries[row].Changed; }
 
   Screen screen;
@@ -250,6 +250,28 @@ TEST(RowEditingTest, FortyCharacterLimitInInsertAndOverwriteMode) {
   overwrite.Run(Keys({kKeyIns, kKeyEnd, kKeyLeft}) + Typed("bc") + Keys({kKeyEnter, kKeyEsc}));
   EXPECT_EQ(overwrite.Desc(1), std::string(39, 'a') + "b");
   EXPECT_FALSE(overwrite.session->InsertMode());
+}
+
+// A description longer than its field shows its start and ► in the field's
+// last cell; its editor holds it whole, and so does the clipboard.
+TEST(RowEditingTest, ALongDescriptionIsMarkedAndEditedWhole) {
+  const std::string kLong =
+      "Shopping list and ideas for the garden, collected over the summer of 2025, sorted by "
+      "priority";
+  const std::string kEdited = kLong.substr(0, kLong.size() - 1) + ".";
+  const std::string k41(41, 'b');
+  ListRun run(3, {kLong, k41, ""});
+  EXPECT_EQ(run.Run(Keys({kKeyEnd, kKeyBackspace}) + Typed(".") +
+                    Keys({kKeyCtrlC, kKeyDown, kKeyDown, kKeyCtrlP, kKeyEsc, kKeyEsc})),
+            ListOutcome::Quit);
+  EXPECT_EQ(run.Desc(1), kEdited);
+  EXPECT_EQ(run.session->ClipText(), kEdited);
+  EXPECT_EQ(run.Desc(3), kEdited);
+  EXPECT_EQ(run.screen.Bells(), 0u);
+  // Rows 3 to 5 of the screen; 41 columns fit the field without a mark.
+  EXPECT_EQ(run.screen.RowText(3).substr(39), kLong.substr(0, 40) + "►");
+  EXPECT_EQ(run.screen.RowText(4).substr(39), k41);
+  EXPECT_EQ(run.screen.RowText(5).substr(39), kLong.substr(0, 40) + "►");
 }
 
 TEST(RowEditingTest, F10SavesWithOrWithoutTheEditorOpen) {
