@@ -279,6 +279,10 @@ TEST_F(E2eSaveSafetyTest, SignalsWaitUntilAWriteInPlaceIsWhole) {
     const pid_t child = Start({"--set", "a.txt", text}, [] {
       const rlimit noCore{0, 0};
       setrlimit(RLIMIT_CORE, &noCore);
+      // A group of its own, whose parent is in another group of the session:
+      // the kernel discards SIGTSTP for an orphaned group, as the test's own
+      // may be when it runs without job control.
+      setpgid(0, 0);
     });
     WaitForTheWriteToBegin(desc, old);
     kill(child, signal);
