@@ -148,8 +148,9 @@ PickCommand ListSession::ReadListKey() {
     keyboard_.ReadKey();
     return PickCommand::kNone;
   }
-  // A description showing stand-ins for bytes its encoding lacks, or cut to
-  // the field, would lose what is not shown: its row is not edited.
+  // A description showing stand-ins for bytes its encoding lacks, read only
+  // in part, or joined from several records would lose what the file has:
+  // its row is not edited.
   if (!rows_[current_].Editable) {
     keyboard_.ReadKey();
     const bool movesWithinField =

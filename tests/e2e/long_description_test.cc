@@ -1,0 +1,142 @@
+// Descriptions longer than their field, edited in the real program in tmux:
+// each row marks that there is more, the editor scrolls over the whole text,
+// and the file gets exactly the edited texts, whole, with another program's
+// data kept at the end of its line and untouched rows byte for byte.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "support/temp_tree.h"
+#include "support/tmux_session.h"
+
+namespace notix {
+namespace {
+
+class E2eLongDescriptionTest : public testing::Test {
+ protected:
+  E2eLongDescriptionTest() {
+    tree.Dir("WORK");
+    tree.Dir("state");
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt", "f.txt"}) {
+      tree.File(std::string("WORK/") + name, "x");
+    }
+  }
+
+  std::unique_ptr<TmuxSession> Start(const std::string& descriptions) {
+    tree.File("WORK/DESCRIPT.ION", descriptions);
+    auto session = std::make_unique<TmuxSession>(
+        NOTIX_BINARY, std::vector<std::string>{"*.txt"}, tree.Path("WORK"),
+        std::map<std::string, std::string>{{"NOTIX_DRIVES", "C=" + tree.Root()},
+                                           {"NOTIX_COUNTRY", "001"}},
+        tree.Path("state"), 80, 25);
+    EXPECT_TRUE(session->WaitFor("F10 saves")) << session->Capture();
+    session->RecordOutput(tree.Path("state/output"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return session;
+  }
+
+  long Bells() const {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::string output = tree.Read("state/output");
+    return std::count(output.begin(), output.end(), '\a');
+  }
+
+  // The screen row that lists `name`, from the description's column on.
+  static std::string DescriptionShown(TmuxPane& pane, const std::string& name) {
+    for (const std::string& row : pane.Rows()) {
+      if (row.starts_with(name + " ")) return SubColumns(row, 39);
+    }
+    return "(no row for " + name + ")";
+  }
+
+  // `row` from its column `from` (counting from 0) on; ► takes one column
+  // and three bytes.
+  static std::string SubColumns(const std::string& row, std::size_t from) {
+    std::size_t at = 0;
+    for (std::size_t column = 0; column < from && at < row.size(); ++column) {
+      at += row.compare(at, 3, "►") == 0 ? 3 : 1;
+    }
+    return row.substr(at);
+  }
+
+  TempTree tree;
+};
+
+TEST_F(E2eLongDescriptionTest, LongDescriptionsAreEditedWholeAndOtherDataStaysLast) {
+  const std::string k93 =
+      "Shopping list and ideas for the garden, collected over the summer of 2025, sorted by "
+      "priority";
+  // 600 characters in code page 437 (0x82 is é): words "é001 " to "é120".
+  std::string k600;
+  for (int i = 1; i <= 120; ++i) {
+    char word[8];
+    std::snprintf(word, sizeof word, "\x82%03d ", i);
+    k600 += word;
+  }
+  k600.pop_back();
+  k600 += "!";
+  const std::string k40(40, 'm');
+  const std::string untouched = "e.txt  " + k93 + "  \r\n";
+  const std::string file = "a.txt " + k93 + "\r\nb.txt " + k600 +
+                           "\r\nc.txt First line\\nSecond line\x04\xC2\r\nd.txt " + k40 + "\r\n" +
+                           untouched;
+  auto session = Start(file);
+
+  // Each row shows its start and ► in its field's last cell; the other
+  // program's data after the Ctrl-D is not shown.
+  EXPECT_EQ(DescriptionShown(*session, "a.txt"), k93.substr(0, 40) + "►");
+  EXPECT_EQ(DescriptionShown(*session, "c.txt"), "First line\\nSecond line");
+  EXPECT_EQ(DescriptionShown(*session, "d.txt"), k40);
+
+  // a.txt at its end, then copied.
+  session->Keys("End");
+  session->Keys("BSpace");
+  session->Type(".");
+  EXPECT_TRUE(session->WaitFor("◄")) << session->Capture();
+  session->Keys("C-c");
+  // b.txt: its third word replaced, Home, End and a last character in its
+  // place.
+  session->Keys("Down");
+  session->Keys("C-Right");
+  session->Keys("C-Right");
+  session->Keys("C-t");
+  session->Type("mid ");
+  session->Keys("End");
+  session->Keys("BSpace");
+  session->Type("?");
+  session->Keys("Home");
+  session->Type("<");
+  // c.txt at its end, before the other program's data.
+  session->Keys("Down");
+  session->Keys("End");
+  session->Type(", third");
+  // d.txt: 40 columns ring the bell at the 41st.
+  session->Keys("Down");
+  session->Keys("End");
+  session->Type("n");
+  // e.txt: typed over, then put back with Ctrl-R.
+  session->Keys("Down");
+  session->Keys("C-y");
+  session->Type("gone");
+  session->Keys("C-r");
+  // f.txt gets the copy of a.txt.
+  session->Keys("Down");
+  session->Keys("C-p");
+  EXPECT_EQ(Bells(), 1);
+  EXPECT_EQ(DescriptionShown(*session, "f.txt"), k93.substr(0, 40) + "►");
+  session->Keys("F10");
+  EXPECT_EQ(session->WaitForExit(), 0);
+
+  const std::string editedA = k93.substr(0, k93.size() - 1) + ".";
+  const std::string editedB = "<" + k600.substr(0, 10) + "mid " + k600.substr(15, 584) + "?";
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"),
+            "a.txt " + editedA + "\r\nb.txt " + editedB +
+                "\r\nc.txt First line\\nSecond line, third\x04\xC2\r\nd.txt " + k40 + "\r\n" +
+                untouched + "f.txt " + editedA + "\r\n");
+}
+
+}  // namespace
+}  // namespace notix
