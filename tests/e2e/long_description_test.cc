@@ -5,44 +5,18 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
-#include <thread>
+#include <cstdio>
+#include <string>
 
-#include "support/temp_tree.h"
-#include "support/tmux_session.h"
+#include "support/list_in_tmux.h"
 
 namespace notix {
 namespace {
 
-class E2eLongDescriptionTest : public testing::Test {
+class E2eLongDescriptionTest : public ListInTmuxTest {
  protected:
-  E2eLongDescriptionTest() {
-    tree.Dir("WORK");
-    tree.Dir("state");
-    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt", "f.txt"}) {
-      tree.File(std::string("WORK/") + name, "x");
-    }
-  }
-
-  std::unique_ptr<TmuxSession> Start(const std::string& descriptions) {
-    tree.File("WORK/DESCRIPT.ION", descriptions);
-    auto session = std::make_unique<TmuxSession>(
-        NOTIX_BINARY, std::vector<std::string>{"*.txt"}, tree.Path("WORK"),
-        std::map<std::string, std::string>{{"NOTIX_DRIVES", "C=" + tree.Root()},
-                                           {"NOTIX_COUNTRY", "001"}},
-        tree.Path("state"), 80, 25);
-    EXPECT_TRUE(session->WaitFor("F10 saves")) << session->Capture();
-    session->RecordOutput(tree.Path("state/output"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    return session;
-  }
-
-  long Bells() const {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const std::string output = tree.Read("state/output");
-    return std::count(output.begin(), output.end(), '\a');
-  }
+  E2eLongDescriptionTest()
+      : ListInTmuxTest({"a.txt", "b.txt", "c.txt", "d.txt", "e.txt", "f.txt"}) {}
 
   // The screen row that lists `name`, from the description's column on.
   static std::string DescriptionShown(TmuxPane& pane, const std::string& name) {
@@ -61,8 +35,6 @@ class E2eLongDescriptionTest : public testing::Test {
     }
     return row.substr(at);
   }
-
-  TempTree tree;
 };
 
 TEST_F(E2eLongDescriptionTest, LongDescriptionsAreEditedWholeAndOtherDataStaysLast) {
