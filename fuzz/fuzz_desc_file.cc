@@ -109,11 +109,11 @@ std::string Rewritten(const std::string& record, std::string_view text, std::str
 // A merge changes exactly the first record of its file (or adds one at the
 // end), keeping every byte from a Ctrl-D in its description on; a removal
 // takes exactly that file's records, every other record is read as before,
-// byte for byte, and merging once more changes nothing; in every encoding.
-void CheckMerge(std::string_view bytes) {
+// byte for byte, and merging once more changes nothing; in each encoding,
+// for a DOS-shaped name and for a long one.
+void CheckMerge(std::string_view bytes, const notix::DescKey& key, const std::string& newName) {
   for (notix::Encoding encoding : Encodings()) {
-    const notix::DescKey key{.Listable = true, .Name = "k.txt"};
-    const std::vector<notix::DescChange> changes = {notix::DescChange{key, "K.txt", "new"}};
+    const std::vector<notix::DescChange> changes = {notix::DescChange{key, newName, "new"}};
     try {
       if (notix::MergeDescriptions(bytes, {}, encoding)) std::abort();
       std::vector<std::string> expected = WholeRecords(bytes, encoding);
@@ -130,7 +130,7 @@ void CheckMerge(std::string_view bytes) {
         if (!rewritten) record = Rewritten(record, text, "new");
         rewritten = true;
       }
-      if (!rewritten) expected.push_back("K.txt new");
+      if (!rewritten) expected.push_back(newName + " new");
 
       const std::optional<std::string> merged = notix::MergeDescriptions(bytes, changes, encoding);
       const std::string after = merged ? *merged : std::string(bytes);
@@ -165,6 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (!line.Text.empty()) lines.push_back(line.Text);
   }
   for (notix::Encoding encoding : Encodings()) CheckRecords(lines, encoding);
-  CheckMerge(bytes);
+  CheckMerge(bytes, notix::KeyForName("K.txt", false), "K.txt");
+  CheckMerge(bytes, notix::KeyForName("Long Name.txt", false), "\"Long Name.txt\"");
   return 0;
 }

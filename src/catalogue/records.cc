@@ -1,8 +1,10 @@
 #include "catalogue/records.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "catalogue/text.h"
+#include "codepage/lower_case.h"
 #include "ending/run_ending.h"
 
 namespace notix {
@@ -17,9 +19,11 @@ Record& RecordTable<Record>::Append(Record record) {
 namespace {
 
 // Where the description starts in a row's Line: after the listing's 39
-// columns.
+// columns, whose last is a blank. Counted to the blank and past it, so that
+// a description that starts with a joining character keeps it.
 std::size_t DescriptionStart(std::string_view line) {
-  return BytesWithinColumns(line, static_cast<int>(kDescColumn - 1));
+  const std::size_t blank = BytesWithinColumns(line, static_cast<int>(kDescColumn - 2));
+  return std::min(blank + 1, line.size());
 }
 
 }  // namespace
@@ -32,12 +36,25 @@ void SetDescription(ListEntry& row, std::string_view desc) {
   row.Line.replace(DescriptionStart(row.Line), std::string::npos, desc);
 }
 
+ListEntry& EntryTable::Add(ListEntry row) {
+  row.Changed = false;
+  return Append(std::move(row));
+}
+
 ListEntry& EntryTable::Add(std::string_view line, RowKind kind, std::string hostName) {
   ListEntry row;
-  row.Line = line;
+  row.Line = std::string(line);
   row.IsDir = kind == RowKind::kDirectory;
+  row.Name = Cut(line, kNameMax);
+  while (!row.Name.empty() && static_cast<unsigned char>(row.Name.back()) <= ' ') {
+    row.Name.pop_back();
+  }
+  row.Fields = ListingFields{.Size = SubText(line, kNameMax + 1, 9),
+                             .Date = SubText(line, kNameMax + 10, 10),
+                             .Time = SubText(line, kNameMax + 20, 7)};
   row.HostName = std::move(hostName);
-  return Append(std::move(row));
+  row.Key = DescKey{KeyRule::kDosName, LowerCaseMap(row.Name)};
+  return Add(std::move(row));
 }
 
 DescRecord& DescTable::AddAt(int pos, std::string name, std::string desc, bool listable) {

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/name_rules.h"
+
 namespace notix {
 
 inline constexpr int MaxEntries = 1024;
@@ -18,13 +20,28 @@ inline constexpr std::size_t kNameMax = 12;     // DescRecord::Name
 inline constexpr std::size_t kDescMax = 40;     // the columns typed into a description
 inline constexpr std::size_t kDescColumn = 40;  // where a row's description starts
 
+// The columns of a listing line between the name and the description, each
+// right-aligned in its width: the same at any width of the list.
+struct ListingFields {
+  std::string Size;  // 9 columns: the size, or "<DIR>    "
+  std::string Date;  // 10 columns
+  std::string Time;  // 7 columns; a blank follows it
+};
+
 struct ListEntry {
-  // The listing line (columns 1-39), then the whole description from column
-  // 40, however long: the list shows as much of it as its field holds.
+  // The row as the 80-column list shows it, but whole: the listing line
+  // (columns 1-39, a long name cut in its 12 columns), then the whole
+  // description from column 40, however long. A list of another width lays
+  // the row out from Name, Fields and the description (list/row_layout.h).
   std::string Line;
   bool IsDir = false;
   bool Changed = false;
+  // The whole name as the list shows it (a DOS-shaped file's in lower case).
+  std::string Name;
+  ListingFields Fields;
   std::string HostName;   // the row's name as the host spells it, byte for byte
+  bool LongName = false;  // not DOS-shaped (name_rules.h)
+  DescKey Key;            // which records are the row's
   std::string StartDesc;  // the description the row had when the list began
   // False when editing the row would lose what the file has: its
   // description shows stand-ins for bytes that are no characters in the
@@ -43,10 +60,13 @@ struct DescRecord {
   std::string Name;  // lower case, at most 12 columns, no blank; may be empty
   // The description's own text, before another program's data; may be empty.
   std::string Desc;
-  // The name as written is one a row could have: at most 12 columns, not
-  // in quotes. Any other record (a long or quoted name another program
-  // wrote) belongs to no row.
+  // The name as written is one a DOS program could have: at most 12
+  // columns, not in quotes.
   bool Listable = true;
+  // The whole name as written, without the double quotes other programs
+  // put around long names; whether it had them.
+  std::string WrittenName;
+  bool Quoted = false;
   // Every character of the line came through its decoding; otherwise the
   // description shows stand-ins.
   bool Lossless = true;
@@ -81,7 +101,9 @@ enum class RowKind { kFile, kDirectory };
 
 class EntryTable : public RecordTable<ListEntry> {
  public:
-  // Adds a row that is not Changed.
+  // Adds `row`, not Changed.
+  ListEntry& Add(ListEntry row);
+  // Adds a row of a DOS-shaped name, which its line's name columns show.
   ListEntry& Add(std::string_view line, RowKind kind, std::string hostName = {});
 };
 

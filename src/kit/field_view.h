@@ -3,8 +3,7 @@
 // than it: a window on the text that keeps the cursor in view. A mark in the
 // field's first cell says that text lies beyond its left edge, a mark in its
 // last cell that text lies beyond its right edge; text that fits is shown
-// whole, with no mark. The marks are the same wherever a field shows, so
-// that a user learns them once.
+// whole, with no mark (codepage/overflow_marks.h).
 //
 // Glyphs are counted as codepage/text_columns.h splits text: a character
 // with the characters that join it.
@@ -12,12 +11,9 @@
 #include <string>
 #include <string_view>
 
-namespace notix {
+#include "codepage/overflow_marks.h"
 
-// ◄ and ►: symbols no description is expected to hold, shown as '<' and '>'
-// on a terminal that is not UTF-8 (their code page 437 stand-ins).
-inline constexpr char32_t kMoreOnTheLeft = U'\u25C4';
-inline constexpr char32_t kMoreOnTheRight = U'\u25BA';
+namespace notix {
 
 struct FieldView {
   int First = 0;       // the first glyph shown

@@ -324,7 +324,13 @@ class LineEditor::Session {
         screen_.Bell();
         return;
       case KeyEventKind::kResize:
-        if (editor_.resizeHook_) field_.Row = editor_.resizeHook_();
+        if (editor_.resizeHook_) {
+          const FieldPlace place = editor_.resizeHook_();
+          field_.Row = place.Row;
+          field_.Column = place.Column;
+          fieldCol_ = place.Column + TextColumns(field_.Prompt);
+          if (place.Width > 0) width_ = place.Width;
+        }
         screen_.WriteAt(field_.Row, field_.Column, field_.Prompt, field_.Attr);
         return;
       case KeyEventKind::kKey:
@@ -370,7 +376,7 @@ class LineEditor::Session {
     const FieldView view = ViewField(text_.Text(), text_.Pos(), firstShown_, width_);
     firstShown_ = view.First;
     screen_.WriteField(field_.Row, fieldCol_, width_, view.Cells, field_.Attr);
-    screen_.MoveCursor(field_.Row, std::min(fieldCol_ + view.CursorCell, Screen::kColumns));
+    screen_.MoveCursor(field_.Row, std::min(fieldCol_ + view.CursorCell, screen_.Columns()));
     screen_.SetCursorShape(editor_.insertMode_ ? CursorShape::kInsert : CursorShape::kNormal);
   }
 

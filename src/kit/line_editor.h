@@ -69,6 +69,14 @@ struct EditField {
   int Width = 0;            // the field's cells; 0 for MaxLength + 1
 };
 
+// Where a field's prompt starts on the screen, and the field's cells there
+// (0 to keep them).
+struct FieldPlace {
+  int Row = 1;
+  int Column = 1;
+  int Width = 0;
+};
+
 struct LineEditorOptions {
   bool CursorAtStart = false;  // else just after the last character
 };
@@ -101,9 +109,11 @@ class LineEditor {
   // default every character may.
   void SetCharFilter(std::function<bool(char32_t)> accepts) { accepts_ = std::move(accepts); }
   // Called when the screen changed its size while editing: the owner lays
-  // out and draws what lies around the field and answers the field's row
-  // now. Without it the field stays on its row.
-  void SetResizeHook(std::function<int()> hook) { resizeHook_ = std::move(hook); }
+  // out and draws what lies around the field and answers where the field
+  // stands now (its row, and its column and width on a screen of another
+  // width).
+  // Without it the field stays where it is.
+  void SetResizeHook(std::function<FieldPlace()> hook) { resizeHook_ = std::move(hook); }
 
   // Binds `key` to `command`, re-binding a key the table already binds.
   // False when the table is full.
@@ -114,10 +124,11 @@ class LineEditor {
   // after it do not fit, a window on the text that follows the cursor, with
   // marks at the edges beyond which text lies. The typing limit is fixed
   // when the editor opens: the larger of MaxLength and the start text's
-  // width. The field is drawn before the first key and after every key,
-  // with the cursor on the field's cell after the glyphs before it, in the
-  // insert-mode shape when insert mode is on. The row may change when the
-  // screen is resized (see SetResizeHook).
+  // width; a resize does not change it. The field is drawn before the first
+  // key and after every key, with the cursor on the field's cell after the
+  // glyphs before it, in the insert-mode shape when insert mode is on. The
+  // field may move and change its width when the screen is resized (see
+  // SetResizeHook).
   EditResult Edit(Screen& screen, const EditField& field, std::string_view startText);
 
  private:
@@ -128,7 +139,7 @@ class LineEditor {
   LineEditorOptions options_;
   KeyTable keys_;
   std::function<bool(char32_t)> accepts_;
-  std::function<int()> resizeHook_;
+  std::function<FieldPlace()> resizeHook_;
 };
 
 }  // namespace notix
