@@ -13,7 +13,16 @@
 namespace notix {
 namespace {
 
-class E2eLongDescriptionTest : public ListInTmuxTest {
+// A terminal's size, and the cells of a row's description field there (the
+// names take 12 columns, so the field runs from column 40 to the edge).
+struct TerminalCase {
+  int Columns;
+  int Rows;
+  std::size_t FieldCells;
+};
+
+class E2eLongDescriptionTest : public ListInTmuxTest,
+                               public testing::WithParamInterface<TerminalCase> {
  protected:
   E2eLongDescriptionTest()
       : ListInTmuxTest({"a.txt", "b.txt", "c.txt", "d.txt", "e.txt", "f.txt"}) {}
@@ -37,7 +46,12 @@ class E2eLongDescriptionTest : public ListInTmuxTest {
   }
 };
 
-TEST_F(E2eLongDescriptionTest, LongDescriptionsAreEditedWholeAndOtherDataStaysLast) {
+TEST_P(E2eLongDescriptionTest, LongDescriptionsAreEditedWholeAndOtherDataStaysLast) {
+  const TerminalCase& terminal = GetParam();
+  // What a field shows of a description longer than it.
+  const auto marked = [&terminal](const std::string& desc) {
+    return desc.substr(0, terminal.FieldCells - 1) + "►";
+  };
   const std::string k93 =
       "Shopping list and ideas for the garden, collected over the summer of 2025, sorted by "
       "priority";
@@ -55,11 +69,11 @@ TEST_F(E2eLongDescriptionTest, LongDescriptionsAreEditedWholeAndOtherDataStaysLa
   const std::string file = "a.txt " + k93 + "\r\nb.txt " + k600 +
                            "\r\nc.txt First line\\nSecond line\x04\xC2\r\nd.txt " + k40 + "\r\n" +
                            untouched;
-  auto session = Start(file);
+  auto session = Start(file, terminal.Columns, terminal.Rows);
 
   // Each row shows its start and ► in its field's last cell; the other
   // program's data after the Ctrl-D is not shown.
-  EXPECT_EQ(DescriptionShown(*session, "a.txt"), k93.substr(0, 40) + "►");
+  EXPECT_EQ(DescriptionShown(*session, "a.txt"), marked(k93));
   EXPECT_EQ(DescriptionShown(*session, "c.txt"), "First line\\nSecond line");
   EXPECT_EQ(DescriptionShown(*session, "d.txt"), k40);
 
@@ -98,7 +112,7 @@ TEST_F(E2eLongDescriptionTest, LongDescriptionsAreEditedWholeAndOtherDataStaysLa
   session->Keys("Down");
   session->Keys("C-p");
   EXPECT_EQ(Bells(), 1);
-  EXPECT_EQ(DescriptionShown(*session, "f.txt"), k93.substr(0, 40) + "►");
+  EXPECT_EQ(DescriptionShown(*session, "f.txt"), marked(k93));
   session->Keys("F10");
   EXPECT_EQ(session->WaitForExit(), 0);
 
@@ -109,6 +123,13 @@ TEST_F(E2eLongDescriptionTest, LongDescriptionsAreEditedWholeAndOtherDataStaysLa
                 "\r\nc.txt First line\\nSecond line, third\x04\xC2\r\nd.txt " + k40 + "\r\n" +
                 untouched + "f.txt " + editedA + "\r\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Terminals, E2eLongDescriptionTest,
+                         testing::Values(TerminalCase{80, 25, 41}, TerminalCase{120, 40, 81}),
+                         [](const testing::TestParamInfo<TerminalCase>& info) {
+                           return std::to_string(info.param.Columns) + "x" +
+                                  std::to_string(info.param.Rows);
+                         });
 
 }  // namespace
 }  // namespace notix
