@@ -123,8 +123,9 @@ TEST(MergeDescriptionsTest, AnotherProgramsDataStaysAtTheEndOfItsLine) {
     EXPECT_EQ(MergeDescriptions(c.Current, c.Changes), c.Merged) << c.What;
   }
   const std::string file = "a.txt first\\nsecond\x04\xC2\r\nb.txt " + longData + "\r\n";
-  EXPECT_EQ(FindDescription(file, DescKey{true, "a.txt"}, Encoding::kCp437), "first\\nsecond");
-  EXPECT_EQ(FindDescription(file, DescKey{true, "b.txt"}, Encoding::kCp437), "");
+  EXPECT_EQ(FindDescription(file, DescKey{KeyRule::kDosName, "a.txt"}, Encoding::kCp437),
+            "first\\nsecond");
+  EXPECT_EQ(FindDescription(file, DescKey{KeyRule::kDosName, "b.txt"}, Encoding::kCp437), "");
 }
 
 TEST(MergeDescriptionsTest, TooManyRecordsEndTheRun) {

@@ -285,6 +285,35 @@ TEST(RowEditingTest, ALongDescriptionIsMarkedAndEditedWhole) {
   EXPECT_EQ(run.screen.RowText(5).substr(39), kLong.substr(0, 40) + "►");
 }
 
+// On a wider terminal the field takes the columns the layout gives it, and
+// follows a resize while open; the typing limit stays what it was when the
+// field opened: 40 columns, or the text's own width.
+TEST(RowEditingTest, TheFieldIsAsWideAsTheRowAndTheLimitIsTheText) {
+  const std::string kLong =
+      "Shopping list and ideas for the garden, collected over the summer of 2025, sorted by "
+      "priority";
+  const std::string kEdited = kLong.substr(0, kLong.size() - 1) + ".";
+  const std::string k40(40, 'a');
+  ListRun run(2, {kLong, k40});
+  run.sizes = {TerminalSize(25, 120)};
+  EXPECT_EQ(run.Run(kResize + Keys({kKeyEnd, kKeyBackspace}) + Typed(".") +
+                    Keys({kKeyDown, kKeyEnd}) + Typed("b") + Keys({kKeyEsc, kKeyEsc})),
+            ListOutcome::Quit);
+  EXPECT_EQ(run.Desc(1), kEdited);
+  EXPECT_EQ(run.Desc(2), k40);
+  EXPECT_EQ(run.screen.Bells(), 1u) << "a 40-column row rings at 41 on any terminal";
+  // The names need no more than 12 columns: the field is 81 cells wide.
+  EXPECT_EQ(run.screen.RowText(3).substr(39), kEdited.substr(0, 80) + "\u25BA");
+  EXPECT_EQ(run.screen.RowText(4).substr(39), PadRight(k40, 81));
+
+  ListRun open(1, {kLong});
+  open.sizes = {TerminalSize(25, 120), TerminalSize(25, 80)};
+  EXPECT_THROW(open.Run(kResize + Keys({kKeyEnd}) + kResize + Typed("!")), ScriptExhausted);
+  EXPECT_EQ(open.screen.RowText(3).substr(39), "\u25C4" + kLong.substr(kLong.size() - 39) + " ");
+  EXPECT_EQ(open.screen.CursorColumn(), 80);
+  EXPECT_EQ(open.screen.Bells(), 1u) << "the limit is the text's width when opened";
+}
+
 TEST(RowEditingTest, F10SavesWithOrWithoutTheEditorOpen) {
   ListRun editing(3);
   EXPECT_EQ(editing.Run(Typed("new ") + Keys({kKeyF10})), ListOutcome::Save);
@@ -385,7 +414,7 @@ TEST(LongNameTest, RowTwoShowsTheWholeNameWhileItsRowIsCurrent) {
     AddLongRow(run.entries, "ld.so.conf", "loader");  // fits its columns
     EXPECT_EQ(run.Run(keys), ListOutcome::Quit);
     EXPECT_EQ(run.screen.RowText(2), PadRight(rowTwo, 80));
-    EXPECT_EQ(run.screen.RowText(5).substr(0, 13), "Annual Repo\u25BA");
+    EXPECT_EQ(Cut(run.screen.RowText(5), 12), "Annual Repo\u25BA");
   }
 }
 

@@ -42,8 +42,8 @@ TEST(RowLayoutTest, AtEightyColumnsEachRowIsItsLine) {
   EXPECT_EQ(layout.NameWidth, 12);
   EXPECT_EQ(layout.DescColumn, 40);
   EXPECT_EQ(layout.DescWidth, 41);
-  const std::string cut[] = {table[1].Line, Cut(table[2].Line, 79) + "\u25BA", table[3].Line,
-                             Cut(table[4].Line, 79) + "\u25BA"};
+  const std::string cut[] = {PadRight(table[1].Line, 80), Cut(table[2].Line, 79) + "\u25BA",
+                             PadRight(table[3].Line, 80), Cut(table[4].Line, 79) + "\u25BA"};
   for (int i = 1; i <= table.Count(); ++i) {
     EXPECT_EQ(RowText(table[i], layout), cut[i - 1]) << table[i].Name;
     EXPECT_EQ(ShownRow(table[i]), cut[i - 1]) << table[i].Name;
@@ -68,12 +68,15 @@ TEST(RowLayoutTest, WiderScreensShowMoreOfTheNamesAndTheDescriptions) {
     EXPECT_EQ(layout.DescColumn + layout.DescWidth - 1, c.Columns) << c.Columns;
   }
   const RowLayout at120 = LayOutRows(table, 120);
-  EXPECT_EQ(RowText(table[2], at120), kThirty + "      123  12/31/93 02:05p " + kSixty);
+  EXPECT_EQ(RowText(table[2], at120),
+            PadRight(kThirty + "      123  12/31/93 02:05p " + kSixty, 120));
   EXPECT_FALSE(NameIsCut(table[2], at120));
   EXPECT_EQ(RowText(table[1], at120),
-            PadRight("readme.txt", 30) + "      123  12/31/93 02:05p Read me first");
-  EXPECT_EQ(RowText(table[4], at120), PadRight("two records", 30) + "      123  12/31/93 02:05p " +
-                                          std::string(40, 'a') + "second record");
+            PadRight(PadRight("readme.txt", 30) + "      123  12/31/93 02:05p Read me first", 120));
+  EXPECT_EQ(RowText(table[4], at120),
+            PadRight(PadRight("two records", 30) + "      123  12/31/93 02:05p " +
+                         std::string(40, 'a') + "second record",
+                     120));
   const RowLayout at100 = LayOutRows(table, 100);
   EXPECT_EQ(RowText(table[2], at100), "Annual Report 2025 (f\u25BA      123  12/31/93 02:05p " +
                                           kSixty.substr(0, 50) + "\u25BA");
