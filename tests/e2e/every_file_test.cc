@@ -182,8 +182,9 @@ TEST_F(E2eEveryFileTest, EachNameIsDescribedSavedAndReadBack) {
 }
 
 // The list shows what the listing shows; while a row whose name its
-// columns cut is current, row 2 shows the whole name. At 120 columns the
-// names and the descriptions take the extra columns.
+// columns cut is current, row 2 shows the whole name. A name and a
+// description cut to their columns end with the same mark. At 120 columns
+// the names and the descriptions take the extra columns.
 TEST_F(E2eEveryFileTest, TheListAt80By25And120By40) {
   const std::string sixty = "The annual report, final, as sent to the board on 27 Feb. 60";
   tree.File("WORK/DESCRIPT.ION", "\"Annual Report 2025 (final).pdf\" " + sixty + "\r\n");
@@ -193,7 +194,7 @@ TEST_F(E2eEveryFileTest, TheListAt80By25And120By40) {
     session->Keys("Down Down Down Down");
     EXPECT_TRUE(session->WaitFor("\nAnnual Report 2025 (final).pdf\n")) << session->Capture();
     const std::string row = session->Rows()[6];
-    EXPECT_EQ(SubText(row, 40, 80), sixty.substr(0, 40)) << row;
+    EXPECT_EQ(SubText(row, 40, 80), sixty.substr(0, 40) + "►") << row;
     session->Keys("Down");
     EXPECT_TRUE(session->WaitFor("c:\\work\\*.*")) << session->Capture();
     session->Keys("Escape");
