@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,20 @@ bool IsValidUtf8(std::string_view text) {
   return notix::EncodeText(text, notix::Encoding::kUtf8).has_value();
 }
 
+// The bytes of the description of `line` before its first Ctrl-D: after
+// the name as written (quoted names may hold blanks), or after a blank that
+// starts the line; a line without a name is all description.
+std::string OwnDescription(const std::string& line) {
+  std::size_t start = 0;
+  if (line.starts_with(' ')) {
+    start = 1;
+  } else if (line.find(' ') != std::string::npos) {
+    start = notix::NameOf(line)->DescStart;
+  }
+  const std::string desc = line.substr(start);
+  return desc.substr(0, desc.find('\x04'));
+}
+
 // Every line decoded in `encoding` makes a record within the limits, of
 // valid UTF-8; a line decoded without loss encodes back to its bytes. A
 // record that says it is whole holds its line's description up to the
@@ -40,9 +55,7 @@ void CheckRecords(const std::vector<std::string>& lines, notix::Encoding encodin
       const notix::DecodedText text = notix::DecodeText(line, encoding);
       if (!IsValidUtf8(text.Text)) std::abort();
       if (text.Lossless && notix::EncodeText(text.Text, encoding) != line) std::abort();
-      const std::size_t blank = line.find(' ');
-      const std::string desc = blank == std::string::npos ? line : line.substr(blank + 1);
-      ownTexts.push_back(notix::DecodeText(desc.substr(0, desc.find('\x04')), encoding).Text);
+      ownTexts.push_back(notix::DecodeText(OwnDescription(line), encoding).Text);
       notix::ReadRecordLine(line, encoding, table.Count() + 1, table);
     }
   } catch (const notix::RunEnding& ending) {

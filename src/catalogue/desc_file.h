@@ -68,7 +68,9 @@ Encoding ReadDescFile(Dos& dos, const HeldFile& descFile, DescTable& table,
 // the name before the first blank, the description after it. `lossless`:
 // every byte of the line was a character in the file's encoding. A text
 // of more than kLineTextMax characters makes a record that is not Whole.
-void ParseDescLine(std::string_view text, int pos, DescTable& table, bool lossless = true);
+// `endsLine`: false where another program's data followed the text.
+void ParseDescLine(std::string_view text, int pos, DescTable& table, bool lossless = true,
+                   bool endsLine = true);
 
 // Creates the record at `pos` from the bytes of a line's text in
 // `encoding`: its name and its description's own text, decoded; another

@@ -52,15 +52,6 @@ inline std::string_view ForeignData(std::string_view desc) {
   return desc.substr(OwnText(desc).size());
 }
 
-// A line's text without another program's data: the name, which ends at
-// the first blank, and the description's own text. A line without a blank
-// is all description.
-inline std::string_view WithoutForeignData(std::string_view lineText) {
-  const std::size_t blank = lineText.find(' ');
-  if (blank == std::string_view::npos) return OwnText(lineText);
-  return lineText.substr(0, blank + 1 + OwnText(lineText.substr(blank + 1)).size());
-}
-
 // Where one line stands in the file, as byte offsets.
 struct LineSpan {
   std::size_t Start = 0;      // the line's first byte

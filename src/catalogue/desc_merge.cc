@@ -91,10 +91,11 @@ std::string RecordLine(const DescChange& change) {
 
 }  // namespace
 
-std::optional<WrittenName> NameOf(std::string_view text) {
+std::optional<WrittenName> NameOf(std::string_view text, bool endsLine) {
   if (text.starts_with('"')) {
     const std::size_t close = text.find('"', 1);
-    if (close != std::string_view::npos && (close + 1 == text.size() || text[close + 1] == ' ')) {
+    const bool atEnd = close + 1 == text.size();
+    if (close != std::string_view::npos && (atEnd ? endsLine : text[close + 1] == ' ')) {
       return WrittenName{.Written = text.substr(0, close + 1),
                          .Name = text.substr(1, close - 1),
                          .Quoted = true,

@@ -25,8 +25,9 @@ struct WrittenName {
   std::size_t DescStart = 0;  // where the description starts in the text
 };
 // Nothing when the line names no file (no blank after a bare name, or a
-// blank first).
-std::optional<WrittenName> NameOf(std::string_view text);
+// blank first). `endsLine`: `text` runs to the end of its line, where a
+// quoted name may end; false for a text cut before another program's data.
+std::optional<WrittenName> NameOf(std::string_view text, bool endsLine = true);
 
 // Whether the record in `text` belongs to `key`.
 bool RecordMatches(std::string_view text, const DescKey& key, Encoding encoding);

@@ -144,26 +144,33 @@ TEST(ParseDescLineTest, NameBeforeTheFirstBlankDescriptionAfterIt) {
 }
 
 // A record is its name and its description's own text; from a Ctrl-D after
-// the name on, the line holds another program's data, which is left to the
-// file, whatever its bytes.
+// the name as written on, the line holds another program's data, which is
+// left to the file, whatever its bytes. A quoted name ends only at a blank
+// or at the line's end, so a Ctrl-D in it is the name's, and data right
+// after a closing quote leaves the name bare, as the save reads it.
 TEST(ReadRecordLineTest, TheDescriptionEndsAtAnotherProgramsData) {
   const struct {
     std::string Bytes;
     Encoding FileEncoding;
-    const char* Name;
-    const char* Desc;
+    std::string Name;
+    std::string WrittenName;
+    std::string Desc;
   } cases[] = {
-      {"a.txt one\\ntwo\x04\xC2", Encoding::kCp437, "a.txt", "one\\ntwo"},
-      {"a.txt one\\ntwo\x04\xC2", Encoding::kUtf8, "a.txt", "one\\ntwo"},
-      {"a.txt caf\xC3\xA9\x04\xFF more", Encoding::kUtf8, "a.txt", "café"},
-      {"a.txt \x04\xC2", Encoding::kCp437, "a.txt", ""},
-      {"a\x04.txt d\x04", Encoding::kCp437, "a\x04.txt", "d"},
+      {"a.txt one\\ntwo\x04\xC2", Encoding::kCp437, "a.txt", "a.txt", "one\\ntwo"},
+      {"a.txt one\\ntwo\x04\xC2", Encoding::kUtf8, "a.txt", "a.txt", "one\\ntwo"},
+      {"a.txt caf\xC3\xA9\x04\xFF more", Encoding::kUtf8, "a.txt", "a.txt", "café"},
+      {"a.txt \x04\xC2", Encoding::kCp437, "a.txt", "a.txt", ""},
+      {"a\x04.txt d\x04", Encoding::kCp437, "a\x04.txt", "a\x04.txt", "d"},
+      {"\"Long Name.txt\" d\x04\xC2", Encoding::kUtf8, "\"long", "Long Name.txt", "d"},
+      {"\"a b\x04c\" d\x04X", Encoding::kUtf8, "\"a", "a b\x04c", "d"},
+      {"\"a b\"\x04X", Encoding::kUtf8, "\"a", "\"a", "b\""},
   };
   for (const auto& c : cases) {
     DescTable table;
     ReadRecordLine(c.Bytes, c.FileEncoding, 1, table);
     ASSERT_EQ(table.Count(), 1);
     EXPECT_EQ(table[1].Name, c.Name) << c.Bytes;
+    EXPECT_EQ(table[1].WrittenName, c.WrittenName) << c.Bytes;
     EXPECT_EQ(table[1].Desc, c.Desc) << c.Bytes;
     EXPECT_TRUE(table[1].Lossless) << c.Bytes;
     EXPECT_TRUE(table[1].Whole) << c.Bytes;
