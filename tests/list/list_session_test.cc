@@ -263,13 +263,16 @@ TEST(RowEditingTest, FortyCharacterLimitInInsertAndOverwriteMode) {
   EXPECT_FALSE(overwrite.session->InsertMode());
 }
 
+// A description longer than any field, and that text with its last
+// character replaced.
+const std::string kLong =
+    "Shopping list and ideas for the garden, collected over the summer of 2025, sorted by "
+    "priority";
+const std::string kEdited = kLong.substr(0, kLong.size() - 1) + ".";
+
 // A description longer than its field shows its start and ► in the field's
 // last cell; its editor holds it whole, and so does the clipboard.
 TEST(RowEditingTest, ALongDescriptionIsMarkedAndEditedWhole) {
-  const std::string kLong =
-      "Shopping list and ideas for the garden, collected over the summer of 2025, sorted by "
-      "priority";
-  const std::string kEdited = kLong.substr(0, kLong.size() - 1) + ".";
   const std::string k41(41, 'b');
   ListRun run(3, {kLong, k41, ""});
   EXPECT_EQ(run.Run(Keys({kKeyEnd, kKeyBackspace}) + Typed(".") +
@@ -289,10 +292,6 @@ TEST(RowEditingTest, ALongDescriptionIsMarkedAndEditedWhole) {
 // follows a resize while open; the typing limit stays what it was when the
 // field opened: 40 columns, or the text's own width.
 TEST(RowEditingTest, TheFieldIsAsWideAsTheRowAndTheLimitIsTheText) {
-  const std::string kLong =
-      "Shopping list and ideas for the garden, collected over the summer of 2025, sorted by "
-      "priority";
-  const std::string kEdited = kLong.substr(0, kLong.size() - 1) + ".";
   const std::string k40(40, 'a');
   ListRun run(2, {kLong, k40});
   run.sizes = {TerminalSize(25, 120)};
