@@ -118,6 +118,8 @@ class LineEditor {
   // Binds `key` to `command`, re-binding a key the table already binds.
   // False when the table is full.
   bool AddCommand(int command, KeyCode key) { return keys_.Bind(command, key); }
+  // The editor's table binds `event` (KeyTable::Binds).
+  bool Binds(const KeyEvent& event) const { return keys_.Binds(event); }
 
   // Edits the whole of `startText` in the field that follows the prompt.
   // The field shows the text, then blanks; where the text and the cursor

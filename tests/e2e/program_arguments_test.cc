@@ -112,7 +112,7 @@ TEST_F(E2eProgramArgumentsTest, AnAnswerThatCannotBeWrittenFails) {
 
 TEST_F(E2eProgramArgumentsTest, HelpOnATerminalIsPlainTextAndLeavesTheModes) {
   tree.Dir("state");
-  TmuxSession session(NOTIX_BINARY, {"--help"}, tree.Path("WORK"), {}, tree.Path("state"), 80, 50);
+  TmuxSession session(NOTIX_BINARY, {"--help"}, tree.Path("WORK"), {}, tree.Path("state"), 80, 60);
   EXPECT_EQ(session.WaitForExit(), 0);
   std::vector<std::string> rows = session.Rows();
   ASSERT_GT(rows.size(), 30u);
