@@ -233,11 +233,12 @@ Encoding TextEncodingOf(const Edit& edit, const DescribeFacilities& f) {
   return edit.Utf8 ? Encoding::kUtf8 : HostEncoding(f);
 }
 
-// Whether `found`, a file's description in `encoding`, has the text of the edit already.
+// Whether `found`, a file's description in `encoding` (its own text, as a
+// look-up gives it), has the text of the edit already.
 bool HasTextAlready(std::string_view found, const Edit& edit, Encoding encoding,
                     const DescribeFacilities& f) {
   if (!edit.Utf8) return InLocale(found, encoding, f) == *edit.Text;
-  const DecodedText own = DecodeText(OwnText(found), encoding);
+  const DecodedText own = DecodeText(found, encoding);
   return own.Lossless && own.Text == *edit.Text;
 }
 
@@ -332,7 +333,7 @@ DirectoryPlan Plan(const Targets& targets, const TargetDirectory& dir,
       outcome.Set.reset();  // as it is
       continue;
     }
-    if (edit.OnlyWhereNone && !outcome.RemovesAll && found && !OwnText(*found).empty()) {
+    if (edit.OnlyWhereNone && !outcome.RemovesAll && found && !found->empty()) {
       ++plan.KeptOwn;
       continue;
     }
@@ -557,7 +558,7 @@ std::vector<FileDescription> ReadFileDescriptions(const std::vector<std::string>
     for (std::size_t i : dir.Members) {
       const std::optional<std::string> desc = index.Find(KeyOf(targets.Files[i], f));
       if (!desc) continue;
-      const DecodedText decoded = DecodeText(OwnText(*desc), encoding);
+      const DecodedText decoded = DecodeText(*desc, encoding);
       answers[i].Text = decoded.Text;
       answers[i].Lossless = decoded.Lossless;
     }

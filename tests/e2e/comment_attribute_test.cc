@@ -186,12 +186,14 @@ TEST_F(E2eCommentAttributeTest, ImportIntoAPartlyFilledFileKeepsEveryOtherByte) 
       << afterImport;
   EXPECT_EQ(afterImport.find('?'), std::string::npos);
 
-  // --force replaces the description that differs, and nothing else.
+  // --force replaces the description's own text that differs, and nothing
+  // else: the other program's data after the Ctrl-D stays.
   EXPECT_EQ(Run({"--xattr-import", "--force", "b.txt"}).ExitCode, 0);
-  const std::string forced = tree.Read("WORK/DESCRIPT.ION");
-  EXPECT_EQ(forced.substr(0, forced.find("\r\n") + 2), "a.txt Caf\x82 minutes\r\n");
-  EXPECT_NE(forced.find("\r\nb.txt Budget 2026"), std::string::npos) << forced;
-  EXPECT_NE(forced.find("\r\nc.txt Cups\r\ngone.txt  kept  \r\n"), std::string::npos) << forced;
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"),
+            "a.txt Caf\x82 minutes\r\n"
+            "b.txt Budget 2026\x04\xC2the other program's\r\n"
+            "c.txt Cups\r\n"
+            "gone.txt  kept  \r\n");
 }
 
 TEST_F(E2eCommentAttributeTest, DiffListsWhatDiffersEscapedAndSaysSoInItsExitCode) {
