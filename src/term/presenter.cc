@@ -391,9 +391,12 @@ void Presenter::Present(const Screen& screen) {
 }
 
 std::string Presenter::EndingBytes(bool keepsDrawing) const {
-  // Cursor visibility first: xterm's cnorm also stops the cursor blinking,
-  // which the user's style may want.
-  std::string out = caps_[kSgr0] + caps_[kOp] + caps_[kCnorm] + UsersCursorBytes();
+  // The default colours come back with sgr0, as every frame takes them
+  // (SetPen); op only where there is no sgr0. Cursor visibility before the
+  // cursor's style: xterm's cnorm also stops the cursor blinking, which the
+  // user's style may want.
+  const std::string& reset = caps_[kSgr0].empty() ? caps_[kOp] : caps_[kSgr0];
+  std::string out = reset + caps_[kCnorm] + UsersCursorBytes();
   if (!drawn_ || !keepsDrawing) return out;
   // The prompt goes below the lowest row that shows anything and below the
   // cursor's row, unless a line end has just left the cursor at the start of
