@@ -28,6 +28,29 @@ uint64_t NextRowVersion() {
 
 }  // namespace
 
+Screen::RowJournal& Screen::RowJournal::operator=(const RowJournal& other) {
+  if (this != &other) Reset(static_cast<int>(other.logged_.size()));
+  return *this;
+}
+
+void Screen::RowJournal::Reset(int rows) {
+  logged_.assign(static_cast<std::size_t>(rows), 0);
+  rows_.clear();
+  ticket_ = 0;
+}
+
+std::optional<std::vector<int>> Screen::RowJournal::Take(uint64_t& ticket) {
+  // Tickets are numbered across every screen, so that a ticket is known
+  // only to the screen that gave it.
+  static uint64_t lastTicket = 0;
+  for (int row : rows_) logged_[static_cast<std::size_t>(row - 1)] = 0;
+  std::optional<std::vector<int>> taken;
+  if (ticket != 0 && ticket == ticket_) taken = std::move(rows_);
+  rows_.clear();
+  ticket = ticket_ = ++lastTicket;
+  return taken;
+}
+
 void AppendCellText(std::string& out, const Cell& cell) {
   if (cell.Columns == 0) return;
   AppendUtf8(out, cell.Ch);
@@ -40,6 +63,7 @@ Screen::Screen(int rows, uint8_t startAttr, int columns)
       startAttr_(startAttr),
       cells_(static_cast<std::size_t>(rows) * columns_, Blank(startAttr)),
       rowVersions_(static_cast<std::size_t>(rows), NextRowVersion()),
+      written_(rows),
       window_{.Top = 1, .Left = 1, .Bottom = rows, .Right = columns_},
       textAttr_(startAttr) {}
 
@@ -64,6 +88,7 @@ void Screen::Resize(int rows, int columns) {
   rows_ = rows;
   cells_.resize(static_cast<std::size_t>(rows) * columns_, Blank(startAttr_));
   rowVersions_.resize(static_cast<std::size_t>(rows), NextRowVersion());
+  written_.Reset(rows);
   window_.Top = std::min(window_.Top, rows);
   window_.Bottom = windowAtBottom ? rows : std::clamp(window_.Bottom, window_.Top, rows);
   window_.Left = std::min(window_.Left, columns_);
@@ -75,6 +100,7 @@ void Screen::Resize(int rows, int columns) {
 Cell& Screen::CellAt(int row, int col) {
   assert(row >= 1 && row <= rows_ && col >= 1 && col <= columns_);
   rowVersions_[static_cast<std::size_t>(row - 1)] = NextRowVersion();
+  written_.Note(row);
   return cells_[static_cast<std::size_t>(row - 1) * columns_ + (col - 1)];
 }
 

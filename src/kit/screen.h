@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -82,6 +83,18 @@ class Screen {
   // that shows the same number again has the same cells, so that the
   // presenter need not compare them.
   uint64_t RowVersion(int row) const { return rowVersions_[static_cast<std::size_t>(row - 1)]; }
+  // The rows written since the reader holding `ticket` last took them, each
+  // once, in no particular order; none when that is not known, and then the
+  // reader looks at every row. `ticket` is what the reader's last taking
+  // left there (0 at first), and the screen leaves a new one: one left by
+  // another screen (a copy of this one, say), or before another reader
+  // took the rows, or before the screen was resized, is not known here.
+  // Whoever shows the screen takes them at each showing, so that a frame's
+  // work follows the rows written, not the height of the screen; showing
+  // the screen does not change it, hence const.
+  std::optional<std::vector<int>> TakeWrittenRows(uint64_t& ticket) const {
+    return written_.Take(ticket);
+  }
   // The glyphs of a row, all its columns, in UTF-8 (for tests).
   std::string RowText(int row) const;
   // Writes the UTF-8 `text` from (row, col) in `attr`, cut at column
@@ -185,11 +198,36 @@ class Screen {
   void TrimBlanks(std::vector<Cell>& cells) const;
   std::vector<Cell> TrimmedRow(int row) const;
 
+  // The rows written since their reader last took them. A copy has given
+  // no ticket, so that a reader of the original takes every row of it.
+  class RowJournal {
+   public:
+    explicit RowJournal(int rows) : logged_(static_cast<std::size_t>(rows), 0) {}
+    RowJournal(const RowJournal& other) : logged_(other.logged_.size(), 0) {}
+    RowJournal& operator=(const RowJournal& other);
+    void Note(int row) {
+      uint8_t& logged = logged_[static_cast<std::size_t>(row - 1)];
+      if (logged == 0) {
+        logged = 1;
+        rows_.push_back(row);
+      }
+    }
+    // Forgets the ticket given: every row is new to whoever takes them next.
+    void Reset(int rows);
+    std::optional<std::vector<int>> Take(uint64_t& ticket);
+
+   private:
+    std::vector<uint8_t> logged_;
+    std::vector<int> rows_;
+    uint64_t ticket_ = 0;  // the one given last; 0: none
+  };
+
   int rows_;
   int columns_;
   uint8_t startAttr_;
   std::vector<Cell> cells_;
   std::vector<uint64_t> rowVersions_;
+  mutable RowJournal written_;
   Window window_;
   uint8_t textAttr_;
   int cursorRow_ = 1;

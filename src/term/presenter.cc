@@ -325,9 +325,7 @@ void Presenter::StartFullRedraw(std::string& out, const Screen& screen) {
   out += caps_[kClear];
   std::fill(shown_.begin(), shown_.end(), Look{});
   for (int r = 1; r <= rows_; ++r) std::fill_n(&Shown(r, 1), cols_, cleared);
-  // Every row drawn looks the same now, the others are unknown.
-  std::fill(rowSummary_.begin(), rowSummary_.end(), RowSummary{});
-  std::fill_n(rowSummary_.begin(), rows_, Summarize(&Shown(1, 1)));
+  ResetSummaries(Summarize(&Shown(1, 1)));
   std::fill(rowPresented_.begin(), rowPresented_.end(), 0);
   curRow_ = 1;
   curCol_ = 1;
@@ -350,26 +348,27 @@ void Presenter::Present(const Screen& screen) {
   }
   rows_ = std::min(screen.Rows(), termRows_);
   cols_ = std::min(stride_, termCols_);
+  std::optional<std::vector<int>> written = screen.TakeWrittenRows(writtenTicket_);
   std::string out;
   const bool full = fullRedraw_;
   if (full) {
     StartFullRedraw(out, screen);
     fullRedraw_ = false;
     drawn_ = true;
+    written.reset();
   }
   if (screen.Blinking() != presentedBlinking_) {
     std::fill(rowPresented_.begin(), rowPresented_.end(), 0);
     presentedBlinking_ = screen.Blinking();
+    written.reset();
   }
-  for (int r = 1; r <= rows_; ++r) {
-    dirty_[r - 1] = RowChanged(screen, r);
-    presentedVersions_[r - 1] = screen.RowVersion(r);
-  }
+  FindDirtyRows(screen, written);
   if (!full) ScrollMovedRows(out, screen);
   ClearBottom(out, screen);
   RowLooks want(static_cast<std::size_t>(stride_));
-  for (int r = 1; r <= rows_; ++r) {
-    if (!dirty_[r - 1]) continue;
+  unfinishedRows_.clear();
+  for (int r : dirtyRows_) {
+    dirty_[r - 1] = 0;
     WantedRow(screen, r, want);
     UpdateRow(out, r, want);
     NoteRow(r);
@@ -377,6 +376,7 @@ void Presenter::Present(const Screen& screen) {
     bool complete = true;
     for (int c = 1; c <= cols_ && complete; ++c) complete = Shown(r, c) == want[c - 1];
     rowPresented_[r - 1] = complete;
+    if (!complete) unfinishedRows_.push_back(r);
     std::copy_n(screen.RowCells(r), stride_,
                 &presentedCells_[static_cast<std::size_t>(r - 1) * stride_]);
   }
@@ -391,9 +391,12 @@ void Presenter::Present(const Screen& screen) {
 }
 
 std::string Presenter::EndingBytes(bool keepsDrawing) const {
-  // Cursor visibility first: xterm's cnorm also stops the cursor blinking,
-  // which the user's style may want.
-  std::string out = caps_[kSgr0] + caps_[kOp] + caps_[kCnorm] + UsersCursorBytes();
+  // The default colours come back with sgr0, as every frame takes them
+  // (SetPen); op only where there is no sgr0. Cursor visibility before the
+  // cursor's style: xterm's cnorm also stops the cursor blinking, which the
+  // user's style may want.
+  const std::string& reset = caps_[kSgr0].empty() ? caps_[kOp] : caps_[kSgr0];
+  std::string out = reset + caps_[kCnorm] + UsersCursorBytes();
   if (!drawn_ || !keepsDrawing) return out;
   // The prompt goes below the lowest row that shows anything and below the
   // cursor's row, unless a line end has just left the cursor at the start of

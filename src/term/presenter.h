@@ -5,16 +5,20 @@
 // colour changes and the terminal's own shortcuts (erasing, repeating,
 // inserting and deleting cells, scrolling rows that moved), in one write per
 // frame. The start attribute takes the terminal's default colours. A
-// frame's work grows linearly with the screen's cells: rows whose cells are
-// those of the previous frame are passed over by their version
-// (Screen::RowVersion) or after a byte comparison, and the search for moved
-// rows is linear.
+// frame's work grows with the rows the program wrote since the previous one
+// (Screen::TakeWrittenRows), whatever the height of the screen: of those,
+// rows whose cells are those of the previous frame are passed over by their
+// version (Screen::RowVersion) or after a byte comparison; the search for
+// moved rows and for blank rows at the bottom start from the rows that
+// changed. Only the first frame, and a frame after a resize, look at every
+// row.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -194,6 +198,18 @@ class Presenter {
   RowSummary Summarize(const Look* looks) const;
   // Keeps the summary of a row of the record up to date.
   void NoteRow(int row);
+  void SetSummary(int row, const RowSummary& summary);
+  // Every row drawn shows `drawn`; the others are unknown.
+  void ResetSummaries(const RowSummary& drawn);
+  // The first of the rows up to `row` that are all blank in the background
+  // of `row`, or all not blank, as the record shows them.
+  int SameBlanksFrom(int row) const;
+
+  // --- The rows of a frame -----------------------------------------------------
+  // The rows to update in this frame, of those the program wrote (`written`;
+  // none: every row) and those the previous frame could not complete.
+  void FindDirtyRows(const Screen& screen, const std::optional<std::vector<int>>& written);
+  void MarkDirty(int row);
 
   // --- The whole screen --------------------------------------------------------
   void StartFullRedraw(std::string& out, const Screen& screen);
@@ -225,6 +241,10 @@ class Presenter {
   // summary per row.
   std::vector<Look> shown_;
   std::vector<RowSummary> rowSummary_;
+  // The hashes of the summaries, of the rows drawn, for the search for
+  // moved rows; and the rows after which the next row's BlankBg differs.
+  ShownRowHashes shownHashes_;
+  std::set<int> blankBgEnds_;
   int shownRows_ = 0;              // rows of the virtual screen the record covers
   int stride_ = Screen::kColumns;  // and its columns
   // The screen's cells as the latest frame showed them, per row, where that
@@ -234,8 +254,13 @@ class Presenter {
   std::vector<uint64_t> presentedVersions_;  // Screen::RowVersion of those cells
   std::vector<uint8_t> rowPresented_;
   bool presentedBlinking_ = false;
-  std::vector<uint8_t> dirty_;  // rows to update in the frame being made
-  int rows_ = 0;                // rows and columns drawn in that frame
+  std::vector<uint8_t> dirty_;       // rows to update in the frame being made
+  std::vector<int> dirtyRows_;       // and the same in ascending order
+  std::vector<int> unfinishedRows_;  // rows a frame could not complete (the corner)
+  // What the screen gave the latest frame for taking the rows written
+  // (Screen::TakeWrittenRows).
+  uint64_t writtenTicket_ = 0;
+  int rows_ = 0;  // rows and columns drawn in that frame
   int cols_ = 0;
   bool drawn_ = false;
   bool fullRedraw_ = true;

@@ -19,6 +19,29 @@ constexpr int kLeastRowsWorthScrolling = 3;
 
 }  // namespace
 
+void Presenter::MarkDirty(int row) {
+  if (dirty_[row - 1]) return;
+  dirty_[row - 1] = 1;
+  dirtyRows_.push_back(row);
+}
+
+void Presenter::FindDirtyRows(const Screen& screen,
+                              const std::optional<std::vector<int>>& written) {
+  dirtyRows_.clear();
+  auto check = [&](int row) {
+    if (row > rows_ || dirty_[row - 1]) return;
+    if (RowChanged(screen, row)) MarkDirty(row);
+    presentedVersions_[row - 1] = screen.RowVersion(row);
+  };
+  if (!written) {
+    for (int r = 1; r <= rows_; ++r) check(r);
+    return;
+  }
+  for (int r : *written) check(r);
+  for (int r : unfinishedRows_) check(r);
+  std::sort(dirtyRows_.begin(), dirtyRows_.end());
+}
+
 bool Presenter::RowChanged(const Screen& screen, int row) const {
   if (!rowPresented_[row - 1]) return true;
   if (presentedVersions_[row - 1] == screen.RowVersion(row)) return false;
@@ -250,7 +273,39 @@ Presenter::RowSummary Presenter::Summarize(const Look* looks) const {
   return summary;
 }
 
-void Presenter::NoteRow(int row) { rowSummary_[row - 1] = Summarize(&Shown(row, 1)); }
+void Presenter::NoteRow(int row) { SetSummary(row, Summarize(&Shown(row, 1))); }
+
+void Presenter::SetSummary(int row, const RowSummary& summary) {
+  RowSummary& held = rowSummary_[row - 1];
+  const bool bgChanged = held.BlankBg != summary.BlankBg;
+  held = summary;
+  if (row > rows_) return;
+  shownHashes_.Set(row - 1, summary.Hash);
+  if (!bgChanged) return;
+  // Whether a run of one BlankBg ends after `end`.
+  auto mark = [this](int end) {
+    if (end < 1 || end >= rows_) return;
+    if (rowSummary_[end - 1].BlankBg != rowSummary_[end].BlankBg) {
+      blankBgEnds_.insert(end);
+    } else {
+      blankBgEnds_.erase(end);
+    }
+  };
+  mark(row - 1);
+  mark(row);
+}
+
+void Presenter::ResetSummaries(const RowSummary& drawn) {
+  std::fill(rowSummary_.begin(), rowSummary_.end(), RowSummary{});
+  std::fill_n(rowSummary_.begin(), rows_, drawn);
+  shownHashes_.Reset(rows_, drawn.Hash);
+  blankBgEnds_.clear();
+}
+
+int Presenter::SameBlanksFrom(int row) const {
+  auto after = blankBgEnds_.lower_bound(row);
+  return after == blankBgEnds_.begin() ? 1 : *std::prev(after) + 1;
+}
 
 // --- Whole rows ------------------------------------------------------------------
 
@@ -276,26 +331,21 @@ void Presenter::MoveRowsInRecord(int top, int bottom, int shift, const Look& fil
   for (int r = top; r <= bottom; ++r) {
     NoteRow(r);
     rowPresented_[r - 1] = 0;
-    dirty_[r - 1] = 1;
+    MarkDirty(r);
   }
+  std::sort(dirtyRows_.begin(), dirtyRows_.end());
 }
 
 std::optional<RowShift> Presenter::FindMovedRows(const Screen& screen) const {
-  if (std::count(dirty_.begin(), dirty_.begin() + rows_, 1) < kLeastRowsWorthScrolling) {
-    return std::nullopt;
-  }
-  std::vector<uint64_t> wanted(static_cast<std::size_t>(rows_));
-  std::vector<uint64_t> shown(wanted.size());
+  if (dirtyRows_.size() < kLeastRowsWorthScrolling) return std::nullopt;
+  std::vector<ChangedRow> changed;
+  changed.reserve(dirtyRows_.size());
   RowLooks want(static_cast<std::size_t>(stride_));
-  for (int r = 1; r <= rows_; ++r) {
-    shown[r - 1] = rowSummary_[r - 1].Hash;
-    wanted[r - 1] = shown[r - 1];
-    if (dirty_[r - 1]) {
-      WantedRow(screen, r, want);
-      wanted[r - 1] = Summarize(want.data()).Hash;
-    }
+  for (int r : dirtyRows_) {
+    WantedRow(screen, r, want);
+    changed.push_back(ChangedRow{.Row = r - 1, .Hash = Summarize(want.data()).Hash});
   }
-  return FindRowShift(wanted, shown, kLeastRowsWorthScrolling);
+  return FindRowShift(shownHashes_, changed, kLeastRowsWorthScrolling);
 }
 
 std::string Presenter::ScrollRegion(int top, int bottom, int shift) const {
@@ -373,15 +423,19 @@ void Presenter::ScrollMovedRows(std::string& out, const Screen& screen) {
 }
 
 void Presenter::ClearBottom(std::string& out, const Screen& screen) {
-  if (caps_[kEd].empty() || !ExactFit()) return;
+  if (caps_[kEd].empty() || !ExactFit() || dirtyRows_.empty()) return;
   // The rows at the bottom that are blank in one background, and the first
-  // of them that the terminal does not show so already.
+  // of them that the terminal does not show so already. Only a changed row
+  // can be that first one: the walk up goes from changed row to changed
+  // row, taking the unchanged rows between them from the record at once.
   RowLooks want(static_cast<std::size_t>(stride_));
   Look blank;
   int from = 0;
-  for (int r = rows_; r >= 1; --r) {
+  auto changed = dirtyRows_.rbegin();
+  for (int r = rows_; r >= 1;) {
+    const bool dirty = changed != dirtyRows_.rend() && *changed == r;
     Look rowBlank;
-    if (!dirty_[r - 1]) {
+    if (!dirty) {
       if (rowSummary_[r - 1].BlankBg == kNotBlank) break;
       rowBlank = BlankLook(rowSummary_[r - 1].BlankBg);
     } else {
@@ -394,22 +448,34 @@ void Presenter::ClearBottom(std::string& out, const Screen& screen) {
     }
     if (!Erases(rowBlank) || (blank.Known && !(rowBlank == blank))) break;
     blank = rowBlank;
-    if (dirty_[r - 1] && rowSummary_[r - 1].BlankBg != blank.Bg) from = r;
+    if (dirty) {
+      if (rowSummary_[r - 1].BlankBg != blank.Bg) from = r;
+      ++changed;
+      --r;
+      continue;
+    }
+    // The unchanged rows down to the next changed one: all blank as this
+    // one, or the walk ends among them.
+    if (changed == dirtyRows_.rend()) break;
+    const int below = *changed + 1;
+    if (SameBlanksFrom(r) > below) break;
+    r = below - 1;
   }
   if (from == 0) return;
   // Erasing pays when it spares writing more cells than its own bytes.
+  // Rows that did not change are blank already.
+  const auto fromDirty = std::lower_bound(dirtyRows_.begin(), dirtyRows_.end(), from);
   std::size_t spared = 0;
-  for (int r = from; r <= rows_ && spared <= caps_[kEd].size(); ++r) {
-    if (!dirty_[r - 1]) continue;
-    for (int c = 1; c <= cols_; ++c) spared += Shown(r, c) == blank ? 0 : 1;
+  for (auto r = fromDirty; r != dirtyRows_.end() && spared <= caps_[kEd].size(); ++r) {
+    for (int c = 1; c <= cols_; ++c) spared += Shown(*r, c) == blank ? 0 : 1;
   }
   if (spared <= caps_[kEd].size()) return;
   MoveTo(out, from, 1);
   SetPen(out, blank);
   out += caps_[kEd];
-  for (int r = from; r <= rows_; ++r) std::fill_n(&Shown(r, 1), cols_, blank);
-  std::fill(rowSummary_.begin() + from - 1, rowSummary_.begin() + rows_,
-            Summarize(&Shown(from, 1)));
+  for (auto r = fromDirty; r != dirtyRows_.end(); ++r) std::fill_n(&Shown(*r, 1), cols_, blank);
+  const RowSummary erased = Summarize(&Shown(from, 1));
+  for (auto r = fromDirty; r != dirtyRows_.end(); ++r) SetSummary(*r, erased);
 }
 
 }  // namespace notix

@@ -349,6 +349,33 @@ TEST_P(PresenterReplayTest, ScreensWiderThanEightyColumns) {
   }
 }
 
+// A presenter looks only at the rows written since its latest frame: two
+// presenters taking turns on one screen, and one shown now and then a copy
+// of the screen that differs, each show every change, on a tall screen
+// whose list area is mostly blank rows.
+TEST(PresenterTest, EachPresenterShowsTheRowsWrittenSinceItsLatestFrame) {
+  constexpr int kRows = 90;
+  std::mt19937 random(27);
+  PresenterRig first("xterm-256color", kRows, 80);
+  PresenterRig second("xterm-256color", kRows, 80);
+  Screen screen = DrawnScreen(kRows);
+  for (int frame = 0; frame < 200; ++frame) {
+    const std::string context = "frame " + std::to_string(frame);
+    ChangeScreen(screen, random);
+    if (frame % 4 == 0) {
+      for (int r = kRows / 2; r <= kRows; ++r) screen.FillAt(r, 1, 80, ' ', 0x07);
+    }
+    if (frame % 5 == 2) {
+      Screen copy = screen;
+      ChangeScreen(copy, random);
+      first.PresentAndCheck(copy, context + ", a copy");
+    } else {
+      (frame % 3 == 0 ? second : first).PresentAndCheck(screen, context);
+    }
+    if (HasFatalFailure() || HasFailure()) return;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Terminals, PresenterReplayTest,
                          ::testing::Values(TermCase{"xterm-256color", true},
                                            TermCase{"xterm", true}, TermCase{"linux", false},
