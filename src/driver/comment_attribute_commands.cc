@@ -39,10 +39,13 @@ std::string Shown(std::string_view utf8, const DescribeFacilities& f) {
 struct Io {
   DescribeFacilities& F;
   ScriptOutput& Out;
+  bool FileReported = false;  // a file was not done (or not compared), and said so
 };
 
+// Reports a file that was not done.
 void Report(const std::string& file, std::string_view why, Io& io) {
   io.Out.Report("NOTIX: " + Escaped(file, io.F) + ": " + std::string(why));
+  io.FileReported = true;
 }
 
 // The host names of every entry of the current directory but "." and ".."
@@ -97,48 +100,38 @@ bool ReportedUnusable(const FileDescription& desc, Io& io) {
   return desc.Refused || !desc.Exists;
 }
 
-enum class CommentRead {
-  kRead,
-  kPassedOver,  // a link or a special file of a whole directory
-  kReported,
-};
-
-// The comment of the file `desc` names, for import and comparison.
-CommentRead ReadCommentOf(const FileDescription& desc, const Request& request,
-                          std::optional<std::string>& comment, Io& io) {
+// Reads the comment of the file `desc` names, for import and comparison:
+// false when it has none to read, reported unless it is a link or a special
+// file of a whole directory, which is passed over.
+bool ReadCommentOf(const FileDescription& desc, const Request& request,
+                   std::optional<std::string>& comment, Io& io) {
   const CommentOutcome read = io.F.Dos.ReadComment(desc.File, comment);
-  if (read.Done()) return CommentRead::kRead;
-  if (request.WholeDirectory && CarriesNoComment(read)) return CommentRead::kPassedOver;
-  Report(desc.Arg, WhyNoComment(read, IoDirection::kReading), io);
-  return CommentRead::kReported;
+  if (read.Done()) return true;
+  if (!request.WholeDirectory || !CarriesNoComment(read)) {
+    Report(desc.Arg, WhyNoComment(read, IoDirection::kReading), io);
+  }
+  return false;
 }
 
 int Export(const Request& request, Io& io) {
-  int exitCode = 0;
-  const auto skip = [&](const std::string& file, std::string_view why) {
-    Report(file, why, io);
-    exitCode = kNotAllDone;
-  };
   for (const FileDescription& desc : ReadFileDescriptions(request.Files, io.F)) {
-    if (ReportedUnusable(desc, io)) {
-      exitCode = kNotAllDone;
-      continue;
-    }
+    if (ReportedUnusable(desc, io)) continue;
     if (!desc.Text || desc.Text->empty()) {
-      if (!request.WholeDirectory) skip(desc.Arg, "has no description: nothing exported");
+      if (!request.WholeDirectory) Report(desc.Arg, "has no description: nothing exported", io);
       continue;
     }
     if (!desc.Lossless) {
-      skip(desc.Arg,
-           "its description holds bytes that are no text in the description file's "
-           "encoding: not exported");
+      Report(desc.Arg,
+             "its description holds bytes that are no text in the description file's "
+             "encoding: not exported",
+             io);
       continue;
     }
     const CommentOutcome written = io.F.Dos.WriteComment(desc.File, *desc.Text);
     if (written.Done() || (request.WholeDirectory && CarriesNoComment(written))) continue;
-    skip(desc.Arg, WhyNoComment(written, IoDirection::kWriting));
+    Report(desc.Arg, WhyNoComment(written, IoDirection::kWriting), io);
   }
-  return exitCode;
+  return io.FileReported ? kNotAllDone : 0;
 }
 
 // Why the comment `text` cannot become a description, whatever the
@@ -155,35 +148,24 @@ std::optional<std::string_view> WhyNoDescription(std::string_view text) {
 }
 
 int Import(const Request& request, Io& io) {
-  int exitCode = 0;
-  const auto skip = [&](const std::string& file, std::string_view why) {
-    Report(file, why, io);
-    exitCode = kNotAllDone;
-  };
   std::vector<DescriptionImport> imports;
   for (const FileDescription& desc : ReadFileDescriptions(request.Files, io.F)) {
-    if (ReportedUnusable(desc, io)) {
-      exitCode = kNotAllDone;
-      continue;
-    }
+    if (ReportedUnusable(desc, io)) continue;
     std::optional<std::string> comment;
-    const CommentRead read = ReadCommentOf(desc, request, comment, io);
-    if (read != CommentRead::kRead) {
-      if (read == CommentRead::kReported) exitCode = kNotAllDone;
-      continue;
-    }
+    if (!ReadCommentOf(desc, request, comment, io)) continue;
     if (!comment || comment->empty()) {
-      if (!request.WholeDirectory) skip(desc.Arg, "has no comment: nothing imported");
+      if (!request.WholeDirectory) Report(desc.Arg, "has no comment: nothing imported", io);
       continue;
     }
     if (const std::optional<std::string_view> why = WhyNoDescription(*comment)) {
-      skip(desc.Arg, std::string(*why) + ": not imported");
+      Report(desc.Arg, std::string(*why) + ": not imported", io);
       continue;
     }
     imports.push_back(DescriptionImport{desc.Arg, *comment, request.Force});
   }
   const ImportOutcome outcome = ImportDescriptions(imports, io.F, io.Out);
-  if (outcome.Problems > 0) exitCode = kNotAllDone;
+  const int exitCode = io.FileReported || outcome.Problems > 0 ? kNotAllDone : 0;
+  // A notice, not a failure: the file keeps what a person wrote.
   if (outcome.KeptOwn > 0) {
     io.Out.Report("NOTIX: " + std::to_string(outcome.KeptOwn) +
                   (outcome.KeptOwn == 1 ? " file keeps its own description"
@@ -195,25 +177,17 @@ int Import(const Request& request, Io& io) {
 
 int Diff(const Request& request, Io& io) {
   bool differ = false;
-  bool notCompared = false;
   for (const FileDescription& desc : ReadFileDescriptions(request.Files, io.F)) {
-    if (ReportedUnusable(desc, io)) {
-      notCompared = true;
-      continue;
-    }
+    if (ReportedUnusable(desc, io)) continue;
     std::optional<std::string> comment;
-    const CommentRead read = ReadCommentOf(desc, request, comment, io);
-    if (read != CommentRead::kRead) {
-      notCompared = notCompared || read == CommentRead::kReported;
-      continue;
-    }
+    if (!ReadCommentOf(desc, request, comment, io)) continue;
     const std::string text = desc.Text.value_or("");
     if (desc.Lossless && text == comment.value_or("")) continue;
     differ = true;
     io.Out.Line(Escaped(desc.Arg, io.F) + "\t" + Shown(text, io.F) + "\t" +
                 Shown(comment.value_or(""), io.F));
   }
-  return notCompared ? kNotCompared : differ ? kDiffer : 0;
+  return io.FileReported ? kNotCompared : differ ? kDiffer : 0;
 }
 
 // The command's arguments; nothing when they are malformed.
