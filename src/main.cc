@@ -11,6 +11,7 @@
 #include "driver/command_line.h"
 #include "driver/describe.h"
 #include "driver/long_options.h"
+#include "driver/move_commands.h"
 #include "driver/run.h"
 #include "kit/screen.h"
 #include "term/display_text.h"
@@ -84,6 +85,7 @@ int RunDescribeCommand(const std::vector<std::string>& args, notix::Dos& dos,
       .Err = [](std::string_view line) { notix::WriteStandardError(std::string(line) + "\n"); },
       .Utf8 = notix::LocaleIsUtf8(),
       .ForcedEncoding = codePage};
+  if (notix::IsMoveCommand(args)) return notix::RunMoveCommand(args, facilities);
   return notix::RunDescribeCommand(args, facilities);
 }
 
@@ -125,10 +127,12 @@ int StartUpFailure(std::string message) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> programArgs(argv + 1, argv + argc);
+  const bool moveCommand = notix::IsMoveCommand(programArgs);
   // A description given to --set may well read "--help".
-  if (std::optional<notix::OptionAnswer> answer = notix::IsDescribeCommand(programArgs)
-                                                      ? std::nullopt
-                                                      : notix::LongOptionAnswer(programArgs)) {
+  if (std::optional<notix::OptionAnswer> answer =
+          notix::IsDescribeCommand(programArgs) || moveCommand
+              ? std::nullopt
+              : notix::LongOptionAnswer(programArgs)) {
     return notix::GiveOptionAnswer(*answer, WriteOutput, notix::WriteStandardError);
   }
   notix::PosixDosSetup setup = notix::SetUpPosixDosFromEnvironment(
@@ -136,7 +140,7 @@ int main(int argc, char** argv) {
   if (!setup.Dos) return StartUpFailure(setup.Error);
   const CodePageSetting codePage = ReadCodePageSetting();
   if (!codePage.error.empty()) return StartUpFailure(codePage.error);
-  if (notix::IsDescribeCommand(programArgs)) {
+  if (notix::IsDescribeCommand(programArgs) || moveCommand) {
     return RunDescribeCommand(programArgs, *setup.Dos, codePage.encoding);
   }
   notix::CommandArguments args = notix::ReadProgramArguments(*setup.Dos, programArgs);

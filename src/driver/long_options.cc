@@ -6,6 +6,7 @@
 #include "codepage/escape.h"
 #include "driver/describe.h"
 #include "driver/end_screens.h"
+#include "driver/move_commands.h"
 #include "driver/termination.h"
 #include "ending/run_ending.h"
 
@@ -109,8 +110,9 @@ OptionAnswer UnknownOption(const std::string& arg) {
   // Escaped in its UTF-8 form, which escapes every byte a terminal could
   // act on in any locale.
   const std::string shown = EscapeBytes(arg, Encoding::kUtf8);
-  const std::string hint =
-      IsDescribeCommand({arg}) ? " must be the first argument" : " is no option of notix";
+  const std::string hint = IsDescribeCommand({arg}) || IsMoveCommand({arg})
+                               ? " must be the first argument"
+                               : " is no option of notix";
   return OptionAnswer{"NOTIX: " + shown + hint + " (notix --help lists the options)\n", true,
                       kUnknownOption};
 }

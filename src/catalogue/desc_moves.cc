@@ -1,0 +1,105 @@
+#include "catalogue/desc_moves.h"
+
+#include <set>
+
+#include "catalogue/desc_lines.h"
+#include "codepage/case_folding.h"
+
+namespace notix {
+namespace {
+
+// The line of the first record of `key`'s file.
+std::optional<LineSpan> FirstRecord(std::string_view current, const FileLines& file,
+                                    const DescKey& key, Encoding encoding) {
+  for (const LineSpan& line : file.Lines) {
+    if (line.TextSize != 0 && RecordMatches(LineText(current, line), key, encoding)) return line;
+  }
+  return std::nullopt;
+}
+
+// The bytes of `line`'s description, from after its name to its line end.
+std::string_view DescriptionBytes(std::string_view current, const LineSpan& line) {
+  const std::string_view whole = current.substr(line.TextStart, line.TextEnd - line.TextStart);
+  const std::size_t start = NameOf(LineText(current, line))->DescStart;
+  return whole.substr(std::min(start, whole.size()));
+}
+
+// Names that differ only in case are one.
+struct FoldedLess {
+  bool operator()(const std::string& a, const std::string& b) const {
+    return CompareFolded(a, b) < 0;
+  }
+};
+
+// The key that finds a record spelled `nameBytes`, and no record a file of
+// another name (whatever its case) has.
+DescKey OrphanKey(std::string_view nameBytes) { return KeyForBytes(nameBytes); }
+
+}  // namespace
+
+std::optional<std::string> WholeDescription(std::string_view current, const DescKey& key,
+                                            Encoding encoding) {
+  const FileLines file = SplitLines(current, encoding);
+  const std::optional<LineSpan> line = FirstRecord(current, file, key, encoding);
+  if (!line) return std::nullopt;
+  const std::string_view desc = DescriptionBytes(current, *line);
+  return std::string(desc.substr(0, desc.find('\0')));
+}
+
+std::optional<std::string> ReplaceRecord(std::string_view current, const DescKey& key,
+                                         std::string_view nameBytes,
+                                         const std::optional<std::string>& desc,
+                                         Encoding encoding) {
+  std::optional<std::string> without = RemoveDescriptions(current, {key}, encoding);
+  if (!desc) return without;
+  const std::string_view rest = without ? std::string_view(*without) : current;
+  std::optional<std::string> with =
+      MergeDescriptions(rest, {DescChange{key, std::string(nameBytes), *desc}}, encoding);
+  return with ? with : without;
+}
+
+std::optional<std::string> RenameRecord(std::string_view current, const DescKey& from,
+                                        const DescKey& to, std::string_view nameBytes,
+                                        Encoding encoding) {
+  const FileLines file = SplitLines(current, encoding);
+  const std::optional<LineSpan> first = FirstRecord(current, file, from, encoding);
+  if (!first) return RemoveDescriptions(current, {to}, encoding);
+  // The lines before and after the renamed one lose the other records of
+  // both files, each part taken on its own: the renamed line stays where
+  // it is. Each part starts at a line start and ends after a line end, as
+  // a whole file does.
+  const std::string_view before = current.substr(0, first->Start);
+  const std::string_view after = current.substr(first->End);
+  std::string out(RemoveDescriptions(before, {from, to}, encoding).value_or(std::string(before)));
+  out.append(current.substr(first->Start, first->TextStart - first->Start));
+  out.append(nameBytes);
+  out += ' ';
+  out.append(DescriptionBytes(current, *first));
+  out.append(current.substr(first->TextEnd, first->End - first->TextEnd));
+  out.append(RemoveDescriptions(after, {from, to}, encoding).value_or(std::string(after)));
+  if (out == current) return std::nullopt;
+  return out;
+}
+
+std::vector<Orphan> FindOrphans(std::string_view current, Encoding fileEncoding,
+                                const std::vector<std::string>& hostNames, Encoding hostEncoding) {
+  const std::set<std::string> exact(hostNames.begin(), hostNames.end());
+  std::set<std::string, FoldedLess> folded{".", ".."};
+  for (const std::string& name : hostNames) folded.insert(DecodeText(name, hostEncoding).Text);
+  std::vector<Orphan> orphans;
+  const FileLines file = SplitLines(current, fileEncoding);
+  for (const LineSpan& line : file.Lines) {
+    const std::optional<WrittenName> written = NameOf(LineText(current, line));
+    if (!written || written->Name.empty()) continue;
+    const std::string nameBytes(written->Name);
+    if (fileEncoding == hostEncoding && exact.contains(nameBytes)) continue;
+    const DecodedText name = DecodeText(nameBytes, fileEncoding);
+    if (!name.Lossless || folded.contains(name.Text)) continue;
+    const std::string_view desc = DescriptionBytes(current, line);
+    orphans.push_back(
+        Orphan{nameBytes, std::string(desc.substr(0, desc.find('\0'))), OrphanKey(nameBytes)});
+  }
+  return orphans;
+}
+
+}  // namespace notix
