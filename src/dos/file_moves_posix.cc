@@ -64,7 +64,8 @@ std::optional<MoveOutcome> Refusal(const struct stat& from, int toDir, const std
   } else if (errno != ENOENT) {
     return MoveOutcome::FailedAt(MoveStep::kLooking, errno);
   }
-  if (S_ISDIR(from.st_mode) && LiesWithin(toDir, from)) return MoveOutcome::NotDone(MoveStatus::kIntoItself);
+  if (S_ISDIR(from.st_mode) && LiesWithin(toDir, from))
+    return MoveOutcome::NotDone(MoveStatus::kIntoItself);
   return std::nullopt;
 }
 
@@ -198,8 +199,8 @@ int KeepWhatItHad(int srcFd, const struct stat& from, int dstFd, XattrKind kind)
 // The owner and times of a copy that cannot be opened (a symbolic link, a
 // FIFO, a device), and its mode where it has one.
 void KeepWhatItHadAt(int dirFd, const std::string& name, const struct stat& from) {
-  const bool owned = fchownat(dirFd, name.c_str(), from.st_uid, from.st_gid,
-                              AT_SYMLINK_NOFOLLOW) == 0;
+  const bool owned =
+      fchownat(dirFd, name.c_str(), from.st_uid, from.st_gid, AT_SYMLINK_NOFOLLOW) == 0;
   if (!S_ISLNK(from.st_mode)) {
     mode_t mode = from.st_mode & 07777;
     if (!owned) mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
@@ -214,8 +215,8 @@ int CopyEntry(int fromDir, const std::string& fromName, const struct stat& from,
 
 int CopyRegular(int fromDir, const std::string& fromName, const struct stat& from, int toDir,
                 const std::string& toName) {
-  ScopedFd src(openat(fromDir, fromName.c_str(),
-                      O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  ScopedFd src(
+      openat(fromDir, fromName.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   struct stat now;
   if (!src.valid()) return errno;
   // Replaced by something else since it was looked at: not what was meant.
@@ -399,7 +400,8 @@ MoveOutcome RemoveAt(int dirFd, const std::string& name) {
     return MoveOutcome::FailedAt(MoveStep::kLooking, errno);
   }
   const int flags = S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0;
-  if (unlinkat(dirFd, name.c_str(), flags) != 0) return MoveOutcome::FailedAt(MoveStep::kRemoving, errno);
+  if (unlinkat(dirFd, name.c_str(), flags) != 0)
+    return MoveOutcome::FailedAt(MoveStep::kRemoving, errno);
   return {};
 }
 

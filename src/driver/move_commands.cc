@@ -45,7 +45,9 @@ std::string InLocale(std::string_view bytes, Encoding encoding, const DescribeFa
 // A description's own text, before another program's data.
 std::string_view OwnText(std::string_view desc) { return desc.substr(0, desc.find('\x04')); }
 
-bool IsDescFileName(std::string_view hostName) { return AsciiLowerCase(hostName) == "descript.ion"; }
+bool IsDescFileName(std::string_view hostName) {
+  return AsciiLowerCase(hostName) == "descript.ion";
+}
 
 bool HoldsControl(std::string_view text) {
   return std::any_of(text.begin(), text.end(), [](char c) {
@@ -237,7 +239,8 @@ class MoveRun {
     const bool destIsDirectory = f_.Dos.IsDirectory(f_.Dos.LocateHostFile(dest));
     const bool intoDirectory = destIsDirectory || sources.size() > 1 || dest.ends_with('/');
     if (sources.size() > 1 && !destIsDirectory) {
-      Fail(Escaped(dest, f_) + ": not a directory; nothing " + std::string(WordsOf(operation).Done));
+      Fail(Escaped(dest, f_) + ": not a directory; nothing " +
+           std::string(WordsOf(operation).Done));
       return exitCode_;
     }
     for (const std::string& source : sources) {
@@ -323,8 +326,8 @@ class MoveRun {
     try {
       record = RecordOf(from, f_);
     } catch (const RunEnding& ending) {
-      Fail(source + ": " + std::string(words.NotDone) + ": its description cannot be read: " +
-           WhyEnded(ending));
+      Fail(source + ": " + std::string(words.NotDone) +
+           ": its description cannot be read: " + WhyEnded(ending));
       return;
     }
     const bool sameDirectory = f_.Dos.SameDirectory(from.File, to.File);
@@ -358,8 +361,8 @@ class MoveRun {
     // removed has left a copy, and the source keeps its record.
     const bool sourceGone = operation == Operation::kMove && outcome.Done();
     if (!outcome.Done()) {
-      Fail(source + ": " + std::string(words.Done) + " to " + dest + ", but " +
-           StepWords(outcome) + " failed: " + strerror(outcome.Errno));
+      Fail(source + ": " + std::string(words.Done) + " to " + dest + ", but " + StepWords(outcome) +
+           " failed: " + strerror(outcome.Errno));
     }
     if (sameDirectory && sourceGone) {
       RenameRecordIn(from, to, record);
@@ -428,16 +431,16 @@ class MoveRun {
         return RemoveDescriptions(current, {KeyOf(from.File.HostName, f_, encoding)}, encoding);
       });
     } catch (const RunEnding& ending) {
-      Fail(Escaped(from.Arg, f_) + ": " + std::string(words.Done) + " to " +
-           Escaped(to.Arg, f_) + " with its description, but its old record stays: " +
-           WhyEnded(ending) + " (notix --prune removes it)");
+      Fail(Escaped(from.Arg, f_) + ": " + std::string(words.Done) + " to " + Escaped(to.Arg, f_) +
+           " with its description, but its old record stays: " + WhyEnded(ending) +
+           " (notix --prune removes it)");
     }
   }
 
   void NotCarried(const Named& from, const Named& to, const Record& record, const Words& words,
                   const std::string& why) {
-    Fail(Escaped(from.Arg, f_) + ": " + std::string(words.Done) + " to " +
-         Escaped(to.Arg, f_) + "; its description was not carried: " + why);
+    Fail(Escaped(from.Arg, f_) + ": " + std::string(words.Done) + " to " + Escaped(to.Arg, f_) +
+         "; its description was not carried: " + why);
     PrintForSettingAgain(to.Arg, record);
   }
 
