@@ -23,8 +23,11 @@ struct RenameCase {
 TEST(RenameRecordTest, TheRecordIsRenamedWhereItStandsAndTheOthersOfBothNamesGo) {
   const RenameCase cases[] = {
       {"renamed in place, its description and line end byte for byte",
-       "a.txt one\r\nold.txt  two \x04\x01" "data\nz.txt three\r\n", "old.txt", "new.txt", "new.txt",
-       "a.txt one\r\nnew.txt  two \x04\x01" "data\nz.txt three\r\n"},
+       "a.txt one\r\nold.txt  two \x04\x01"
+       "data\nz.txt three\r\n",
+       "old.txt", "new.txt", "new.txt",
+       "a.txt one\r\nnew.txt  two \x04\x01"
+       "data\nz.txt three\r\n"},
       {"the new name's old record goes with the replaced file, before and after",
        "new.txt gone\r\nold.txt kept\r\nNEW.TXT gone too\r\n", "old.txt", "new.txt", "new.txt",
        "new.txt kept\r\n"},
@@ -32,8 +35,8 @@ TEST(RenameRecordTest, TheRecordIsRenamedWhereItStandsAndTheOthersOfBothNamesGo)
        "old.txt", "new.txt", "new.txt", "new.txt first\nx.txt x\n"},
       {"a name that changes only in case", "photo.jpg Lake\r\n", "photo.jpg", "PHOTO.JPG",
        "PHOTO.JPG", "PHOTO.JPG Lake\r\n"},
-      {"a quoted long name without a description gets its blank",
-       "\"old name.txt\"\r\n", "", "", "\"new name.txt\"", "\"new name.txt\" \r\n"},
+      {"a quoted long name without a description gets its blank", "\"old name.txt\"\r\n", "", "",
+       "\"new name.txt\"", "\"new name.txt\" \r\n"},
       {"a byte-order mark before the first line stays", "\xEF\xBB\xBFx.txt gone\r\nold.txt d\r\n",
        "old.txt", "x.txt", "x.txt", "\xEF\xBB\xBFx.txt d\r\n"},
       {"no record of the old name: the new name's goes all the same", "new.txt old\r\nb.txt b\r\n",
@@ -52,7 +55,9 @@ TEST(RenameRecordTest, TheRecordIsRenamedWhereItStandsAndTheOthersOfBothNamesGo)
 }
 
 TEST(ReplaceRecordTest, TheDestinationsOldRecordsGoAndTheCarriedOneComesLast) {
-  const std::string current = "dest.txt old \x04" "data\r\nb.txt b\r\nDEST.TXT old too\r\n";
+  const std::string current =
+      "dest.txt old \x04"
+      "data\r\nb.txt b\r\nDEST.TXT old too\r\n";
   EXPECT_EQ(ReplaceRecord(current, Dos("dest.txt"), "dest.txt", "carried", Encoding::kCp437),
             "b.txt b\r\ndest.txt carried\r\n");
   // A file that came without a description takes the replaced file's away.
@@ -92,12 +97,14 @@ TEST(FindOrphansTest, OnlyNamesAbsentWhateverTheirCase) {
       "\"\" empty name\r\n"
       ". the directory\r\n"
       "\xFF.txt no text\r\n"
-      "GONE.TXT \x04" "data\r\n";
+      "GONE.TXT \x04"
+      "data\r\n";
   const std::vector<std::string> present = {"readme.txt", "README.TXT", "meeting NOTES 2026.txt",
                                             "été.txt"};
   EXPECT_EQ(OrphanNames(current, Encoding::kUtf8, present),
             (std::vector<std::string>{"gone.txt=renamed away", "Old notes.txt=quoted, gone",
-                                      "GONE.TXT=\x04" "data"}));
+                                      "GONE.TXT=\x04"
+                                      "data"}));
   // The same file in code page 437, the names on the host in UTF-8.
   const std::string cp437 = "\x90T\x90.TXT folded\r\ngone.txt x\r\n";
   EXPECT_EQ(OrphanNames(cp437, Encoding::kCp437, present),
@@ -109,7 +116,8 @@ TEST(FindOrphansTest, OnlyNamesAbsentWhateverTheirCase) {
 TEST(FindOrphansTest, PruningTakesEveryRecordOfTheGoneNameAndNoOther) {
   const std::string current = "gone.txt a\r\nkeep.txt b\r\nGone.TXT c\r\n";
   std::vector<DescKey> keys;
-  for (const Orphan& orphan : FindOrphans(current, Encoding::kUtf8, {"keep.txt"}, Encoding::kUtf8)) {
+  for (const Orphan& orphan :
+       FindOrphans(current, Encoding::kUtf8, {"keep.txt"}, Encoding::kUtf8)) {
     keys.push_back(orphan.Key);
   }
   EXPECT_EQ(RemoveDescriptions(current, keys, Encoding::kUtf8), "keep.txt b\r\n");

@@ -26,7 +26,6 @@ class FileMovesTest : public testing::Test, public DosFixture {
   MoveOutcome Move(const std::string& from, const std::string& to, Clash clash = Clash::kReplace) {
     return dos->MoveFile(At(from), At(to), clash);
   }
-
 };
 
 TEST_F(FileMovesTest, ATreeIsCopiedWholeWithWhatItsEntriesHadAndLinksAsLinks) {
