@@ -34,7 +34,7 @@ struct MoveRow {
   // Files afterwards, below the tree: their bytes, or nothing when absent.
   std::map<std::string, std::optional<std::string>> Files;
   std::map<std::string, std::string> Links;  // symbolic links afterwards, and their targets
-  std::string Err;                            // a part of standard error
+  std::string Err;                           // a part of standard error
 };
 
 // WORK's description file: UTF-8 with LF, another program's data on a.txt's line.
@@ -51,15 +51,22 @@ const std::string kDestWithOwnA = "A.TXT Old a\r\n" + kDest;
 const std::string kInner = "inner.txt inside\r\n";
 
 const MoveRow kRows[] = {
-    {"a file into a directory in code page 437 with CR LF", Far::kNone, false,
-     {"--mv", "a.txt", "../DEST"}, 0,
+    {"a file into a directory in code page 437 with CR LF",
+     Far::kNone,
+     false,
+     {"--mv", "a.txt", "../DEST"},
+     0,
      {{"WORK/DESCRIPT.ION", kWorkWithoutA},
       {"DEST/DESCRIPT.ION", kDest + kACarriedTo437},
       {"DEST/a.txt", "a"},
       {"WORK/a.txt", std::nullopt}},
-     {}, ""},
-    {"a directory tree, under a new name", Far::kNone, false,
-     {"--mv", "tree", "../DEST/forest"}, 0,
+     {},
+     ""},
+    {"a directory tree, under a new name",
+     Far::kNone,
+     false,
+     {"--mv", "tree", "../DEST/forest"},
+     0,
      {{"WORK/DESCRIPT.ION",
        "a.txt Caf\xC3\xA9 notes \x04\x01"
        "extra\nlink A link\nkeep.txt Other line\n"},
@@ -67,47 +74,71 @@ const MoveRow kRows[] = {
       {"DEST/forest/DESCRIPT.ION", kInner},
       {"DEST/forest/inner.txt", "inner"},
       {"WORK/tree", std::nullopt}},
-     {}, ""},
-    {"a symbolic link, moved as a link", Far::kNone, false,
-     {"--mv", "link", "../DEST"}, 0,
+     {},
+     ""},
+    {"a symbolic link, moved as a link",
+     Far::kNone,
+     false,
+     {"--mv", "link", "../DEST"},
+     0,
      {{"WORK/DESCRIPT.ION",
        "a.txt Caf\xC3\xA9 notes \x04\x01"
        "extra\ntree A tree\nkeep.txt Other line\n"},
       {"DEST/DESCRIPT.ION", kDest + "link A link\r\n"},
       {"WORK/a.txt", "a"}},
-     {{"DEST/link", "a.txt"}}, ""},
-    {"a file and a tree copied", Far::kNone, false,
-     {"--cp", "a.txt", "tree", "../DEST"}, 0,
+     {{"DEST/link", "a.txt"}},
+     ""},
+    {"a file and a tree copied",
+     Far::kNone,
+     false,
+     {"--cp", "a.txt", "tree", "../DEST"},
+     0,
      {{"WORK/DESCRIPT.ION", kWork},
       {"DEST/DESCRIPT.ION", kDest + kACarriedTo437 + "tree A tree\r\n"},
       {"DEST/tree/DESCRIPT.ION", kInner},
       {"WORK/tree/DESCRIPT.ION", kInner},
       {"DEST/a.txt", "a"},
       {"WORK/a.txt", "a"}},
-     {}, ""},
-    {"a rename within the directory, to a name with a blank", Far::kNone, false,
-     {"--mv", "a.txt", "b c.txt"}, 0,
+     {},
+     ""},
+    {"a rename within the directory, to a name with a blank",
+     Far::kNone,
+     false,
+     {"--mv", "a.txt", "b c.txt"},
+     0,
      {{"WORK/DESCRIPT.ION",
        "\"b c.txt\" Caf\xC3\xA9 notes \x04\x01"
        "extra\ntree A tree\nlink A link\nkeep.txt Other line\n"},
       {"DEST/DESCRIPT.ION", kDest},
       {"WORK/b c.txt", "a"}},
-     {}, ""},
-    {"a clash: the destination and its record are replaced", Far::kNone, true,
-     {"--mv", "a.txt", "../DEST"}, 0,
+     {},
+     ""},
+    {"a clash: the destination and its record are replaced",
+     Far::kNone,
+     true,
+     {"--mv", "a.txt", "../DEST"},
+     0,
      {{"WORK/DESCRIPT.ION", kWorkWithoutA},
       {"DEST/DESCRIPT.ION", kDest + kACarriedTo437},
       {"DEST/a.txt", "a"}},
-     {}, ""},
-    {"a clash with -n: both kept", Far::kNone, true,
-     {"--mv", "-n", "a.txt", "../DEST"}, 0,
+     {},
+     ""},
+    {"a clash with -n: both kept",
+     Far::kNone,
+     true,
+     {"--mv", "-n", "a.txt", "../DEST"},
+     0,
      {{"WORK/DESCRIPT.ION", kWork},
       {"DEST/DESCRIPT.ION", kDestWithOwnA},
       {"DEST/a.txt", "old a"},
       {"WORK/a.txt", "a"}},
-     {}, "is kept (--no-clobber)"},
-    {"a file, a tree and a link across file systems", Far::kWritable, false,
-     {"--mv", "a.txt", "tree", "link", "../FAR"}, 0,
+     {},
+     "is kept (--no-clobber)"},
+    {"a file, a tree and a link across file systems",
+     Far::kWritable,
+     false,
+     {"--mv", "a.txt", "tree", "link", "../FAR"},
+     0,
      {{"WORK/DESCRIPT.ION", "keep.txt Other line\n"},
       {"FAR/DESCRIPT.ION",
        "a.txt Caf\xC3\xA9 notes \x04\x01"
@@ -116,25 +147,42 @@ const MoveRow kRows[] = {
       {"FAR/a.txt", "a"},
       {"WORK/a.txt", std::nullopt},
       {"WORK/tree", std::nullopt}},
-     {{"FAR/link", "a.txt"}}, ""},
-    {"a read-only destination", Far::kReadOnly, false,
-     {"--mv", "a.txt", "tree", "../FAR"}, 1,
+     {{"FAR/link", "a.txt"}},
+     ""},
+    {"a read-only destination",
+     Far::kReadOnly,
+     false,
+     {"--mv", "a.txt", "tree", "../FAR"},
+     1,
      {{"WORK/DESCRIPT.ION", kWork}, {"FAR/DESCRIPT.ION", std::nullopt}, {"WORK/a.txt", "a"}},
-     {}, "it and its description are as they were"},
-    {"a full destination the file does not fit", Far::kFull, false,
-     {"--mv", "big.bin", "../FAR"}, 1,
+     {},
+     "it and its description are as they were"},
+    {"a full destination the file does not fit",
+     Far::kFull,
+     false,
+     {"--mv", "big.bin", "../FAR"},
+     1,
      {{"WORK/DESCRIPT.ION", kWork}, {"FAR/big.bin", std::nullopt}},
-     {}, "No space left on device; it and its description are as they were"},
-    {"a full destination the description does not fit", Far::kFull, false,
-     {"--mv", "../FAR/in/x.txt", "../FAR"}, 1,
+     {},
+     "No space left on device; it and its description are as they were"},
+    {"a full destination the description does not fit",
+     Far::kFull,
+     false,
+     {"--mv", "../FAR/in/x.txt", "../FAR"},
+     1,
      {{"FAR/in/DESCRIPT.ION", "x.txt Inner\n"},
       {"FAR/DESCRIPT.ION", std::nullopt},
       {"FAR/x.txt", "x"}},
-     {}, "its description was not carried"},
-    {"removals: a file, never a directory that is not empty", Far::kNone, false,
-     {"--rm", "a.txt", "tree"}, 1,
+     {},
+     "its description was not carried"},
+    {"removals: a file, never a directory that is not empty",
+     Far::kNone,
+     false,
+     {"--rm", "a.txt", "tree"},
+     1,
      {{"WORK/DESCRIPT.ION", kWorkWithoutA}, {"WORK/tree/DESCRIPT.ION", kInner}},
-     {}, "tree: not removed: a directory that is not empty"},
+     {},
+     "tree: not removed: a directory that is not empty"},
 };
 
 class E2eMoveCommandsTest : public testing::TestWithParam<bool> {
@@ -263,6 +311,83 @@ INSTANTIATE_TEST_SUITE_P(AsRootAndAsNobody, E2eMoveCommandsTest, testing::Bool()
                          [](const testing::TestParamInfo<bool>& info) {
                            return info.param ? "Nobody" : "Root";
                          });
+
+}  // namespace
+}  // namespace notix
+
+namespace notix {
+namespace {
+
+class E2eOrphansTest : public testing::Test {
+ protected:
+  E2eOrphansTest() {
+    tree.Dir("WORK/sub");
+    for (const char* name : {"README.TXT", "readme.txt", "Meeting notes 2026.txt", "kept.txt"}) {
+      tree.File(std::string("WORK/") + name, "x");
+    }
+  }
+
+  ProgramResult Run(const std::vector<std::string>& args) {
+    return RunProgram(NOTIX_BINARY, args, tree.Path("WORK"),
+                      {{"NOTIX_DRIVES", "C=" + tree.Root()}, {"LC_ALL", "C.UTF-8"}});
+  }
+
+  TempTree tree;
+};
+
+TEST_F(E2eOrphansTest, RecordsOfFilesThatAreGoneAreListedThenPrunedAndNoOther) {
+  const std::string kept =
+      "README.TXT the upper twin\r\n"
+      "readme.txt the lower twin\r\n"
+      "\"meeting NOTES 2026.txt\" quoted, another case\r\n"
+      "KEPT.TXT kept\r\n"
+      " a line without a name\r\n";
+  tree.File("WORK/DESCRIPT.ION",
+            "setup.sh renamed away\r\n" + kept + "\"Old notes.txt\" tab\there\r\n");
+  tree.File("WORK/sub/DESCRIPT.ION", "gone.txt x\n");
+  ProgramResult listed = Run({"--orphans"});
+  EXPECT_EQ(listed.ExitCode, 0) << listed.Err;
+  EXPECT_EQ(listed.Out, "setup.sh\trenamed away\nOld notes.txt\ttab\\there\n");
+  listed = Run({"--orphans", "sub", "."});
+  EXPECT_EQ(listed.Out, "sub/gone.txt\tx\n./setup.sh\trenamed away\n./Old notes.txt\ttab\\there\n");
+
+  const ProgramResult pruned = Run({"--prune"});
+  EXPECT_EQ(pruned.ExitCode, 0) << pruned.Err;
+  EXPECT_EQ(pruned.Out, "2 descriptions of files that are gone removed from DESCRIPT.ION\n");
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), kept);
+  EXPECT_EQ(tree.Read("WORK/sub/DESCRIPT.ION"), "gone.txt x\n");
+  EXPECT_EQ(Run({"--orphans"}).Out, "");
+}
+
+TEST_F(E2eOrphansTest, ADescriptionFileAndMalformedCommandsAreRefusedAndNothingChanges) {
+  tree.File("WORK/DESCRIPT.ION", "kept.txt kept\r\n");
+  struct Refusal {
+    std::vector<std::string> Args;
+    int Exit;
+    std::string Err;
+  };
+  const Refusal refusals[] = {
+      {{"--mv", "descript.ion", "sub"}, 1, "a description file is not moved"},
+      {{"--cp", "kept.txt", "sub/Descript.Ion"}, 1, "a description file is not moved"},
+      {{"--rm", "DESCRIPT.ION"}, 1, "a description file is not moved"},
+      {{"--mv", "kept.txt", "README.TXT", "none"}, 1, "none: not a directory"},
+      {{"--mv", "kept.txt"}, 2, "usage: notix --mv"},
+      {{"--rm", "-x", "kept.txt"}, 2, "usage: notix --mv"},
+      {{"--mv", "absent.txt", "sub"}, 1, "absent.txt: not moved: no such file"},
+      {{"--mv", "sub", "sub/inner"}, 1, "sub/inner lies within it"},
+  };
+  for (const Refusal& refusal : refusals) {
+    SCOPED_TRACE(refusal.Args[1]);
+    const ProgramResult result = Run(refusal.Args);
+    EXPECT_EQ(result.ExitCode, refusal.Exit);
+    EXPECT_NE(result.Err.find(refusal.Err), std::string::npos) << result.Err;
+  }
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "kept.txt kept\r\n");
+  EXPECT_EQ(EntriesOf(tree.Path("WORK")),
+            (std::set<std::string>{"DESCRIPT.ION", "Meeting notes 2026.txt", "README.TXT",
+                                   "kept.txt", "readme.txt", "sub"}));
+  EXPECT_EQ(EntriesOf(tree.Path("WORK/sub")), std::set<std::string>{});
+}
 
 }  // namespace
 }  // namespace notix
