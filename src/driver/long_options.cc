@@ -59,6 +59,23 @@ constexpr HelpEntry kDescribeCommands[] = {
     {"--remove FILE...", "remove the descriptions of the FILEs"},
 };
 
+constexpr HelpEntry kMoveCommands[] = {
+    {"--mv FILE... DEST", "move or rename files as mv does, with their descriptions"},
+    {"--cp FILE... DEST", "copy files and trees as cp -a does, with their descriptions"},
+    {"-n, --no-clobber", "with --mv and --cp: keep a DEST that exists"},
+    {"--rm FILE...", "remove files and empty directories with their descriptions"},
+    {"--orphans DIR...",
+     "write the descriptions of files that are gone (in the\n"
+     "current directory when no DIR is given): the path, a tab,\n"
+     "the text, escaped as --get escapes them"},
+    {"--prune DIR...", "remove the descriptions of files that are gone"},
+};
+
+constexpr std::string_view kMoveNote =
+    "  notix --mv IMG_0001.jpg holiday/lake.jpg\n"
+    "  mv, cp and rm used directly leave the descriptions behind; notix --orphans\n"
+    "  lists them and notix --prune removes them.\n";
+
 constexpr std::string_view kDescribeExample =
     "  for f in *.txt; do notix --set \"$f\" \"$(head -n 1 \"$f\")\"; done\n";
 
@@ -132,6 +149,8 @@ std::string HelpText() {
   text += Section("Options", options) + "\n";
   text += Section("One file at a time, without the list", kDescribeCommands);
   text += std::string(kDescribeExample) + "\n";
+  text += Section("Files with their descriptions", kMoveCommands);
+  text += std::string(kMoveNote) + "\n";
   text += Section("Environment", kEnvironment) + "\n";
   text += kManual;
   return text;
