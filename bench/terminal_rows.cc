@@ -137,8 +137,8 @@ int main(int argc, char** argv) {
     }
     typeNext();
   });
-  terminal.SetResizeHook([&](int rows, int) {
-    if (rows >= Terminal::kMinRows) screen.Resize(rows);
+  terminal.SetResizeHook([&](int rows, int cols) {
+    screen.Resize(rows >= Terminal::kMinRows ? rows : screen.Rows(), cols);
   });
   double endCpu = 0;
   double endWall = 0;

@@ -77,11 +77,11 @@ std::vector<std::string> WithoutMarks(std::vector<std::string> records, notix::E
 
 // A merge changes exactly the first record of its file (or adds one at the
 // end), a removal takes exactly that file's records, every other record is
-// read as before, and merging once more changes nothing; in either encoding.
-void CheckMerge(std::string_view bytes) {
+// read as before, and merging once more changes nothing; in each encoding,
+// for a DOS-shaped name and for a long one.
+void CheckMerge(std::string_view bytes, const notix::DescKey& key, const std::string& newName) {
   for (notix::Encoding encoding : Encodings()) {
-    const notix::DescKey key{.Listable = true, .Name = "k.txt"};
-    const std::vector<notix::DescChange> changes = {notix::DescChange{key, "K.txt", "new"}};
+    const std::vector<notix::DescChange> changes = {notix::DescChange{key, newName, "new"}};
     try {
       if (notix::MergeDescriptions(bytes, {}, encoding)) std::abort();
       const std::vector<std::string> before = Records(bytes, encoding);
@@ -96,7 +96,7 @@ void CheckMerge(std::string_view bytes) {
         if (!rewritten) record = std::string(notix::NameOf(record)->Written) + " new";
         rewritten = true;
       }
-      if (!rewritten) expected.push_back("K.txt new");
+      if (!rewritten) expected.push_back(newName + " new");
 
       const std::optional<std::string> merged = notix::MergeDescriptions(bytes, changes, encoding);
       const std::string after = merged ? *merged : std::string(bytes);
@@ -131,6 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (!line.Text.empty()) lines.push_back(line.Text);
   }
   for (notix::Encoding encoding : Encodings()) CheckRecords(lines, encoding);
-  CheckMerge(bytes);
+  CheckMerge(bytes, notix::KeyForName("K.txt", false), "K.txt");
+  CheckMerge(bytes, notix::KeyForName("Long Name.txt", false), "\"Long Name.txt\"");
   return 0;
 }

@@ -1,5 +1,6 @@
-// MatchName on an arbitrary name and pattern (split at the first NUL byte):
-// it always ends, and case never matters.
+// MatchName and MatchLongName on an arbitrary name and pattern (split at the
+// first NUL byte): each always ends, case never matters, and the empty
+// pattern takes every name.
 
 #include <cstddef>
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <string_view>
 
 #include "catalogue/match_name.h"
+#include "codepage/case_folding.h"
 #include "codepage/lower_case.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -18,5 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (matches != notix::MatchName(notix::LowerCaseMap(name), pattern)) std::abort();
   // The empty pattern is *.*, which every name matches.
   if (!notix::MatchName(name, "")) std::abort();
+  if (notix::MatchLongName(name, pattern) !=
+      notix::MatchLongName(notix::FoldedText(name), notix::FoldedText(pattern))) {
+    std::abort();
+  }
+  if (!notix::MatchLongName(name, "") || !notix::MatchLongName(name, "*.*")) std::abort();
   return 0;
 }

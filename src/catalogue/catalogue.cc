@@ -6,7 +6,7 @@
 #include "catalogue/listing_line.h"
 #include "catalogue/match_name.h"
 #include "catalogue/text.h"
-#include "codepage/lower_case.h"
+#include "codepage/case_folding.h"
 #include "codepage/utf8.h"
 #include "dos/host_errors.h"
 
@@ -16,9 +16,8 @@ namespace {
 constexpr uint8_t kFindMask = kAttrDirectory | kAttrArchive;
 constexpr std::size_t kKeyWidth = 12;
 
-// DOS names and the include list reach the catalogue as code page 437
-// text (from the directory search and the command line); the catalogue's
-// text is UTF-8.
+// The include list reaches the catalogue as code page 437 text (from the
+// command line); the catalogue's text is UTF-8.
 std::string TextOfDosText(std::string_view cp437) {
   return DecodeText(cp437, Encoding::kCp437).Text;
 }
@@ -46,6 +45,31 @@ std::u32string NameKey(std::string_view text) {
 
 int CompareKeys(std::string_view a, std::string_view b) { return NameKey(a).compare(NameKey(b)); }
 
+// An item of the include list, ready for either kind of name.
+struct Item {
+  explicit Item(std::string text)
+      : Text(std::move(text)), Parts(Text), FoldedParts(FoldedText(Text)) {}
+  std::string Text;
+  MatchParts Parts;
+  MatchParts FoldedParts;  // for names folded alike
+};
+
+// Whether `item` matches the name `name` of the kind `longName` says;
+// `parts` is the name split as DOS splits it, for a DOS-shaped name.
+bool ItemMatches(const Item& item, std::string_view name, bool longName, const MatchParts& parts) {
+  return longName ? MatchLongName(name, item.Text) : PartsMatch(parts, item.Parts);
+}
+
+// The description file is never a row, in any spelling, whatever its
+// attributes say.
+bool IsDescFileName(std::string_view name) { return CompareFolded(name, "descript.ion") == 0; }
+
+// A name the search decoded with stand-ins for bytes that are no UTF-8.
+bool HasStandIns(const FindRecord& entry) {
+  return entry.Name.find(kStandIn) != std::string::npos &&
+         !DecodeText(entry.HostName, Encoding::kUtf8).Lossless;
+}
+
 // The directory is searched once for every item at once. The items decide
 // by the name alone which entries are looked at any further, so that an
 // entry no item matches costs nothing but the comparison of its name. The
@@ -59,85 +83,138 @@ class Scanner {
 
   // The find error of find first, or kNone (also when no entry matched).
   DosError Scan(const std::string& scanPath, const std::vector<std::string>& items) {
-    for (const std::string& item : items) patterns_.emplace_back(item);
-    const NameFilter matchesAnItem = [this](std::string_view dosName) {
-      return AnyPartsMatch(MatchParts(TextOfDosText(dosName)), patterns_);
-    };
+    for (const std::string& item : items) items_.emplace_back(item);
     FindState state;
     FindRecord entry;
-    DosError err = dos_.FindFirst(scanPath, kFindMask, matchesAnItem, state, entry);
+    DosError err = dos_.FindFirst(scanPath, kFindMask, MayMatch(), state, entry);
     if (err == DosError::kNoMoreFiles) return DosError::kNone;
     if (err != DosError::kNone) return err;
     for (; err == DosError::kNone; err = dos_.FindNext(state, entry)) {
-      FindRecord listed = entry;
-      listed.Name = TextOfDosText(entry.Name);
-      found_.push_back(
-          Found{.Name = MatchParts(listed.Name),
-                .Line = FormatListLine(listed, dos_, settings_),
-                .Kind = IsPlainDirectory(entry.Attr) ? RowKind::kDirectory : RowKind::kFile,
-                .HostName = entry.HostName});
-      // Once more lines than rows may be told apart, the rows overflow
-      // whatever the rest: no entry after them needs looking at.
-      distinctLines_.insert(found_.back().Line);
-      if (distinctLines_.size() > static_cast<std::size_t>(MaxEntries)) break;
+      const bool longName = !IsDosShaped(entry.Name, entry.CaseTwin);
+      const MatchParts parts(longName ? std::string_view() : entry.Name);
+      std::vector<bool> matches;
+      for (const Item& item : items_)
+        matches.push_back(ItemMatches(item, entry.Name, longName, parts));
+      if (std::find(matches.begin(), matches.end(), true) == matches.end()) continue;
+      found_.push_back(Found{.Row = RowOf(entry, longName), .Matches = std::move(matches)});
+      // Once more entries than rows match, the rows overflow whatever the
+      // rest: no entry after them needs looking at.
+      if (found_.size() > static_cast<std::size_t>(MaxEntries)) break;
     }
-    for (const MatchParts& pattern : patterns_) AddRowsOf(pattern);
+    for (std::size_t item = 0; item < items_.size(); ++item) AddRowsOf(item);
     return DosError::kNone;
   }
 
  private:
-  // An entry the search returned: the name as matching takes it, and what
-  // its row is made of.
+  // An entry the search returned: its row, and which items match it.
   struct Found {
-    MatchParts Name;
-    std::string Line;
-    RowKind Kind;
-    std::string HostName;
+    ListEntry Row;
+    std::vector<bool> Matches;
   };
 
-  void AddRowsOf(const MatchParts& pattern) {
+  // Whether any item may match a name, asked before the search has said
+  // whether the name has a case twin: by either rule, whatever its kind,
+  // and the DOS rule on the name and the item folded, so that names
+  // differing only in case get one answer (folding keeps every match
+  // LowerCaseMap makes).
+  NameFilter MayMatch() const {
+    return [this](std::string_view name) {
+      if (IsDescFileName(name)) return false;
+      const MatchParts folded(FoldedText(name));
+      return std::any_of(items_.begin(), items_.end(), [&](const Item& item) {
+        return MatchLongName(name, item.Text) || PartsMatch(folded, item.FoldedParts);
+      });
+    };
+  }
+
+  ListEntry RowOf(const FindRecord& entry, bool longName) {
+    ListEntry row;
+    row.IsDir = IsPlainDirectory(entry.Attr);
+    row.Name = ShownName(entry.Name, row.IsDir, longName);
+    row.Fields = FormatListingFields(entry, dos_, settings_);
+    row.Line = ListingLine(NameColumns(row.Name), row.Fields);
+    row.HostName = entry.HostName;
+    row.LongName = longName;
+    row.Key = HasStandIns(entry) ? DescKey{} : KeyForName(entry.Name, entry.CaseTwin);
+    return row;
+  }
+
+  void AddRowsOf(std::size_t item) {
     for (const Found& entry : found_) {
-      if (!PartsMatch(entry.Name, pattern)) continue;
-      if (!listed_.insert(entry.Line).second) continue;  // an entry several items match
-      rows_.Add(entry.Line, entry.Kind, entry.HostName);
+      if (!entry.Matches[item]) continue;
+      // An entry several items match is listed once.
+      if (!listed_.insert(entry.Row.HostName).second) continue;
+      rows_.Add(entry.Row);
     }
   }
 
   Dos& dos_;
   DateTimeSettings& settings_;
   EntryTable& rows_;
-  std::vector<MatchParts> patterns_;
+  std::vector<Item> items_;
   std::vector<Found> found_;
-  std::unordered_set<std::string> distinctLines_;
   std::unordered_set<std::string> listed_;
 };
 
-void SortRows(EntryTable& rows) {
-  auto& refs = rows.References();
-  std::sort(refs.begin(), refs.end(), [](const auto& x, const auto& y) { return RowLess(*x, *y); });
+// Whether the long row `x` comes before the long row `y`: by the whole name,
+// and names that show alike (stand-ins for different bytes) by their bytes.
+bool LongRowLess(const ListEntry& x, const ListEntry& y) {
+  if (const int order = CompareNames(x.Name, y.Name)) return order < 0;
+  return x.HostName < y.HostName;
 }
 
-// A record belongs to the row of its whole name: a long or quoted name
-// another program wrote is no row's, even where its first 12 characters are.
-void AttachDescriptions(const DescTable& descs, EntryTable& rows) {
-  for (int pos = 1; pos <= descs.Count(); ++pos) {
-    if (!descs[pos].Listable) continue;
-    if (std::optional<int> found = FindRow(rows, descs[pos].Name)) {
-      ListEntry& row = rows[*found];
-      row.Line = Cut(row.Line + descs[pos].Desc, kLineMax);
-      if (!descs[pos].Lossless || !descs[pos].Whole) row.Editable = false;
-    }
-  }
-  for (int i = 1; i <= rows.Count(); ++i) {
-    rows[i].StartDesc = SubText(rows[i].Line, kDescColumn, kDescMax);
+using RowRefs = std::vector<std::unique_ptr<ListEntry>>;
+
+// The rows of one group (directories or files) in order, appended to `out`.
+void AppendSorted(RowRefs group, RowRefs& out) {
+  const auto firstLong = std::stable_partition(group.begin(), group.end(),
+                                               [](const auto& row) { return !row->LongName; });
+  const auto dosLess = [](const auto& x, const auto& y) { return RowLess(*x, *y); };
+  const auto longLess = [](const auto& x, const auto& y) { return LongRowLess(*x, *y); };
+  std::sort(group.begin(), firstLong, dosLess);
+  std::sort(firstLong, group.end(), longLess);
+  // The merge compares only the front row of each run; a long name that
+  // compares equal goes after the DOS-shaped one.
+  auto dos = group.begin();
+  auto lng = firstLong;
+  while (dos != firstLong || lng != group.end()) {
+    const bool takeLong =
+        dos == firstLong || (lng != group.end() && CompareNames((*lng)->Name, (*dos)->Name) < 0);
+    out.push_back(std::move(takeLong ? *lng++ : *dos++));
   }
 }
 
-// A row whose name the description file's encoding cannot hold could get
-// no record of its own: the description typed would be lost.
+// A row whose name the description file's encoding cannot hold, or that a
+// record cannot hold at all, could get no record of its own: the
+// description typed would be lost.
 void KeepUnnamableRowsAsTheyAre(EntryTable& rows, Encoding fileEncoding, Encoding hostEncoding) {
   for (int i = 1; i <= rows.Count(); ++i) {
     if (!NewRecordName(rows[i], fileEncoding, hostEncoding)) rows[i].Editable = false;
+  }
+}
+
+// Each record goes to the row of its file: found through the index, so that
+// matching every record costs no more than reading them.
+void AttachDescriptions(const DescTable& descs, EntryTable& rows) {
+  const RowIndex index(rows);
+  // Each row's descriptions whole, one after another, as a wider list may
+  // show them.
+  std::vector<std::string> whole(static_cast<std::size_t>(rows.Count()));
+  for (int pos = 1; pos <= descs.Count(); ++pos) {
+    const DescRecord& record = descs[pos];
+    // A name shown with stand-ins is no name a file has.
+    if (!record.Lossless && record.WrittenName.find(kStandIn) != std::string::npos) continue;
+    if (std::optional<int> found = index.Find(record.WrittenName, record.Quoted)) {
+      ListEntry& row = rows[*found];
+      row.Line = Cut(row.Line + record.Desc, kLineMax);
+      whole[*found - 1] += record.Whole ? record.Desc : record.LongDesc;
+      if (!record.Lossless || !record.Whole) row.Editable = false;
+    }
+  }
+  for (int i = 1; i <= rows.Count(); ++i) {
+    ListEntry& row = rows[i];
+    row.StartDesc = SubText(row.Line, kDescColumn, kDescMax);
+    if (whole[i - 1] != SubText(row.Line, kDescColumn, kLineMax)) row.LongDesc = whole[i - 1];
   }
 }
 
@@ -162,29 +239,28 @@ bool RowLess(const ListEntry& x, const ListEntry& y) {
   return CompareKeys(x.Line, y.Line) < 0;
 }
 
-std::optional<int> FindRow(const EntryTable& rows, std::string_view name) {
-  const std::u32string key = NameKey(name);
-  const auto compare = [&key](const ListEntry& row) { return NameKey(row.Line).compare(key); };
-  int count = rows.Count();
-  int lo = 1;
-  while (lo <= count && rows[lo].IsDir) ++lo;
-  int hi = count;
-  if (lo <= hi) {
-    do {
-      int mid = (lo + hi) / 2;
-      if (compare(rows[mid]) < 0) {
-        lo = mid;
-      } else {
-        hi = mid;
-      }
-    } while (hi - lo >= 2);
-    if (compare(rows[lo]) == 0) return lo;
-    if (compare(rows[hi]) == 0) return hi;
+void SortRows(EntryTable& rows) {
+  RowRefs dirs;
+  RowRefs files;
+  for (auto& row : rows.References()) (row->IsDir ? dirs : files).push_back(std::move(row));
+  RowRefs sorted;
+  sorted.reserve(dirs.size() + files.size());
+  AppendSorted(std::move(dirs), sorted);
+  AppendSorted(std::move(files), sorted);
+  rows.References() = std::move(sorted);
+}
+
+RowIndex::RowIndex(const EntryTable& rows) {
+  for (int i = 1; i <= rows.Count(); ++i) {
+    if (rows[i].Key.Rule != KeyRule::kNone) rows_.emplace(rows[i].Key, i);
   }
-  // Directory rows show their names as DOS spells them: compare in lower case.
-  for (int i = 1; i <= count; ++i) {
-    if (NameKey(LowerCaseMap(Cut(rows[i].Line, kKeyWidth))) == key) return i;
-    if (!rows[i].IsDir) break;
+}
+
+std::optional<int> RowIndex::Find(std::string_view written, bool quoted) const {
+  for (KeyRule rule : kRecordRules) {
+    const std::optional<DescKey> key = RecordKey(written, quoted, rule);
+    if (!key) continue;
+    if (const auto found = rows_.find(*key); found != rows_.end()) return found->second;
   }
   return std::nullopt;
 }
@@ -203,6 +279,7 @@ void BuildCatalogue(Dos& dos, const std::string& scanPath, const std::string& pa
     if (err == DosError::kFileNotFound) throw RunEnding(EndCode::kNoListWindow, std::move(where));
     throw RunEnding::HostFailure(err, std::move(where));
   }
+  catalogue.HiddenCount = dos.HeldEntriesHidden();
   if (catalogue.Rows.Count() == 0) EndRun(EndCode::kNoFiles);
   SortRows(catalogue.Rows);
   catalogue.DescEncoding =

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "catalogue/desc_file.h"
 #include "catalogue/records.h"
@@ -23,12 +24,17 @@ struct Catalogue {
   EncodingChoice ChoiceOfEncoding;
   // The description file's encoding, as the build decided it.
   Encoding DescEncoding = Encoding::kCp437;
+  // The entries an item matched that are not listed for being hidden or
+  // system entries (names beginning with a dot among them); the
+  // description file, never listed, is not counted.
+  std::size_t HiddenCount = 0;
 };
 
 // Lists the entries of `scanPath` that the items of `patternList` match, as
 // if each item searched the directory on its own (the search is made once),
 // sorts the rows, reads the description file `descFile` and appends each known
-// description to its row.
+// description to its row. Every entry is listed but the hidden and system
+// ones and the description file itself, in any spelling.
 // Returns only with at least one row; otherwise ends the run (3, 18, 199,
 // or the find error of the first item).
 void BuildCatalogue(Dos& dos, const std::string& scanPath, const std::string& patternList,
@@ -38,12 +44,27 @@ void BuildCatalogue(Dos& dos, const std::string& scanPath, const std::string& pa
 // blank, "+" and ";".
 std::vector<std::string> SplitPatternList(std::string_view patternList);
 
-// The 1-based position of the row named `name`, if any. File rows are
-// found by bisection, directory rows (shown as DOS spells them) by a scan
-// that ignores case.
-std::optional<int> FindRow(const EntryTable& rows, std::string_view name);
+// The rows by the keys their records are found under (DescKey), so that
+// each record finds its row at once.
+class RowIndex {
+ public:
+  explicit RowIndex(const EntryTable& rows);
+  // The 1-based position of the row a record whose name is `written` (as
+  // RecordKey takes it) belongs to, if any.
+  std::optional<int> Find(std::string_view written, bool quoted = false) const;
 
-// Directories before files, each group by the 12 name columns, unsigned.
+ private:
+  std::unordered_map<DescKey, int, DescKeyHash> rows_;
+};
+
+// The order of DOS-shaped rows: directories before files, each group by the
+// 12 name columns, unsigned.
 bool RowLess(const ListEntry& x, const ListEntry& y);
+
+// Sorts the rows: directories first, then files. Within each, DOS-shaped
+// names keep their order (RowLess) and long names sort by their whole name
+// (CompareNames, then their bytes); the two runs are merged by CompareNames
+// of the names as the list shows them.
+void SortRows(EntryTable& rows);
 
 }  // namespace notix

@@ -78,8 +78,8 @@ std::vector<DescChange> ChangedDescriptions(const EntryTable& rows, Encoding fil
 
 // The name a new record of `row` gives its file, as written in a file in
 // `fileEncoding`: the host's spelling (in `hostEncoding`), in quotes where
-// a row could not have it. Nothing when the file's encoding cannot hold
-// that spelling.
+// NeedsQuotes says. Nothing when the file's encoding cannot hold that
+// spelling, or a record could not name the file (NewRecordReadsBack).
 std::optional<std::string> NewRecordName(const ListEntry& row, Encoding fileEncoding,
                                          Encoding hostEncoding);
 

@@ -12,8 +12,9 @@ namespace {
 constexpr uint8_t kArchiveOnly = kAttrArchive;
 constexpr uint8_t kHiddenArchive = kAttrHidden | kAttrArchive;
 
-// A name as written that a row could have: at most 12 columns and not in
-// the double quotes that other programs put around long names.
+// A name as written that a DOS program could have written: at most 12
+// columns and not in the double quotes that other programs put around long
+// names.
 bool IsListableName(std::string_view name) {
   return Columns(name) <= kNameMax && (name.empty() || name.front() != '"');
 }
@@ -91,19 +92,29 @@ Encoding EncodingOf(std::string_view bytes, const EncodingChoice& choice) {
 }
 
 void ParseDescLine(std::string_view text, int pos, DescTable& table, bool lossless) {
+  // Name holds the name as DOS programs read it, up to the first blank; the
+  // description starts after the name as written, whose double quotes (as
+  // other programs write long names) may hold blanks of their own.
   const std::size_t blank = text.find(' ');
-  std::string name;
+  const std::optional<WrittenName> written =
+      blank == std::string_view::npos ? std::nullopt : NameOf(text);
+  std::string name =
+      blank == std::string_view::npos ? "" : Cut(LowerCaseMap(text.substr(0, blank)), kNameMax);
   std::string_view whole = text;
-  bool listable = true;
-  if (blank != std::string_view::npos) {
-    const std::string_view written = text.substr(0, blank);
-    name = Cut(LowerCaseMap(written), kNameMax);
-    listable = IsListableName(written);
-    whole = text.substr(blank + 1);
+  if (written) {
+    whole = text.substr(written->DescStart);
+  } else if (blank == 0) {
+    whole = text.substr(1);
   }
-  DescRecord& record = table.AddAt(pos, std::move(name), Cut(whole, kDescMax), listable);
+  DescRecord& record = table.AddAt(pos, std::move(name), Cut(whole, kDescMax),
+                                   !written || IsListableName(written->Written));
+  if (written) {
+    record.WrittenName = std::string(written->Name);
+    record.Quoted = written->Quoted;
+  }
   record.Lossless = lossless;
   record.Whole = Columns(whole) <= kDescMax;
+  if (!record.Whole) record.LongDesc = std::string(whole);
 }
 
 Encoding ReadDescFile(Dos& dos, const HeldFile& descFile, DescTable& table,

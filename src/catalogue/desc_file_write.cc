@@ -16,20 +16,12 @@ constexpr uint8_t kHiddenArchive = kAttrHidden | kAttrArchive;
 // replacing it; the change is made again on what it wrote, a few times.
 constexpr int kSaveAttempts = 5;
 
-// A row's name as the list shows it, without the blanks that fill it to 12.
-std::string RowName(const ListEntry& row) {
-  std::string name = Cut(row.Line, kNameMax);
-  while (!name.empty() && static_cast<unsigned char>(name.back()) <= ' ') name.pop_back();
-  return name;
-}
-
 std::string RowDesc(const ListEntry& row) { return SubText(row.Line, kDescColumn, kDescMax); }
 
 // The row's name as the host spells it, in the host's encoding.
 std::string HostName(const ListEntry& row, Encoding hostEncoding) {
   if (!row.HostName.empty()) return row.HostName;
-  const std::string name = RowName(row);
-  return EncodeText(name, hostEncoding).value_or(name);
+  return EncodeText(row.Name, hostEncoding).value_or(row.Name);
 }
 
 // `bytes` in `to`: the very bytes when `from` is the same encoding.
@@ -42,13 +34,15 @@ std::optional<std::string> Transcode(const std::string& bytes, Encoding from, En
 
 std::optional<std::string> NewRecordName(const ListEntry& row, Encoding fileEncoding,
                                          Encoding hostEncoding) {
+  if (row.Key.Rule == KeyRule::kNone) return std::nullopt;
   const std::string hostName = HostName(row, hostEncoding);
   // A new record names the file as the host spells it: its very bytes when
   // the file and the host agree on the encoding.
   const std::optional<std::string> nameBytes = Transcode(hostName, hostEncoding, fileEncoding);
   if (!nameBytes) return std::nullopt;
-  return NameForNewRecord(*nameBytes,
-                          KeyForName(RowName(row), hostName, hostEncoding, fileEncoding));
+  std::string written = NameForNewRecord(*nameBytes, DecodeText(hostName, hostEncoding).Text);
+  if (!NewRecordReadsBack(written, row.Key, fileEncoding)) return std::nullopt;
+  return written;
 }
 
 std::vector<DescChange> ChangedDescriptions(const EntryTable& rows, Encoding fileEncoding,
@@ -61,9 +55,7 @@ std::vector<DescChange> ChangedDescriptions(const EntryTable& rows, Encoding fil
     std::optional<std::string> desc = EncodeText(RowDesc(row), fileEncoding);
     // The list edits no row whose name or text the file cannot hold.
     if (!newName || !desc) continue;
-    changes.push_back(DescChange{
-        KeyForName(RowName(row), HostName(row, hostEncoding), hostEncoding, fileEncoding),
-        std::move(*newName), std::move(*desc)});
+    changes.push_back(DescChange{row.Key, std::move(*newName), std::move(*desc)});
   }
   return changes;
 }

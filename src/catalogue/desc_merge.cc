@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "catalogue/desc_lines.h"
 #include "catalogue/records.h"
-#include "catalogue/text.h"
-#include "codepage/lower_case.h"
 #include "ending/run_ending.h"
 
 namespace notix {
@@ -44,20 +44,41 @@ std::vector<std::size_t> RecordLines(const FileLines& file,
   return records;
 }
 
+// The keys the record in `text` answers to, one per rule it may be found
+// under; none for a line that names no file, or whose name is no text in
+// `encoding`.
+std::vector<DescKey> KeysOfRecord(std::string_view text, Encoding encoding) {
+  std::vector<DescKey> keys;
+  const std::optional<WrittenName> written = NameOf(text);
+  if (!written) return keys;
+  const DecodedText name = DecodeText(written->Name, encoding);
+  if (!name.Lossless) return keys;
+  for (KeyRule rule : kRecordRules) {
+    if (std::optional<DescKey> key = RecordKey(name.Text, written->Quoted, rule)) {
+      keys.push_back(std::move(*key));
+    }
+  }
+  return keys;
+}
+
 // The line of the first record of each change's file, and the change it
-// gets; changes that no record belongs to are left out.
+// gets; changes that no record belongs to are left out. Each record is
+// looked up by its keys, so that the cost grows with the records and the
+// changes, never with their product.
 std::map<std::size_t, std::size_t> FirstRecords(std::string_view current, const FileLines& file,
                                                 const std::vector<std::size_t>& records,
                                                 const std::vector<DescChange>& changes,
                                                 Encoding encoding) {
+  std::unordered_map<DescKey, std::size_t, DescKeyHash> waiting;  // key -> change
+  for (std::size_t c = changes.size(); c-- > 0;) waiting[changes[c].Key] = c;
   std::map<std::size_t, std::size_t> rewrites;  // line -> change
-  std::vector<bool> found(changes.size(), false);
   for (std::size_t line : records) {
-    const std::string_view text = LineText(current, file.Lines[line]);
-    for (std::size_t c = 0; c < changes.size(); ++c) {
-      if (found[c] || !RecordMatches(text, changes[c].Key, encoding)) continue;
-      found[c] = true;
-      rewrites.emplace(line, c);
+    if (waiting.empty()) break;
+    for (const DescKey& key : KeysOfRecord(LineText(current, file.Lines[line]), encoding)) {
+      const auto found = waiting.find(key);
+      if (found == waiting.end()) continue;
+      rewrites.emplace(line, found->second);
+      waiting.erase(found);
       break;
     }
   }
@@ -88,34 +109,13 @@ std::optional<WrittenName> NameOf(std::string_view text) {
                      .DescStart = blank + 1};
 }
 
-DescKey KeyForName(std::string_view name, std::string_view hostBytes, Encoding hostEncoding,
-                   Encoding fileEncoding) {
-  const bool listable =
-      Columns(name) <= kNameMax && name.find(' ') == std::string_view::npos && !name.empty();
-  if (listable) return DescKey{true, LowerCaseMap(name)};
-  if (hostEncoding == fileEncoding) return KeyForBytes(hostBytes);
-  // A spelling the file cannot hold is in no record: its own bytes find none.
-  return KeyForBytes(EncodeText(DecodeText(hostBytes, hostEncoding).Text, fileEncoding)
-                         .value_or(std::string(hostBytes)));
-}
-
-DescKey KeyForBytes(std::string_view nameBytes) {
-  return DescKey{false, AsciiLowerCase(nameBytes)};
-}
-
 bool RecordMatches(std::string_view text, const DescKey& key, Encoding encoding) {
-  const std::optional<WrittenName> written = NameOf(text);
-  if (!written) return false;
-  if (key.Listable) {
-    if (written->Quoted || written->Name.starts_with('"')) return false;
-    const DecodedText name = DecodeText(written->Name, encoding);
-    return name.Lossless && Columns(name.Text) <= kNameMax && LowerCaseMap(name.Text) == key.Name;
-  }
-  return AsciiLowerCase(written->Name) == key.Name;
+  const std::vector<DescKey> keys = KeysOfRecord(text, encoding);
+  return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
-std::string NameForNewRecord(std::string_view nameBytes, const DescKey& key) {
-  if (key.Listable) return std::string(nameBytes);
+std::string NameForNewRecord(std::string_view nameBytes, std::string_view nameText) {
+  if (!NeedsQuotes(nameText)) return std::string(nameBytes);
   return "\"" + std::string(nameBytes) + "\"";
 }
 
@@ -184,6 +184,7 @@ std::optional<std::string> RemoveDescriptions(std::string_view current,
                                               const std::vector<DescKey>& keys, Encoding encoding) {
   const FileLines file = SplitLines(current, encoding);
   const std::vector<std::size_t> records = RecordLines(file, RecordLimit::kNone);
+  const std::unordered_set<DescKey, DescKeyHash> wanted(keys.begin(), keys.end());
   // Where the output stands when a line is left out: a line-end character
   // that follows must not join the line before, as a second character of a
   // one-character line end, or as the end of a byte-order mark left alone.
@@ -196,9 +197,9 @@ std::optional<std::string> RemoveDescriptions(std::string_view current,
     const LineSpan& line = file.Lines[index];
     const std::string_view text = LineText(current, line);
     const bool isRecord = std::binary_search(records.begin(), records.end(), index);
-    const bool matches = isRecord && std::any_of(keys.begin(), keys.end(), [&](const DescKey& key) {
-                           return RecordMatches(text, key, encoding);
-                         });
+    const bool matches =
+        isRecord && std::ranges::any_of(KeysOfRecord(text, encoding),
+                                        [&](const DescKey& key) { return wanted.contains(key); });
     if (!matches) {
       if (ending == Ending::kAfterMark && line.Start == line.TextEnd) {
         out += file.LfOnly ? "\n\n" : "\r\n";

@@ -5,13 +5,14 @@
 // replaces the file around them.
 //
 // A record names its file bare, or in the double quotes other programs put
-// around long names.
+// around long names; which records are a file's, name_rules.h says.
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "catalogue/name_rules.h"
 #include "codepage/encoding.h"
 
 namespace notix {
@@ -27,31 +28,12 @@ struct WrittenName {
 // blank first).
 std::optional<WrittenName> NameOf(std::string_view text);
 
-// Which records belong to a file. A name a row could have (at most 12
-// columns, no blank) is matched as the list matches it: bare records whose
-// name, decoded, is the same in lower case (LowerCaseMap). Any other name
-// is matched in its own bytes, ASCII letters in either case: quoted
-// records, and bare ones that spell it whole.
-struct DescKey {
-  bool Listable = true;
-  std::string Name;  // listable: UTF-8 in lower case; else the bytes in the file's encoding
-};
-
-// The key for a file named `name` (UTF-8, as the list shows it) whose host
-// spelling is `hostBytes` in `hostEncoding`, for a file in `fileEncoding`.
-DescKey KeyForName(std::string_view name, std::string_view hostBytes, Encoding hostEncoding,
-                   Encoding fileEncoding);
-
-// The key for a name found by its own bytes (in the file's encoding), as
-// any name a row could not have is.
-DescKey KeyForBytes(std::string_view nameBytes);
-
 // Whether the record in `text` belongs to `key`.
 bool RecordMatches(std::string_view text, const DescKey& key, Encoding encoding);
 
-// The name as a new record of `key`'s file writes it: in quotes when a row
-// could not have it.
-std::string NameForNewRecord(std::string_view nameBytes, const DescKey& key);
+// The name as a new record writes it, given its bytes in the file's
+// encoding and its text: in quotes where NeedsQuotes says.
+std::string NameForNewRecord(std::string_view nameBytes, std::string_view nameText);
 
 // Whether `text` holds a byte that would end a record's line (CR, LF,
 // Ctrl-Z) or cut its text (NUL): no name or description may hold one.
@@ -60,8 +42,8 @@ bool BreaksRecordLine(std::string_view text);
 // Whether a new record that names its file `written` (as NameForNewRecord
 // gives it) is read back as `key`'s file. A name holding a line end would
 // start a record of its own, and a double quote in a quoted name would end
-// the name early: such a name gets no record. The list never has a row
-// with one (the directory search leaves such names out).
+// the name early: such a name gets no record, and the list keeps its row
+// as it is.
 bool NewRecordReadsBack(std::string_view written, const DescKey& key, Encoding encoding);
 
 // A description to write for one file.

@@ -1,6 +1,6 @@
 #include "catalogue/desc_moves.h"
 
-#include <set>
+#include <unordered_set>
 
 #include "catalogue/desc_lines.h"
 #include "codepage/case_folding.h"
@@ -23,17 +23,6 @@ std::string_view DescriptionBytes(std::string_view current, const LineSpan& line
   const std::size_t start = NameOf(LineText(current, line))->DescStart;
   return whole.substr(std::min(start, whole.size()));
 }
-
-// Names that differ only in case are one.
-struct FoldedLess {
-  bool operator()(const std::string& a, const std::string& b) const {
-    return CompareFolded(a, b) < 0;
-  }
-};
-
-// The key that finds a record spelled `nameBytes`, and no record a file of
-// another name (whatever its case) has.
-DescKey OrphanKey(std::string_view nameBytes) { return KeyForBytes(nameBytes); }
 
 }  // namespace
 
@@ -83,9 +72,11 @@ std::optional<std::string> RenameRecord(std::string_view current, const DescKey&
 
 std::vector<Orphan> FindOrphans(std::string_view current, Encoding fileEncoding,
                                 const std::vector<std::string>& hostNames, Encoding hostEncoding) {
-  const std::set<std::string> exact(hostNames.begin(), hostNames.end());
-  std::set<std::string, FoldedLess> folded{".", ".."};
-  for (const std::string& name : hostNames) folded.insert(DecodeText(name, hostEncoding).Text);
+  const std::unordered_set<std::string> exact(hostNames.begin(), hostNames.end());
+  std::unordered_set<std::string> folded{".", ".."};
+  for (const std::string& name : hostNames) {
+    folded.insert(FoldedText(DecodeText(name, hostEncoding).Text));
+  }
   std::vector<Orphan> orphans;
   const FileLines file = SplitLines(current, fileEncoding);
   for (const LineSpan& line : file.Lines) {
@@ -94,10 +85,11 @@ std::vector<Orphan> FindOrphans(std::string_view current, Encoding fileEncoding,
     const std::string nameBytes(written->Name);
     if (fileEncoding == hostEncoding && exact.contains(nameBytes)) continue;
     const DecodedText name = DecodeText(nameBytes, fileEncoding);
-    if (!name.Lossless || folded.contains(name.Text)) continue;
+    if (!name.Lossless || folded.contains(FoldedText(name.Text))) continue;
     const std::string_view desc = DescriptionBytes(current, line);
-    orphans.push_back(
-        Orphan{nameBytes, std::string(desc.substr(0, desc.find('\0'))), OrphanKey(nameBytes)});
+    // Found by its exact spelling: no record a file of another name has.
+    orphans.push_back(Orphan{nameBytes, std::string(desc.substr(0, desc.find('\0'))),
+                             DescKey{KeyRule::kExact, name.Text}});
   }
   return orphans;
 }

@@ -39,7 +39,18 @@ std::string SizeText(uint64_t size) {
   return std::to_string(scaled) + 'E';
 }
 
-std::string FormatListLine(const FindRecord& entry, Dos& dos, DateTimeSettings& settings) {
+std::string ShownName(std::string_view name, bool isDir, bool longName) {
+  if (isDir || longName) return std::string(name);
+  return LowerCaseMap(name);
+}
+
+std::string NameColumns(std::string_view shown, std::size_t width) {
+  if (Columns(shown) <= width) return PadRight(shown, width);
+  // A wide character that would cross into the mark's cell leaves a blank.
+  return PadRight(Cut(shown, width - 1), width - 1) + std::string(kNameCutMark);
+}
+
+ListingFields FormatListingFields(const FindRecord& entry, Dos& dos, DateTimeSettings& settings) {
   Stamp stamp = Unpack(entry.PackedTimeDate);
   std::string time =
       Cut(RenderTime(settings.TimeMask, SecondsOfDay(stamp.Hour, stamp.Minute, stamp.Second),
@@ -47,18 +58,21 @@ std::string FormatListLine(const FindRecord& entry, Dos& dos, DateTimeSettings& 
           10);
   // A 12-hour a.m. time ends in a blank, a p.m. time in "p".
   if (!time.empty() && time.back() == 'a') time.back() = ' ';
-
-  std::string line;
-  line.reserve(kListingWidth);
-  if (IsPlainDirectory(entry.Attr)) {
-    line = PadRight(entry.Name, 12) + "<DIR>    ";
-  } else {
-    line = PadRight(LowerCaseMap(entry.Name), 12) + RightAlign(SizeText(entry.Size), 9);
-  }
   std::string dateMask = BuildDateMask(dos, settings);
-  line += RightAlign(
-      RenderDate(dateMask, stamp.Day, stamp.Month, stamp.Year, settings.DateSeparator), 10);
-  line += RightAlign(time, 7);
+  return ListingFields{
+      .Size = IsPlainDirectory(entry.Attr) ? "<DIR>    " : RightAlign(SizeText(entry.Size), 9),
+      .Date = RightAlign(
+          RenderDate(dateMask, stamp.Day, stamp.Month, stamp.Year, settings.DateSeparator), 10),
+      .Time = RightAlign(time, 7)};
+}
+
+std::string ListingLine(std::string_view nameColumns, const ListingFields& fields) {
+  std::string line;
+  line.reserve(nameColumns.size() + kListingWidth);
+  line.append(nameColumns);
+  line += fields.Size;
+  line += fields.Date;
+  line += fields.Time;
   line += ' ';
   return line;
 }

@@ -1,11 +1,14 @@
 #pragma once
 // The listing line of one directory entry, in UTF-8: name (columns 1-12),
 // size or "<DIR>    " (13-21), date (22-31), time (32-38) and a blank (39),
-// so that the description starts in column 40.
+// so that the description starts in column 40. Its fields are kept apart
+// too, for a list laid out for another width.
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
+#include "catalogue/records.h"
 #include "datetime/country.h"
 #include "dos/dos.h"
 
@@ -21,7 +24,25 @@ inline bool IsPlainDirectory(uint8_t attr) { return attr == kAttrDirectory; }
 // above that a whole number of K, M, G or T (powers of 1024, rounded up).
 std::string SizeText(uint64_t size);
 
-// The listing line of `entry`, whose Name the caller has made UTF-8.
-std::string FormatListLine(const FindRecord& entry, Dos& dos, DateTimeSettings& settings);
+inline constexpr std::size_t kNameColumns = 12;
+// What the name columns show in their last cell when a long name does not
+// fit them: one mark for every row, which code page 437 holds (an ASCII
+// stand-in, ">", where the terminal is not UTF-8).
+inline constexpr std::string_view kNameCutMark = "\u00BB";  // »
+
+// The name as the list shows it: a DOS-shaped file's in lower case, any
+// other name as it is.
+std::string ShownName(std::string_view name, bool isDir, bool longName);
+
+// `width` name columns for `shown`: the name and blanks after it; a name
+// longer than the columns, as much of it as fills all but the last and
+// kNameCutMark there.
+std::string NameColumns(std::string_view shown, std::size_t width = kNameColumns);
+
+// The size or "<DIR>    ", the date and the time of `entry`.
+ListingFields FormatListingFields(const FindRecord& entry, Dos& dos, DateTimeSettings& settings);
+
+// A listing line: the name columns, the fields and a blank.
+std::string ListingLine(std::string_view nameColumns, const ListingFields& fields);
 
 }  // namespace notix

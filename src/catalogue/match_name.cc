@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "codepage/case_folding.h"
 #include "codepage/lower_case.h"
 #include "codepage/utf8.h"
 
@@ -146,6 +147,18 @@ bool AnyPartsMatch(const MatchParts& name, std::span<const MatchParts> patterns)
 
 bool MatchName(std::string_view name, std::string_view pattern) {
   return PartsMatch(MatchParts(name), MatchParts(pattern));
+}
+
+bool MatchLongName(std::string_view name, std::string_view pattern) {
+  if (pattern.empty()) pattern = "*.*";
+  const std::size_t patternDot = pattern.rfind('.');
+  if (patternDot == std::string_view::npos) return MatchesFolded(name, pattern);
+  const std::size_t nameDot = name.rfind('.');
+  const std::string_view base = name.substr(0, nameDot);
+  const std::string_view extension =
+      nameDot == std::string_view::npos ? std::string_view() : name.substr(nameDot + 1);
+  return MatchesFolded(base, pattern.substr(0, patternDot)) &&
+         MatchesFolded(extension, pattern.substr(patternDot + 1));
 }
 
 }  // namespace notix

@@ -1,9 +1,10 @@
 #pragma once
 // Whether a directory entry's name matches one item of the include list.
-// Name and pattern (UTF-8) split into an 8-character base and a 3-character
-// extension like DOS names; case never matters (LowerCaseMap); "?" is one
-// optional character; "*" goes on at the first occurrence of the text after
-// it, so *ED.TXT selects NOTED.TXT.
+// A DOS-shaped name (name_rules.h) is matched as DOS matched: name and
+// pattern (UTF-8) split into an 8-character base and a 3-character
+// extension; case never matters (LowerCaseMap); "?" is one optional
+// character; "*" goes on at the first occurrence of the text after it, so
+// *ED.TXT selects NOTED.TXT. A long name is matched whole (MatchLongName).
 
 #include <cstdint>
 #include <span>
@@ -12,6 +13,15 @@
 namespace notix {
 
 bool MatchName(std::string_view name, std::string_view pattern);
+
+// Whether the long name `name` matches `pattern`: "*" is any run of
+// characters, dots included, "?" exactly one character, and case never
+// matters (MatchesFolded). The last dot of each starts its extension: a
+// pattern with a dot matches the name's base (all before its last dot, the
+// whole name when it has none) and its extension (all after it, nothing
+// when it has none) apart, so that *.* takes every name and *.conf takes
+// ld.so.conf; a pattern without a dot matches the whole name.
+bool MatchLongName(std::string_view name, std::string_view pattern);
 
 // A name or a pattern as matching takes it: lower-cased, its base (at most
 // 8 characters before the first dot) and its extension (at most 3 after

@@ -3,6 +3,7 @@
 #include <cassert>
 
 #include "catalogue/text.h"
+#include "codepage/lower_case.h"
 #include "ending/run_ending.h"
 
 namespace notix {
@@ -14,12 +15,26 @@ Record& RecordTable<Record>::Append(Record record) {
   return *refs_.back();
 }
 
+ListEntry& EntryTable::Add(ListEntry row) {
+  row.Line = Cut(row.Line, kLineMax);
+  row.Changed = false;
+  return Append(std::move(row));
+}
+
 ListEntry& EntryTable::Add(std::string_view line, RowKind kind, std::string hostName) {
   ListEntry row;
-  row.Line = Cut(line, kLineMax);
+  row.Line = std::string(line);
   row.IsDir = kind == RowKind::kDirectory;
+  row.Name = Cut(line, kNameMax);
+  while (!row.Name.empty() && static_cast<unsigned char>(row.Name.back()) <= ' ') {
+    row.Name.pop_back();
+  }
+  row.Fields = ListingFields{.Size = SubText(line, kNameMax + 1, 9),
+                             .Date = SubText(line, kNameMax + 10, 10),
+                             .Time = SubText(line, kNameMax + 20, 7)};
   row.HostName = std::move(hostName);
-  return Append(std::move(row));
+  row.Key = DescKey{KeyRule::kDosName, LowerCaseMap(row.Name)};
+  return Add(std::move(row));
 }
 
 DescRecord& DescTable::AddAt(int pos, std::string name, std::string desc, bool listable) {

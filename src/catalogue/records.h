@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/name_rules.h"
+
 namespace notix {
 
 inline constexpr int MaxEntries = 1024;
@@ -19,11 +21,29 @@ inline constexpr std::size_t kNameMax = 12;     // DescRecord::Name
 inline constexpr std::size_t kDescMax = 40;     // DescRecord::Desc
 inline constexpr std::size_t kDescColumn = 40;  // where a row's description starts
 
+// The columns of a listing line between the name and the description, each
+// right-aligned in its width: the same at any width of the list.
+struct ListingFields {
+  std::string Size;  // 9 columns: the size, or "<DIR>    "
+  std::string Date;  // 10 columns
+  std::string Time;  // 7 columns; a blank follows it
+};
+
 struct ListEntry {
-  std::string Line;  // listing line (columns 1-39), then the description from column 40
+  // The row as the 80-column list shows it: the listing line (columns
+  // 1-39), then the description from column 40.
+  std::string Line;
   bool IsDir = false;
   bool Changed = false;
+  // The whole name as the list shows it (a DOS-shaped file's in lower case).
+  std::string Name;
+  ListingFields Fields;
+  // The description the file gives the row, whole, where Line had to cut
+  // it; empty otherwise. A wider list shows more of it.
+  std::string LongDesc;
   std::string HostName;   // the row's name as the host spells it, byte for byte
+  bool LongName = false;  // not DOS-shaped (name_rules.h)
+  DescKey Key;            // which records are the row's
   std::string StartDesc;  // the description the row had when the list began
   // False when editing the row would lose what the file has: its
   // description shows stand-ins for bytes that are no characters in the
@@ -35,15 +55,20 @@ struct ListEntry {
 struct DescRecord {
   std::string Name;  // lower case, at most 12 columns, no blank; may be empty
   std::string Desc;  // at most 40 columns; may be empty
-  // The name as written is one a row could have: at most 12 columns, not
-  // in quotes. Any other record (a long or quoted name another program
-  // wrote) belongs to no row.
+  // The name as written is one a DOS program could have: at most 12
+  // columns, not in quotes.
   bool Listable = true;
+  // The whole name as written, without the double quotes other programs
+  // put around long names; whether it had them.
+  std::string WrittenName;
+  bool Quoted = false;
   // Every character of the line came through its decoding; otherwise the
   // description shows stand-ins.
   bool Lossless = true;
   // The description fits the field: nothing of it was cut to 40 columns.
   bool Whole = true;
+  // The description as the line has it, where it was cut; empty otherwise.
+  std::string LongDesc;
 };
 
 // A 1-based table of references to heap records, at most MaxEntries of them.
@@ -72,7 +97,9 @@ enum class RowKind { kFile, kDirectory };
 
 class EntryTable : public RecordTable<ListEntry> {
  public:
-  // Adds a row that is not Changed; the Line is cut to 80 columns.
+  // Adds `row`, not Changed; its Line is cut to 80 columns.
+  ListEntry& Add(ListEntry row);
+  // Adds a row of a DOS-shaped name, which its line's name columns show.
   ListEntry& Add(std::string_view line, RowKind kind, std::string hostName = {});
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
 #include "codepage/utf8.h"
 
@@ -61,6 +62,54 @@ int CompareFolded(std::string_view a, std::string_view b) {
     if (x != y) return x < y ? -1 : 1;
   }
   return static_cast<int>(i < a.size()) - static_cast<int>(j < b.size());  // the longer is later
+}
+
+std::string FoldedText(std::string_view text) {
+  std::string folded;
+  folded.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t start = pos;
+    const char32_t cp = NextCodePoint(text, pos);
+    if (cp >= kFirstBadByte) {
+      folded.push_back(text[start]);
+    } else {
+      AppendUtf8(folded, FoldCase(cp));
+    }
+  }
+  return folded;
+}
+
+bool MatchesFolded(std::string_view text, std::string_view pattern) {
+  // One way back: to just after the last "*", which then takes one
+  // character more. Enough for "*" and "?" alone.
+  std::size_t t = 0;
+  std::size_t p = 0;
+  std::optional<std::size_t> starP;
+  std::size_t starT = 0;
+  while (t < text.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      starP = ++p;
+      starT = t;
+      continue;
+    }
+    std::size_t nextT = t;
+    const char32_t c = FoldCase(NextCodePoint(text, nextT));
+    if (p < pattern.size()) {
+      std::size_t nextP = p;
+      const char32_t w = FoldCase(NextCodePoint(pattern, nextP));
+      if (w == '?' || w == c) {
+        t = nextT;
+        p = nextP;
+        continue;
+      }
+    }
+    if (!starP) return false;
+    NextCodePoint(text, starT);
+    t = starT;
+    p = *starP;
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
 }
 
 int CompareNames(std::string_view a, std::string_view b) {

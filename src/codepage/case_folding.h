@@ -13,6 +13,7 @@
 // the byte), so text with bad bytes is still ordered, consistently, and sorts
 // after the valid text it otherwise matches.
 
+#include <string>
 #include <string_view>
 
 namespace notix {
@@ -23,6 +24,16 @@ char32_t FoldCase(char32_t cp);
 // Negative, zero or positive as `a` comes before, with or after `b` once both
 // are folded. Zero for text differing only in case.
 int CompareFolded(std::string_view a, std::string_view b);
+
+// `text` with each character folded, in UTF-8; a byte that is no valid
+// UTF-8 stays as it is. Two texts give the same folded text exactly when
+// CompareFolded finds them equal: a key for finding names that differ only
+// in case.
+std::string FoldedText(std::string_view text);
+
+// Whether `text` matches the wildcard `pattern` once both are folded: "*"
+// stands for any run of characters (dots included), "?" for exactly one.
+bool MatchesFolded(std::string_view text, std::string_view pattern);
 
 // The order of names: folded first, and text that folds alike by its bytes,
 // so that `TODO.TXT` and `todo.txt` are apart but next to each other. Zero

@@ -8,8 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <numeric>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "dos/host_errors.h"
 #include "dos/scoped_fd.h"
@@ -21,6 +20,8 @@ DosError DirectorySearch::Begin(int dirFd, SearchRequest request,
                                 std::unique_ptr<DirectorySearch>& out) {
   std::unique_ptr<DirectorySearch> search(new DirectorySearch(dirFd, std::move(request)));
   search->request_.Batch = std::max<std::size_t>(search->request_.Batch, 1);
+  // The search name is DOS text; names are compared as text.
+  search->request_.SearchName = NameText(search->request_.SearchName, NameEncoding::kBytes);
   if (const DosError error = search->ReadBatch(); error != DosError::kNone) return error;
   out = std::move(search);
   return DosError::kNone;
@@ -28,13 +29,14 @@ DosError DirectorySearch::Begin(int dirFd, SearchRequest request,
 
 DirectorySearch::~DirectorySearch() { close(dirFd_); }
 
-bool DirectorySearch::Picks(std::string_view dosName) const {
-  if (!MatchesSearchName(request_.SearchName, dosName)) return false;
-  return !request_.Wanted || request_.Wanted(dosName);
+bool DirectorySearch::Picks(std::string_view hostName) const {
+  const std::string name = NameText(hostName, request_.Encoding);
+  if (!MatchesSearchName(request_.SearchName, name)) return false;
+  return !request_.Wanted || request_.Wanted(name);
 }
 
 template <typename Each>
-DosError DirectorySearch::ForEachDosName(LeftOutNames leftOut, Each each) {
+DosError DirectorySearch::ForEachName(Each each) {
   // The stream reads through a duplicate of the descriptor, which shares
   // its position: from the start, whatever read it before.
   const int streamFd = fcntl(dirFd_, F_DUPFD_CLOEXEC, 0);
@@ -46,7 +48,6 @@ DosError DirectorySearch::ForEachDosName(LeftOutNames leftOut, Each each) {
     return DosErrorForErrno(err, IoDirection::kReading);
   }
   rewinddir(stream);
-  std::string dosName;
   int readError = 0;
   for (;;) {
     errno = 0;
@@ -56,16 +57,8 @@ DosError DirectorySearch::ForEachDosName(LeftOutNames leftOut, Each each) {
       break;
     }
     const std::string_view name = entry->d_name;
-    switch (SeeName(name, request_.Mask, request_.Encoding, dosName)) {
-      case NameSight::kSeen:
-        each(name, dosName);
-        break;
-      case NameSight::kLeftOut:
-        if (leftOut == LeftOutNames::kCounted) ++namesLeftOut_;
-        break;
-      case NameSight::kPassed:
-        break;
-    }
+    const NameSight sight = SeeName(name, request_.Mask);
+    if (sight != NameSight::kPassed) each(name, sight);
   }
   closedir(stream);
   return readError != 0 ? DosErrorForErrno(readError, IoDirection::kReading) : DosError::kNone;
@@ -75,6 +68,7 @@ DosError DirectorySearch::ReadBatch() {
   const bool first = !bound_.has_value();
   names_.clear();
   starts_.clear();
+  twins_.clear();
   next_ = 0;
   // "." and "..": a DOS root has neither.
   if (first && !request_.IsDriveRoot) {
@@ -82,81 +76,74 @@ DosError DirectorySearch::ReadBatch() {
       if (Picks(dot)) Pick(dot);
     }
   }
+  twins_.assign(starts_.size(), false);
   // The smallest picked names after the bound, a batch at most: a heap
   // whose front is the largest of them.
   std::vector<std::string> batch;
-  const LeftOutNames leftOut = first ? LeftOutNames::kCounted : LeftOutNames::kNotCounted;
-  const DosError error =
-      ForEachDosName(leftOut, [&](std::string_view hostName, const std::string& dosName) {
-        if (bound_ && hostName <= *bound_) return;
-        const bool full = batch.size() == request_.Batch;
-        if (full && hostName >= batch.front()) return;
-        if (!Picks(dosName)) return;
-        if (full) {
-          std::pop_heap(batch.begin(), batch.end());
-          batch.pop_back();
-        }
-        batch.emplace_back(hostName);
-        std::push_heap(batch.begin(), batch.end());
-      });
+  // A name beyond the batch may be the twin of one in it; a name the
+  // search does not pick is not, for it answers twins alike.
+  bool someNamePassedOver = !first;
+  const DosError error = ForEachName([&](std::string_view hostName, NameSight sight) {
+    if (sight == NameSight::kHidden) {
+      if (first && Picks(hostName)) ++entriesHidden_;
+      return;
+    }
+    if (bound_ && hostName <= *bound_) return;
+    const bool full = batch.size() == request_.Batch;
+    if (full && hostName >= batch.front()) {
+      someNamePassedOver = true;
+      return;
+    }
+    if (!Picks(hostName)) return;
+    if (full) {
+      std::pop_heap(batch.begin(), batch.end());
+      batch.pop_back();
+      someNamePassedOver = true;
+    }
+    batch.emplace_back(hostName);
+    std::push_heap(batch.begin(), batch.end());
+  });
   if (error != DosError::kNone) return error;
   lastBatch_ = batch.size() < request_.Batch;
   std::sort_heap(batch.begin(), batch.end());
   if (batch.empty()) return DosError::kNone;
-  std::string largest = batch.back();
-  if (const DosError twins = KeepSmallestSpellings(batch); twins != DosError::kNone) return twins;
-  bound_ = std::move(largest);
-  for (const std::string& name : batch) Pick(name);
+  bound_ = batch.back();
+  if (const DosError twins = MarkCaseTwins(batch, !someNamePassedOver); twins != DosError::kNone) {
+    return twins;
+  }
   return DosError::kNone;
 }
 
-DosError DirectorySearch::KeepSmallestSpellings(std::vector<std::string>& batch) {
+DosError DirectorySearch::MarkCaseTwins(const std::vector<std::string>& batch,
+                                        bool wholeDirectory) {
   const NameEncoding encoding = request_.Encoding;
-  std::vector<std::string> keys(batch.size());
-  bool someNameHasCase = false;
-  std::string dosName;
+  // The batch's names by their case key: names sharing a key are twins.
+  std::unordered_map<std::string, std::vector<std::size_t>> byKey;
   for (std::size_t i = 0; i < batch.size(); ++i) {
-    DosTextOf(batch[i], encoding, dosName);
-    keys[i] = CaseFolded(dosName, encoding);
-    if (keys[i] != dosName) someNameHasCase = true;
+    byKey[CaseKey(batch[i], encoding)].push_back(i);
   }
-  std::vector<bool> stays(batch.size(), true);
-  // Twins within the batch: two names that differ only in case, one of
-  // them at least holds a letter that folds.
-  if (someNameHasCase) {
-    std::vector<std::size_t> byKey(batch.size());
-    std::iota(byKey.begin(), byKey.end(), 0);
-    // Stable: of one key, the names stay in byte order.
-    std::stable_sort(byKey.begin(), byKey.end(),
-                     [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
-    for (std::size_t i = 1; i < byKey.size(); ++i) {
-      if (keys[byKey[i]] == keys[byKey[i - 1]]) stays[byKey[i]] = false;
+  std::vector<bool> twin(batch.size(), false);
+  if (wholeDirectory) {
+    for (const auto& [key, names] : byKey) {
+      if (names.size() > 1) {
+        for (std::size_t i : names) twin[i] = true;
+      }
     }
-  }
-  // Twins that came in an earlier batch, for which the directory is read
-  // again.
-  if (bound_) {
-    std::unordered_set<std::string> batchKeys(keys.begin(), keys.end());
-    std::unordered_set<std::string> earlier;
-    const DosError error = ForEachDosName(LeftOutNames::kNotCounted,
-                                          [&](std::string_view hostName, const std::string& dos) {
-                                            if (hostName > *bound_) return;
-                                            std::string key = CaseFolded(dos, encoding);
-                                            if (batchKeys.count(key) != 0)
-                                              earlier.insert(std::move(key));
-                                          });
+  } else {
+    // A twin may be any name of the directory in this batch or in another.
+    const DosError error = ForEachName([&](std::string_view hostName, NameSight) {
+      const auto found = byKey.find(CaseKey(hostName, encoding));
+      if (found == byKey.end()) return;
+      for (std::size_t i : found->second) {
+        if (batch[i] != hostName) twin[i] = true;
+      }
+    });
     if (error != DosError::kNone) return error;
-    for (std::size_t i = 0; i < batch.size(); ++i) {
-      if (earlier.count(keys[i]) != 0) stays[i] = false;
-    }
   }
-  std::size_t kept = 0;
   for (std::size_t i = 0; i < batch.size(); ++i) {
-    if (!stays[i]) continue;
-    if (kept != i) batch[kept] = std::move(batch[i]);
-    ++kept;
+    Pick(batch[i]);
+    twins_.push_back(twin[i]);
   }
-  batch.resize(kept);
   return DosError::kNone;
 }
 
@@ -173,9 +160,14 @@ std::string_view DirectorySearch::PickedName(std::size_t i) const {
 DosError DirectorySearch::Next(FindRecord& out) {
   for (;;) {
     while (next_ < starts_.size()) {
-      const std::string_view hostName = PickedName(next_++);
+      const std::size_t picked = next_++;
       FindRecord record;
-      if (!Describe(hostName, record) || !FitsMask(record.Attr, request_.Mask)) continue;
+      if (!Describe(PickedName(picked), record)) continue;
+      if (!FitsMask(record.Attr, request_.Mask)) {
+        ++entriesHidden_;
+        continue;
+      }
+      record.CaseTwin = twins_[picked];
       out = std::move(record);
       return DosError::kNone;
     }

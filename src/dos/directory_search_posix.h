@@ -1,10 +1,10 @@
 #pragma once
 // The directory search on the host: one host directory read as DOS would
-// list it, a batch of names at a time. What a DOS program sees of each name
+// list it, a batch of names at a time. What the search makes of each name
 // and entry is decided by the search rules (search_rules.h); here the
-// directory is read, the names picked are kept in order, and each entry is
-// looked at (its status, its stored attributes) only when its turn comes to
-// be returned.
+// directory is read, the names picked are kept in order with their case
+// twins marked, and each entry is looked at (its status, its stored
+// attributes) only when its turn comes to be returned.
 
 #include <cstdint>
 #include <memory>
@@ -24,7 +24,7 @@ inline constexpr std::size_t kSearchBatch = 2048;
 
 // What a search is asked for.
 struct SearchRequest {
-  std::string SearchName;  // the DOS search name: "*.*", "A.TXT"
+  std::string SearchName;  // the DOS search name as text: "*.*", "A.TXT"
   uint8_t Mask = 0;
   NameFilter Wanted;  // empty: every name
   NameEncoding Encoding = NameEncoding::kBytes;
@@ -34,16 +34,16 @@ struct SearchRequest {
 
 // One search of one host directory. It returns the names it picks in this
 // order: "." and ".." first unless the directory is a drive's root, then
-// the host names in byte order, of names that differ only in case the
-// smallest alone. It keeps no more than a batch of them at a time, the
-// smallest not yet returned: memory does not grow with the directory, and
-// the directory is read again only by a caller that goes beyond a batch.
-// Each entry is described, through the open directory, when its turn comes.
+// the host names in byte order. It keeps no more than a batch of them at a
+// time, the smallest not yet returned: memory does not grow with the
+// directory, and the directory is read again only when it holds more
+// picked names than a batch. Each entry is described, through the open
+// directory, when its turn comes.
 class DirectorySearch : public DosSearch {
  public:
   // Begins a search of the directory open as `dirFd`, which the search
-  // takes over. A name is picked when a DOS program could see it
-  // (SeeName), and it answers the search name and `Wanted`. kNone, or the
+  // takes over. A name is picked when it answers the search name and
+  // `Wanted`, and is not hidden by its dot alone (SeeName). kNone, or the
   // error of a directory that cannot be read.
   static DosError Begin(int dirFd, SearchRequest request, std::unique_ptr<DirectorySearch>& out);
   ~DirectorySearch() override;
@@ -55,32 +55,34 @@ class DirectorySearch : public DosSearch {
   // over.
   DosError Next(FindRecord& out);
 
-  // The entries of the directory left out because their names are not DOS
-  // names a DOS program could see. An entry the mask rules out by its name
-  // anyway (a hidden name beginning with a dot) is not counted.
-  std::size_t NamesLeftOut() const { return namesLeftOut_; }
+  // The entries passed over so far for the mask alone, of those a name of
+  // which is picked: a name beginning with a dot where the mask takes no
+  // hidden entry, and entries whose hidden or system bit it excludes.
+  std::size_t EntriesHidden() const { return entriesHidden_; }
   // How many entries have been looked at beyond their names so far.
   std::size_t EntriesDescribed() const { return entriesDescribed_; }
 
  private:
   DirectorySearch(int dirFd, SearchRequest request) : dirFd_(dirFd), request_(std::move(request)) {}
 
-  // Whether a reading of the directory counts the names left out: only the
-  // first does, so that each is counted once.
-  enum class LeftOutNames { kCounted, kNotCounted };
+  // Whether a reading of the directory counts the hidden names it meets:
+  // only the first does, so that each is counted once.
+  enum class HiddenNames { kCounted, kNotCounted };
 
   // Reads the directory for the next batch: the smallest picked names after
   // those of the batches before. kNone, or the error of the reading.
   DosError ReadBatch();
-  // Calls `each` with every entry's host name and DOS name that a DOS
-  // program could see.
+  // Calls `each` with every host name of the directory (but "." and ".."
+  // as it lists them) and its sight.
   template <typename Each>
-  DosError ForEachDosName(LeftOutNames leftOut, Each each);
-  bool Picks(std::string_view dosName) const;
+  DosError ForEachName(Each each);
+  bool Picks(std::string_view hostName) const;
   void Pick(std::string_view hostName);
-  // Of the names of the batch that differ only in case, or whose smaller
-  // twin came in an earlier batch, only the smallest stays.
-  DosError KeepSmallestSpellings(std::vector<std::string>& batch);
+  // Marks the names of the batch that another name of the directory
+  // differs from only in case. `wholeDirectory`: the batch holds every
+  // name the search picks, and so every twin of each, so that no reading
+  // is needed.
+  DosError MarkCaseTwins(const std::vector<std::string>& batch, bool wholeDirectory);
   std::string_view PickedName(std::size_t i) const;
   // The record of the entry `hostName`; false when it is gone.
   bool Describe(std::string_view hostName, FindRecord& record);
@@ -92,11 +94,12 @@ class DirectorySearch : public DosSearch {
   // where each begins, in the order they are returned.
   std::string names_;
   std::vector<uint32_t> starts_;
+  std::vector<bool> twins_;  // by the same index
   std::size_t next_ = 0;
   // The largest name the batches so far took in; none before the first.
   std::optional<std::string> bound_;
   bool lastBatch_ = false;
-  std::size_t namesLeftOut_ = 0;
+  std::size_t entriesHidden_ = 0;
   std::size_t entriesDescribed_ = 0;
 };
 

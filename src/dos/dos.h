@@ -59,8 +59,14 @@ struct FindRecord {
   uint8_t Attr = 0;
   uint32_t PackedTimeDate = 0;  // FAT form: time in the low 16 bits, date in the high 16
   uint64_t Size = 0;            // kept in full; DOS itself held only 32 bits
-  std::string Name;             // the DOS name: at most 12 code page 437 characters
-  std::string HostName;         // the same name as the host spells it, byte for byte
+  // The name as text (UTF-8): in a UTF-8 locale the host name decoded, a
+  // byte that is no valid UTF-8 shown by a stand-in (U+FFFD); in any other
+  // locale its bytes read as code page 437.
+  std::string Name;
+  std::string HostName;  // the same name as the host spells it, byte for byte
+  // Another entry of the directory has a name that differs from this one
+  // only in case (FoldedText): the two are files of their own.
+  bool CaseTwin = false;
 };
 
 // What a Dos keeps of a search under way; each Dos derives its own.
@@ -74,12 +80,13 @@ struct FindState {
   std::unique_ptr<DosSearch> Search;
 };
 
-// Which DOS names a search is to return. It is asked about the name of each
-// entry a DOS program could see before anything else about the entry is
-// looked up, so that an entry it refuses costs nothing more. It must answer
-// alike for names that differ only in letter case, and every time alike.
+// Which names a search is to return. It is asked about the name (as text,
+// as FindRecord::Name gives it) of each entry before anything else about
+// the entry is looked up, so that an entry it refuses costs nothing more.
+// It must answer alike for names that differ only in case (FoldedText), so
+// that the twins of a name it takes are taken too, and every time alike.
 // Empty: every name.
-using NameFilter = std::function<bool(std::string_view dosName)>;
+using NameFilter = std::function<bool(std::string_view name)>;
 
 // The four fields of the DOS country record that NOTIX reads.
 struct CountryInfo {
@@ -303,18 +310,20 @@ class Dos {
   // Searches `dosPattern` (a directory and a last component, here "*.*")
   // for entries that `wanted` takes and whose attributes fit `mask` the DOS
   // way; only the entries `wanted` takes are looked at beyond their names.
-  // kNone with the first entry in `out`; kPathNotFound when the directory
-  // does not exist; kNoMoreFiles when no entry is left; another error for
-  // other failures.
+  // Every entry of the host directory is a candidate, whatever its name:
+  // names differing only in case are two entries, each marked CaseTwin; a
+  // name beginning with a dot is hidden. kNone with the first entry in
+  // `out`; kPathNotFound when the directory does not exist; kNoMoreFiles
+  // when no entry is left; another error for other failures.
   virtual DosError FindFirst(const std::string& dosPattern, uint8_t mask, const NameFilter& wanted,
                              FindState& state, FindRecord& out) = 0;
   // kNone with the next entry in `out`, or kNoMoreFiles at the end.
   virtual DosError FindNext(FindState& state, FindRecord& out) = 0;
-  // How many entries of the held directory its last search left out
-  // because their names are not names a DOS program could hold (too long,
-  // a blank, a control or reserved character, or no code page 437 form);
-  // 0 before any search of it.
-  virtual std::size_t HeldNamesLeftOut() = 0;
+  // How many entries of the held directory its last search passed over
+  // for their attributes alone: entries `wanted` took whose hidden or
+  // system bit the mask excludes (a name beginning with a dot among them).
+  // Counted as the search goes; 0 before any search of it.
+  virtual std::size_t HeldEntriesHidden() = 0;
 
   // --- Files located once ------------------------------------------------
   // The file `dosPath`: in the held directory when its directory part is
@@ -333,6 +342,10 @@ class Dos {
   // The file `dosName` in the directory where `file` lies, found as
   // LocateFile finds a name.
   virtual HeldFile LocateBeside(const HeldFile& file, std::string_view dosName) = 0;
+
+  // Whether another entry of the directory where `file` lies has a name
+  // that differs from the file's only in case (FindRecord::CaseTwin).
+  virtual bool HasCaseTwin(const HeldFile& file) = 0;
 
   // --- Attributes (never through a symbolic link) -----------------------
   // 0, or the host's errno value (ELOOP for a symbolic link).

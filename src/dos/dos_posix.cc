@@ -21,6 +21,13 @@
 namespace notix {
 namespace {
 
+// A search under way: the directory's, and whether it is the held
+// directory's, whose hidden entries HeldEntriesHidden counts.
+struct SearchUnderWay : DosSearch {
+  std::unique_ptr<DirectorySearch> Directory;
+  bool OfHeld = false;
+};
+
 // What a search answers for a directory that could not be opened.
 DosError SearchErrorForErrno(int err) {
   if (err == ENOENT || err == ENOTDIR || err == ELOOP || err == ENAMETOOLONG) {
@@ -226,17 +233,24 @@ DosError PosixDos::FindFirst(const std::string& dosPattern, uint8_t mask, const 
       error != DosError::kNone) {
     return error;
   }
-  if (inHeld) heldNamesLeftOut_ = search->NamesLeftOut();
-  state.Search = std::move(search);
+  // The hidden names of its first reading are counted as it begins.
+  if (inHeld) heldEntriesHidden_ = search->EntriesHidden();
+  auto under = std::make_unique<SearchUnderWay>();
+  under->Directory = std::move(search);
+  under->OfHeld = inHeld;
+  state.Search = std::move(under);
   return FindNext(state, out);
 }
 
 DosError PosixDos::FindNext(FindState& state, FindRecord& out) {
-  auto* search = dynamic_cast<DirectorySearch*>(state.Search.get());
-  if (search == nullptr) return DosError::kNoMoreFiles;
-  const std::size_t before = search->EntriesDescribed();
-  const DosError error = search->Next(out);
-  entriesDescribed_ += search->EntriesDescribed() - before;
+  auto* under = dynamic_cast<SearchUnderWay*>(state.Search.get());
+  if (under == nullptr) return DosError::kNoMoreFiles;
+  DirectorySearch& search = *under->Directory;
+  const std::size_t described = search.EntriesDescribed();
+  const std::size_t hidden = search.EntriesHidden();
+  const DosError error = search.Next(out);
+  entriesDescribed_ += search.EntriesDescribed() - described;
+  if (under->OfHeld) heldEntriesHidden_ += search.EntriesHidden() - hidden;
   return error;
 }
 
@@ -312,6 +326,12 @@ int PosixDos::DirectoryOf(const HeldFile& file, int& dirFd) {
   if (!place->Fd.valid()) return place->Error != 0 ? place->Error : ENOENT;
   dirFd = place->Fd.get();
   return 0;
+}
+
+bool PosixDos::HasCaseTwin(const HeldFile& file) {
+  int dirFd = -1;
+  if (DirectoryOf(file, dirFd) != 0) return false;
+  return HasCaseTwinAt(dirFd, file.HostName, drives_.Encoding());
 }
 
 // --- Attributes --------------------------------------------------------------

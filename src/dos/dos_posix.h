@@ -44,7 +44,7 @@ class PosixDos : public Dos {
   DosError FindFirst(const std::string& dosPattern, uint8_t mask, const NameFilter& wanted,
                      FindState& state, FindRecord& out) override;
   DosError FindNext(FindState& state, FindRecord& out) override;
-  std::size_t HeldNamesLeftOut() override { return heldNamesLeftOut_; }
+  std::size_t HeldEntriesHidden() override { return heldEntriesHidden_; }
   // How many entries the searches have looked at beyond their names (given
   // a status and an attribute look-up): for tests and measurements.
   std::size_t EntriesDescribed() const { return entriesDescribed_; }
@@ -52,6 +52,7 @@ class PosixDos : public Dos {
   HeldFile LocateFile(std::string_view dosPath) override;
   HeldFile LocateHostFile(std::string_view hostPath) override;
   HeldFile LocateBeside(const HeldFile& file, std::string_view dosName) override;
+  bool HasCaseTwin(const HeldFile& file) override;
 
   int GetAttributes(const HeldFile& file, uint8_t& attr) override;
   int SetAttributes(const HeldFile& file, uint8_t attr) override;
@@ -117,7 +118,7 @@ class PosixDos : public Dos {
   // The country answer, settled on the first query: the listing asks once
   // per line.
   std::optional<std::optional<CountryInfo>> country_;
-  std::size_t heldNamesLeftOut_ = 0;
+  std::size_t heldEntriesHidden_ = 0;
   std::size_t entriesDescribed_ = 0;
 };
 

@@ -127,6 +127,28 @@ std::optional<std::string> FindHostSpellingAt(int dirFd, const std::string& comp
   return best;
 }
 
+bool HasCaseTwinAt(int dirFd, std::string_view hostName, NameEncoding encoding) {
+  // A descriptor of its own: the held one's position is never moved.
+  const int listFd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listFd < 0) return false;
+  DIR* stream = fdopendir(listFd);
+  if (stream == nullptr) {
+    close(listFd);
+    return false;
+  }
+  const std::string key = CaseKey(hostName, encoding);
+  bool found = false;
+  while (const dirent* entry = readdir(stream)) {
+    const std::string_view name = entry->d_name;
+    if (name != hostName && CaseKey(name, encoding) == key) {
+      found = true;
+      break;
+    }
+  }
+  closedir(stream);
+  return found;
+}
+
 bool DirectoryRemoved(int dirFd) {
   struct stat st;
   return fstat(dirFd, &st) == 0 && st.st_nlink == 0;

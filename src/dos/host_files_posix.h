@@ -32,6 +32,10 @@ inline constexpr std::size_t kFileBlockSize = 64 * 1024;
 std::optional<std::string> FindHostSpellingAt(int dirFd, const std::string& component,
                                               NameEncoding encoding);
 
+// Whether another entry of the open directory `dirFd` has a name that
+// differs from `hostName` only in case (CaseKey).
+bool HasCaseTwinAt(int dirFd, std::string_view hostName, NameEncoding encoding);
+
 // Whether the open directory `dirFd` has been removed: nothing can be read
 // or created in it any more.
 bool DirectoryRemoved(int dirFd);

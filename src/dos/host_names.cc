@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "codepage/case_folding.h"
 #include "codepage/cp437.h"
+#include "codepage/encoding.h"
 #include "codepage/lower_case.h"
 #include "codepage/utf8.h"
 
@@ -25,6 +27,16 @@ std::string DosTextOrBytes(std::string_view hostName, NameEncoding encoding) {
 std::string HostSpellingOf(std::string_view dosText, NameEncoding encoding) {
   if (encoding == NameEncoding::kBytes) return std::string(dosText);
   return Cp437ToUtf8(dosText);
+}
+
+std::string NameText(std::string_view hostName, NameEncoding encoding) {
+  return DecodeText(hostName, encoding == NameEncoding::kUtf8 ? Encoding::kUtf8 : Encoding::kCp437)
+      .Text;
+}
+
+std::string CaseKey(std::string_view hostName, NameEncoding encoding) {
+  return FoldedText(encoding == NameEncoding::kUtf8 ? std::string(hostName)
+                                                    : NameText(hostName, encoding));
 }
 
 std::string HostTextForDisplay(std::string_view text, bool utf8) {

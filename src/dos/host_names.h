@@ -26,6 +26,16 @@ std::string DosTextOrBytes(std::string_view hostName, NameEncoding encoding);
 // bytes.
 std::string HostSpellingOf(std::string_view dosText, NameEncoding encoding);
 
+// The host name `hostName` as text (UTF-8), whatever it holds: decoded from
+// UTF-8 with a stand-in (U+FFFD) for each byte that is no valid UTF-8, or
+// its bytes read as code page 437.
+std::string NameText(std::string_view hostName, NameEncoding encoding);
+
+// The form under which host names that differ only in case are equal
+// (FoldedText of the name as text); bytes that are no valid UTF-8 stay
+// apart, as they are.
+std::string CaseKey(std::string_view hostName, NameEncoding encoding);
+
 // Host text (a host path, or a line that holds one) as a terminal shows it,
 // with nothing raw reaching the terminal: in a UTF-8 locale its UTF-8
 // characters, a byte of no character as U+FFFD, a C0 control or DEL as the

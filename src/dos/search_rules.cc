@@ -2,15 +2,12 @@
 
 #include <algorithm>
 
-#include "codepage/cp437.h"
+#include "codepage/case_folding.h"
 #include "dos/attributes_posix.h"
 
 namespace notix {
 namespace {
 
-constexpr std::size_t kDosNameMax = 12;
-// Every code page 437 character lies below U+10000: at most 3 bytes of UTF-8.
-constexpr std::size_t kUtf8BytesPerDosCharacter = 3;
 constexpr int kFatFirstYear = 1980;
 constexpr int kFatLastYear = 2107;
 
@@ -23,20 +20,7 @@ uint32_t PackFields(int year, int month, int day, int hour, int minute, int seco
 const uint32_t kEarliestPacked = PackFields(kFatFirstYear, 1, 1, 0, 0, 0);
 const uint32_t kLatestPacked = PackFields(kFatLastYear, 12, 31, 23, 59, 58);
 
-bool SameLetter(char a, char b) { return Cp437LowerCase(a) == Cp437LowerCase(b); }
-
 bool IsDotEntry(std::string_view name) { return name == "." || name == ".."; }
-
-// A DOS name a DOS program could see: at most 12 characters, none of them
-// below 33 and none of " * / : < > ? \ |.
-bool IsDosVisibleName(std::string_view dosName) {
-  if (dosName.empty() || dosName.size() > kDosNameMax) return false;
-  for (char c : dosName) {
-    if (static_cast<unsigned char>(c) < 33) return false;
-    if (std::string_view("\"*/:<>?\\|").find(c) != std::string_view::npos) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -57,39 +41,12 @@ bool FitsMask(uint8_t attr, uint8_t mask) {
 }
 
 bool MatchesSearchName(std::string_view pattern, std::string_view name) {
-  if (pattern == "*.*" || pattern == "*") return true;
-  // Iterative wildcard match with one back-tracking point for the last '*'.
-  std::size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() && pattern[p] == '*') {
-      starP = p++;
-      starN = n;
-    } else if (p < pattern.size() && (pattern[p] == '?' || SameLetter(pattern[p], name[n]))) {
-      ++p;
-      ++n;
-    } else if (starP != std::string_view::npos) {
-      p = starP + 1;
-      n = ++starN;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
+  return pattern == "*.*" || pattern == "*" || MatchesFolded(name, pattern);
 }
 
-NameSight SeeName(std::string_view hostName, uint8_t mask, NameEncoding encoding,
-                  std::string& dosName) {
+NameSight SeeName(std::string_view hostName, uint8_t mask) {
   if (IsDotEntry(hostName)) return NameSight::kPassed;
-  // Hidden, whatever else its name is.
-  if (hostName.starts_with('.') && (mask & kAttrHidden) == 0) return NameSight::kPassed;
-  // A name too long in bytes is too long in characters: it is not decoded.
-  const std::size_t longest =
-      kDosNameMax * (encoding == NameEncoding::kUtf8 ? kUtf8BytesPerDosCharacter : 1);
-  if (hostName.size() > longest || !DosTextOf(hostName, encoding, dosName) ||
-      !IsDosVisibleName(dosName)) {
-    return NameSight::kLeftOut;
-  }
+  if (hostName.starts_with('.') && (mask & kAttrHidden) == 0) return NameSight::kHidden;
   return NameSight::kSeen;
 }
 
@@ -101,7 +58,7 @@ FindRecord RecordOf(std::string_view hostName, const struct stat& own, const str
       IsDotEntry(hostName) ? kAttrDirectory : DeriveAttributes(hostName, own, followed, stored);
   record.PackedTimeDate = PackFatTimeDate(shown.st_mtim.tv_sec);
   record.Size = S_ISDIR(shown.st_mode) ? 0 : static_cast<uint64_t>(shown.st_size);
-  DosTextOf(hostName, encoding, record.Name);
+  record.Name = NameText(hostName, encoding);
   record.HostName = std::string(hostName);
   return record;
 }

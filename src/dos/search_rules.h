@@ -1,7 +1,7 @@
 #pragma once
 // The directory search's rules, apart from any directory: which host names
-// a DOS program sees, which entries a search name and an attribute mask
-// take, and the record of an entry made from its status. The search itself
+// are looked at, which entries a search name and an attribute mask take,
+// and the record of an entry made from its status. The search itself
 // (directory_search_posix.h) reads the directories; everything it decides
 // is decided here.
 
@@ -27,34 +27,30 @@ uint32_t PackFatTimeDate(time_t when);
 // and volume bits all lie within `mask`; read-only and archive never exclude.
 bool FitsMask(uint8_t attr, uint8_t mask);
 
-// Whether the DOS name `name` answers the search name `pattern`: "*.*" and
-// "*" take every name; otherwise '*' stands for any run and '?' for one
-// character, and letters compare without regard to case (LowerCaseMap).
+// Whether the name `name` (text) answers the search name `pattern`: "*.*"
+// and "*" take every name; otherwise "*" stands for any run and "?" for one
+// character, and letters compare without regard to case (MatchesFolded).
 bool MatchesSearchName(std::string_view pattern, std::string_view name);
 
 // What a search makes of a host name, before anything else about its entry
 // is looked at.
 enum class NameSight {
-  // A name a DOS program could see: its DOS name is at hand.
+  // A name the search looks at further.
   kSeen,
-  // Passed over: "." or ".." as the directory lists them (a search adds its
-  // own), or a name beginning with a dot, which is hidden, where the mask
-  // takes no hidden entry.
+  // "." or ".." as the directory lists them: a search adds its own.
   kPassed,
-  // No DOS name: too long, a blank, a control or reserved character, or no
-  // code page 437 form.
-  kLeftOut,
+  // A name beginning with a dot, which is hidden, where the mask takes no
+  // hidden entry.
+  kHidden,
 };
 
-// How the search sees the host name `hostName` of a directory entry under
-// `mask`, with its DOS name in `dosName` when it is seen.
-NameSight SeeName(std::string_view hostName, uint8_t mask, NameEncoding encoding,
-                  std::string& dosName);
+NameSight SeeName(std::string_view hostName, uint8_t mask);
 
 // The record of the entry `hostName`: `own` is its status (lstat), `followed`
 // the status of what a symbolic link leads to (null for a dangling link; the
 // same as `own` for anything else), `stored` the attribute bits stored for
-// it. "." and ".." are directories and nothing else.
+// it. "." and ".." are directories and nothing else. Its Name is the host
+// name as text (NameText).
 FindRecord RecordOf(std::string_view hostName, const struct stat& own, const struct stat* followed,
                     std::optional<uint8_t> stored, NameEncoding encoding);
 

@@ -1,9 +1,6 @@
 #include "driver/describe.h"
 
-#include <algorithm>
-
 #include "catalogue/desc_file.h"
-#include "codepage/cp437.h"
 #include "codepage/escape.h"
 #include "codepage/lower_case.h"
 #include "dos/host_errors.h"
@@ -21,11 +18,11 @@ constexpr std::string_view kUsage =
 // One file as the commands address it: located once, with its
 // directory's description file.
 struct Target {
-  HeldFile File;         // the file, by the host path given
-  HeldFile DescFile;     // the description file of its directory
-  std::string DosName;   // its name as text
-  std::string HostName;  // its name as the host spells it
-  bool Decoded = true;   // the name has a code page 437 form
+  HeldFile File;          // the file, by the host path given
+  HeldFile DescFile;      // the description file of its directory
+  std::string DosName;    // its name as text
+  std::string HostName;   // its name as the host spells it
+  bool CaseTwin = false;  // another entry differs from it only in case
 };
 
 Encoding HostEncoding(const DescribeFacilities& f) {
@@ -44,7 +41,7 @@ std::optional<Target> TargetOf(const std::string& file, DescribeFacilities& f) {
   target.DescFile = f.Dos.LocateBeside(target.File, "DESCRIPT.ION");
   target.HostName = target.File.HostName;
   target.DosName = DecodeText(target.HostName, HostEncoding(f)).Text;
-  target.Decoded = EncodeText(target.DosName, Encoding::kCp437).has_value();
+  target.CaseTwin = f.Dos.HasCaseTwin(target.File);
   return target;
 }
 
@@ -63,13 +60,6 @@ std::string Escaped(std::string_view text, const DescribeFacilities& f) {
   return EscapeBytes(text, HostEncoding(f));
 }
 
-bool HoldsControl(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte < ' ' || byte == 0x7F;
-  });
-}
-
 // The name as a record in a file of `fileEncoding` holds it; nothing when
 // that encoding lacks one of its characters.
 std::optional<std::string> NameBytesIn(const Target& target, const DescribeFacilities& f,
@@ -85,14 +75,8 @@ std::optional<std::string> NameBytesIn(const Target& target, const DescribeFacil
   return EncodeText(target.DosName, fileEncoding);
 }
 
-DescKey KeyOf(const Target& target, const DescribeFacilities& f, Encoding fileEncoding) {
-  // A name with no code page 437 form, or with a control character (which
-  // no DOS name holds), is no name a row could have: it is found by its own
-  // bytes, and a new record writes it in quotes.
-  if (!target.Decoded || HoldsControl(target.DosName)) {
-    return KeyForBytes(NameBytesIn(target, f, fileEncoding).value_or(target.HostName));
-  }
-  return KeyForName(target.DosName, target.HostName, HostEncoding(f), fileEncoding);
+DescKey KeyOf(const Target& target, const DescribeFacilities& f) {
+  return KeyForHostName(target.HostName, HostEncoding(f), target.CaseTwin);
 }
 
 // Ends the run unless `read` is done: the file's directory was removed
@@ -140,7 +124,7 @@ int Get(const std::vector<std::string>& files, DescribeFacilities& f) {
     FailUnlessRead(f.Dos.ReadWholeFile(target->DescFile, image), target->DescFile.ShownPath);
     const Encoding encoding = EncodingOf(image.Bytes, EncodingChoice{f.ForcedEncoding, f.Utf8});
     const std::optional<std::string> desc =
-        FindDescription(image.Bytes, KeyOf(*target, f, encoding), encoding);
+        FindDescription(image.Bytes, KeyOf(*target, f), encoding);
     f.Out(Escaped(file, f) + "\t" + Escaped(InLocale(desc.value_or(""), encoding, f), f));
   }
   return exitCode;
@@ -176,12 +160,12 @@ int Set(const std::string& file, const std::string& text, DescribeFacilities& f)
   SaveDescFile(f.Dos, target->DescFile, [&](std::string_view current) {
     const Encoding encoding = EncodingOf(current, EncodingChoice{f.ForcedEncoding, f.Utf8});
     const std::optional<std::string> desc = TextIn(text, encoding, f);
-    const DescKey key = KeyOf(*target, f, encoding);
+    const DescKey key = KeyOf(*target, f);
     const std::optional<std::string> nameBytes = NameBytesIn(*target, f, encoding);
     unwritableText = !desc;
     unspelledName = !nameBytes;
     if (unwritableText || unspelledName) return std::optional<std::string>();
-    const std::string name = NameForNewRecord(*nameBytes, key);
+    const std::string name = NameForNewRecord(*nameBytes, target->DosName);
     unwritableName = !NewRecordReadsBack(name, key, encoding);
     if (unwritableName) return std::optional<std::string>();
     return MergeDescriptions(current, {DescChange{key, name, *desc}}, encoding);
@@ -218,7 +202,7 @@ int Remove(const std::vector<std::string>& files, DescribeFacilities& f) {
     SaveDescFile(f.Dos, target->DescFile, [&](std::string_view current) {
       const Encoding encoding = EncodingOf(current, EncodingChoice{f.ForcedEncoding, f.Utf8});
       std::optional<std::string> without =
-          RemoveDescriptions(current, {KeyOf(*target, f, encoding)}, encoding);
+          RemoveDescriptions(current, {KeyOf(*target, f)}, encoding);
       removed = without.has_value();
       return without;
     });

@@ -49,7 +49,12 @@ constexpr std::string_view kOnLinux =
     "On Linux:\n"
     "  Quote the include list so that the shell leaves its patterns alone:\n"
     "  notix '*.txt;*.doc'. A host path names that directory, blanks and all:\n"
-    "  notix \"/home/ann/My Documents\".\n";
+    "  notix \"/home/ann/My Documents\".\n"
+    "  Every file is listed but hidden ones (names beginning with a dot, as ls\n"
+    "  hides them) and DESCRIPT.ION itself. A long name (CMakeLists.txt) is shown\n"
+    "  as spelled, with a mark in the last column where it is wider than its\n"
+    "  column, and a pattern matches it whole: '*.tar.gz' lists a.b.tar.gz.\n"
+    "  TODO.TXT and todo.txt are two files with a description each.\n";
 
 constexpr HelpEntry kDescribeCommands[] = {
     {"--get FILE...",

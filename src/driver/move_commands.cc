@@ -49,13 +49,6 @@ bool IsDescFileName(std::string_view hostName) {
   return AsciiLowerCase(hostName) == "descript.ion";
 }
 
-bool HoldsControl(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte < ' ' || byte == 0x7F;
-  });
-}
-
 // The host name as a record in a file of `fileEncoding` holds it; nothing
 // when that encoding lacks one of its characters.
 std::optional<std::string> NameBytesIn(const std::string& hostName, const DescribeFacilities& f,
@@ -69,23 +62,20 @@ std::optional<std::string> NameBytesIn(const std::string& hostName, const Descri
   return EncodeText(DecodeText(hostName, HostEncoding(f)).Text, fileEncoding);
 }
 
-DescKey KeyOf(const std::string& hostName, const DescribeFacilities& f, Encoding fileEncoding) {
-  const std::string text = DecodeText(hostName, HostEncoding(f)).Text;
-  if (!EncodeText(text, Encoding::kCp437) || HoldsControl(text)) {
-    return KeyForBytes(NameBytesIn(hostName, f, fileEncoding).value_or(hostName));
-  }
-  return KeyForName(text, hostName, HostEncoding(f), fileEncoding);
+// Which records are the file's, as its directory stands now: a case twin
+// makes a long name's records those of its exact spelling.
+DescKey KeyOf(const HeldFile& file, DescribeFacilities& f) {
+  return KeyForHostName(file.HostName, HostEncoding(f), f.Dos.HasCaseTwin(file));
 }
 
-// The name a new record of the file `hostName` writes in a file of
-// `fileEncoding`, quoted where needed; nothing when no record there can
-// name it.
-std::optional<std::string> RecordName(const std::string& hostName, const DescribeFacilities& f,
-                                      Encoding fileEncoding) {
+// The name a new record of the file `hostName`, whose records `key` finds,
+// writes in a file of `fileEncoding`, quoted where needed; nothing when no
+// record there can name it.
+std::optional<std::string> RecordName(const std::string& hostName, const DescKey& key,
+                                      const DescribeFacilities& f, Encoding fileEncoding) {
   const std::optional<std::string> bytes = NameBytesIn(hostName, f, fileEncoding);
   if (!bytes) return std::nullopt;
-  const DescKey key = KeyOf(hostName, f, fileEncoding);
-  std::string name = NameForNewRecord(*bytes, key);
+  std::string name = NameForNewRecord(*bytes, DecodeText(hostName, HostEncoding(f)).Text);
   if (!NewRecordReadsBack(name, key, fileEncoding)) return std::nullopt;
   return name;
 }
@@ -174,18 +164,20 @@ DescRead ReadDescBytes(const HeldFile& descFile, DescribeFacilities& f) {
   return {image.Bytes, EncodingOf(image.Bytes, ChoiceOf(f))};
 }
 
-// The record a file has before it moves: its whole description, in its
+// The record a file has before it moves: which records are its (while
+// its directory is as it was), and its whole description in its
 // description file's encoding.
 struct Record {
+  DescKey Key;
   std::optional<std::string> Desc;
   Encoding FileEncoding = Encoding::kUtf8;
 };
 
 Record RecordOf(const Named& file, DescribeFacilities& f) {
   const DescRead read = ReadDescBytes(file.DescFile, f);
-  return {WholeDescription(read.Bytes, KeyOf(file.File.HostName, f, read.FileEncoding),
-                           read.FileEncoding),
-          read.FileEncoding};
+  Record record{KeyOf(file.File, f), std::nullopt, read.FileEncoding};
+  record.Desc = WholeDescription(read.Bytes, record.Key, read.FileEncoding);
+  return record;
 }
 
 // --- Moving and copying -----------------------------------------------------------
@@ -377,16 +369,15 @@ class MoveRun {
 
   // A rename within one directory: its record renamed where it stands.
   void RenameRecordIn(const Named& from, const Named& to, const Record& record) {
+    const DescKey toKey = KeyOf(to.File, f_);
     bool unnamed = false;
     try {
       SaveDescFile(f_.Dos, from.DescFile, [&](std::string_view current) {
         const Encoding encoding = EncodingOf(current, ChoiceOf(f_));
-        const DescKey fromKey = KeyOf(from.File.HostName, f_, encoding);
-        const DescKey toKey = KeyOf(to.File.HostName, f_, encoding);
-        const std::optional<std::string> name = RecordName(to.File.HostName, f_, encoding);
-        unnamed = !name && WholeDescription(current, fromKey, encoding).has_value();
+        const std::optional<std::string> name = RecordName(to.File.HostName, toKey, f_, encoding);
+        unnamed = !name && WholeDescription(current, record.Key, encoding).has_value();
         if (unnamed) return std::optional<std::string>();
-        return RenameRecord(current, fromKey, toKey, name.value_or(""), encoding);
+        return RenameRecord(current, record.Key, toKey, name.value_or(""), encoding);
       });
     } catch (const RunEnding& ending) {
       NotCarried(from, to, record, WordsOf(Operation::kMove), WhyEnded(ending));
@@ -402,13 +393,13 @@ class MoveRun {
   // (for a move) removed from the source's.
   void CarryRecord(const Named& from, const Named& to, const Record& record, bool sourceGone,
                    const Words& words) {
+    const DescKey key = KeyOf(to.File, f_);
     std::string problem;
     try {
       SaveDescFile(f_.Dos, to.DescFile, [&](std::string_view current) {
         const Encoding encoding = EncodingOf(current, ChoiceOf(f_));
-        const DescKey key = KeyOf(to.File.HostName, f_, encoding);
         if (!record.Desc) return ReplaceRecord(current, key, "", std::nullopt, encoding);
-        const std::optional<std::string> name = RecordName(to.File.HostName, f_, encoding);
+        const std::optional<std::string> name = RecordName(to.File.HostName, key, f_, encoding);
         const std::optional<std::string> desc = DescIn(*record.Desc, record.FileEncoding, encoding);
         if (!name || !desc) {
           problem = std::string("the destination's description file cannot hold its ") +
@@ -428,7 +419,7 @@ class MoveRun {
     try {
       SaveDescFile(f_.Dos, from.DescFile, [&](std::string_view current) {
         const Encoding encoding = EncodingOf(current, ChoiceOf(f_));
-        return RemoveDescriptions(current, {KeyOf(from.File.HostName, f_, encoding)}, encoding);
+        return RemoveDescriptions(current, {record.Key}, encoding);
       });
     } catch (const RunEnding& ending) {
       Fail(Escaped(from.Arg, f_) + ": " + std::string(words.Done) + " to " + Escaped(to.Arg, f_) +
@@ -451,6 +442,7 @@ class MoveRun {
       Fail(shown + ": not removed: no such file");
       return;
     }
+    const DescKey key = KeyOf(file.File, f_);
     const MoveOutcome outcome = f_.Dos.RemoveFile(file.File);
     if (!outcome.Done()) {
       Fail(shown + ": not removed: " +
@@ -462,7 +454,7 @@ class MoveRun {
     try {
       SaveDescFile(f_.Dos, file.DescFile, [&](std::string_view current) {
         const Encoding encoding = EncodingOf(current, ChoiceOf(f_));
-        return RemoveDescriptions(current, {KeyOf(file.File.HostName, f_, encoding)}, encoding);
+        return RemoveDescriptions(current, {key}, encoding);
       });
     } catch (const RunEnding& ending) {
       Fail(shown + ": removed, but its description stays: " + WhyEnded(ending) +

@@ -34,11 +34,12 @@ std::string WithoutTrailingBlanks(std::string text) {
 }
 
 // The line that says how many entries of `listDir` were not listed for
-// their names, so that a file missing from the listing is no mystery.
-std::string NamesLeftOutNotice(std::size_t count, const std::string& listDir) {
-  if (count == 1) return "NOTIX: 1 entry of " + listDir + " left out: its name is not a DOS name";
-  return "NOTIX: " + std::to_string(count) + " entries of " + listDir +
-         " left out: their names are not DOS names";
+// being hidden, so that a file missing from the listing is no mystery.
+std::string HiddenNotice(std::size_t count, const std::string& listDir) {
+  const std::string what =
+      count == 1 ? "1 hidden entry" : std::to_string(count) + " hidden entries";
+  return "NOTIX: " + what + " of " + listDir +
+         " not listed: names beginning with a dot, and hidden or system files";
 }
 
 // Without a terminal the list cannot run: each row is written as the list
@@ -50,8 +51,8 @@ void WriteListing(RunState& run) {
         Utf8ToDisplay(WithoutTrailingBlanks(rows[i].Line), run.Facilities.Utf8));
   }
   Facilities& f = run.Facilities;
-  if (const std::size_t leftOut = f.Dos.HeldNamesLeftOut(); leftOut > 0 && f.WriteReport) {
-    f.WriteReport(NamesLeftOutNotice(leftOut, Cp437ToDisplay(run.CommandLine.ListDir, f.Utf8)));
+  if (const std::size_t hidden = run.Catalogue.HiddenCount; hidden > 0 && f.WriteReport) {
+    f.WriteReport(HiddenNotice(hidden, Cp437ToDisplay(run.CommandLine.ListDir, f.Utf8)));
   }
 }
 
@@ -88,7 +89,7 @@ std::vector<DescChange> Changes(const RunState& run) {
     WriteDescFile(f.Dos, paths.DescFile, Changes(run), run.Catalogue.DescEncoding);
     run.Saving = false;
   }
-  f.Screen.SetWindow(1, 1, f.Screen.Rows(), Screen::kColumns);
+  f.Screen.SetWindow(1, 1, f.Screen.Rows(), f.Screen.Columns());
   f.Screen.ClearWindow();
   f.Screen.SetTextAttr(run.StartAttr);
   EndRun(EndCode::kOrdinary);
@@ -131,12 +132,13 @@ int RunNotix(const CommandArguments& args, Facilities& facilities) {
   }
   // The screen takes UTF-8.
   const std::string fullSpec = Cp437ToUtf8(run.CommandLine.FullSpec);
-  int exitCode =
-      TerminationHandler(ending, TerminationContext{.Screen = facilities.Screen,
-                                                    .StartAttr = run.StartAttr,
-                                                    .FullSpec = fullSpec,
-                                                    .BannerShown = facilities.Keyboard != nullptr,
-                                                    .Saving = run.Saving});
+  int exitCode = TerminationHandler(
+      ending, TerminationContext{.Screen = facilities.Screen,
+                                 .StartAttr = run.StartAttr,
+                                 .FullSpec = fullSpec,
+                                 .BannerShown = facilities.Keyboard != nullptr,
+                                 .Saving = run.Saving,
+                                 .ListFull = run.Catalogue.Rows.Count() == MaxEntries});
   if (facilities.CleanUp) facilities.CleanUp();
   if (ending.Location && facilities.WriteReport) {
     // A path may hold control characters: they are shown as the list shows

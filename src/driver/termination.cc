@@ -7,9 +7,11 @@ namespace notix {
 namespace {
 
 constexpr std::string_view kProgramName = "NOTIX";
+constexpr std::string_view kNarrowingHint =
+    "A pattern lists fewer of them, for example: notix '*.jpg'";
 
 void ClearWholeScreen(Screen& screen) {
-  screen.SetWindow(1, 1, screen.Rows(), Screen::kColumns);
+  screen.SetWindow(1, 1, screen.Rows(), screen.Columns());
   screen.ClearWindow();
 }
 
@@ -54,8 +56,10 @@ int TerminationHandler(RunEnding& ending, const TerminationContext& context) {
     case EndCode::kTooMany:
       WriteMessage(screen, ": Cannot accept more than 1024 files.");
       // A save that failed so is a failure, whatever the list's own limit
-      // answers.
-      if (!context.Saving) exitCode = 0;
+      // answers; too many entries of the directory are not.
+      if (context.Saving) break;
+      if (context.ListFull) screen.WriteLine(kNarrowingHint);
+      exitCode = 0;
       break;
     case EndCode::kUsage:
       UsageScreen(screen);

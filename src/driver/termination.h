@@ -18,6 +18,9 @@ struct TerminationContext {
   const std::string& FullSpec;
   bool BannerShown;     // false without a terminal: the banner is left out
   bool Saving = false;  // the ending came while the description file was being saved
+  // The list holds as many rows as it can: a code 199 outside a save came
+  // from the entries of the directory, which a pattern narrows.
+  bool ListFull = false;
 };
 
 // Writes what the ending shows and returns the process exit code. May clear

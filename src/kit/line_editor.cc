@@ -325,7 +325,12 @@ class LineEditor::Session {
         screen_.Bell();
         return;
       case KeyEventKind::kResize:
-        if (editor_.resizeHook_) field_.Row = editor_.resizeHook_();
+        if (editor_.resizeHook_) {
+          const FieldPlace place = editor_.resizeHook_();
+          field_.Row = place.Row;
+          field_.Column = place.Column;
+          fieldCol_ = place.Column + TextColumns(field_.Prompt);
+        }
         screen_.WriteAt(field_.Row, field_.Column, field_.Prompt, field_.Attr);
         return;
       case KeyEventKind::kKey:
@@ -370,7 +375,7 @@ class LineEditor::Session {
   void Draw() {
     screen_.WriteField(field_.Row, fieldCol_, field_.MaxLength + 1, text_.Text(), field_.Attr);
     screen_.MoveCursor(field_.Row,
-                       std::min(fieldCol_ + text_.ColumnsBeforeCursor(), Screen::kColumns));
+                       std::min(fieldCol_ + text_.ColumnsBeforeCursor(), screen_.Columns()));
     screen_.SetCursorShape(editor_.insertMode_ ? CursorShape::kInsert : CursorShape::kNormal);
   }
 

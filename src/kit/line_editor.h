@@ -65,6 +65,12 @@ struct EditField {
   uint8_t Attr = 0x07;      // of the prompt and the field
 };
 
+// Where a field's prompt starts on the screen.
+struct FieldPlace {
+  int Row = 1;
+  int Column = 1;
+};
+
 struct LineEditorOptions {
   bool CursorAtStart = false;  // else just after the last character
 };
@@ -97,9 +103,10 @@ class LineEditor {
   // default every character may.
   void SetCharFilter(std::function<bool(char32_t)> accepts) { accepts_ = std::move(accepts); }
   // Called when the screen changed its size while editing: the owner lays
-  // out and draws what lies around the field and answers the field's row
-  // now. Without it the field stays on its row.
-  void SetResizeHook(std::function<int()> hook) { resizeHook_ = std::move(hook); }
+  // out and draws what lies around the field and answers where the field
+  // stands now (its row, and its column on a screen of another width).
+  // Without it the field stays where it is.
+  void SetResizeHook(std::function<FieldPlace()> hook) { resizeHook_ = std::move(hook); }
 
   // Binds `key` to `command`, re-binding a key the table already binds.
   // False when the table is full.
@@ -110,8 +117,8 @@ class LineEditor {
   // columns: the text, then blanks; the last column only ever holds the
   // cursor after a full-length text. It is drawn before the first key and
   // after every key, with the cursor on the field's column after the glyphs
-  // before it, in the insert-mode shape when insert mode is on. The row may
-  // change when the screen is resized (see SetResizeHook).
+  // before it, in the insert-mode shape when insert mode is on. The field
+  // may move when the screen is resized (see SetResizeHook).
   EditResult Edit(Screen& screen, const EditField& field, std::string_view startText);
 
  private:
@@ -122,7 +129,7 @@ class LineEditor {
   LineEditorOptions options_;
   KeyTable keys_;
   std::function<bool(char32_t)> accepts_;
-  std::function<int()> resizeHook_;
+  std::function<FieldPlace()> resizeHook_;
 };
 
 }  // namespace notix

@@ -120,11 +120,11 @@ void PickList::DrawRow(int windowRow, Position at) {
   int item = at.First + windowRow - 1;
   int screenRow = top_ + windowRow - 1;
   if (item > itemCount_) {
-    screen_.FillAt(screenRow, 1, Screen::kColumns, ' ', colors_.Window);
+    screen_.FillAt(screenRow, 1, screen_.Columns(), ' ', colors_.Window);
     return;
   }
   uint8_t attr = item == at.Current ? colors_.Current : colors_.Window;
-  screen_.WriteField(screenRow, 1, Screen::kColumns, itemText_(item), attr);
+  screen_.WriteField(screenRow, 1, screen_.Columns(), itemText_(item), attr);
 }
 
 void PickList::DrawAll(Position at) {
@@ -153,7 +153,7 @@ PickList::Position PickList::InView(int current, int first) const {
 void PickList::SetBottom(int bottom) {
   bottom_ = std::max(top_, bottom);
   at_ = InView(at_.Current, at_.First);
-  screen_.SetWindow(top_, 1, bottom_, Screen::kColumns);
+  screen_.SetWindow(top_, 1, bottom_, screen_.Columns());
   DrawAll(at_);
 }
 
@@ -170,7 +170,7 @@ PickCommand PickList::ReadCommand() {
 
 PickCommand PickList::Run(int& current, int& first) {
   at_ = InView(current, first);
-  screen_.SetWindow(top_, 1, bottom_, Screen::kColumns);
+  screen_.SetWindow(top_, 1, bottom_, screen_.Columns());
   DrawAll(at_);
 
   for (;;) {

@@ -34,50 +34,68 @@ void AppendCellText(std::string& out, const Cell& cell) {
   if (cell.Joined != 0) out += JoinedText(cell.Joined);
 }
 
-Screen::Screen(int rows, uint8_t startAttr)
+Screen::Screen(int rows, uint8_t startAttr, int columns)
     : rows_(rows),
+      columns_(std::max(columns, kColumns)),
       startAttr_(startAttr),
-      cells_(static_cast<std::size_t>(rows) * kColumns, Blank(startAttr)),
+      cells_(static_cast<std::size_t>(rows) * columns_, Blank(startAttr)),
       rowVersions_(static_cast<std::size_t>(rows), NextRowVersion()),
-      window_{.Top = 1, .Left = 1, .Bottom = rows, .Right = kColumns},
+      window_{.Top = 1, .Left = 1, .Bottom = rows, .Right = columns_},
       textAttr_(startAttr) {}
 
-void Screen::Resize(int rows) {
+void Screen::Resize(int rows, int columns) {
   rows = std::max(rows, 1);
-  // A window that reached the bottom of the screen still does.
+  columns = std::max(columns, kColumns);
+  // A window that reached the bottom or the right edge of the screen still
+  // does.
   const bool windowAtBottom = window_.Bottom == rows_;
+  const bool windowAtRight = window_.Right == columns_;
+  if (columns != columns_) {
+    std::vector<Cell> cells(static_cast<std::size_t>(rows_) * columns, Blank(startAttr_));
+    const int kept = std::min(columns, columns_);
+    for (int row = 0; row < rows_; ++row) {
+      std::copy_n(cells_.begin() + static_cast<std::ptrdiff_t>(row) * columns_, kept,
+                  cells.begin() + static_cast<std::ptrdiff_t>(row) * columns);
+    }
+    cells_ = std::move(cells);
+    columns_ = columns;
+    for (int row = 1; row <= rows_; ++row) MendEdges(row, 1, kept);
+  }
   rows_ = rows;
-  cells_.resize(static_cast<std::size_t>(rows) * kColumns, Blank(startAttr_));
+  cells_.resize(static_cast<std::size_t>(rows) * columns_, Blank(startAttr_));
   rowVersions_.resize(static_cast<std::size_t>(rows), NextRowVersion());
   window_.Top = std::min(window_.Top, rows);
   window_.Bottom = windowAtBottom ? rows : std::clamp(window_.Bottom, window_.Top, rows);
+  window_.Left = std::min(window_.Left, columns_);
+  window_.Right = windowAtRight ? columns_ : std::clamp(window_.Right, window_.Left, columns_);
   cursorRow_ = std::min(cursorRow_, rows);
+  cursorCol_ = std::min(cursorCol_, columns_);
 }
 
 Cell& Screen::CellAt(int row, int col) {
-  assert(row >= 1 && row <= rows_ && col >= 1 && col <= kColumns);
+  assert(row >= 1 && row <= rows_ && col >= 1 && col <= columns_);
   rowVersions_[static_cast<std::size_t>(row - 1)] = NextRowVersion();
-  return cells_[static_cast<std::size_t>(row - 1) * kColumns + (col - 1)];
+  return cells_[static_cast<std::size_t>(row - 1) * columns_ + (col - 1)];
 }
 
 const Cell& Screen::At(int row, int col) const {
-  assert(row >= 1 && row <= rows_ && col >= 1 && col <= kColumns);
-  return cells_[static_cast<std::size_t>(row - 1) * kColumns + (col - 1)];
+  assert(row >= 1 && row <= rows_ && col >= 1 && col <= columns_);
+  return cells_[static_cast<std::size_t>(row - 1) * columns_ + (col - 1)];
 }
 
 std::string Screen::RowText(int row) const {
   std::string text;
-  for (int col = 1; col <= kColumns; ++col) AppendCellText(text, At(row, col));
+  for (int col = 1; col <= columns_; ++col) AppendCellText(text, At(row, col));
   return text;
 }
 
 void Screen::PutCell(int row, int col, const Cell& cell) {
   const int last = col + cell.Columns - 1;
-  assert(cell.Columns >= 1 && last <= kColumns);
+  assert(cell.Columns >= 1 && last <= columns_);
   Cell& first = CellAt(row, col);
   if (first.Columns == 0 && col > 1) CellAt(row, col - 1) = Blank(CellAt(row, col - 1).Attr);
   const Cell& end = CellAt(row, last);
-  if (end.Columns == 2 && last < kColumns) CellAt(row, last + 1) = Blank(end.Attr);
+  if (end.Columns == 2 && last < columns_) CellAt(row, last + 1) = Blank(end.Attr);
   first = cell;
   if (cell.Columns == 2) {
     CellAt(row, col + 1) = Cell{.Ch = kWideRight, .Attr = cell.Attr, .Columns = 0};
@@ -93,12 +111,12 @@ void Screen::MendEdges(int row, int left, int right) {
   // A left half at the right edge would reach past it; a right half just
   // outside lost its left half.
   if (CellAt(row, right).Columns == 2) blank(right);
-  if (right < kColumns && CellAt(row, right + 1).Columns == 0) blank(right + 1);
+  if (right < columns_ && CellAt(row, right + 1).Columns == 0) blank(right + 1);
 }
 
 int Screen::WriteAt(int row, int col, std::string_view text, uint8_t attr, int lastCol) {
   if (row < 1 || row > rows_ || col < 1) return col;
-  lastCol = std::min(lastCol, kColumns);
+  lastCol = lastCol == 0 ? columns_ : std::min(lastCol, columns_);
   for (std::size_t pos = 0; pos < text.size() && col <= lastCol;) {
     const CellGlyph glyph = ReadCellGlyph(text, pos);
     pos += glyph.Length;
@@ -124,21 +142,21 @@ void Screen::FillAt(int row, int col, int count, char32_t ch, uint8_t attr) {
   // A character of another width would not fill one cell a column.
   const char32_t shown = VisibleChar(ch);
   const Cell cell{.Ch = CharColumns(shown) == 1 ? shown : U'?', .Attr = attr};
-  for (int c = col; c < col + count && c <= kColumns; ++c) PutCell(row, c, cell);
+  for (int c = col; c < col + count && c <= columns_; ++c) PutCell(row, c, cell);
 }
 
 void Screen::SetWindow(int top, int left, int bottom, int right) {
   top = std::clamp(top, 1, rows_);
-  left = std::clamp(left, 1, kColumns);
+  left = std::clamp(left, 1, columns_);
   bottom = std::clamp(bottom, top, rows_);
-  right = std::clamp(right, left, kColumns);
+  right = std::clamp(right, left, columns_);
   window_ = Window{.Top = top, .Left = left, .Bottom = bottom, .Right = right};
   cursorRow_ = top;
   cursorCol_ = left;
 }
 
 bool Screen::WindowIsWholeScreen() const {
-  return window_.Left == 1 && window_.Top == 1 && window_.Right == kColumns &&
+  return window_.Left == 1 && window_.Top == 1 && window_.Right == columns_ &&
          window_.Bottom == rows_;
 }
 
@@ -163,7 +181,7 @@ void Screen::ClearWindow() {
 void Screen::ScrollWindowUp() {
   // The ending's page is printed as ordinary output, which keeps what
   // scrolls off the top.
-  if (endingPage_ && window_.Top == 1 && window_.Left == 1 && window_.Right == kColumns) {
+  if (endingPage_ && window_.Top == 1 && window_.Left == 1 && window_.Right == columns_) {
     endingScrolledOff_.push_back(TrimmedRow(1));
   }
   for (int row = window_.Top; row < window_.Bottom; ++row) {
@@ -230,7 +248,7 @@ void Screen::LineEnd() {
 }
 
 void Screen::MoveCursor(int row, int col) {
-  if (row < 1 || row > rows_ || col < 1 || col > kColumns) return;
+  if (row < 1 || row > rows_ || col < 1 || col > columns_) return;
   cursorRow_ = row;
   cursorCol_ = col;
 }
@@ -251,8 +269,8 @@ void Screen::TrimBlanks(std::vector<Cell>& cells) const {
 }
 
 std::vector<Cell> Screen::TrimmedRow(int row) const {
-  std::vector<Cell> cells(cells_.begin() + static_cast<std::ptrdiff_t>(row - 1) * kColumns,
-                          cells_.begin() + static_cast<std::ptrdiff_t>(row) * kColumns);
+  std::vector<Cell> cells(cells_.begin() + static_cast<std::ptrdiff_t>(row - 1) * columns_,
+                          cells_.begin() + static_cast<std::ptrdiff_t>(row) * columns_);
   TrimBlanks(cells);
   return cells;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The virtual text screen: Rows() x 80 cells, each a glyph (kit/glyph.h)
+// The virtual text screen: Rows() x Columns() cells (80 columns as the list
+// was drawn for, more on a wider terminal), each a glyph (kit/glyph.h)
 // and an attribute byte (low nibble foreground, high nibble background; with
 // blinking off, bit 7 is a bright background). Every screen operation of the
 // program writes here, in UTF-8; the terminal presenter shows it.
@@ -55,32 +56,39 @@ struct Window {
 
 class Screen {
  public:
+  // The width of the screen the list was drawn for, and the least a screen
+  // has.
   static constexpr int kColumns = 80;
 
-  Screen(int rows, uint8_t startAttr);
+  Screen(int rows, uint8_t startAttr, int columns = kColumns);
 
   int Rows() const { return rows_; }
+  int Columns() const { return columns_; }
   // The attribute the screen started with, in which new cells are blank.
   uint8_t StartAttr() const { return startAttr_; }
-  // The screen takes `rows` rows (at least 1): the rows it keeps keep their
-  // cells, new rows are blank in the start attribute. The window is cut to
-  // the new size; the cursor stays where it is, within the screen.
-  void Resize(int rows);
+  // The screen takes `rows` rows (at least 1) and `columns` columns (at
+  // least kColumns): the cells it keeps stay, new ones are blank in the
+  // start attribute, and a wide glyph that the new right edge splits is a
+  // blank. The window is cut to the new size (one that reached the bottom or
+  // the right edge still does); the cursor stays where it is, within the
+  // screen.
+  void Resize(int rows, int columns);
 
   // --- Cells ---------------------------------------------------------------
   const Cell& At(int row, int col) const;
-  // The row's 80 cells, one after another (for the presenter's comparisons).
+  // The row's cells, one after another (for the presenter's comparisons).
   const Cell* RowCells(int row) const { return &At(row, 1); }
   // A number that changes whenever a cell of the row is written: a row
   // that shows the same number again has the same cells, so that the
   // presenter need not compare them.
   uint64_t RowVersion(int row) const { return rowVersions_[static_cast<std::size_t>(row - 1)]; }
-  // The glyphs of a row, 80 columns of them, in UTF-8 (for tests).
+  // The glyphs of a row, all its columns, in UTF-8 (for tests).
   std::string RowText(int row) const;
   // Writes the UTF-8 `text` from (row, col) in `attr`, cut at column
-  // `lastCol` (at most 80); a whole row in one call. Answers the column
-  // after the last one written. The cursor does not move.
-  int WriteAt(int row, int col, std::string_view text, uint8_t attr, int lastCol = kColumns);
+  // `lastCol` (at most the last column; 0: the last column); a whole row in
+  // one call. Answers the column after the last one written. The cursor
+  // does not move.
+  int WriteAt(int row, int col, std::string_view text, uint8_t attr, int lastCol = 0);
   // Writes `text` into the `width` columns from (row, col), cut to them,
   // and blanks after it to their end.
   void WriteField(int row, int col, int width, std::string_view text, uint8_t attr);
@@ -173,6 +181,7 @@ class Screen {
   std::vector<Cell> TrimmedRow(int row) const;
 
   int rows_;
+  int columns_;
   uint8_t startAttr_;
   std::vector<Cell> cells_;
   std::vector<uint64_t> rowVersions_;

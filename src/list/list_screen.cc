@@ -2,14 +2,13 @@
 
 #include <algorithm>
 
+#include "catalogue/listing_line.h"
 #include "catalogue/text.h"
 #include "codepage/cp437.h"
 #include "list/list_session.h"
 
 namespace notix {
 namespace {
-
-constexpr std::size_t kFullSpecShown = 79;
 
 constexpr int kListTop = 3;
 // A blank, the up and down arrows, then the keys.
@@ -32,20 +31,47 @@ void ListSession::SetUpListColors() {
   listColors_ = PickColors{.Window = startAttr_, .Current = reverseAttr_};
 }
 
-std::string ListSession::ItemText(int item) const { return rows_[item].Line; }
+std::string ListSession::ItemText(int item) const { return RowText(rows_[item], layout_); }
+
+FieldPlace ListSession::DescriptionPlace() const {
+  return FieldPlace{.Row = listTop_ + current_ - first_, .Column = layout_.DescColumn};
+}
 
 void ListSession::PlaceCursor(int current, int first) {
   current_ = current;
   first_ = first;
+  DrawPathRow();
   // The description field of the current row always looks ready for typing.
-  screen_.MoveCursor(listTop_ + current - first, static_cast<int>(kDescColumn));
+  const FieldPlace field = DescriptionPlace();
+  screen_.MoveCursor(field.Row, field.Column);
   screen_.SetCursorShape(insertMode_ ? CursorShape::kInsert : CursorShape::kNormal);
+}
+
+void ListSession::DrawHeader() {
+  screen_.WriteField(1, 1, screen_.Columns(), kKeyHelp, reverseAttr_);
+  DrawPathRow();
+}
+
+void ListSession::DrawPathRow() {
+  const int columns = screen_.Columns();
+  const ListEntry& row = rows_[current_];
+  if (NameIsCut(row, layout_)) {
+    screen_.WriteField(2, 1, columns, NameColumns(row.Name, static_cast<std::size_t>(columns)),
+                       startAttr_);
+  } else {
+    // The path is kept whole; at 80 columns row 2 shows as much of it as
+    // DOS held.
+    screen_.WriteField(2, 1, columns, Cut(fullSpec_, static_cast<std::size_t>(columns - 1)),
+                       startAttr_);
+  }
 }
 
 int ListSession::ListBottom(int count) const { return std::min(screen_.Rows(), count + 2); }
 
 void ListSession::Relayout() {
   if (list_ == nullptr) return;
+  layout_ = LayOutRows(rows_, screen_.Columns());
+  DrawHeader();
   list_->SetBottom(ListBottom(rows_.Count()));
   current_ = list_->CurrentItem();
   first_ = list_->FirstItem();
@@ -75,12 +101,13 @@ ListOutcome ListSession::RunList(const PickColors& colors, int count) {
 }
 
 ListOutcome ListSession::ShowListScreen(const std::string& fullSpec) {
-  screen_.SetWindow(1, 1, screen_.Rows(), Screen::kColumns);
+  screen_.SetWindow(1, 1, screen_.Rows(), screen_.Columns());
   screen_.SetTextAttr(startAttr_);
   screen_.ClearWindow();
-  screen_.WriteField(1, 1, Screen::kColumns, kKeyHelp, reverseAttr_);
-  // The path is kept whole; row 2 shows as much of it as DOS held.
-  screen_.WriteAt(2, 1, Cut(Cp437ToUtf8(fullSpec), kFullSpecShown), startAttr_);
+  fullSpec_ = Cp437ToUtf8(fullSpec);
+  layout_ = LayOutRows(rows_, screen_.Columns());
+  current_ = 1;
+  DrawHeader();
   // Home reaches the editor as its first key: the run starts with the first
   // row's description open. A full buffer drops it.
   keyboard_.QueueKey(kKeyHome);

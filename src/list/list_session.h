@@ -13,6 +13,7 @@
 #include "kit/line_editor.h"
 #include "kit/pick_list.h"
 #include "kit/screen.h"
+#include "list/row_layout.h"
 
 namespace notix {
 
@@ -51,10 +52,12 @@ class ListSession {
   }
 
   // Draws the two header rows, queues Home so that the run starts with the
-  // first row's description open, and runs the list.
+  // first row's description open, and runs the list. `fullSpec` is DOS
+  // text (code page 437).
   ListOutcome ShowListScreen(const std::string& fullSpec);
   ListOutcome RunList(const PickColors& colors, int count);
-  // The text of the list's row `item`, UTF-8.
+  // The text of the list's row `item`, UTF-8, laid out for the screen's
+  // width.
   std::string ItemText(int item) const;
 
   // The list's command reader: turns its movement, save and quit keys into
@@ -76,11 +79,19 @@ class ListSession {
 
  private:
   void PlaceCursor(int current, int first);
+  // The key help on row 1, and row 2 (DrawPathRow), across the screen.
+  void DrawHeader();
+  // Row 2: the directory and include list, or, while the current row's
+  // name is wider than its columns, that whole name.
+  void DrawPathRow();
+  // Where the current row's description field stands.
+  FieldPlace DescriptionPlace() const;
   // The list's bottom row for `count` rows: the window is never taller
   // than the list, nor than the screen.
   int ListBottom(int count) const;
-  // The screen changed its size: the list's window follows it, keeping the
-  // current item in view, and everything is drawn again.
+  // The screen changed its size: the rows are laid out for its width, the
+  // list's window follows its height, keeping the current item in view, and
+  // everything is drawn again.
   void Relayout();
   // What the list session acts on itself, with the editor closed: Ctrl-L,
   // a resize, and characters that cannot go into a description. True when
@@ -101,6 +112,8 @@ class ListSession {
   int current_ = 1;
   int first_ = 1;
   int listTop_ = 3;
+  RowLayout layout_;
+  std::string fullSpec_;      // UTF-8
   PickList* list_ = nullptr;  // while the list runs
   std::function<bool(char32_t)> mayHold_ = [](char32_t) { return true; };
 };

@@ -100,7 +100,7 @@ void ListSession::SetUpEditor() {
   editor_.SetCharFilter([this](char32_t ch) { return DescriptionMayHold(ch); });
   editor_.SetResizeHook([this] {
     Relayout();
-    return listTop_ + current_ - first_;
+    return DescriptionPlace();
   });
   clipText_.clear();
   for (const AddedCommand& added : kAddedCommands) {
@@ -181,8 +181,9 @@ PickCommand ListSession::ReadListKey() {
 
 PickCommand ListSession::EditRow() {
   ListEntry& row = rows_[current_];
-  const EditField field{.Row = listTop_ + current_ - first_,
-                        .Column = static_cast<int>(kDescColumn),
+  const FieldPlace place = DescriptionPlace();
+  const EditField field{.Row = place.Row,
+                        .Column = place.Column,
                         .MaxLength = static_cast<int>(kDescMax),
                         .Prompt = "",
                         .Attr = reverseAttr_};

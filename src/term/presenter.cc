@@ -94,7 +94,7 @@ void Presenter::SetLook(Look& look, const Cell& cell, bool blinking) const {
 void Presenter::WantedRow(const Screen& screen, int row, RowLooks& want) const {
   const bool blinking = screen.Blinking();
   const Cell* cells = screen.RowCells(row);
-  for (int c = 0; c < Screen::kColumns; ++c) SetLook(want[c], cells[c], blinking);
+  for (int c = 0; c < stride_; ++c) SetLook(want[c], cells[c], blinking);
   // A terminal narrower than the screen has no room for the right half.
   Look& last = want[cols_ - 1];
   if (last.Columns == 2) last = BlankLook(last.Bg);
@@ -179,7 +179,7 @@ Presenter::Look Presenter::ErasedLook() const {
 
 void Presenter::ForgetSplitGlyphs(int row, int first, int last) {
   if (first > 1 && Shown(row, first).Columns == 0) Shown(row, first - 1) = Look{};
-  if (last < Screen::kColumns && Shown(row, last).Columns == 2) Shown(row, last + 1) = Look{};
+  if (last < stride_ && Shown(row, last).Columns == 2) Shown(row, last + 1) = Look{};
 }
 
 // --- The cursor ----------------------------------------------------------------
@@ -336,19 +336,20 @@ void Presenter::StartFullRedraw(std::string& out, const Screen& screen) {
 
 void Presenter::Present(const Screen& screen) {
   if (!screen.Drawing()) return;
-  if (shownRows_ != screen.Rows()) {
+  if (shownRows_ != screen.Rows() || stride_ != screen.Columns()) {
     shownRows_ = screen.Rows();
+    stride_ = screen.Columns();
     const auto rows = static_cast<std::size_t>(shownRows_);
-    shown_.assign(rows * Screen::kColumns, Look{});
+    shown_.assign(rows * stride_, Look{});
     rowSummary_.assign(rows, RowSummary{});
-    presentedCells_.assign(rows * Screen::kColumns, Cell{});
+    presentedCells_.assign(rows * stride_, Cell{});
     presentedVersions_.assign(rows, 0);
     rowPresented_.assign(rows, 0);
     dirty_.assign(rows, 0);
     fullRedraw_ = true;
   }
   rows_ = std::min(screen.Rows(), termRows_);
-  cols_ = std::min(Screen::kColumns, termCols_);
+  cols_ = std::min(stride_, termCols_);
   std::string out;
   const bool full = fullRedraw_;
   if (full) {
@@ -366,7 +367,7 @@ void Presenter::Present(const Screen& screen) {
   }
   if (!full) ScrollMovedRows(out, screen);
   ClearBottom(out, screen);
-  RowLooks want;
+  RowLooks want(static_cast<std::size_t>(stride_));
   for (int r = 1; r <= rows_; ++r) {
     if (!dirty_[r - 1]) continue;
     WantedRow(screen, r, want);
@@ -376,8 +377,8 @@ void Presenter::Present(const Screen& screen) {
     bool complete = true;
     for (int c = 1; c <= cols_ && complete; ++c) complete = Shown(r, c) == want[c - 1];
     rowPresented_[r - 1] = complete;
-    std::copy_n(screen.RowCells(r), Screen::kColumns,
-                &presentedCells_[static_cast<std::size_t>(r - 1) * Screen::kColumns]);
+    std::copy_n(screen.RowCells(r), stride_,
+                &presentedCells_[static_cast<std::size_t>(r - 1) * stride_]);
   }
   const int cursorRow = screen.CursorRow();
   const int cursorCol = screen.CursorColumn();

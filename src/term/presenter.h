@@ -101,7 +101,7 @@ class Presenter {
     uint8_t Bg = 0;
     bool Known = false;
   };
-  using RowLooks = std::array<Look, Screen::kColumns>;
+  using RowLooks = std::vector<Look>;  // a look for each column of the screen
   // What a row update may change, to try two ways of sending it.
   struct RowState {
     RowLooks Looks;
@@ -115,10 +115,10 @@ class Presenter {
   // which stalls, and a frame takes thousands.)
   void SetLook(Look& look, const Cell& cell, bool blinking) const;
   Look& Shown(int row, int col) {
-    return shown_[static_cast<std::size_t>(row - 1) * Screen::kColumns + (col - 1)];
+    return shown_[static_cast<std::size_t>(row - 1) * stride_ + (col - 1)];
   }
   const Look& Shown(int row, int col) const {
-    return shown_[static_cast<std::size_t>(row - 1) * Screen::kColumns + (col - 1)];
+    return shown_[static_cast<std::size_t>(row - 1) * stride_ + (col - 1)];
   }
   // True when writing `look` with the current pen shows it as it is.
   bool PenShows(const Look& look) const;
@@ -225,7 +225,8 @@ class Presenter {
   // summary per row.
   std::vector<Look> shown_;
   std::vector<RowSummary> rowSummary_;
-  int shownRows_ = 0;  // rows of the virtual screen the record covers
+  int shownRows_ = 0;              // rows of the virtual screen the record covers
+  int stride_ = Screen::kColumns;  // and its columns
   // The screen's cells as the latest frame showed them, per row, where that
   // row of the terminal shows them exactly: a row whose cells are the same
   // again needs no look at all.

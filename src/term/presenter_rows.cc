@@ -22,7 +22,7 @@ constexpr int kLeastRowsWorthScrolling = 3;
 bool Presenter::RowChanged(const Screen& screen, int row) const {
   if (!rowPresented_[row - 1]) return true;
   if (presentedVersions_[row - 1] == screen.RowVersion(row)) return false;
-  const Cell* before = &presentedCells_[static_cast<std::size_t>(row - 1) * Screen::kColumns];
+  const Cell* before = &presentedCells_[static_cast<std::size_t>(row - 1) * stride_];
   return std::memcmp(before, screen.RowCells(row), sizeof(Cell) * cols_) != 0;
 }
 
@@ -173,14 +173,15 @@ void Presenter::ShiftRowCells(std::string& out, int row, int col, int count, con
 }
 
 Presenter::RowState Presenter::SaveRow(int row) const {
-  RowState state{
-      .Looks = {}, .Pen = pen_, .CurRow = curRow_, .CurCol = curCol_, .CurKnown = curKnown_};
-  for (int c = 1; c <= Screen::kColumns; ++c) state.Looks[c - 1] = Shown(row, c);
-  return state;
+  return RowState{.Looks = RowLooks(&Shown(row, 1), &Shown(row, 1) + stride_),
+                  .Pen = pen_,
+                  .CurRow = curRow_,
+                  .CurCol = curCol_,
+                  .CurKnown = curKnown_};
 }
 
 void Presenter::RestoreRow(int row, const RowState& state) {
-  for (int c = 1; c <= Screen::kColumns; ++c) Shown(row, c) = state.Looks[c - 1];
+  std::copy(state.Looks.begin(), state.Looks.end(), &Shown(row, 1));
   pen_ = state.Pen;
   curRow_ = state.CurRow;
   curCol_ = state.CurCol;
@@ -197,7 +198,7 @@ void Presenter::UpdateRow(std::string& out, int row, const RowLooks& want) {
   auto narrow = [](const Look& look) { return look.Columns == 1; };
   const bool canShift = cols_ == termCols_ && !caps_[kIch].empty() && !caps_[kDch].empty() &&
                         std::all_of(want.begin(), want.end(), narrow) &&
-                        std::all_of(&Shown(row, 1), &Shown(row, 1) + Screen::kColumns, narrow);
+                        std::all_of(&Shown(row, 1), &Shown(row, 1) + stride_, narrow);
   const int shift = canShift ? FindCellShift(row, first, want) : 0;
   if (shift == 0) {
     WriteRowChanges(out, row, want);
@@ -234,7 +235,7 @@ Presenter::RowSummary Presenter::Summarize(const Look* looks) const {
   summary.BlankBg = looks[0].Known && IsBlank(looks[0]) ? looks[0].Bg : kNotBlank;
   uint64_t hash = 0xCBF29CE484222325ull;  // FNV-1a over the drawn cells
   bool known = true;
-  for (int c = 0; c < Screen::kColumns; ++c) {
+  for (int c = 0; c < stride_; ++c) {
     const Look& look = looks[c];
     if (look.Known && !(IsBlank(look) && look.Bg == kDefaultColor)) summary.Inked = true;
     if (c >= cols_) continue;
@@ -256,19 +257,19 @@ void Presenter::NoteRow(int row) { rowSummary_[row - 1] = Summarize(&Shown(row, 
 void Presenter::MoveRowsInRecord(int top, int bottom, int shift, const Look& fill) {
   auto copyRow = [this](int to, int from) {
     if (from >= 1) {
-      std::copy_n(&Shown(from, 1), Screen::kColumns, &Shown(to, 1));
+      std::copy_n(&Shown(from, 1), stride_, &Shown(to, 1));
     }
   };
   if (shift > 0) {
     for (int r = top; r <= bottom - shift; ++r) copyRow(r, r + shift);
     for (int r = std::max(top, bottom - shift + 1); r <= bottom; ++r) {
-      std::fill_n(&Shown(r, 1), Screen::kColumns, Look{});
+      std::fill_n(&Shown(r, 1), stride_, Look{});
       std::fill_n(&Shown(r, 1), cols_, fill);
     }
   } else {
     for (int r = bottom; r >= top - shift; --r) copyRow(r, r + shift);
     for (int r = top; r <= std::min(bottom, top - shift - 1); ++r) {
-      std::fill_n(&Shown(r, 1), Screen::kColumns, Look{});
+      std::fill_n(&Shown(r, 1), stride_, Look{});
       std::fill_n(&Shown(r, 1), cols_, fill);
     }
   }
@@ -285,7 +286,7 @@ std::optional<RowShift> Presenter::FindMovedRows(const Screen& screen) const {
   }
   std::vector<uint64_t> wanted(static_cast<std::size_t>(rows_));
   std::vector<uint64_t> shown(wanted.size());
-  RowLooks want;
+  RowLooks want(static_cast<std::size_t>(stride_));
   for (int r = 1; r <= rows_; ++r) {
     shown[r - 1] = rowSummary_[r - 1].Hash;
     wanted[r - 1] = shown[r - 1];
@@ -375,7 +376,7 @@ void Presenter::ClearBottom(std::string& out, const Screen& screen) {
   if (caps_[kEd].empty() || !ExactFit()) return;
   // The rows at the bottom that are blank in one background, and the first
   // of them that the terminal does not show so already.
-  RowLooks want;
+  RowLooks want(static_cast<std::size_t>(stride_));
   Look blank;
   int from = 0;
   for (int r = rows_; r >= 1; --r) {

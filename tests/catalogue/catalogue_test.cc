@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/listing_line.h"
+#include "catalogue/text.h"
 #include "ending/run_ending.h"
 #include "support/dos_double.h"
 #include "support/dos_fixture.h"
@@ -140,9 +141,49 @@ TEST_F(CatalogueTest, HiddenAndSystemEntriesStayOutWhenTheirNamesMatch) {
       (attr & kAttrHidden) == 0) {
     GTEST_SKIP() << "the file system stores no attributes";
   }
-  EXPECT_EQ(Names(*BuildOk("*.*")), (NameList{".", "..", "seen.txt"}));
-  EXPECT_EQ(BuildFails("s*.txt;p*"), -1);
+  auto all = BuildOk("*.*");
+  EXPECT_EQ(Names(*all), (NameList{".", "..", "seen.txt"}));
+  EXPECT_EQ(all->HiddenCount, 3u);
+  EXPECT_EQ(BuildOk("s*.txt;p*")->HiddenCount, 2u);  // not .dot.txt
   EXPECT_EQ(BuildFails("st*.txt;p*"), static_cast<int>(EndCode::kNoFiles));
+}
+
+// The description file is no row in any spelling, hidden or not, and is
+// not counted among the hidden entries.
+TEST_F(CatalogueTest, TheDescriptionFileIsNeverARow) {
+  tree.File("WORK/a.txt");
+  tree.File("WORK/descript.ion", "a.txt A\r\n");
+  tree.File("WORK/Descript.Ion", "");
+  tree.File("WORK/.profile");
+  auto catalogue = BuildOk("*.*");
+  EXPECT_EQ(Names(*catalogue), (NameList{".", "..", "a.txt"}));
+  EXPECT_EQ(catalogue->HiddenCount, 1u);
+}
+
+// Long names find their records by the whole name, quoted or bare, in any
+// case; case twins by their exact spelling; a DOS-shaped name never by a
+// quoted record.
+TEST_F(CatalogueTest, EachNameFindsItsOwnRecords) {
+  for (const char* name :
+       {"TODO.TXT", "todo.txt", "readme.txt", "CMakeLists.txt", "meeting notes.md"}) {
+    tree.File(std::string("WORK/") + name);
+  }
+  tree.File("WORK/DESCRIPT.ION",
+            "todo.txt lower\r\n"
+            "TODO.TXT upper\r\n"
+            "Todo.Txt neither twin\r\n"
+            "\"readme.txt\" quoted: another program's long name\r\n"
+            "README.TXT read me\r\n"
+            "cmakelists.TXT build\r\n"
+            "\"Meeting Notes.md\" minutes\r\n");
+  auto catalogue = BuildOk("*.*");
+  const EntryTable& rows = catalogue->Rows;
+  ASSERT_EQ(Names(*catalogue), (NameList{".", "..", "CMakeLists.txt", "meeting notes.md",
+                                         "readme.txt", "TODO.TXT", "todo.txt"}));
+  const char* expected[] = {"build", "minutes", "read me", "upper", "lower"};
+  for (int row = 3; row <= 7; ++row) {
+    EXPECT_EQ(SubText(rows[row].Line, kDescColumn, kDescMax), expected[row - 3]) << rows[row].Name;
+  }
 }
 
 TEST_F(CatalogueTest, DescriptionsFromColumn40) {
@@ -201,8 +242,10 @@ TEST_F(CatalogueTest, NoDescriptionFileCreatesNothing) {
   EXPECT_FALSE(tree.Exists("WORK/DESCRIPT.ION"));
 }
 
-// In a UTF-8 locale names are decoded into code page 437, the text every
-// pattern is written in; in the C locale they are the host's bytes.
+// In a UTF-8 locale names are decoded from UTF-8, and those code page 437
+// holds are matched in it, as every pattern is written in it; the rest are
+// long names. In the C locale names are the host's bytes read as code page
+// 437.
 TEST_F(CatalogueTest, Utf8NamesListedAndMatchedInCodePage437) {
   DosFixture utf8(NameEncoding::kUtf8);
   const std::string cafe = "caf\xC3\xA9.txt";
@@ -218,8 +261,8 @@ TEST_F(CatalogueTest, Utf8NamesListedAndMatchedInCodePage437) {
       return NameList{"code " + std::to_string(std::get<int>(result))};
     return Names(*std::get<std::shared_ptr<Catalogue>>(result));
   };
-  // The rows' text is UTF-8: the expected names are written in code page
-  // 437 and decoded, as the catalogue decodes DOS names.
+  // The rows' text is UTF-8: the names expected in the C locale are
+  // written in code page 437 and decoded, as the catalogue decodes them.
   const auto cp437 = [](const NameList& names) {
     NameList text;
     for (const std::string& name : names) text.push_back(DecodeText(name, Encoding::kCp437).Text);
@@ -230,16 +273,16 @@ TEST_F(CatalogueTest, Utf8NamesListedAndMatchedInCodePage437) {
     NameList Utf8;
     NameList Bytes;
   } cases[] = {
-      {"caf*", {"caf\x82.txt"}, {cafe}},
-      {"caf\x82.txt", {"caf\x82.txt"}, {"code 18"}},
-      {"R\x90SUM\x90.DOC", {"r\x82sum\x82.doc"}, {"code 18"}},
+      {"caf*", {"café.txt"}, {cafe}},
+      {"caf\x82.txt", {"café.txt"}, {"code 18"}},
+      {"R\x90SUM\x90.DOC", {"résumé.doc"}, {"code 18"}},
       {"*.*",
-       {".", "..", "caf\x82.txt", "na\x8Bve", "r\x82sum\x82.doc"},
+       {".", "..", "bad\uFFFD.txt", "café.txt", "naïve", "résumé.doc", "日本.txt"},
        {".", "..", "bad\xFF.txt", cafe, "na\xC3\xAFve", "r\xC3\xA9sum\xC3\xA9.doc",
         "\xE6\x97\xA4\xE6\x9C\xAC.txt"}},  // 0xA5 is a capital to the program
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(names(utf8, c.Tail), cp437(c.Utf8)) << testing::PrintToString(c.Tail);
+    EXPECT_EQ(names(utf8, c.Tail), c.Utf8) << testing::PrintToString(c.Tail);
     EXPECT_EQ(names(*this, c.Tail), cp437(c.Bytes)) << testing::PrintToString(c.Tail);
   }
   // The row keeps the host's own bytes, for a record written for it.

@@ -7,6 +7,7 @@
 
 #include "catalogue/desc_file.h"
 #include "catalogue/text.h"
+#include "codepage/case_folding.h"
 #include "codepage/lower_case.h"
 #include "ending/run_ending.h"
 #include "support/dos_double.h"
@@ -22,7 +23,7 @@ std::vector<DescChange> ChangesOf(const Catalogue& catalogue) {
 }
 
 DescChange Change(const std::string& name, const std::string& desc) {
-  return DescChange{DescKey{true, LowerCaseMap(name)}, name, desc};
+  return DescChange{DescKey{KeyRule::kDosName, LowerCaseMap(name)}, name, desc};
 }
 
 struct MergeCase {
@@ -99,7 +100,8 @@ TEST(MergeDescriptionsTest, TooManyRecordsEndTheRun) {
   }
 }
 
-DescKey LongKey(const std::string& name) { return DescKey{false, name}; }
+DescKey LongKey(const std::string& name) { return DescKey{KeyRule::kFolded, FoldedText(name)}; }
+DescKey DosKey(const std::string& name) { return DescKey{KeyRule::kDosName, name}; }
 
 TEST(DescriptionsByNameTest, QuotedAndLongNamesAreFoundWhole) {
   const std::string file =
@@ -114,8 +116,8 @@ TEST(DescriptionsByNameTest, QuotedAndLongNamesAreFoundWhole) {
   } cases[] = {
       {LongKey("meeting notes 2026.txt"), "Minutes"},
       {LongKey("readme.debian"), "Debian notes"},
-      {DescKey{true, "a.txt"}, "first"},
-      {DescKey{true, "readme.debia"}, std::nullopt},  // 12 characters are not the whole name
+      {DosKey("a.txt"), "first"},
+      {DosKey("readme.debia"), std::nullopt},  // 12 characters are not the whole name
       {LongKey("meeting"), std::nullopt},
   };
   for (const auto& c : cases) {
@@ -138,31 +140,17 @@ TEST(DescriptionsByNameTest, RemovingTakesEveryLineOfTheFileAndNothingElse) {
       "\xEF\xBB\xBF"
       "a.txt one\r\nb.txt keep\n\nA.TXT two\r\n\x1A"
       "a.txt after";
-  EXPECT_EQ(RemoveDescriptions(file, {DescKey{true, "a.txt"}}, Encoding::kUtf8),
+  EXPECT_EQ(RemoveDescriptions(file, {DosKey("a.txt")}, Encoding::kUtf8),
             "\xEF\xBB\xBF"
             "b.txt keep\n\n\x1A"
             "a.txt after");
-  EXPECT_EQ(RemoveDescriptions(file, {DescKey{true, "c.txt"}}, Encoding::kUtf8), std::nullopt);
+  EXPECT_EQ(RemoveDescriptions(file, {DosKey("c.txt")}, Encoding::kUtf8), std::nullopt);
   // What the reading stopped at stays where the reading stops.
   EXPECT_EQ(RemoveDescriptions("b.txt b\na.txt x\n\x1A\x1A"
                                "c.txt hidden",
-                               {DescKey{true, "a.txt"}}, Encoding::kCp437),
+                               {DosKey("a.txt")}, Encoding::kCp437),
             "b.txt b\n\n\x1A"
             "c.txt hidden");
-}
-
-TEST(DescriptionsByNameTest, KeysFollowTheNameTheListCouldShow) {
-  const DescKey listable =
-      KeyForName("RÉsumé.TXT", "R\xC3\x89sum\xC3\xA9.TXT", Encoding::kUtf8, Encoding::kUtf8);
-  EXPECT_TRUE(listable.Listable);
-  EXPECT_EQ(listable.Name, "résumé.txt");
-  const DescKey blank =
-      KeyForName("My Notes.txt", "My Notes.txt", Encoding::kUtf8, Encoding::kUtf8);
-  EXPECT_FALSE(blank.Listable);
-  EXPECT_EQ(blank.Name, "my notes.txt");
-  const DescKey converted = KeyForName("Meeting notes café.txt", "Meeting notes caf\xC3\xA9.txt",
-                                       Encoding::kUtf8, Encoding::kCp437);
-  EXPECT_EQ(converted.Name, "meeting notes caf\x82.txt");
 }
 
 class WriteDescFileTest : public testing::Test, public DosFixture {
@@ -175,9 +163,11 @@ class WriteDescFileTest : public testing::Test, public DosFixture {
 
   static void Edit(Catalogue& catalogue, int row, const std::string& desc) {
     ListEntry& entry = catalogue.Rows[row];
-    entry.Line = Cut(entry.Line.substr(0, 39) + desc, 80);
+    entry.Line = Cut(Cut(entry.Line, 39) + desc, 80);
     entry.Changed = true;
   }
+
+  static std::string Desc(const ListEntry& row) { return SubText(row.Line, kDescColumn, kDescMax); }
 
   // Saves through `dos`; the termination code, or -1 when the save went through.
   int Save(Dos& through, Catalogue& catalogue) {
@@ -271,6 +261,33 @@ TEST_F(WriteDescFileTest, ANewRecordCarriesTheNameAsTheHostSpellsIt) {
   Edit(*catalogue, 2, "the report");
   ASSERT_EQ(Save(*dos, *catalogue), -1);
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "Docs papers\r\nReport.TXT the report\r\n");
+}
+
+// Case twins are two files with a record each, and long names are written
+// whole, in quotes where a DOS listing could not show them: each is found
+// again by the next run.
+TEST_F(WriteDescFileTest, TwinsAndLongNamesGetRecordsOfTheirOwn) {
+  for (const char* name :
+       {"TODO.TXT", "todo.txt", "CMakeLists.txt", "meeting notes.md", "ld.so.conf"}) {
+    tree.File(std::string("WORK/") + name);
+  }
+  tree.File("WORK/DESCRIPT.ION", "todo.txt lower\r\nTodo.txt a third spelling\r\n");
+  auto catalogue = Load("*.*");
+  ASSERT_EQ(Names(*catalogue),
+            (std::vector<std::string>{".", "..", "CMakeLists.txt", "ld.so.conf", "meeting notes.md",
+                                      "TODO.TXT", "todo.txt"}));
+  EXPECT_EQ(Desc(catalogue->Rows[6]), "");  // not the twin's record
+  EXPECT_EQ(Desc(catalogue->Rows[7]), "lower");
+  const char* typed[] = {"build", "loader", "minutes", "upper", "lower, again"};
+  for (int row = 3; row <= 7; ++row) Edit(*catalogue, row, typed[row - 3]);
+  ASSERT_EQ(Save(*dos, *catalogue), -1);
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"),
+            "todo.txt lower, again\r\nTodo.txt a third spelling\r\n\"CMakeLists.txt\" build\r\n"
+            "ld.so.conf loader\r\n\"meeting notes.md\" minutes\r\nTODO.TXT upper\r\n");
+  auto again = Load("*.*");
+  for (int row = 3; row <= 7; ++row) {
+    EXPECT_EQ(Desc(again->Rows[row]), typed[row - 3]) << again->Rows[row].Name;
+  }
 }
 
 TEST_F(WriteDescFileTest, WhatAnotherProgramWroteMeanwhileIsKept) {

@@ -134,11 +134,12 @@ TEST(ParseDescLineTest, NameBeforeTheFirstBlankDescriptionAfterIt) {
        .Whole = false},
       {.Text = "a\tb c", .Name = "a\tb", .Desc = "c", .Listable = true},
       {.Text = "ABCDEFGHIJKL d", .Name = "abcdefghijkl", .Desc = "d", .Listable = true},
-      // Names no row can have: longer than 12 characters, or quoted.
+      // Names no DOS program wrote: longer than 12 characters, or quoted,
+      // where the quotes may hold blanks.
       {.Text = "ABCDEFGHIJKLM d", .Name = "abcdefghijkl", .Desc = "d", .Listable = false},
       {.Text = "\"Meeting notes 2026.txt\" Minutes",
        .Name = "\"meeting",
-       .Desc = "notes 2026.txt\" Minutes",
+       .Desc = "Minutes",
        .Listable = false},
       {.Text = "\"a.txt\" quoted", .Name = "\"a.txt\"", .Desc = "quoted", .Listable = false},
   };

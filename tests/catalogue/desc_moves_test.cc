@@ -4,12 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/desc_moves.h"
-#include "codepage/lower_case.h"
 
 namespace notix {
 namespace {
 
-DescKey Dos(const std::string& name) { return DescKey{true, LowerCaseMap(name)}; }
+DescKey Key(const std::string& name) { return KeyForName(name, false); }
 
 struct RenameCase {
   const char* What;
@@ -35,8 +34,8 @@ TEST(RenameRecordTest, TheRecordIsRenamedWhereItStandsAndTheOthersOfBothNamesGo)
        "old.txt", "new.txt", "new.txt", "new.txt first\nx.txt x\n"},
       {"a name that changes only in case", "photo.jpg Lake\r\n", "photo.jpg", "PHOTO.JPG",
        "PHOTO.JPG", "PHOTO.JPG Lake\r\n"},
-      {"a quoted long name without a description gets its blank", "\"old name.txt\"\r\n", "", "",
-       "\"new name.txt\"", "\"new name.txt\" \r\n"},
+      {"a quoted long name without a description gets its blank", "\"old name.txt\"\r\n",
+       "old name.txt", "new name.txt", "\"new name.txt\"", "\"new name.txt\" \r\n"},
       {"a byte-order mark before the first line stays", "\xEF\xBB\xBFx.txt gone\r\nold.txt d\r\n",
        "old.txt", "x.txt", "x.txt", "\xEF\xBB\xBFx.txt d\r\n"},
       {"no record of the old name: the new name's goes all the same", "new.txt old\r\nb.txt b\r\n",
@@ -48,8 +47,8 @@ TEST(RenameRecordTest, TheRecordIsRenamedWhereItStandsAndTheOthersOfBothNamesGo)
   };
   for (const RenameCase& c : cases) {
     SCOPED_TRACE(c.What);
-    const DescKey from = c.From.empty() ? KeyForBytes("old name.txt") : Dos(c.From);
-    const DescKey to = c.To.empty() ? KeyForBytes("new name.txt") : Dos(c.To);
+    const DescKey from = Key(c.From);
+    const DescKey to = Key(c.To);
     EXPECT_EQ(RenameRecord(c.Current, from, to, c.NewName, Encoding::kUtf8), c.Renamed);
   }
 }
@@ -58,21 +57,21 @@ TEST(ReplaceRecordTest, TheDestinationsOldRecordsGoAndTheCarriedOneComesLast) {
   const std::string current =
       "dest.txt old \x04"
       "data\r\nb.txt b\r\nDEST.TXT old too\r\n";
-  EXPECT_EQ(ReplaceRecord(current, Dos("dest.txt"), "dest.txt", "carried", Encoding::kCp437),
+  EXPECT_EQ(ReplaceRecord(current, Key("dest.txt"), "dest.txt", "carried", Encoding::kCp437),
             "b.txt b\r\ndest.txt carried\r\n");
   // A file that came without a description takes the replaced file's away.
-  EXPECT_EQ(ReplaceRecord(current, Dos("dest.txt"), "dest.txt", std::nullopt, Encoding::kCp437),
+  EXPECT_EQ(ReplaceRecord(current, Key("dest.txt"), "dest.txt", std::nullopt, Encoding::kCp437),
             "b.txt b\r\n");
-  EXPECT_EQ(ReplaceRecord("b.txt b\n", Dos("x.txt"), "x.txt", std::nullopt, Encoding::kCp437),
+  EXPECT_EQ(ReplaceRecord("b.txt b\n", Key("x.txt"), "x.txt", std::nullopt, Encoding::kCp437),
             std::nullopt);
-  EXPECT_EQ(ReplaceRecord("b.txt b\n", Dos("x.txt"), "x.txt", "new", Encoding::kCp437),
+  EXPECT_EQ(ReplaceRecord("b.txt b\n", Key("x.txt"), "x.txt", "new", Encoding::kCp437),
             "b.txt b\nx.txt new\n");
 }
 
 TEST(WholeDescriptionTest, AnotherProgramsDataComesWithTheText) {
-  EXPECT_EQ(WholeDescription("A.TXT text \x04\xC2more\r\n", Dos("a.txt"), Encoding::kCp437),
+  EXPECT_EQ(WholeDescription("A.TXT text \x04\xC2more\r\n", Key("a.txt"), Encoding::kCp437),
             "text \x04\xC2more");
-  EXPECT_EQ(WholeDescription("b.txt x\r\n", Dos("a.txt"), Encoding::kCp437), std::nullopt);
+  EXPECT_EQ(WholeDescription("b.txt x\r\n", Key("a.txt"), Encoding::kCp437), std::nullopt);
 }
 
 std::vector<std::string> OrphanNames(const std::string& current, Encoding fileEncoding,

@@ -16,9 +16,12 @@ std::string Row(const std::string& name) {
 EntryTable Table(const std::vector<std::pair<std::string, RowKind>>& rows) {
   EntryTable table;
   for (const auto& [name, kind] : rows) table.Add(Row(name), kind);
-  auto& refs = table.References();
-  std::sort(refs.begin(), refs.end(), [](const auto& x, const auto& y) { return RowLess(*x, *y); });
+  SortRows(table);
   return table;
+}
+
+std::optional<int> FindRow(const EntryTable& table, std::string_view name) {
+  return RowIndex(table).Find(name);
 }
 
 std::vector<std::string> NameColumns(const EntryTable& table) {
@@ -60,7 +63,41 @@ TEST(RowOrderTest, AccentedNamesKeepTheCodePageOrder) {
   }
 }
 
-TEST(FindRowTest, FilesByBisectionDirectoriesIgnoringCase) {
+// Long names sort by their whole name among the DOS-shaped ones, which
+// keep their own order; directories first all the same.
+TEST(RowOrderTest, LongNamesMergedAmongTheOthers) {
+  EntryTable table;
+  const auto addLong = [&table](const std::string& name, RowKind kind,
+                                const std::string& hostName = "") {
+    ListEntry row;
+    row.Line = Row(name);
+    row.IsDir = kind == kDir;
+    row.Name = name;
+    row.HostName = hostName.empty() ? name : hostName;
+    row.LongName = true;
+    table.Add(std::move(row));
+  };
+  for (const char* name : {"readme.txt", "zeta.txt", "é.txt", "ü.txt"}) table.Add(Row(name), kFile);
+  for (const char* name : {"DOCS", "Src", ".", ".."}) table.Add(Row(name), kDir);
+  for (const char* name : {"日本語.txt", "todo.txt", "Ünïcödé.txt", "TODO.TXT", "ld.so.conf",
+                           "CMakeLists.txt", "a.b.c.tar.gz"}) {
+    addLong(name, kFile);
+  }
+  addLong("node-v22.11.0-linux-x64", kDir);
+  addLong("bad\uFFFD.txt", kFile, "bad\xFF.txt");  // two names shown alike: by their bytes
+  addLong("bad\uFFFD.txt", kFile, "bad\xFE.txt");
+  SortRows(table);
+  std::vector<std::string> names;
+  for (int i = 1; i <= table.Count(); ++i)
+    names.push_back(table[i].HostName.empty() ? table[i].Name : table[i].HostName);
+  EXPECT_EQ(names,
+            (std::vector<std::string>{
+                ".", "..", "DOCS", "node-v22.11.0-linux-x64", "Src", "a.b.c.tar.gz", "bad\xFE.txt",
+                "bad\xFF.txt", "CMakeLists.txt", "ld.so.conf", "readme.txt", "TODO.TXT", "todo.txt",
+                "zeta.txt", "ü.txt", "é.txt", "Ünïcödé.txt", "日本語.txt"}));
+}
+
+TEST(FindRowTest, FilesAndDirectoriesIgnoringCase) {
   std::vector<std::pair<std::string, RowKind>> rows = {{"DOCS", kDir}, {"Src", kDir}};
   for (int i = 0; i < 37; ++i) rows.push_back({"file" + std::to_string(i) + ".txt", kFile});
   EntryTable table = Table(rows);

@@ -117,17 +117,21 @@ TEST_F(HostileFilesTest, BinaryAndHugeDescriptionFilesStayWithinTheLimits) {
   EXPECT_EQ(std::get<int>(refused), static_cast<int>(DosError::kReadFault));
 }
 
-TEST_F(HostileFilesTest, NamesWithHighBytesAndNamesTheSearchLeavesOut) {
+TEST_F(HostileFilesTest, NamesWithHighBytesAndLongNames) {
   tree.File("WORK/\xC9T\xC9.TXT", "");   // bytes 0xC9, as the host spells them
   tree.File("WORK/twelve__.txt", "");    // exactly 12 bytes
-  tree.File("WORK/thirteen_.txt", "");   // 13 bytes: left out
-  tree.File("WORK/with blank.txt", "");  // a blank: left out
-  tree.File("WORK/DESCRIPT.ION", "\xC9T\xC9.TXT caf\xE9 na\xEFve\r\ntwelve__.txt d\r\n");
+  tree.File("WORK/thirteen_.txt", "");   // 13 bytes: a long name
+  tree.File("WORK/with blank.txt", "");  // a blank: a long name
+  tree.File("WORK/DESCRIPT.ION",
+            "\xC9T\xC9.TXT caf\xE9 na\xEFve\r\ntwelve__.txt d\r\n\"WITH BLANK.TXT\" quoted\r\n");
   auto catalogue = Load("*.txt");
   std::vector<std::string> names = Names(*catalogue);
-  EXPECT_EQ(names, (std::vector<std::string>{"twelve__.txt", "╔t╔.txt"}));  // 0xC9 is ╔
-  EXPECT_EQ(SubText(catalogue->Rows[2].Line, kDescColumn, kDescMax), "cafΘ na∩ve");
-  EXPECT_EQ(catalogue->Rows[1].Line.substr(0, 21), "twelve__.txt        0");
+  EXPECT_EQ(names, (std::vector<std::string>{"thirteen_.txt", "twelve__.txt", "with blank.txt",
+                                             "╔t╔.txt"}));  // 0xC9 is ╔
+  EXPECT_EQ(SubText(catalogue->Rows[4].Line, kDescColumn, kDescMax), "cafΘ na∩ve");
+  EXPECT_EQ(SubText(catalogue->Rows[3].Line, kDescColumn, kDescMax), "quoted");
+  EXPECT_EQ(catalogue->Rows[2].Line.substr(0, 21), "twelve__.txt        0");
+  EXPECT_EQ(Cut(catalogue->Rows[1].Line, 21), "thirteen_.t\u00BB        0");
 }
 
 }  // namespace

@@ -66,5 +66,40 @@ TEST(MatchNameTest, FollowsTheStarAndQuestionMarkRules) {
   }
 }
 
+// Long names: "*" runs over dots, "?" is one character, the last dot starts
+// the extension, and case is folded.
+TEST(MatchLongNameTest, WholeNamesWithTheLastDotStartingTheExtension) {
+  const MatchCase cases[] = {
+      {"ld.so.conf", "*.conf", true},
+      {"ld.so.conf", "*.so", false},
+      {"a.b.tar.gz", "*.gz", true},
+      {"a.b.tar.gz", "*.tar.gz", true},
+      {"a.b.c.tar.gz", "*.tar.gz", true},
+      {"notes.gz.txt", "*.gz", false},
+      {"TODO.TXT", "todo.*", true},
+      {"todo.txt", "TODO.*", true},
+      {"todo.txt.bak", "todo.*", false},  // its base is todo.txt
+      {"CMakeLists.txt", "*.*", true},
+      {"Makefile.am-long", "*", true},
+      {"no-dot-at-all", "*.*", true},  // an empty extension
+      {"no-dot-at-all", "*.", true},
+      {"dotted.name", "*.", false},
+      {"no-dot-at-all", "no-dot*", true},  // without a dot, the whole name
+      {"thirteen.char", "thirteen.cha", false},
+      {"thirteen.char", "thirteen.ch?r", true},
+      {"thirteen.char", "?hirteen.char", true},
+      {"thirteen.char", "??hirteen.char", false},  // "?" is exactly one character
+      {"Ünïcödé.txt", "ünïcödé.TXT", true},
+      {"日本語.txt", "日本*", true},
+      {"emoji-🎉.txt", "*-?.txt", true},  // one character, two columns wide
+      {".hidden", "*.*", true},
+      {"IMG_20251103_142233.jpg", "*.JPG", true},
+      {"IMG_20251103_142233.jpg", "", true},  // the empty pattern is *.*
+  };
+  for (const MatchCase& c : cases) {
+    EXPECT_EQ(MatchLongName(c.Name, c.Pattern), c.Matches) << c.Name << " against " << c.Pattern;
+  }
+}
+
 }  // namespace
 }  // namespace notix

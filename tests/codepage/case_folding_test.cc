@@ -57,6 +57,34 @@ TEST(CaseFoldingTest, EqualOnlyWhenEachCharacterFoldsAlike) {
                               testing::PrintToString(std::string(c.b));
     EXPECT_EQ(CompareFolded(c.a, c.b) == 0, c.equal) << shown;
     EXPECT_EQ(CompareFolded(c.a, c.b), -CompareFolded(c.b, c.a)) << shown;
+    EXPECT_EQ(FoldedText(c.a) == FoldedText(c.b), c.equal) << shown;
+  }
+}
+
+TEST(CaseFoldingTest, WildcardsMatchFoldedText) {
+  const struct {
+    std::string_view text;
+    std::string_view pattern;
+    bool matches;
+  } cases[] = {
+      {"TODO.TXT", "todo.txt", true},
+      {"todo.txt", "*", true},
+      {"", "*", true},
+      {"", "?", false},
+      {"abc", "a*c", true},
+      {"abcbc", "a*bc", true},  // a second try for the star
+      {"ab", "a*b*c", false},
+      {"日本語", "?本?", true},  // characters, not bytes
+      {"ΣΑΣ", "σ?ς", true},
+      {"a\x80", "A?", true},  // a bad byte is one
+      {"Kelvin", "\u212A*", true},
+      {"x.tar.gz", "*.gz", true},
+      {"x.gz.txt", "*.gz", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MatchesFolded(c.text, c.pattern), c.matches)
+        << testing::PrintToString(std::string(c.text)) << " against "
+        << testing::PrintToString(std::string(c.pattern));
   }
 }
 

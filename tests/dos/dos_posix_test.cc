@@ -12,6 +12,8 @@
 #include <map>
 #include <vector>
 
+#include "codepage/case_folding.h"
+#include "codepage/encoding.h"
 #include "support/temp_drives.h"
 #include "support/temp_tree.h"
 
@@ -40,7 +42,7 @@ std::map<std::string, int> Search(Dos& dos, const std::string& pattern, uint8_t 
   return found;
 }
 
-// The DOS names a search of `pattern` returns, each with its host name.
+// The names a search of `pattern` returns, each with its host name.
 std::map<std::string, std::string> HostNames(Dos& dos, const std::string& pattern) {
   std::map<std::string, std::string> found;
   FindState state;
@@ -160,14 +162,13 @@ TEST_F(PosixDosTest, HostPathsAreTakenInDriveFormAndEverythingElseAsText) {
   }
 }
 
-TEST_F(PosixDosTest, SearchShowsWhatADosProgramCouldSee) {
+TEST_F(PosixDosTest, SearchShowsEveryEntryWhateverItsName) {
   tree_.Dir("Work/Sub");
   tree_.File("Work/a.txt", "abc");
   tree_.File("Work/README.TXT");
   tree_.File("Work/readme.txt");
   tree_.File("Work/.profile");
-  tree_.File("Work/thirteen.char");  // 13 bytes
-  tree_.File("Work/twelve.char");    // 12 bytes
+  tree_.File("Work/thirteen.char");
   tree_.File("Work/with blank");
   tree_.File("Work/a|b");
   tree_.File("Work/locked.txt");
@@ -178,9 +179,14 @@ TEST_F(PosixDosTest, SearchShowsWhatADosProgramCouldSee) {
   ASSERT_EQ(symlink("nowhere", tree_.Path("Work/dead").c_str()), 0);
 
   const std::map<std::string, int> all = {
-      {".", 0x10},    {"..", 0x10},         {".profile", 0x22}, {"README.TXT", 0x20},
-      {"Sub", 0x10},  {"a.txt", 0x20},      {"dead", 0x04},     {"dirlink", 0x10},
-      {"link", 0x20}, {"locked.txt", 0x21}, {"pipe", 0x04},     {"twelve.char", 0x20},
+      {".", 0x10},          {"..", 0x10},
+      {".profile", 0x22},   {"README.TXT", 0x20},
+      {"readme.txt", 0x20}, {"Sub", 0x10},
+      {"a.txt", 0x20},      {"a|b", 0x20},
+      {"dead", 0x04},       {"dirlink", 0x10},
+      {"link", 0x20},       {"locked.txt", 0x21},
+      {"pipe", 0x04},       {"thirteen.char", 0x20},
+      {"with blank", 0x20},
   };
   EXPECT_EQ(Search(*dos_, "d:\\work\\*.*", kAllMask), all);
 
@@ -190,14 +196,50 @@ TEST_F(PosixDosTest, SearchShowsWhatADosProgramCouldSee) {
   EXPECT_EQ(Search(*dos_, "d:/WORK/*", kListMask), listed);
 
   // Without 0x10 in the mask, directories stay out; read-only never excludes.
-  EXPECT_EQ(Search(*dos_, "*.*", kAttrArchive),
-            (std::map<std::string, int>{{"README.TXT", 0x20},
-                                        {"a.txt", 0x20},
-                                        {"link", 0x20},
-                                        {"locked.txt", 0x21},
-                                        {"twelve.char", 0x20}}));
+  std::map<std::string, int> files = listed;
+  for (const char* name : {".", "..", "Sub", "dirlink"}) files.erase(name);
+  EXPECT_EQ(Search(*dos_, "*.*", kAttrArchive), files);
   EXPECT_EQ(Search(*dos_, "d:\\work\\A.TXT", kListMask),
             (std::map<std::string, int>{{"a.txt", 0x20}}));
+  EXPECT_EQ(Search(*dos_, "d:\\work\\*E.T?T", kListMask),
+            (std::map<std::string, int>{{"README.TXT", 0x20}, {"readme.txt", 0x20}}));
+
+  // The held directory's search counts what the mask hid of what was wanted.
+  std::string heldAs;
+  ASSERT_EQ(dos_->HoldDirectory("", heldAs), DosError::kNone);
+  Search(*dos_, heldAs + "*.*", kListMask);
+  EXPECT_EQ(dos_->HeldEntriesHidden(), 3u);  // .profile, dead, pipe
+  Search(*dos_, heldAs + "*.*", kListMask, [](std::string_view name) { return name != "pipe"; });
+  EXPECT_EQ(dos_->HeldEntriesHidden(), 2u);
+}
+
+// Names that differ only in case are two entries, each marked, however
+// few names a search keeps at a time and whatever the filter takes.
+TEST_F(PosixDosTest, CaseTwinsAreMarked) {
+  for (const char* name : {"TODO.TXT", "todo.txt", "Todo.md", "plain.txt", "\xC3\x89T\xC3\x89",
+                           "\xC3\xA9t\xC3\xA9", "K", "\xE2\x84\xAA"}) {  // ÉTÉ, été; K, Kelvin
+    tree_.File(std::string("Work/") + name);
+  }
+  const std::map<std::string, bool> twins = {
+      {"TODO.TXT", true},   {"todo.txt", true},          {"Todo.md", false},
+      {"plain.txt", false}, {"\xC3\x89T\xC3\x89", true}, {"\xC3\xA9t\xC3\xA9", true},
+      {"K", true},          {"\xE2\x84\xAA", true},
+  };
+  PosixDos utf8(DriveOn('D', tree_.Root(), tree_.Path("Work"), NameEncoding::kUtf8));
+  const auto marked = [&](const NameFilter& wanted) {
+    std::map<std::string, bool> found;
+    FindState state;
+    FindRecord record;
+    for (DosError code = utf8.FindFirst("*.*", kListMask, wanted, state, record);
+         code == DosError::kNone; code = utf8.FindNext(state, record)) {
+      if (record.HostName != "." && record.HostName != "..")
+        found[record.HostName] = record.CaseTwin;
+    }
+    return found;
+  };
+  EXPECT_EQ(marked({}), twins);
+  EXPECT_EQ(marked([](std::string_view name) { return CompareFolded(name, "todo.txt") == 0; }),
+            (std::map<std::string, bool>{{"TODO.TXT", true}, {"todo.txt", true}}));
 }
 
 TEST_F(PosixDosTest, OnlyTheEntriesTheFilterTakesAreLookedAtFurther) {
@@ -205,25 +247,26 @@ TEST_F(PosixDosTest, OnlyTheEntriesTheFilterTakesAreLookedAtFurther) {
   tree_.File("Work/a.txt");
   tree_.File("Work/b.txt");
   tree_.File("Work/.hidden.txt");
-  tree_.File("Work/much-too-long.txt");
+  tree_.File("Work/much-too-long.txt");  // no DOS name, a name all the same
   std::vector<std::string> asked;
   const NameFilter wanted = [&asked](std::string_view name) {
     asked.emplace_back(name);
     return name.ends_with(".txt");
   };
   const std::size_t before = dos_->EntriesDescribed();
-  EXPECT_EQ(Search(*dos_, "*.*", kListMask, wanted),
-            (std::map<std::string, int>{{"a.txt", 0x20}, {"b.txt", 0x20}}));
-  EXPECT_EQ(dos_->EntriesDescribed() - before, 2u);
-  // Asked about "." and "..", and each name a DOS program could see: not
-  // the long one, nor the one hidden by its name.
-  EXPECT_EQ(asked.size(), 54u);
-  EXPECT_EQ(std::count(asked.begin(), asked.end(), "much-too-long.txt"), 0);
+  EXPECT_EQ(
+      Search(*dos_, "*.*", kListMask, wanted),
+      (std::map<std::string, int>{{"a.txt", 0x20}, {"b.txt", 0x20}, {"much-too-long.txt", 0x20}}));
+  EXPECT_EQ(dos_->EntriesDescribed() - before, 3u);
+  // Asked about every name, the hidden one too (to count it), and "." and
+  // "..".
+  EXPECT_EQ(asked.size(), 56u);
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), "much-too-long.txt"), 1);
 }
 
-// The same awkward names, decoded in a UTF-8 locale and taken as bytes in
+// Awkward names, decoded in a UTF-8 locale and taken as code page 437 in
 // any other.
-TEST_F(PosixDosTest, HostNamesAreDosNamesInTheirLocalesEncoding) {
+TEST_F(PosixDosTest, HostNamesAreTextInTheirLocalesEncoding) {
   const std::string cafe = "caf\xC3\xA9.txt";
   const std::string cafeCapitals = "CAF\xC3\x89.TXT";
   const std::string resume = "R\xC3\xA9sum\xC3\xA9.doc";  // 12 bytes
@@ -249,22 +292,17 @@ TEST_F(PosixDosTest, HostNamesAreDosNamesInTheirLocalesEncoding) {
     return dos;
   };
 
+  // Every name is found: in UTF-8 as its text, a byte that is no UTF-8
+  // shown by a stand-in.
   std::unique_ptr<PosixDos> utf8 = dosFor(NameEncoding::kUtf8);
-  EXPECT_EQ(HostNames(*utf8, "d:\\work\\*.*"),
-            (std::map<std::string, std::string>{
-                {".", "."},
-                {"..", ".."},
-                {"CAF\x90.TXT", cafeCapitals},  // and café.txt, the same name but for case
-                {"R\x82sum\x82.doc", resume},
-                {"na\x8Bve", naive},
-                {"Donn\x82"
-                 "es",
-                 folder},
-                {"r\x82sum\x82"
-                 "12.txt",
-                 resume12},
-            }));
-  EXPECT_EQ(utf8->HeldNamesLeftOut(), 3u);  // 日本.txt, the invalid one, the control character
+  std::map<std::string, std::string> asText = {{".", "."}, {"..", ".."}};
+  for (const std::string& name :
+       {cafe, cafeCapitals, resume, naive, resume12, japanese, smiley, folder}) {
+    asText.emplace(name, name);
+  }
+  asText.emplace("bad\uFFFD.txt", invalid);
+  EXPECT_EQ(HostNames(*utf8, "d:\\work\\*.*"), asText);
+  EXPECT_EQ(utf8->HeldEntriesHidden(), 0u);
   ASSERT_EQ(utf8->ChangeDirectory("donn\x82"
                                   "es"),
             DosError::kNone);
@@ -272,14 +310,14 @@ TEST_F(PosixDosTest, HostNamesAreDosNamesInTheirLocalesEncoding) {
             "D:\\Work\\Donn\x82"
             "es");
 
+  // In any other locale its bytes are code page 437 text.
   std::unique_ptr<PosixDos> bytes = dosFor(NameEncoding::kBytes);
   std::map<std::string, std::string> asBytes = {{".", "."}, {"..", ".."}};
   for (const std::string& name :
-       {cafe, cafeCapitals, resume, naive, japanese, invalid, smiley, folder}) {
-    asBytes.emplace(name, name);
+       {cafe, cafeCapitals, resume, naive, resume12, japanese, invalid, smiley, folder}) {
+    asBytes.emplace(DecodeText(name, Encoding::kCp437).Text, name);
   }
   EXPECT_EQ(HostNames(*bytes, "d:\\work\\*.*"), asBytes);
-  EXPECT_EQ(bytes->HeldNamesLeftOut(), 1u);  // 14 bytes are too many
 }
 
 TEST_F(PosixDosTest, TheHeldDirectoryIsSearchedWhateverItIsCalledNow) {

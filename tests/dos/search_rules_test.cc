@@ -10,43 +10,40 @@ namespace {
 constexpr uint8_t kListMask = kAttrDirectory | kAttrArchive;  // what the listing asks for
 constexpr uint8_t kAllMask = kAttrHidden | kAttrSystem | kAttrDirectory | kAttrArchive;
 
-TEST(SeeNameTest, WhatADosProgramSeesOfAHostName) {
-  const std::string resume12 =
-      "r\xC3\xA9sum\xC3\xA9"
-      "12.txt";  // 12 characters, 14 bytes
+TEST(SeeNameTest, OnlyTheDirectorysOwnDotsAndHiddenNamesArePassedOver) {
   const struct {
     std::string hostName;
     uint8_t mask;
-    NameEncoding encoding;
     NameSight sight;
-    const char* dosName;  // when seen
   } cases[] = {
-      {".", kAllMask, NameEncoding::kBytes, NameSight::kPassed, ""},
-      {"..", kAllMask, NameEncoding::kBytes, NameSight::kPassed, ""},
-      {".profile", kListMask, NameEncoding::kBytes, NameSight::kPassed, ""},
-      {".profile", kAllMask, NameEncoding::kBytes, NameSight::kSeen, ".profile"},
-      // Hidden by its dot before it is found too long.
-      {".a-very-long-name", kListMask, NameEncoding::kBytes, NameSight::kPassed, ""},
-      {"twelve.char", kListMask, NameEncoding::kBytes, NameSight::kSeen, "twelve.char"},
-      {"thirteen.char", kListMask, NameEncoding::kBytes, NameSight::kLeftOut, ""},
-      {"with blank", kListMask, NameEncoding::kBytes, NameSight::kLeftOut, ""},
-      {"a|b", kListMask, NameEncoding::kBytes, NameSight::kLeftOut, ""},
-      {"caf\xC3\xA9.txt", kListMask, NameEncoding::kUtf8, NameSight::kSeen, "caf\x82.txt"},
-      {"caf\xC3\xA9.txt", kListMask, NameEncoding::kBytes, NameSight::kSeen, "caf\xC3\xA9.txt"},
-      {resume12, kListMask, NameEncoding::kUtf8, NameSight::kSeen,
-       "r\x82sum\x82"
-       "12.txt"},
-      {resume12, kListMask, NameEncoding::kBytes, NameSight::kLeftOut, ""},
-      {"bad\xFF.txt", kListMask, NameEncoding::kUtf8, NameSight::kLeftOut, ""},
-      {"\xE6\x97\xA5\xE6\x9C\xAC.txt", kListMask, NameEncoding::kUtf8, NameSight::kLeftOut, ""},
-      {"\xE2\x98\xBA.txt", kListMask, NameEncoding::kUtf8, NameSight::kLeftOut, ""},
+      {".", kAllMask, NameSight::kPassed},
+      {"..", kAllMask, NameSight::kPassed},
+      {".profile", kListMask, NameSight::kHidden},
+      {".profile", kAllMask, NameSight::kSeen},
+      {"thirteen.char", kListMask, NameSight::kSeen},
+      {"with blank", kListMask, NameSight::kSeen},
+      {"a|b", kListMask, NameSight::kSeen},
+      {"bad\xFF.txt", kListMask, NameSight::kSeen},
+      {"\xE6\x97\xA5\xE6\x9C\xAC.txt", kListMask, NameSight::kSeen},
   };
   for (const auto& c : cases) {
-    std::string dosName;
-    EXPECT_EQ(SeeName(c.hostName, c.mask, c.encoding, dosName), c.sight) << c.hostName;
-    if (c.sight == NameSight::kSeen) {
-      EXPECT_EQ(dosName, c.dosName) << c.hostName;
-    }
+    EXPECT_EQ(SeeName(c.hostName, c.mask), c.sight) << testing::PrintToString(c.hostName);
+  }
+}
+
+TEST(MatchesSearchNameTest, WildcardsOverTheWholeNameInAnyCase) {
+  const struct {
+    const char* pattern;
+    const char* name;
+    bool matches;
+  } cases[] = {
+      {"*.*", "README", true},           {"*", ".profile", true},
+      {"A.TXT", "a.txt", true},          {"*.TXT", "ld.so.txt", true},
+      {"?.txt", "ab.txt", false},        {"CAF\xC3\x89*", "caf\xC3\xA9.txt", true},
+      {"*.conf", "ld.so.conf.d", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MatchesSearchName(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
   }
 }
 
@@ -89,7 +86,7 @@ TEST(RecordOfTest, TheRecordOfAnEntryFromItsStatus) {
     EXPECT_EQ(record.HostName, c.hostName);
   }
   const FindRecord utf8 = RecordOf("caf\xC3\xA9", file, &file, std::nullopt, NameEncoding::kUtf8);
-  EXPECT_EQ(utf8.Name, "caf\x82");
+  EXPECT_EQ(utf8.Name, "caf\xC3\xA9");
   EXPECT_EQ(utf8.HostName, "caf\xC3\xA9");
 }
 

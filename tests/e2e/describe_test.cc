@@ -55,6 +55,23 @@ TEST_F(E2eDescribeTest, ALongNameIsWrittenInQuotesAndFoundSo) {
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "\"a long name.txt\" other\r\n");
 }
 
+// Names that differ only in case are two files: each command takes the
+// record of the very spelling given, never the twin's.
+TEST_F(E2eDescribeTest, CaseTwinsKeepRecordsOfTheirOwn) {
+  for (const char* name : {"TODO.TXT", "todo.txt", "REPORT.TXT", "report.txt", "ld.so.conf"}) {
+    tree.File(std::string("WORK/") + name);
+  }
+  tree.File("WORK/DESCRIPT.ION", "REPORT.TXT keep\r\nreport.txt go\r\nLD.SO.CONF loader\r\n");
+  EXPECT_EQ(Run({"--set", "TODO.TXT", "upper"}).ExitCode, 0);
+  EXPECT_EQ(Run({"--set", "todo.txt", "lower"}).ExitCode, 0);
+  EXPECT_EQ(Run({"--remove", "report.txt"}).ExitCode, 0);
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"),
+            "REPORT.TXT keep\r\nLD.SO.CONF loader\r\nTODO.TXT upper\r\ntodo.txt lower\r\n");
+  EXPECT_EQ(Run({"--get", "todo.txt", "TODO.TXT", "REPORT.TXT", "report.txt", "ld.so.conf"}).Out,
+            "todo.txt\tlower\nTODO.TXT\tupper\nREPORT.TXT\tkeep\nreport.txt\t\n"
+            "ld.so.conf\tloader\n");
+}
+
 TEST_F(E2eDescribeTest, RemoveTakesExactlyThatFilesLines) {
   const std::string file = "a.txt one\nab.txt keep\nA.TXT two\n\"a.txt b\" keep too\n";
   tree.File("WORK/DESCRIPT.ION", file);

@@ -167,8 +167,17 @@ TEST_F(E2eListingTest, MessagesAndExitCodes) {
   EXPECT_EQ(std::count(all.Out.begin(), all.Out.end(), '\n'), 1024);
   tree.File("WORK/one-more.txt", "");
   ProgramResult tooMany = Run({"*.txt"});
-  EXPECT_EQ(tooMany.Out, "NOTIX: Cannot accept more than 1024 files.\n");
+  EXPECT_EQ(tooMany.Out,
+            "NOTIX: Cannot accept more than 1024 files.\n"
+            "A pattern lists fewer of them, for example: notix '*.jpg'\n");
   EXPECT_EQ(tooMany.ExitCode, 0);
+  // Too many records: no pattern helps, and none is suggested.
+  std::string records;
+  for (int i = 0; i < 1025; ++i) records += "f" + std::to_string(i) + ".txt d\r\n";
+  tree.File("WORK/DESCRIPT.ION", records);
+  ProgramResult tooManyRecords = Run({"one-more.txt"});
+  EXPECT_EQ(tooManyRecords.Out, "NOTIX: Cannot accept more than 1024 files.\n");
+  EXPECT_EQ(tooManyRecords.ExitCode, 0);
 }
 
 TEST_F(E2eListingTest, ThousandMatchingAmongAHundredThousandOthers) {
@@ -181,42 +190,40 @@ TEST_F(E2eListingTest, ThousandMatchingAmongAHundredThousandOthers) {
 }
 
 // Names are decoded in a UTF-8 locale and taken as bytes in the C locale;
-// what no DOS program could hold is left out, and standard error says how
-// many entries were.
-TEST_F(E2eListingTest, NamesLeftOutAreCountedOnStandardError) {
+// every entry is listed, long names cut with a mark in the name columns,
+// but the hidden ones, which standard error counts.
+TEST_F(E2eListingTest, EveryNameIsListedAndHiddenEntriesCounted) {
   for (const std::string& name :
        {std::string("a.txt"), std::string("caf\xC3\xA9.txt"),
         std::string("\xE6\x97\xA5\xE6\x9C\xAC.txt"), std::string("bad\xFF.txt"),
         std::string("thirteen.char"), std::string(".hidden-and-too-long")}) {
     tree.File("WORK/" + name);
   }
-  // The name columns of each line, without the blanks that fill them.
+  // The name columns of each line, up to the blanks that fill them.
   const auto names = [](const std::string& listing) {
     std::string out;
     for (std::size_t pos = 0; pos < listing.size(); pos = listing.find('\n', pos) + 1) {
-      std::string name = listing.substr(pos, 12);
-      name.erase(name.find_last_not_of(' ') + 1);
-      out += name + "|";
+      out += listing.substr(pos, listing.find("  ", pos) - pos) + "|";
     }
     return out;
   };
+  const std::string hidden =
+      "NOTIX: 1 hidden entry of c:\\work\\ not listed: names beginning with a dot, and hidden or "
+      "system files\n";
   const struct {
     const char* locale;
     std::string names;
-    std::string err;
   } cases[] = {
-      {"C.UTF-8", ".|..|a.txt|caf\xC3\xA9.txt|",
-       "NOTIX: 3 entries of c:\\work\\ left out: their names are not DOS names\n"},
+      {"C.UTF-8", ".|..|a.txt|bad\uFFFD.txt|caf\xC3\xA9.txt|thirteen.ch\u00BB|\u65E5\u672C.txt|"},
       // The bytes as code page 437, shown in ASCII stand-ins; 0xA5 is a
       // capital to the program.
-      {"C", ".|..|a.txt|bad .txt|caf+-.txt|uunuL/.txt|",
-       "NOTIX: 1 entry of c:\\work\\ left out: its name is not a DOS name\n"},
+      {"C", ".|..|a.txt|bad .txt|caf+-.txt|thirteen.ch>|uunuL/.txt|"},
   };
   for (const auto& c : cases) {
     ProgramResult result = Run({"*.*"}, {{"LC_ALL", c.locale}});
     EXPECT_EQ(result.ExitCode, 0) << c.locale;
     EXPECT_EQ(names(result.Out), c.names) << c.locale;
-    EXPECT_EQ(result.Err, c.err) << c.locale;
+    EXPECT_EQ(result.Err, hidden) << c.locale;
   }
 }
 

@@ -359,6 +359,17 @@ TEST_F(E2eOrphansTest, RecordsOfFilesThatAreGoneAreListedThenPrunedAndNoOther) {
   EXPECT_EQ(Run({"--orphans"}).Out, "");
 }
 
+TEST_F(E2eOrphansTest, OfTwoCaseTwinsOnlyTheOneMovedTakesItsRecord) {
+  const std::string twins = "README.TXT the upper twin\r\nreadme.txt the lower twin\r\n";
+  tree.File("WORK/DESCRIPT.ION", twins);
+  const ProgramResult moved = Run({"--mv", "README.TXT", "sub"});
+  EXPECT_EQ(moved.ExitCode, 0) << moved.Err;
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "readme.txt the lower twin\r\n");
+  EXPECT_EQ(tree.Read("WORK/sub/DESCRIPT.ION"), "README.TXT the upper twin\r\n");
+  EXPECT_EQ(Run({"--get", "readme.txt", "sub/README.TXT"}).Out,
+            "readme.txt\tthe lower twin\nsub/README.TXT\tthe upper twin\n");
+}
+
 TEST_F(E2eOrphansTest, ADescriptionFileAndMalformedCommandsAreRefusedAndNothingChanges) {
   tree.File("WORK/DESCRIPT.ION", "kept.txt kept\r\n");
   struct Refusal {

@@ -49,7 +49,7 @@ TEST_F(E2eProgramArgumentsTest, HelpAndVersionAnswerOnStandardOutputWithoutScann
     EXPECT_EQ(help.Err, "") << drives;
     EXPECT_EQ(help.Out.substr(0, usage.size()), usage) << drives;
     for (const char* mention : {"NOTIX_DRIVES", "NOTIX_COUNTRY", "NOTIX_CODEPAGE", "LC_TIME",
-                                "ESCDELAY", "'*.txt;*.doc'", "--version"}) {
+                                "ESCDELAY", "'*.txt;*.doc'", "--version", "hidden", "'*.tar.gz'"}) {
       EXPECT_NE(help.Out.find(mention, usage.size()), std::string::npos) << mention;
     }
     ProgramResult version = Run({"--version"}, drives);

@@ -656,14 +656,14 @@ TEST(LineEditorTest, AResizeMovesTheFieldWhereTheOwnerSaysWithTheEditKept) {
   int hooks = 0;
   fixture.editor.SetResizeHook([&] {
     ++hooks;
-    return kRow + 3;
+    return FieldPlace{.Row = kRow + 3, .Column = kCol + 5};
   });
   EditResult result = fixture.Edit("abc");
   EXPECT_EQ(hooks, 1);
   EXPECT_EQ(result.Text, "xyabc");
-  EXPECT_EQ(fixture.screen.RowText(kRow + 3).substr(kCol - 1, 6), "xyabc ");
+  EXPECT_EQ(fixture.screen.RowText(kRow + 3).substr(kCol + 4, 6), "xyabc ");
   EXPECT_EQ(fixture.screen.CursorRow(), kRow + 3);
-  EXPECT_EQ(fixture.CursorPos(), 3);
+  EXPECT_EQ(fixture.screen.CursorColumn(), kCol + 5 + 2);
 }
 
 }  // namespace

@@ -254,20 +254,41 @@ TEST(ScreenTest, ResizingKeepsTheRowsThatStayAndTheWindowAtTheBottom) {
   screen.SetWindow(3, 1, 25, 80);
   screen.MoveCursor(25, 40);
 
-  screen.Resize(12);
+  screen.Resize(12, 80);
   EXPECT_EQ(screen.Rows(), 12);
   EXPECT_EQ(Cells(screen, 2, 1, 6), "header");
   EXPECT_EQ(screen.CurrentWindow().Bottom, 12);
   EXPECT_EQ(screen.CursorRow(), 12);
 
-  screen.Resize(40);
+  screen.Resize(40, 80);
   EXPECT_EQ(Cells(screen, 25, 1, 4), "    ");  // gone for good, blank again
   EXPECT_EQ(screen.At(40, 80), (Cell{' ', 0x07}));
   EXPECT_EQ(screen.CurrentWindow().Bottom, 40);
 
   screen.SetWindow(3, 1, 20, 80);
-  screen.Resize(30);
+  screen.Resize(30, 80);
   EXPECT_EQ(screen.CurrentWindow().Bottom, 20) << "a window above the bottom stays";
+}
+
+// A wider terminal makes a wider screen, never one below 80 columns; the
+// cells kept stay, a wide glyph the new edge splits is a blank, and a
+// window that reached the right edge still does.
+TEST(ScreenTest, ResizingTakesTheTerminalsWidth) {
+  Screen screen = DrawingScreen(25);
+  EXPECT_EQ(screen.Columns(), 80);
+  screen.WriteAt(3, 1, "kept", 0x70);
+  screen.Resize(25, 120);
+  EXPECT_EQ(screen.Columns(), 120);
+  EXPECT_EQ(Cells(screen, 3, 1, 4), "kept");
+  EXPECT_EQ(screen.CurrentWindow().Right, 120);
+  EXPECT_EQ(screen.WriteAt(4, 100, "日本語abcdefghijklmnopqrstuvwxyz", 0x07), 121);
+  EXPECT_EQ(screen.At(4, 120).Ch, U'o');
+  screen.WriteAt(5, 80, "日本", 0x07);  // a wide glyph across columns 80 and 81
+  screen.Resize(25, 60);
+  EXPECT_EQ(screen.Columns(), 80);
+  EXPECT_EQ(screen.At(5, 80), (Cell{' ', 0x07}));
+  EXPECT_EQ(Cells(screen, 3, 1, 4), "kept");
+  EXPECT_EQ(screen.CurrentWindow().Right, 80);
 }
 
 TEST(ScreenTest, AnEndingThatClearsTheScreenIsAPageOfItsOwn) {

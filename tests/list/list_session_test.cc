@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "catalogue/listing_line.h"
 #include "catalogue/text.h"
 #include "ending/run_ending.h"
 #include "support/scripted_keys.h"
@@ -33,23 +34,33 @@ std::vector<KeyEvent> operator+(std::vector<KeyEvent> a, const std::vector<KeyEv
 
 const std::vector<KeyEvent> kResize = {KeyEvent::Resized()};
 
+// A terminal's size: its rows, and its columns (80 unless given).
+struct TerminalSize {
+  TerminalSize(int rows, int columns = 80) : Rows(rows), Columns(columns) {}
+  int Rows;
+  int Columns;
+};
+
 // The terminal's part in a resize, as the program joins them: the screen
 // takes its new size just before the keys report a resize.
 class ResizingKeys : public KeySource {
  public:
-  ResizingKeys(KeySource& keys, Screen& screen, std::vector<int> sizes)
+  ResizingKeys(KeySource& keys, Screen& screen, std::vector<TerminalSize> sizes)
       : keys_(keys), screen_(screen), sizes_(std::move(sizes)) {}
   std::optional<KeyEvent> PollKey() override { return Resized(keys_.PollKey()); }
   KeyEvent WaitKey() override { return *Resized(keys_.WaitKey()); }
 
  private:
   std::optional<KeyEvent> Resized(std::optional<KeyEvent> event) {
-    if (event && event->Kind == KeyEventKind::kResize) screen_.Resize(sizes_.at(next_++));
+    if (event && event->Kind == KeyEventKind::kResize) {
+      const TerminalSize& size = sizes_.at(next_++);
+      screen_.Resize(size.Rows, size.Columns);
+    }
     return event;
   }
   KeySource& keys_;
   Screen& screen_;
-  std::vector<int> sizes_;
+  std::vector<TerminalSize> sizes_;
   std::size_t next_ = 0;
 };
 
@@ -91,7 +102,7 @@ class ListRun {
 
   Screen screen;
   EntryTable entries;
-  std::vector<int> sizes;  // the screen's rows at each resize
+  std::vector<TerminalSize> sizes;  // the screen's size at each resize
   std::function<bool(char32_t)> mayHold;
   std::unique_ptr<ScriptedKeys> keys;
   std::unique_ptr<ResizingKeys> resizing;
@@ -328,6 +339,58 @@ TEST(ListResizeTest, ADescriptionBeingTypedSurvivesAndMovesWithItsRow) {
   EXPECT_EQ(kept.Desc(24), "abcdesc 24");
   EXPECT_TRUE(kept.Changed(24));
   EXPECT_EQ(kept.session->CurrentItem(), 25);
+}
+
+// A row of a long name, as the catalogue makes it.
+void AddLongRow(EntryTable& entries, const std::string& name, const std::string& desc) {
+  ListEntry row;
+  row.Name = name;
+  row.LongName = true;
+  row.Fields = ListingFields{.Size = "      123", .Date = "  12/31/93", .Time = " 02:05p"};
+  row.Line = ListingLine(NameColumns(name), row.Fields) + desc;
+  entries.Add(std::move(row));
+}
+
+const std::string kLongName = "Annual Report 2025 (final).pdf";
+
+TEST(LongNameTest, RowTwoShowsTheWholeNameWhileItsRowIsCurrent) {
+  for (const auto& [keys, rowTwo] :
+       {std::pair{Keys({kKeyEsc, kKeyDown, kKeyDown, kKeyEsc}), kLongName},
+        std::pair{Keys({kKeyEsc, kKeyDown, kKeyDown, kKeyDown, kKeyEsc}),
+                  std::string("c:\\work\\*.*")}}) {
+    ListRun run(2);
+    AddLongRow(run.entries, kLongName, "report");
+    AddLongRow(run.entries, "ld.so.conf", "loader");  // fits its columns
+    EXPECT_EQ(run.Run(keys), ListOutcome::Quit);
+    EXPECT_EQ(run.screen.RowText(2), PadRight(rowTwo, 80));
+    EXPECT_EQ(run.screen.RowText(5).substr(0, 13), "Annual Repo\u00BB");
+  }
+}
+
+// The list follows the terminal's width: on a wider one the names and the
+// descriptions take the extra columns, and a description being typed moves
+// with its field.
+TEST(LongNameTest, AWiderTerminalWidensTheRowsAndTheFieldMoves) {
+  ListRun run(1);
+  AddLongRow(run.entries, kLongName, "report");
+  run.sizes = {TerminalSize(25, 120), TerminalSize(25, 80)};
+  EXPECT_EQ(run.Run(Keys({kKeyEsc, kKeyDown}) + Typed("my ") + kResize + Typed("x") +
+                    Keys({kKeyEnter}) + kResize + Keys({kKeyEsc})),
+            ListOutcome::Quit);
+  EXPECT_EQ(run.Desc(2), "my xreport");
+  ListRun wide(1);
+  AddLongRow(wide.entries, kLongName, "report");
+  wide.sizes = {TerminalSize(25, 120)};
+  EXPECT_THROW(wide.Run(Keys({kKeyEsc, kKeyDown}) + Typed("my ") + kResize + Typed("x")),
+               ScriptExhausted);
+  const Screen& s = wide.screen;
+  EXPECT_EQ(s.Columns(), 120);
+  EXPECT_EQ(s.RowText(4), PadRight(kLongName + "      123  12/31/93 02:05p my xreport", 120));
+  EXPECT_EQ(s.CursorColumn(), 58 + 4);
+  EXPECT_EQ(s.RowText(2), PadRight("c:\\work\\*.*", 120)) << "the whole name fits its row";
+  EXPECT_EQ(s.At(1, 120).Attr, 0x70) << "the key help bar spans the width";
+  EXPECT_EQ(s.RowText(3),
+            PadRight("file01", 30) + PadRight("      123  12/31/93 02:05p desc 1", 90));
 }
 
 TEST(RowEditingTest, APasteGoesIntoTheCurrentDescriptionAsTypedText) {

@@ -76,7 +76,7 @@ class DosDouble : public Dos {
   DosError FindFirst(const std::string& dosPattern, uint8_t mask, const NameFilter& wanted,
                      FindState& state, FindRecord& out) override;
   DosError FindNext(FindState& state, FindRecord& out) override;
-  std::size_t HeldNamesLeftOut() override { return inner_.HeldNamesLeftOut(); }
+  std::size_t HeldEntriesHidden() override { return inner_.HeldEntriesHidden(); }
 
   HeldFile LocateFile(std::string_view dosPath) override { return inner_.LocateFile(dosPath); }
   HeldFile LocateHostFile(std::string_view hostPath) override {
@@ -85,6 +85,7 @@ class DosDouble : public Dos {
   HeldFile LocateBeside(const HeldFile& file, std::string_view dosName) override {
     return inner_.LocateBeside(file, dosName);
   }
+  bool HasCaseTwin(const HeldFile& file) override { return inner_.HasCaseTwin(file); }
 
   int GetAttributes(const HeldFile& file, uint8_t& attr) override;
   int SetAttributes(const HeldFile& file, uint8_t attr) override;

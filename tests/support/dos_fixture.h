@@ -39,13 +39,10 @@ class DosFixture {
     return catalogue;
   }
 
-  // The names of the rows, in list order.
+  // The names of the rows as the list shows them, whole, in list order.
   static std::vector<std::string> Names(const Catalogue& catalogue) {
     std::vector<std::string> names;
-    for (int i = 1; i <= catalogue.Rows.Count(); ++i) {
-      const std::string& line = catalogue.Rows[i].Line;
-      names.push_back(line.substr(0, line.find(' ')));
-    }
+    for (int i = 1; i <= catalogue.Rows.Count(); ++i) names.push_back(catalogue.Rows[i].Name);
     return names;
   }
 

@@ -78,7 +78,7 @@ class PresenterRig {
     ASSERT_TRUE(r.Errors().empty()) << context << ": " << r.Errors()[0];
     EXPECT_EQ(r.AlternateRowsScrolledOff(), 0) << context;
     const int rows = std::min(screen.Rows(), r.Rows());
-    const int cols = std::min(Screen::kColumns, r.Cols());
+    const int cols = std::min(screen.Columns(), r.Cols());
     int mismatches = 0;
     for (int row = 1; row <= rows; ++row) {
       for (int col = 1; col <= cols; ++col) {
@@ -170,7 +170,7 @@ Screen DrawnScreen(int rows) {
 // it is.
 void PutCells(Screen& screen, int row, int col, const std::vector<Cell>& cells) {
   for (const Cell& cell : cells) {
-    if (col > Screen::kColumns) return;
+    if (col > screen.Columns()) return;
     if (cell.Columns != 0) {
       std::string glyph;
       AppendCellText(glyph, cell);
@@ -181,7 +181,7 @@ void PutCells(Screen& screen, int row, int col, const std::vector<Cell>& cells) 
 }
 
 std::vector<Cell> RowCells(const Screen& screen, int row) {
-  return std::vector<Cell>(screen.RowCells(row), screen.RowCells(row) + Screen::kColumns);
+  return std::vector<Cell>(screen.RowCells(row), screen.RowCells(row) + screen.Columns());
 }
 
 void CopyRow(Screen& screen, int from, int to) { PutCells(screen, to, 1, RowCells(screen, from)); }
@@ -212,11 +212,12 @@ std::string RandomText(std::mt19937& random, int length) {
 // frames of a seed.
 void ChangeScreen(Screen& screen, std::mt19937& random) {
   const int rows = screen.Rows();
+  const int width = screen.Columns();
   const int row = 1 + static_cast<int>(random() % rows);
   const auto attr = static_cast<uint8_t>(random() % 256);
   switch (random() % 11) {
     case 0: {
-      const int col = 1 + static_cast<int>(random() % 80);
+      const int col = 1 + static_cast<int>(random() % width);
       const int length = 1 + static_cast<int>(random() % 30);
       screen.WriteAt(row, col, RandomText(random, length), attr);
       break;
@@ -228,11 +229,11 @@ void ChangeScreen(Screen& screen, std::mt19937& random) {
       break;
     case 2:  // the list scrolls by one row
       for (int r = 3; r < rows; ++r) CopyRow(screen, r + 1, r);
-      screen.WriteAt(rows, 1, RandomText(random, 80), 0x07);
+      screen.WriteAt(rows, 1, RandomText(random, width), 0x07);
       break;
     case 3: {
-      const int col = 1 + static_cast<int>(random() % 80);
-      const int count = 1 + static_cast<int>(random() % 80);
+      const int col = 1 + static_cast<int>(random() % width);
+      const int count = 1 + static_cast<int>(random() % width);
       screen.FillAt(row, col, count, ' ', attr);
       break;
     }
@@ -240,14 +241,14 @@ void ChangeScreen(Screen& screen, std::mt19937& random) {
       if (random() % 4 == 0) screen.SetBlinking(!screen.Blinking());
       break;
     case 5:
-      screen.MoveCursor(row, 1 + static_cast<int>(random() % 80));
+      screen.MoveCursor(row, 1 + static_cast<int>(random() % width));
       screen.SetCursorShape(random() % 2 ? CursorShape::kInsert : CursorShape::kNormal);
       break;
     case 6:  // a whole page
-      for (int r = 3; r <= rows; ++r) screen.WriteAt(r, 1, RandomText(random, 80), 0x07);
+      for (int r = 3; r <= rows; ++r) screen.WriteAt(r, 1, RandomText(random, width), 0x07);
       break;
     case 7: {  // typed or deleted in the middle of a row: the rest moves
-      const int col = 1 + static_cast<int>(random() % 70);
+      const int col = 1 + static_cast<int>(random() % (width - 10));
       const int count = 1 + static_cast<int>(random() % 5);
       std::vector<Cell> cells = RowCells(screen, row);
       const auto at = cells.begin() + (col - 1);
@@ -258,14 +259,14 @@ void ChangeScreen(Screen& screen, std::mt19937& random) {
       } else {
         cells.erase(at, at + count);
       }
-      cells.resize(80, Cell{});
+      cells.resize(static_cast<std::size_t>(width), Cell{});
       // Mostly the row's own colours.
       if (random() % 8 == 0) cells[col - 1].Attr = attr;
       PutCells(screen, row, col, std::vector<Cell>(cells.begin() + (col - 1), cells.end()));
       break;
     }
     case 8:  // everything below a row cleared
-      for (int r = row; r <= rows; ++r) screen.FillAt(r, 1, 80, ' ', random() % 2 ? 0x07 : attr);
+      for (int r = row; r <= rows; ++r) screen.FillAt(r, 1, width, ' ', random() % 2 ? 0x07 : attr);
       break;
     case 9: {  // some rows move up or down by a few
       const int top = 1 + static_cast<int>(random() % rows);
@@ -280,7 +281,7 @@ void ChangeScreen(Screen& screen, std::mt19937& random) {
     }
     case 10:  // a run of one character
     {
-      const int col = 1 + static_cast<int>(random() % 80);
+      const int col = 1 + static_cast<int>(random() % width);
       const int count = 3 + static_cast<int>(random() % 40);
       screen.FillAt(row, col, count, U"=-x \u2550"[random() % 5], attr);
       break;
@@ -317,6 +318,28 @@ TEST_P(PresenterReplayTest, OtherTerminalSizes) {
   Screen screen = DrawnScreen(25);
   for (auto [rows, cols] : {std::pair{30, 100}, {20, 60}, {25, 80}, {12, 79}}) {
     if (rows != 30) rig.Resize(rows, cols);
+    for (int frame = 0; frame < 40; ++frame) {
+      ChangeScreen(screen, random);
+      rig.PresentAndCheck(screen, std::string(c.term) + " " + std::to_string(rows) + "x" +
+                                      std::to_string(cols) + " frame " + std::to_string(frame));
+      if (HasFatalFailure() || HasFailure()) return;
+    }
+  }
+}
+
+// A screen as wide as a wide terminal, narrowed and widened with it.
+TEST_P(PresenterReplayTest, ScreensWiderThanEightyColumns) {
+  const TermCase& c = GetParam();
+  std::mt19937 random(2025);
+  PresenterRig rig(c.term, 40, 120, c.utf8);
+  Screen screen(40, 0x07, 120);
+  screen.AllowDrawing(true);
+  screen.ClearWindow();
+  for (auto [rows, cols] : {std::pair{40, 120}, {25, 80}, {30, 200}, {30, 90}}) {
+    if (cols != 120) {
+      rig.Resize(rows, cols);
+      screen.Resize(rows, cols);
+    }
     for (int frame = 0; frame < 40; ++frame) {
       ChangeScreen(screen, random);
       rig.PresentAndCheck(screen, std::string(c.term) + " " + std::to_string(rows) + "x" +
