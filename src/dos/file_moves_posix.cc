@@ -53,10 +53,13 @@ bool LiesWithin(int dirFd, const struct stat& dir) {
   return false;
 }
 
-// Why the operation of `from` onto `toName` of `toDir` is not done, or
-// nothing when it goes ahead.
-std::optional<MoveOutcome> Refusal(const struct stat& from, int toDir, const std::string& toName,
-                                   Clash clash) {
+// Why the operation of `fromName` of `fromDir` (described into `from`)
+// onto `toName` of `toDir` is not done, or nothing when it goes ahead.
+std::optional<MoveOutcome> Refusal(int fromDir, const std::string& fromName, struct stat& from,
+                                   int toDir, const std::string& toName, Clash clash) {
+  if (fstatat(fromDir, fromName.c_str(), &from, AT_SYMLINK_NOFOLLOW) != 0) {
+    return MoveOutcome::FailedAt(MoveStep::kLooking, errno);
+  }
   struct stat to;
   if (fstatat(toDir, toName.c_str(), &to, AT_SYMLINK_NOFOLLOW) == 0) {
     if (SameFile(from, to)) return MoveOutcome::NotDone(MoveStatus::kSameFile);
@@ -355,10 +358,9 @@ bool IsDirectoryAt(int dirFd, const std::string& name) {
 MoveOutcome CopyAt(int fromDir, const std::string& fromName, int toDir, const std::string& toName,
                    Clash clash) {
   struct stat from;
-  if (fstatat(fromDir, fromName.c_str(), &from, AT_SYMLINK_NOFOLLOW) != 0) {
-    return MoveOutcome::FailedAt(MoveStep::kLooking, errno);
+  if (std::optional<MoveOutcome> refused = Refusal(fromDir, fromName, from, toDir, toName, clash)) {
+    return *refused;
   }
-  if (std::optional<MoveOutcome> refused = Refusal(from, toDir, toName, clash)) return *refused;
   CopyBeside copy(toDir);
   std::string entry;
   if (const int err = copy.Make(fromDir, fromName, from, entry)) {
@@ -375,10 +377,9 @@ MoveOutcome CopyAt(int fromDir, const std::string& fromName, int toDir, const st
 MoveOutcome MoveAt(int fromDir, const std::string& fromName, int toDir, const std::string& toName,
                    Clash clash) {
   struct stat from;
-  if (fstatat(fromDir, fromName.c_str(), &from, AT_SYMLINK_NOFOLLOW) != 0) {
-    return MoveOutcome::FailedAt(MoveStep::kLooking, errno);
+  if (std::optional<MoveOutcome> refused = Refusal(fromDir, fromName, from, toDir, toName, clash)) {
+    return *refused;
   }
-  if (std::optional<MoveOutcome> refused = Refusal(from, toDir, toName, clash)) return *refused;
   const int err = RenameAt(fromDir, fromName, toDir, toName, clash);
   if (err == 0) return {};
   if (err == EEXIST && clash == Clash::kKeep) return MoveOutcome::NotDone(MoveStatus::kKept);

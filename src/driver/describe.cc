@@ -1,10 +1,9 @@
 #include "driver/describe.h"
 
 #include "catalogue/desc_file.h"
-#include "codepage/escape.h"
 #include "codepage/lower_case.h"
-#include "dos/host_errors.h"
 #include "dos/host_names.h"
+#include "driver/script_text.h"
 #include "driver/termination.h"
 
 namespace notix {
@@ -25,10 +24,6 @@ struct Target {
   bool CaseTwin = false;  // another entry differs from it only in case
 };
 
-Encoding HostEncoding(const DescribeFacilities& f) {
-  return f.Utf8 ? Encoding::kUtf8 : Encoding::kCp437;
-}
-
 // The file the host path `file` names, relative or absolute: its directory
 // by the bytes before the last "/", its name the bytes after it, never read
 // as a DOS path (a backslash or a colon is part of the name). A directory
@@ -45,48 +40,8 @@ std::optional<Target> TargetOf(const std::string& file, DescribeFacilities& f) {
   return target;
 }
 
-// The description's bytes as the locale writes text, as --set takes it back.
-std::string InLocale(std::string_view bytes, Encoding encoding, const DescribeFacilities& f) {
-  if (encoding == HostEncoding(f)) return std::string(bytes);
-  const std::string text = DecodeText(bytes, encoding).Text;
-  // A character the locale cannot write is printed as its UTF-8 bytes, escaped.
-  return EncodeText(text, HostEncoding(f)).value_or(text);
-}
-
-// Text from a name or a description as the one-file commands print it:
-// escaped, so that no control byte reaches a terminal and a script reads the
-// same bytes back.
-std::string Escaped(std::string_view text, const DescribeFacilities& f) {
-  return EscapeBytes(text, HostEncoding(f));
-}
-
-// The name as a record in a file of `fileEncoding` holds it; nothing when
-// that encoding lacks one of its characters.
-std::optional<std::string> NameBytesIn(const Target& target, const DescribeFacilities& f,
-                                       Encoding fileEncoding) {
-  if (HostEncoding(f) == fileEncoding) {
-    // Bytes that are no UTF-8 would make a UTF-8 file read as code page
-    // 437 from then on, every other line with it.
-    if (fileEncoding == Encoding::kUtf8 && !DecodeText(target.HostName, fileEncoding).Lossless) {
-      return std::nullopt;
-    }
-    return target.HostName;
-  }
-  return EncodeText(target.DosName, fileEncoding);
-}
-
 DescKey KeyOf(const Target& target, const DescribeFacilities& f) {
   return KeyForHostName(target.HostName, HostEncoding(f), target.CaseTwin);
-}
-
-// Ends the run unless `read` is done: the file's directory was removed
-// after it was held, or the host failed.
-void FailUnlessRead(const FileOutcome& read, const std::string& path) {
-  if (read.Status == FileStatus::kDirectoryRemoved) {
-    throw RunEnding(EndCode::kDirNotFound,
-                    FailureLocation{"reading", path, "the directory has been removed"});
-  }
-  if (!read.Done()) FailHost(read.Errno, IoDirection::kReading, "reading", path);
 }
 
 bool Exists(const Target& target, DescribeFacilities& f) {
@@ -161,7 +116,7 @@ int Set(const std::string& file, const std::string& text, DescribeFacilities& f)
     const Encoding encoding = EncodingOf(current, EncodingChoice{f.ForcedEncoding, f.Utf8});
     const std::optional<std::string> desc = TextIn(text, encoding, f);
     const DescKey key = KeyOf(*target, f);
-    const std::optional<std::string> nameBytes = NameBytesIn(*target, f, encoding);
+    const std::optional<std::string> nameBytes = NameBytesIn(target->HostName, f, encoding);
     unwritableText = !desc;
     unspelledName = !nameBytes;
     if (unwritableText || unspelledName) return std::optional<std::string>();

@@ -1,14 +1,12 @@
 #include "driver/move_commands.h"
 
-#include <algorithm>
 #include <cstring>
 #include <optional>
 
 #include "catalogue/desc_file.h"
 #include "catalogue/desc_moves.h"
-#include "codepage/escape.h"
 #include "codepage/lower_case.h"
-#include "dos/host_errors.h"
+#include "driver/script_text.h"
 #include "driver/termination.h"
 
 namespace notix {
@@ -23,23 +21,8 @@ constexpr std::string_view kUsage =
 
 // --- The host's names and text ------------------------------------------------
 
-Encoding HostEncoding(const DescribeFacilities& f) {
-  return f.Utf8 ? Encoding::kUtf8 : Encoding::kCp437;
-}
-
 EncodingChoice ChoiceOf(const DescribeFacilities& f) {
   return EncodingChoice{f.ForcedEncoding, f.Utf8};
-}
-
-std::string Escaped(std::string_view text, const DescribeFacilities& f) {
-  return EscapeBytes(text, HostEncoding(f));
-}
-
-// Bytes of a description file as the locale writes text.
-std::string InLocale(std::string_view bytes, Encoding encoding, const DescribeFacilities& f) {
-  if (encoding == HostEncoding(f)) return std::string(bytes);
-  const std::string text = DecodeText(bytes, encoding).Text;
-  return EncodeText(text, HostEncoding(f)).value_or(text);
 }
 
 // A description's own text, before another program's data.
@@ -47,19 +30,6 @@ std::string_view OwnText(std::string_view desc) { return desc.substr(0, desc.fin
 
 bool IsDescFileName(std::string_view hostName) {
   return AsciiLowerCase(hostName) == "descript.ion";
-}
-
-// The host name as a record in a file of `fileEncoding` holds it; nothing
-// when that encoding lacks one of its characters.
-std::optional<std::string> NameBytesIn(const std::string& hostName, const DescribeFacilities& f,
-                                       Encoding fileEncoding) {
-  if (HostEncoding(f) == fileEncoding) {
-    if (fileEncoding == Encoding::kUtf8 && !DecodeText(hostName, fileEncoding).Lossless) {
-      return std::nullopt;
-    }
-    return hostName;
-  }
-  return EncodeText(DecodeText(hostName, HostEncoding(f)).Text, fileEncoding);
 }
 
 // Which records are the file's, as its directory stands now: a case twin
@@ -155,12 +125,7 @@ struct DescRead {
 
 DescRead ReadDescBytes(const HeldFile& descFile, DescribeFacilities& f) {
   FileImage image;
-  const FileOutcome read = f.Dos.ReadWholeFile(descFile, image);
-  if (read.Status == FileStatus::kDirectoryRemoved) {
-    throw RunEnding(EndCode::kDirNotFound, FailureLocation{"reading", descFile.ShownPath,
-                                                           "the directory has been removed"});
-  }
-  if (!read.Done()) FailHost(read.Errno, IoDirection::kReading, "reading", descFile.ShownPath);
+  FailUnlessRead(f.Dos.ReadWholeFile(descFile, image), descFile.ShownPath);
   return {image.Bytes, EncodingOf(image.Bytes, ChoiceOf(f))};
 }
 

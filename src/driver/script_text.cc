@@ -1,0 +1,39 @@
+#include "driver/script_text.h"
+
+#include "codepage/escape.h"
+#include "dos/host_errors.h"
+
+namespace notix {
+
+std::string InLocale(std::string_view bytes, Encoding encoding, const DescribeFacilities& f) {
+  if (encoding == HostEncoding(f)) return std::string(bytes);
+  const std::string text = DecodeText(bytes, encoding).Text;
+  return EncodeText(text, HostEncoding(f)).value_or(text);
+}
+
+std::string Escaped(std::string_view text, const DescribeFacilities& f) {
+  return EscapeBytes(text, HostEncoding(f));
+}
+
+std::optional<std::string> NameBytesIn(const std::string& hostName, const DescribeFacilities& f,
+                                       Encoding fileEncoding) {
+  if (HostEncoding(f) == fileEncoding) {
+    // Bytes that are no UTF-8 would make a UTF-8 file read as code page
+    // 437 from then on, every other line with it.
+    if (fileEncoding == Encoding::kUtf8 && !DecodeText(hostName, fileEncoding).Lossless) {
+      return std::nullopt;
+    }
+    return hostName;
+  }
+  return EncodeText(DecodeText(hostName, HostEncoding(f)).Text, fileEncoding);
+}
+
+void FailUnlessRead(const FileOutcome& read, const std::string& path) {
+  if (read.Status == FileStatus::kDirectoryRemoved) {
+    throw RunEnding(EndCode::kDirNotFound,
+                    FailureLocation{"reading", path, "the directory has been removed"});
+  }
+  if (!read.Done()) FailHost(read.Errno, IoDirection::kReading, "reading", path);
+}
+
+}  // namespace notix
