@@ -28,6 +28,16 @@ EncodingChoice ChoiceOf(const DescribeFacilities& f) {
 // A description's own text, before another program's data.
 std::string_view OwnText(std::string_view desc) { return desc.substr(0, desc.find('\x04')); }
 
+// Whether the host path ends in "." or ".." (before any final "/"): a
+// path that names the directory it stands in, or the one above, which mv
+// and rm refuse to move or remove by that name.
+bool EndsInDots(std::string_view path) {
+  while (path.size() > 1 && path.ends_with('/')) path.remove_suffix(1);
+  const std::size_t slash = path.rfind('/');
+  const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  return last == "." || last == "..";
+}
+
 bool IsDescFileName(std::string_view hostName) {
   return AsciiLowerCase(hostName) == "descript.ion";
 }
@@ -202,9 +212,9 @@ class MoveRun {
     }
     for (const std::string& source : sources) {
       Named from = Locate(source, f_);
-      if (from.File.HostName.empty()) {
+      if (from.File.HostName.empty() || EndsInDots(source)) {
         Fail(Escaped(source, f_) + ": " + std::string(WordsOf(operation).NotDone) +
-             ": it names no file");
+             ": it names no file, or names a directory by \".\" or \"..\"");
         continue;
       }
       const std::string destPath =
@@ -318,8 +328,11 @@ class MoveRun {
     // removed has left a copy, and the source keeps its record.
     const bool sourceGone = operation == Operation::kMove && outcome.Done();
     if (!outcome.Done()) {
-      Fail(source + ": " + std::string(words.Done) + " to " + dest + ", but " + StepWords(outcome) +
-           " failed: " + strerror(outcome.Errno));
+      // A move across file systems whose copy could not be flushed keeps
+      // its source; one whose source could not be removed wholly leaves it.
+      Fail(source + ": copied to " + dest + ", but " + StepWords(outcome) +
+           " failed: " + strerror(outcome.Errno) +
+           (operation == Operation::kMove ? "; the source stays, with its description" : ""));
     }
     if (sameDirectory && sourceGone) {
       RenameRecordIn(from, to, record);
@@ -403,6 +416,10 @@ class MoveRun {
   void RemoveOne(const Named& file) {
     const std::string shown = Escaped(file.Arg, f_);
     if (RefusedAsDescFile(file, file)) return;
+    if (EndsInDots(file.Arg)) {
+      Fail(shown + ": not removed: a directory is not removed by \".\" or \"..\"");
+      return;
+    }
     if (file.File.HostName.empty() || f_.Dos.Inspect(file.File) == FileKind::kMissing) {
       Fail(shown + ": not removed: no such file");
       return;

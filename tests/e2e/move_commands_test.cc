@@ -386,6 +386,8 @@ TEST_F(E2eOrphansTest, ADescriptionFileAndMalformedCommandsAreRefusedAndNothingC
       {{"--rm", "-x", "kept.txt"}, 2, "usage: notix --mv"},
       {{"--mv", "absent.txt", "sub"}, 1, "absent.txt: not moved: no such file"},
       {{"--mv", "sub", "sub/inner"}, 1, "sub/inner lies within it"},
+      {{"--rm", "sub/."}, 1, "a directory is not removed by"},
+      {{"--mv", "sub/..", "moved"}, 1, "names a directory by"},
   };
   for (const Refusal& refusal : refusals) {
     SCOPED_TRACE(refusal.Args[1]);
