@@ -10,9 +10,13 @@
 //   notix_bench_curses [directory [notix arguments...]]
 //
 // Prints one line per frame of the sequence with both byte counts and their
-// ratio, then the worst ratio over every frame of the run. What either sends
-// to set the terminal up and to give it back (ncurses' newterm and endwin,
-// NOTIX's terminal) is not a frame and not counted.
+// ratio, then the real exit, then the worst ratio over all of them. What
+// either sends to set the terminal up (ncurses' newterm, NOTIX's terminal)
+// is not a frame and not counted. The exit is what a real run sends as it
+// ends: NOTIX's terminal giving the user's screen back and writing the
+// ending's lines (the banner) inline at the cursor, on a pseudo-terminal;
+// against ncurses' endwin followed by the same lines, as a curses program
+// would print them once it has left the screen.
 
 #include <curses.h>
 #include <fcntl.h>
@@ -34,8 +38,11 @@
 #include "kit/key_codes.h"
 #include "kit/keyboard.h"
 #include "kit/screen.h"
+#include "pty_run.h"
 #include "support/scripted_keys.h"
+#include "term/inline_text.h"
 #include "term/presenter.h"
+#include "term/terminal.h"
 #include "term/terminfo.h"
 
 namespace {
@@ -71,7 +78,7 @@ std::vector<KeyEvent> Script(std::vector<NamedFrame>& named) {
   key(kKeyPgDn, "PgDn");
   key(kKeyLetterX, "typing a character");
   key(kKeyEsc, "Esc closing the description");
-  key(kKeyEsc, "the exit");
+  key(kKeyEsc);  // leaves: the exit, measured on its own
   return keys;
 }
 
@@ -117,6 +124,17 @@ std::vector<std::size_t> NotixBytes(const std::vector<Screen>& frames) {
   return bytes;
 }
 
+// The bytes of NOTIX's real exit on a pseudo-terminal of 80 x 25: the
+// terminal ending after `last` was the last frame shown, leaving `ending`'s
+// lines behind.
+std::size_t NotixExitBytes(const Screen& last, const Screen& ending) {
+  PtyRun pty("notix_bench_curses", kRows, kTerm);
+  pty.Terminal().Present(last);
+  const std::size_t shown = pty.Far().Settled();
+  pty.Terminal().End(ending);
+  return pty.Far().Settled() - shown;
+}
+
 // ncurses on the write end of a pipe whose read end is drained after each
 // refresh. The pipe holds a whole frame, so ncurses never waits.
 class Curses {
@@ -143,7 +161,7 @@ class Curses {
     setUpBytes_ = Drain();
   }
   ~Curses() {
-    endwin();
+    if (!ended_) endwin();
     delscreen(screen_);
     std::fclose(out_);
     std::fclose(in_);
@@ -151,6 +169,13 @@ class Curses {
   }
 
   std::size_t SetUpBytes() const { return setUpBytes_; }
+
+  // Leaves the screen (endwin) and returns the bytes ncurses sent.
+  std::size_t End() {
+    endwin();
+    ended_ = true;
+    return Drain();
+  }
 
   // Writes every cell of `frame`, places the cursor, refreshes, and
   // returns the bytes ncurses sent.
@@ -229,6 +254,7 @@ class Curses {
   FILE* in_ = nullptr;
   SCREEN* screen_ = nullptr;
   std::size_t setUpBytes_ = 0;
+  bool ended_ = false;
   std::map<std::pair<int, int>, short> pairs_;
 };
 
@@ -241,7 +267,7 @@ int main(int argc, char** argv) {
   }
   std::vector<NamedFrame> named;
   const std::vector<KeyEvent> script = Script(named);
-  const std::vector<Screen> frames =
+  std::vector<Screen> frames =
       RecordFrames(std::vector<std::string>(argv + std::min(argc, 2), argv + argc), script);
   if (frames.size() != script.size() + 1) {
     std::fprintf(stderr, "notix_bench_curses: %zu frames for %zu keys\n", frames.size(),
@@ -254,14 +280,24 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no terminfo entry for %s\n", kTerm);
     return 1;
   }
-  const std::vector<std::size_t> notix = NotixBytes(frames);
+  // The frames shown, one at each wait for a key; the last frame is the
+  // screen the run ends with, which is not shown but left behind.
+  const Screen ending = std::move(frames.back());
+  frames.pop_back();
+  std::vector<std::size_t> notix = NotixBytes(frames);
   std::vector<std::size_t> curses;
   std::size_t cursesSetUp = 0;
+  // The lines the ending leaves, as they are printed on the user's screen.
+  const std::string endingLines = InlineText(ending.EndingLines(), LoadTerminalCaps(), true,
+                                             ending.Blinking(), ending.StartAttr());
   {
     Curses reference;
     cursesSetUp = reference.SetUpBytes();
     for (const Screen& frame : frames) curses.push_back(reference.Show(frame));
+    curses.push_back(reference.End() + endingLines.size());
   }
+  notix.push_back(NotixExitBytes(frames.back(), ending));
+  named.push_back({"the exit, banner inline", frames.size()});
 
   auto ratio = [&](std::size_t i) {
     if (curses[i] == 0) return notix[i] == 0 ? 1.0 : HUGE_VAL;
@@ -274,10 +310,10 @@ int main(int argc, char** argv) {
                 notix[frame.Index], curses[frame.Index], ratio(frame.Index));
   }
   std::size_t worst = 0;
-  for (std::size_t i = 0; i < frames.size(); ++i) {
+  for (std::size_t i = 0; i < notix.size(); ++i) {
     if (ratio(i) > ratio(worst)) worst = i;
   }
-  std::printf("%-28s ratio %.2f (frame %zu of %zu)\n", "worst frame of the run", ratio(worst),
-              worst, frames.size());
+  std::printf("%-28s ratio %.2f (frame %zu of %zu, the exit the last)\n", "worst frame of the run",
+              ratio(worst), worst, notix.size());
   return 0;
 }

@@ -2,7 +2,8 @@
 // rows. A whole run of NOTIX, as the program makes it, on a pseudo-terminal
 // of the given size over a real directory: the keys are typed into the
 // terminal one at a time, each once the previous frame is shown, and a
-// thread reads everything NOTIX writes.
+// thread reads everything NOTIX writes and answers its query as a terminal
+// does (PtyTerminal).
 //
 //   notix_bench_rows ROWS DOWNS directory [notix arguments...]
 //
@@ -11,32 +12,25 @@
 // CPU and wall time of the end of the run (the last frame and the
 // terminal's restoring).
 
-#include <poll.h>
-#include <pty.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "dos/dos_posix.h"
 #include "driver/run.h"
 #include "kit/keyboard.h"
 #include "kit/screen.h"
-#include "term/terminal.h"
+#include "pty_run.h"
 
 namespace {
 
 using namespace notix;
 
-constexpr int kColumns = 80;
 constexpr const char* kDown = "\x1b[B";
 constexpr const char* kEsc = "\x1b";
 
@@ -45,38 +39,6 @@ double ThreadCpuMs() {
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
   return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
-
-double WallMs() {
-  using namespace std::chrono;
-  return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
-
-// Reads all that is written to the terminal, as a terminal would.
-class Drain {
- public:
-  explicit Drain(int fd) : fd_(fd), thread_([this] { Run(); }) {}
-  ~Drain() {
-    stop_ = true;
-    thread_.join();
-  }
-  std::size_t Bytes() const { return bytes_; }
-
- private:
-  void Run() {
-    std::vector<char> buffer(1 << 16);
-    while (!stop_) {
-      pollfd in{fd_, POLLIN, 0};
-      if (poll(&in, 1, 10) <= 0) continue;
-      const ssize_t n = read(fd_, buffer.data(), buffer.size());
-      if (n > 0) bytes_ += static_cast<std::size_t>(n);
-    }
-  }
-
-  int fd_;
-  std::atomic<bool> stop_{false};
-  std::atomic<std::size_t> bytes_{0};
-  std::thread thread_;
-};
 
 }  // namespace
 
@@ -87,31 +49,10 @@ int main(int argc, char** argv) {
   }
   const int rows = std::atoi(argv[1]);
   const int downs = std::atoi(argv[2]);
-  if (chdir(argv[3]) != 0) {
-    std::perror(argv[3]);
-    return 1;
-  }
   const std::vector<std::string> args(argv + 4, argv + argc);
-  PosixDosSetup setup = SetUpPosixDosFromEnvironment(NameEncoding::kBytes);
-  if (!setup.Dos) {
-    std::fprintf(stderr, "notix_bench_rows: %s\n", setup.Error.c_str());
-    return 1;
-  }
-
-  int master = -1;
-  int slave = -1;
-  winsize size{static_cast<unsigned short>(rows), kColumns, 0, 0};
-  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
-    std::perror("openpty");
-    return 1;
-  }
-  Drain drain(master);
-  Terminal::OpenResult opened = Terminal::Open(slave, slave, "xterm-256color");
-  if (opened.Status != Terminal::OpenStatus::kOpened) {
-    std::fprintf(stderr, "notix_bench_rows: %s\n", opened.Message.c_str());
-    return 1;
-  }
-  Terminal& terminal = *opened.Terminal;
+  const std::unique_ptr<PosixDos> dos = DosStartedIn("notix_bench_rows", argv[3]);
+  PtyRun pty("notix_bench_rows", rows, "xterm-256color");
+  Terminal& terminal = pty.Terminal();
 
   // The keys: the Downs (which leave the first description), then Esc.
   std::vector<std::string> keys(static_cast<std::size_t>(downs), kDown);
@@ -122,14 +63,11 @@ int main(int argc, char** argv) {
   auto typeNext = [&] {
     if (typed >= keys.size()) return;
     keyCpu = ThreadCpuMs();
-    const std::string& key = keys[typed++];
-    if (write(master, key.data(), key.size()) != static_cast<ssize_t>(key.size())) std::abort();
+    pty.Type(keys[typed++]);
   };
 
-  Screen screen(terminal.Rows(), 0x07);
-  screen.AllowDrawing(true);
-  screen.SetPlainSink(terminal.PlainSink());
-  Keyboard keyboard(terminal.Keys());
+  Screen& screen = pty.Screen();
+  Keyboard& keyboard = pty.Keyboard();
   keyboard.SetBeforeWait([&] {
     terminal.Present(screen);
     if (typed >= 1 && typed <= static_cast<std::size_t>(downs)) {
@@ -142,7 +80,7 @@ int main(int argc, char** argv) {
   });
   double endCpu = 0;
   double endWall = 0;
-  Facilities facilities{.Dos = *setup.Dos,
+  Facilities facilities{.Dos = *dos,
                         .Screen = screen,
                         .Keyboard = &keyboard,
                         .Utf8 = terminal.Utf8(),
@@ -165,9 +103,6 @@ int main(int argc, char** argv) {
       "%d rows: one Down %.3f ms of CPU (highest of %d: %.3f ms); end of the run %.3f ms "
       "of CPU, %.3f ms wall; %zu bytes written\n",
       rows, total / downs, downs, *std::max_element(downCpu.begin(), downCpu.end()), endCpu,
-      endWall, drain.Bytes());
-  opened.Terminal.reset();
-  close(slave);
-  close(master);
+      endWall, pty.Far().Bytes());
   return 0;
 }

@@ -8,6 +8,7 @@
 #include "codepage/encoding.h"
 #include "dos/dos_posix.h"
 #include "dos/host_errors.h"
+#include "dos/host_input_posix.h"
 #include "driver/command_line.h"
 #include "driver/describe.h"
 #include "driver/long_options.h"
@@ -49,21 +50,20 @@ int RunWithoutTerminal(const notix::CommandArguments& args, notix::Dos& dos,
   screen.SetPlainSink([utf8](std::string_view text) {
     notix::WriteStandardOutput(text == "\n" ? std::string(text) : notix::DisplayText(text, utf8));
   });
-  notix::Facilities facilities{
-      .Dos = dos,
-      .Screen = screen,
-      .Utf8 = utf8,
-      .WriteListing =
-          [](std::string_view row) {
-            // A listing that cannot be written (a full device, a closed
-            // output) ends the run with a report, as ls does.
-            if (const int err = notix::WriteStandardOutput(std::string(row) + "\n")) {
-              notix::FailHost(err, notix::IoDirection::kWriting, "writing the listing to",
-                              "standard output");
-            }
-          },
-      .WriteReport = WriteReportLine,
-      .ForcedEncoding = codePage};
+  notix::Facilities facilities{.Dos = dos,
+                               .Screen = screen,
+                               .Utf8 = utf8,
+                               .WriteListing =
+                                   [](std::string_view rows) {
+                                     // A listing that cannot be written (a full device, a closed
+                                     // output) ends the run with a report, as ls does.
+                                     if (const int err = notix::WriteStandardOutput(rows)) {
+                                       notix::FailHost(err, notix::IoDirection::kWriting,
+                                                       "writing the listing to", "standard output");
+                                     }
+                                   },
+                               .WriteReport = WriteReportLine,
+                               .ForcedEncoding = codePage};
   return notix::RunNotix(args, facilities);
 }
 
@@ -75,14 +75,15 @@ void WriteOutput(std::string_view text) {
   }
 }
 
-// The one-file commands: plain lines on standard output and error, with or
+// The script commands: plain lines on standard output and error, with or
 // without a terminal.
 int RunDescribeCommand(const std::vector<std::string>& args, notix::Dos& dos,
                        std::optional<notix::Encoding> codePage) {
   notix::DescribeFacilities facilities{
       .Dos = dos,
-      .Out = [](std::string_view line) { WriteOutput(std::string(line) + "\n"); },
+      .Out = WriteOutput,
       .Err = [](std::string_view line) { notix::WriteStandardError(std::string(line) + "\n"); },
+      .ReadInput = notix::ReadWholeInput,
       .Utf8 = notix::LocaleIsUtf8(),
       .ForcedEncoding = codePage};
   if (notix::IsMoveCommand(args)) return notix::RunMoveCommand(args, facilities);
@@ -98,9 +99,12 @@ int RunOnTerminal(const notix::CommandArguments& args, notix::Dos& dos, notix::T
   // The screen is shown whenever the program waits for a key.
   keyboard.SetBeforeWait([&] { terminal.Present(screen); });
   // The screen follows the terminal's size, never below the least the
-  // program needs; the list learns of it from the keys.
+  // program needs; the list learns of it from the keys. A terminal too
+  // small for the list hides the screen behind a notice.
+  screen.SetVisible(!terminal.TooSmall());
   terminal.SetResizeHook([&](int rows, int cols) {
     screen.Resize(rows >= notix::Terminal::kMinRows ? rows : screen.Rows(), cols);
+    screen.SetVisible(!terminal.TooSmall());
   });
   notix::Facilities facilities{.Dos = dos,
                                .Screen = screen,

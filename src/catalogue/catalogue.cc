@@ -43,7 +43,20 @@ std::u32string NameKey(std::string_view text) {
   return key;
 }
 
-int CompareKeys(std::string_view a, std::string_view b) { return NameKey(a).compare(NameKey(b)); }
+// Whether the 12 name columns of `text` are printable ASCII, each its own
+// key: the names of almost every row.
+bool PlainAsciiName(std::string_view text) {
+  return text.size() >= kKeyWidth && std::all_of(text.begin(), text.begin() + kKeyWidth,
+                                                 [](char c) { return c >= ' ' && c < 0x7F; });
+}
+
+int CompareKeys(std::string_view a, std::string_view b) {
+  // The sort compares each row many times: plain names are compared as
+  // they stand, with no key built.
+  if (PlainAsciiName(a) && PlainAsciiName(b))
+    return a.substr(0, kKeyWidth).compare(b.substr(0, kKeyWidth));
+  return NameKey(a).compare(NameKey(b));
+}
 
 // An item of the include list, ready for either kind of name.
 struct Item {

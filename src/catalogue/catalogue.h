@@ -3,6 +3,7 @@
 // an item of the include list, sorted, with the known descriptions from
 // column 40.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <unordered_map>

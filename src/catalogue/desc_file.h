@@ -84,9 +84,10 @@ std::optional<std::string> NewRecordName(const ListEntry& row, Encoding fileEnco
                                          Encoding hostEncoding);
 
 // Changes the description file as it is on the disk now (what another
-// program wrote meanwhile is kept) with `change`, which gives the new bytes
-// or nothing when there is nothing to change, and replaces it: the one
-// save of the program. Any failure leaves the old file as it was and ends
+// program wrote meanwhile is kept, under whichever spelling it created the
+// file: Dos::LocateAgain) with `change`, which gives the new bytes or
+// nothing when there is nothing to change, and replaces it: the one save of
+// the program. Any failure leaves the old file as it was and ends
 // the run. The file's attributes end hidden with the archive bit.
 using DescFileChange = std::function<std::optional<std::string>(std::string_view current)>;
 void SaveDescFile(Dos& dos, const HeldFile& descFile, const DescFileChange& change);

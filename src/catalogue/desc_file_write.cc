@@ -157,15 +157,19 @@ const char* ActionOf(ReplaceStep step) {
 
 }  // namespace
 
-void SaveDescFile(Dos& dos, const HeldFile& descFile, const DescFileChange& change) {
-  // Failures name the file as the host spells it.
-  const std::string& descFilePath = descFile.ShownPath;
+void SaveDescFile(Dos& dos, const HeldFile& located, const DescFileChange& change) {
   // NOTIX processes take turns from the reading to the replacing, so that
   // none writes over what another has just saved.
-  const std::unique_ptr<SaveLock> lock = LockForSaving(dos, descFile);
+  const std::unique_ptr<SaveLock> lock = LockForSaving(dos, located);
+  HeldFile descFile = located;
   ReplaceOutcome outcome{{FileStatus::kChangedMeanwhile}};
   for (int attempt = 0; attempt < kSaveAttempts && outcome.Status == FileStatus::kChangedMeanwhile;
        ++attempt) {
+    // Another program may have created the file meanwhile, in another
+    // spelling: that file is the one changed, never shadowed by a new one.
+    descFile = dos.LocateAgain(located);
+    // Failures name the file as the host spells it.
+    const std::string& descFilePath = descFile.ShownPath;
     FileImage image;
     if (const FileOutcome read = dos.ReadWholeFile(descFile, image); !read.Done()) {
       FailReading(read, descFilePath);
@@ -180,7 +184,7 @@ void SaveDescFile(Dos& dos, const HeldFile& descFile, const DescFileChange& chan
     if (image.Kind == FileKind::kRegular) FailIfReadOnly(dos, descFile);
     outcome = dos.ReplaceFile(descFile, *changed, image);
   }
-  if (!outcome.Done()) FailReplacing(outcome, descFilePath);
+  if (!outcome.Done()) FailReplacing(outcome, descFile.ShownPath);
   dos.SetAttributes(descFile, kHiddenArchive);  // a failure is of no concern
 }
 

@@ -1,6 +1,7 @@
 #include "catalogue/desc_merge.h"
 
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -62,25 +63,31 @@ std::vector<DescKey> KeysOfRecord(std::string_view text, Encoding encoding) {
 }
 
 // The line of the first record of each change's file, and the change it
-// gets; changes that no record belongs to are left out. Each record is
-// looked up by its keys, so that the cost grows with the records and the
-// changes, never with their product.
+// gets; changes that no record belongs to are left out. Of several changes
+// of one file, each takes the next of its records. Each record is looked
+// up by its keys, so that the cost grows with the records and the changes,
+// never with their product.
 std::map<std::size_t, std::size_t> FirstRecords(std::string_view current, const FileLines& file,
                                                 const std::vector<std::size_t>& records,
                                                 const std::vector<DescChange>& changes,
                                                 Encoding encoding) {
-  std::unordered_map<DescKey, std::size_t, DescKeyHash> waiting;  // key -> change
-  for (std::size_t c = changes.size(); c-- > 0;) waiting[changes[c].Key] = c;
+  std::unordered_map<DescKey, std::deque<std::size_t>, DescKeyHash> waiting;  // key -> changes
+  for (std::size_t c = 0; c < changes.size(); ++c) waiting[changes[c].Key].push_back(c);
+  std::size_t unplaced = changes.size();
   std::map<std::size_t, std::size_t> rewrites;  // line -> change
   for (std::size_t line : records) {
-    if (waiting.empty()) break;
+    if (unplaced == 0) break;
+    // The record goes to the first change still waiting among its keys'.
+    std::deque<std::size_t>* taker = nullptr;
     for (const DescKey& key : KeysOfRecord(LineText(current, file.Lines[line]), encoding)) {
       const auto found = waiting.find(key);
-      if (found == waiting.end()) continue;
-      rewrites.emplace(line, found->second);
-      waiting.erase(found);
-      break;
+      if (found == waiting.end() || found->second.empty()) continue;
+      if (taker == nullptr || found->second.front() < taker->front()) taker = &found->second;
     }
+    if (taker == nullptr) continue;
+    rewrites.emplace(line, taker->front());
+    taker->pop_front();
+    --unplaced;
   }
   return rewrites;
 }
@@ -116,7 +123,14 @@ bool RecordMatches(std::string_view text, const DescKey& key, Encoding encoding)
 
 std::string NameForNewRecord(std::string_view nameBytes, std::string_view nameText) {
   if (!NeedsQuotes(nameText)) return std::string(nameBytes);
-  return "\"" + std::string(nameBytes) + "\"";
+  // Appended piece by piece: gcc 12 at -O3 warns falsely of overlap on
+  // "\"" + std::string(...).
+  std::string quoted;
+  quoted.reserve(nameBytes.size() + 2);
+  quoted += '"';
+  quoted += nameBytes;
+  quoted += '"';
+  return quoted;
 }
 
 bool BreaksRecordLine(std::string_view text) {
@@ -138,7 +152,13 @@ std::optional<std::string> MergeDescriptions(std::string_view current,
                                              const std::vector<DescChange>& changes,
                                              Encoding encoding) {
   if (changes.empty()) return std::nullopt;
-  const FileLines file = SplitLines(current, encoding);
+  return MergeDescriptions(current, SplitLines(current, encoding), changes, encoding);
+}
+
+std::optional<std::string> MergeDescriptions(std::string_view current, const FileLines& file,
+                                             const std::vector<DescChange>& changes,
+                                             Encoding encoding) {
+  if (changes.empty()) return std::nullopt;
   const std::vector<std::size_t> records = RecordLines(file);
   const std::map<std::size_t, std::size_t> rewrites =
       FirstRecords(current, file, records, changes, encoding);
@@ -192,7 +212,7 @@ std::optional<std::string> RemoveDescriptions(std::string_view current,
   Ending ending = Ending::kLineStart;
   std::string out;
   std::size_t copied = 0;
-  bool removed = false;
+  bool anyRemoved = false;
   for (std::size_t index = 0; index < file.Lines.size(); ++index) {
     const LineSpan& line = file.Lines[index];
     const std::string_view text = LineText(current, line);
@@ -209,13 +229,13 @@ std::optional<std::string> RemoveDescriptions(std::string_view current,
       ending = line.End - line.TextEnd == 1 ? Ending::kOneCharacterEnd : Ending::kLineStart;
       continue;
     }
-    removed = true;
+    anyRemoved = true;
     // A byte-order mark before the first record stays.
     out.append(current.substr(copied, line.TextStart - copied));
     copied = line.End;
     if (line.TextStart > line.Start) ending = Ending::kAfterMark;
   }
-  if (!removed) return std::nullopt;
+  if (!anyRemoved) return std::nullopt;
   // What follows the last line (a Ctrl-Z that ended the reading) must
   // still start a line.
   if (IsLineEndAt(current, copied) && copied == file.Stop) {
@@ -228,17 +248,35 @@ std::optional<std::string> RemoveDescriptions(std::string_view current,
 
 std::optional<std::string> FindDescription(std::string_view current, const DescKey& key,
                                            Encoding encoding) {
-  const FileLines file = SplitLines(current, encoding);
-  for (std::size_t index : RecordLines(file)) {
-    const LineSpan& line = file.Lines[index];
-    const std::string_view text = LineText(current, line);
-    if (!RecordMatches(text, key, encoding)) continue;
-    // The whole description, however long, up to a NUL.
-    std::string_view whole = current.substr(line.TextStart, line.TextEnd - line.TextStart);
-    whole = whole.substr(0, whole.find('\0'));
-    return std::string(whole.substr(std::min(NameOf(text)->DescStart, whole.size())));
+  return DescIndex(current, encoding).Find(key);
+}
+
+DescIndex::DescIndex(std::string_view current, Encoding encoding)
+    : current_(current),
+      encoding_(encoding),
+      file_(SplitLines(current, encoding)),
+      records_(RecordLines(file_, RecordLimit::kNone)) {}
+
+std::optional<std::size_t> DescIndex::FirstLineOf(const DescKey& key) {
+  for (;;) {
+    if (const auto found = firstLines_.find(key); found != firstLines_.end()) return found->second;
+    if (indexed_ == records_.size()) return std::nullopt;
+    const std::size_t index = records_[indexed_++];
+    for (DescKey& recordKey : KeysOfRecord(LineText(current_, file_.Lines[index]), encoding_)) {
+      firstLines_.try_emplace(std::move(recordKey), index);  // the first record stays
+    }
   }
-  return std::nullopt;
+}
+
+std::optional<std::string> DescIndex::Find(const DescKey& key) {
+  const std::optional<std::size_t> first = FirstLineOf(key);
+  if (!first) return std::nullopt;
+  const LineSpan& line = file_.Lines[*first];
+  // The whole description, however long, up to a NUL.
+  std::string_view whole = current_.substr(line.TextStart, line.TextEnd - line.TextStart);
+  whole = whole.substr(0, whole.find('\0'));
+  const std::size_t descStart = NameOf(LineText(current_, line))->DescStart;
+  return std::string(whole.substr(std::min(descStart, whole.size())));
 }
 
 }  // namespace notix

@@ -10,8 +10,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "catalogue/desc_lines.h"
 #include "catalogue/name_rules.h"
 #include "codepage/encoding.h"
 
@@ -28,7 +30,9 @@ struct WrittenName {
 // blank first).
 std::optional<WrittenName> NameOf(std::string_view text);
 
-// Whether the record in `text` belongs to `key`.
+// Whether the record in `text` belongs to `key`: the one rule of
+// name_rules.h, which every look-up, by one record or by an index of them
+// all, follows.
 bool RecordMatches(std::string_view text, const DescKey& key, Encoding encoding);
 
 // The name as a new record writes it, given its bytes in the file's
@@ -66,6 +70,10 @@ std::vector<std::string> ChangeLines(const std::vector<DescChange>& changes);
 std::optional<std::string> MergeDescriptions(std::string_view current,
                                              const std::vector<DescChange>& changes,
                                              Encoding encoding = Encoding::kCp437);
+// The same for a file whose lines were split already.
+std::optional<std::string> MergeDescriptions(std::string_view current, const FileLines& file,
+                                             const std::vector<DescChange>& changes,
+                                             Encoding encoding);
 
 // `current` without the records of `keys`' files (every line of each);
 // nothing when there is none. Any number of records is taken: removing
@@ -77,5 +85,32 @@ std::optional<std::string> RemoveDescriptions(std::string_view current,
 // it, up to the line end (or a NUL); nothing when there is no record.
 std::optional<std::string> FindDescription(std::string_view current, const DescKey& key,
                                            Encoding encoding);
+
+// The records of one description file by their keys, for many look-ups
+// over one reading: each answers as FindDescription does. The records are
+// indexed as the look-ups go, no further than the last one needed, so that
+// one look-up costs what a search would. Any number of records is taken,
+// as a removal must: the limit is the changes' to enforce. The bytes must
+// outlive the index.
+class DescIndex {
+ public:
+  DescIndex(std::string_view current, Encoding encoding);
+  std::optional<std::string> Find(const DescKey& key);
+  // How many records the file has.
+  std::size_t Records() const { return records_.size(); }
+  // The file's lines, as SplitLines gives them.
+  const FileLines& Lines() const { return file_; }
+  // The line (among Lines()) of the first record of `key`'s file, indexing
+  // records until it is found.
+  std::optional<std::size_t> FirstLineOf(const DescKey& key);
+
+ private:
+  std::string_view current_;
+  Encoding encoding_;
+  FileLines file_;
+  std::vector<std::size_t> records_;                                  // their lines
+  std::size_t indexed_ = 0;                                           // the records indexed so far
+  std::unordered_map<DescKey, std::size_t, DescKeyHash> firstLines_;  // key -> its first record
+};
 
 }  // namespace notix

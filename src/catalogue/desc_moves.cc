@@ -8,15 +8,6 @@
 namespace notix {
 namespace {
 
-// The line of the first record of `key`'s file.
-std::optional<LineSpan> FirstRecord(std::string_view current, const FileLines& file,
-                                    const DescKey& key, Encoding encoding) {
-  for (const LineSpan& line : file.Lines) {
-    if (line.TextSize != 0 && RecordMatches(LineText(current, line), key, encoding)) return line;
-  }
-  return std::nullopt;
-}
-
 // The bytes of `line`'s description, from after its name to its line end.
 std::string_view DescriptionBytes(std::string_view current, const LineSpan& line) {
   const std::string_view whole = current.substr(line.TextStart, line.TextEnd - line.TextStart);
@@ -25,15 +16,6 @@ std::string_view DescriptionBytes(std::string_view current, const LineSpan& line
 }
 
 }  // namespace
-
-std::optional<std::string> WholeDescription(std::string_view current, const DescKey& key,
-                                            Encoding encoding) {
-  const FileLines file = SplitLines(current, encoding);
-  const std::optional<LineSpan> line = FirstRecord(current, file, key, encoding);
-  if (!line) return std::nullopt;
-  const std::string_view desc = DescriptionBytes(current, *line);
-  return std::string(desc.substr(0, desc.find('\0')));
-}
 
 std::optional<std::string> ReplaceRecord(std::string_view current, const DescKey& key,
                                          std::string_view nameBytes,
@@ -50,21 +32,22 @@ std::optional<std::string> ReplaceRecord(std::string_view current, const DescKey
 std::optional<std::string> RenameRecord(std::string_view current, const DescKey& from,
                                         const DescKey& to, std::string_view nameBytes,
                                         Encoding encoding) {
-  const FileLines file = SplitLines(current, encoding);
-  const std::optional<LineSpan> first = FirstRecord(current, file, from, encoding);
-  if (!first) return RemoveDescriptions(current, {to}, encoding);
+  DescIndex index(current, encoding);
+  const std::optional<std::size_t> firstLine = index.FirstLineOf(from);
+  if (!firstLine) return RemoveDescriptions(current, {to}, encoding);
+  const LineSpan& first = index.Lines().Lines[*firstLine];
   // The lines before and after the renamed one lose the other records of
   // both files, each part taken on its own: the renamed line stays where
   // it is. Each part starts at a line start and ends after a line end, as
   // a whole file does.
-  const std::string_view before = current.substr(0, first->Start);
-  const std::string_view after = current.substr(first->End);
+  const std::string_view before = current.substr(0, first.Start);
+  const std::string_view after = current.substr(first.End);
   std::string out(RemoveDescriptions(before, {from, to}, encoding).value_or(std::string(before)));
-  out.append(current.substr(first->Start, first->TextStart - first->Start));
+  out.append(current.substr(first.Start, first.TextStart - first.Start));
   out.append(nameBytes);
   out += ' ';
-  out.append(DescriptionBytes(current, *first));
-  out.append(current.substr(first->TextEnd, first->End - first->TextEnd));
+  out.append(DescriptionBytes(current, first));
+  out.append(current.substr(first.TextEnd, first.End - first.TextEnd));
   out.append(RemoveDescriptions(after, {from, to}, encoding).value_or(std::string(after)));
   if (out == current) return std::nullopt;
   return out;

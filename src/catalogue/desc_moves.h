@@ -13,12 +13,6 @@
 
 namespace notix {
 
-// The whole description of the first record of `key`'s file, as bytes:
-// its text and another program's data after it, up to the line end (or a
-// NUL); nothing when the file has no record.
-std::optional<std::string> WholeDescription(std::string_view current, const DescKey& key,
-                                            Encoding encoding);
-
 // `current` with `key`'s file described by `desc` alone: every record of
 // that file (a replaced file's) removed, then, when `desc` is given, a new
 // record named `nameBytes` (as NameForNewRecord writes it) added after the
@@ -40,7 +34,7 @@ std::optional<std::string> RenameRecord(std::string_view current, const DescKey&
 // A record whose file is gone.
 struct Orphan {
   std::string NameBytes;  // as written, without quotes, in the file's encoding
-  std::string Desc;       // its whole description (WholeDescription)
+  std::string Desc;       // its whole description (FindDescription)
   DescKey Key;            // its records, and no record of a file that exists
 };
 

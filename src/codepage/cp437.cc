@@ -141,10 +141,16 @@ std::string Utf8ToDisplay(std::string_view text, bool utf8) {
   std::string out;
   out.reserve(text.size());
   while (!text.empty()) {
+    if (text.front() >= ' ' && text.front() < 0x7F) {
+      // Printable ASCII as it is.
+      out.push_back(text.front());
+      text.remove_prefix(1);
+      continue;
+    }
     const Utf8Char c = DecodeUtf8(text);
     const bool isChar = c.Status == Utf8Status::kChar;
     if (isChar && c.CodePoint < 0x80) {
-      // Printable ASCII as it is; the controls as the PC draws them.
+      // The controls as the PC draws them.
       out += Cp437ToDisplay(text.substr(0, 1), utf8);
     } else if (!isChar || c.CodePoint < 0xA0) {
       out += utf8 ? kReplacement : "?";

@@ -5,6 +5,7 @@
 #include <linux/msdos_fs.h>
 #include <sys/ioctl.h>
 #include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -46,9 +47,40 @@ std::optional<uint8_t> ParseDosAttrib(const char* text, ssize_t length) {
   return static_cast<uint8_t>(value);
 }
 
-std::optional<uint8_t> ReadXattr(const std::string& path, AttributeStore& store) {
+// getxattrat(2), Linux 6.13 on: an attribute of a directory's entry by
+// its name alone, without the walk through /proc/self/fd that costs three
+// times a stat of each file a scan lists. The headers of older systems
+// know neither the call nor its argument.
+#if defined(__x86_64__) || defined(__aarch64__) || defined(__riscv)
+constexpr long kGetxattratCall = 464;  // the same number on these
+#else
+constexpr long kGetxattratCall = -1;
+#endif
+struct XattrArgs {
+  uint64_t Value;
+  uint32_t Size;
+  uint32_t Flags;
+};
+// Cleared once a kernel (or a system call filter) refuses the call.
+bool getxattratWorks = kGetxattratCall >= 0;
+
+// The length of the DOS attributes of the entry `name` of `dirFd`, read
+// into `text`, as lgetxattr gives it; the entry is never followed.
+ssize_t ReadEntryXattr(int dirFd, const std::string& name, char* text, std::size_t size) {
+  if (getxattratWorks) {
+    XattrArgs args{reinterpret_cast<uintptr_t>(text), static_cast<uint32_t>(size), 0};
+    const long length = syscall(kGetxattratCall, dirFd, name.c_str(), AT_SYMLINK_NOFOLLOW,
+                                kXattrName, &args, sizeof args);
+    if (length >= 0 || (errno != ENOSYS && errno != EPERM)) return length;
+    getxattratWorks = false;
+  }
+  // Through the descriptor, whatever the directory is called by now.
+  return lgetxattr((ProcPathOf(dirFd) + "/" + name).c_str(), kXattrName, text, size);
+}
+
+std::optional<uint8_t> ReadXattr(int dirFd, const std::string& name, AttributeStore& store) {
   char text[64];
-  const ssize_t length = lgetxattr(path.c_str(), kXattrName, text, sizeof text);
+  const ssize_t length = ReadEntryXattr(dirFd, name, text, sizeof text);
   if (length < 0) {
     if (RefusesUserXattrs(errno)) store = AttributeStore::kNowhere;
     return std::nullopt;
@@ -122,12 +154,11 @@ AttributeStore StoreOf(int fd) {
 }
 
 std::optional<uint8_t> ReadStoredAttributes(int dirFd, const std::string& name,
-                                            const std::string& hostPath, const struct stat& own,
-                                            AttributeStore& store) {
+                                            const struct stat& own, AttributeStore& store) {
   if (S_ISLNK(own.st_mode)) return std::nullopt;
   switch (store) {
     case AttributeStore::kXattr:
-      return ReadXattr(hostPath, store);
+      return ReadXattr(dirFd, name, store);
     case AttributeStore::kFat: {
       if (!S_ISREG(own.st_mode) && !S_ISDIR(own.st_mode)) return std::nullopt;
       ScopedFd fd(openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));

@@ -26,14 +26,13 @@ enum class AttributeStore {
 // The store of the file system that holds the open file `fd`.
 AttributeStore StoreOf(int fd);
 
-// The stored bits of the entry `name` in the open directory `dirFd` (at
-// `hostPath`), or nothing when none are stored; `own` is what lstat gives.
+// The stored bits of the entry `name` in the open directory `dirFd`, or
+// nothing when none are stored; `own` is what lstat gives.
 // A link is never followed: it has none. `store` becomes kNowhere when the
 // file system turns out to refuse user extended attributes, so that a scan
 // stops asking.
 std::optional<uint8_t> ReadStoredAttributes(int dirFd, const std::string& name,
-                                            const std::string& hostPath, const struct stat& own,
-                                            AttributeStore& store);
+                                            const struct stat& own, AttributeStore& store);
 
 // The attribute byte of an entry named `name`: `own` is what lstat gives,
 // `followed` what stat gives through a link (null for a dangling link; the

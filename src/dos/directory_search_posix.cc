@@ -197,9 +197,7 @@ bool DirectorySearch::Describe(std::string_view hostName, FindRecord& record) {
     followed = fstatat(dirFd_, name.c_str(), &target, 0) == 0 ? &target : nullptr;
   }
   if (!store_) store_ = StoreOf(dirFd_);
-  // Through the descriptor, whatever the directory is called by now.
-  const std::optional<uint8_t> stored =
-      ReadStoredAttributes(dirFd_, name, ProcPathOf(dirFd_) + "/" + name, own, *store_);
+  const std::optional<uint8_t> stored = ReadStoredAttributes(dirFd_, name, own, *store_);
   record = RecordOf(name, own, followed, stored, request_.Encoding);
   return true;
 }

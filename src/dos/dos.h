@@ -342,10 +342,22 @@ class Dos {
   // The file `dosName` in the directory where `file` lies, found as
   // LocateFile finds a name.
   virtual HeldFile LocateBeside(const HeldFile& file, std::string_view dosName) = 0;
+  // The files the host paths name, each as LocateHostFile locates it, in
+  // the same order. Paths whose files lie in one directory, however they
+  // spell it, share one Place: the directory is opened once.
+  virtual std::vector<HeldFile> LocateHostFiles(const std::vector<std::string>& hostPaths) = 0;
+  // `file` as its directory spells it now, for a save: the same file while
+  // something stands under its name, or while the directory is unchanged
+  // since the file was located; else the name it was located by is found
+  // again, as LocateBeside finds one, so that a file another program
+  // created meanwhile in another spelling is the one saved.
+  virtual HeldFile LocateAgain(const HeldFile& file) = 0;
 
-  // Whether another entry of the directory where `file` lies has a name
-  // that differs from the file's only in case (FindRecord::CaseTwin).
-  virtual bool HasCaseTwin(const HeldFile& file) = 0;
+  // For each of `files`, whether another entry of the directory where it
+  // lies has a name that differs from the file's only in case
+  // (FindRecord::CaseTwin). Each directory is read once, however many of
+  // its files are asked about.
+  virtual std::vector<bool> CaseTwinsOf(const std::vector<HeldFile>& files) = 0;
 
   // --- Attributes (never through a symbolic link) -----------------------
   // 0, or the host's errno value (ELOOP for a symbolic link).

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +21,24 @@
 
 namespace notix {
 namespace {
+
+// A directory's modification time may stay the same through an entry added
+// within the same tick of the clock that sets it (2 seconds on FAT): a
+// directory modified less than this long ago may change again unseen.
+constexpr int64_t kDirectoryTimesSlackNs = 2'000'000'000;
+
+// The directory `dirFd` as it stands, to tell later whether it has changed;
+// nothing when it cannot be told or a change could go unseen.
+std::optional<FileStamp> SettledStampOf(int dirFd) {
+  struct stat st;
+  if (fstat(dirFd, &st) != 0) return std::nullopt;
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const FileStamp stamp = StampOf(st);
+  const int64_t nowNs = now.tv_sec * 1'000'000'000LL + now.tv_nsec;
+  if (nowNs - stamp.ModifiedNs < kDirectoryTimesSlackNs) return std::nullopt;
+  return stamp;
+}
 
 // A search under way: the directory's, and whether it is the held
 // directory's, whose hidden entries HeldEntriesHidden counts.
@@ -260,10 +279,27 @@ HeldFile PosixDos::FileIn(const SharedPlace& place, std::string_view dosName) co
   const std::string component(dosName);
   std::string name = HostSpellingOf(component, drives_.Encoding());
   if (place->Fd.valid()) {
+    // Taken before the look-up: a change during it shows as a change.
+    std::optional<FileStamp> before = SettledStampOf(place->Fd.get());
     name = FindHostSpellingAt(place->Fd.get(), component, drives_.Encoding()).value_or(name);
+    place->LocatedFiles.insert_or_assign(name, Located{component, before});
   }
   std::string shown = JoinHost(place->HostPath, name);
   return HeldFile{std::move(name), std::move(shown), place};
+}
+
+HeldFile PosixDos::LocateAgain(const HeldFile& file) {
+  auto place = std::dynamic_pointer_cast<const FilePlace>(file.Place);
+  if (!place || !place->Fd.valid()) return file;
+  if (InspectAt(place->Fd.get(), file.HostName) != FileKind::kMissing) return file;
+  const auto located = place->LocatedFiles.find(file.HostName);
+  if (located == place->LocatedFiles.end()) return file;
+  struct stat st;
+  const Located& how = located->second;
+  if (how.Directory && fstat(place->Fd.get(), &st) == 0 && StampOf(st) == *how.Directory) {
+    return file;
+  }
+  return FileIn(place, std::string(how.DosName));
 }
 
 HeldFile PosixDos::LocateFile(std::string_view dosPath) {
@@ -299,19 +335,53 @@ HeldFile PosixDos::DirectoryItself(const std::string& hostPath) const {
   return HeldFile{std::move(*name), std::move(shown), above};
 }
 
-HeldFile PosixDos::LocateHostFile(std::string_view hostPath) {
+PosixDos::SharedPlace PosixDos::PlaceOfPath(const std::string& dirPath,
+                                            PlacesOpened& opened) const {
+  if (const auto known = opened.ByPath.find(dirPath); known != opened.ByPath.end()) {
+    return known->second;
+  }
+  SharedPlace place = OpenedOnce(
+      PlaceOf(dirPath.empty() ? drives_.StartDirectory() : OpenFromStart(dirPath), dirPath),
+      opened);
+  opened.ByPath.emplace(dirPath, place);
+  return place;
+}
+
+PosixDos::SharedPlace PosixDos::OpenedOnce(SharedPlace place, PlacesOpened& opened) {
+  struct stat st;
+  if (!place || !place->Fd.valid() || fstat(place->Fd.get(), &st) != 0) return place;
+  // "docs" and "./docs/" are one directory.
+  return opened.ByIdentity.try_emplace({st.st_dev, st.st_ino}, place).first->second;
+}
+
+HeldFile PosixDos::HostFileVia(std::string_view hostPath, PlacesOpened& opened) const {
   std::string path(hostPath);
   // "x/" is the directory x itself, just as "x" is.
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   if (path.empty()) return HeldFile{};
   const std::size_t slash = path.rfind('/');
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (name.empty() || name == "." || name == "..") return DirectoryItself(path);
+  if (name.empty() || name == "." || name == "..") {
+    HeldFile itself = DirectoryItself(path);
+    itself.Place = OpenedOnce(std::dynamic_pointer_cast<const FilePlace>(itself.Place), opened);
+    return itself;
+  }
   std::string dirPath = slash == std::string::npos ? "" : path.substr(0, slash == 0 ? 1 : slash);
-  const SharedPlace place =
-      PlaceOf(dirPath.empty() ? drives_.StartDirectory() : OpenFromStart(dirPath), dirPath);
   std::string shown = JoinHost(dirPath, name);
-  return HeldFile{std::move(name), std::move(shown), place};
+  return HeldFile{std::move(name), std::move(shown), PlaceOfPath(dirPath, opened)};
+}
+
+HeldFile PosixDos::LocateHostFile(std::string_view hostPath) {
+  PlacesOpened opened;
+  return HostFileVia(hostPath, opened);
+}
+
+std::vector<HeldFile> PosixDos::LocateHostFiles(const std::vector<std::string>& hostPaths) {
+  PlacesOpened opened;
+  std::vector<HeldFile> files;
+  files.reserve(hostPaths.size());
+  for (const std::string& path : hostPaths) files.push_back(HostFileVia(path, opened));
+  return files;
 }
 
 HeldFile PosixDos::LocateBeside(const HeldFile& file, std::string_view dosName) {
@@ -328,10 +398,22 @@ int PosixDos::DirectoryOf(const HeldFile& file, int& dirFd) {
   return 0;
 }
 
-bool PosixDos::HasCaseTwin(const HeldFile& file) {
-  int dirFd = -1;
-  if (DirectoryOf(file, dirFd) != 0) return false;
-  return HasCaseTwinAt(dirFd, file.HostName, drives_.Encoding());
+std::vector<bool> PosixDos::CaseTwinsOf(const std::vector<HeldFile>& files) {
+  std::vector<bool> twins(files.size(), false);
+  // The files asked about, by their directory.
+  std::map<int, std::vector<std::size_t>> byDirectory;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    int dirFd = -1;
+    if (DirectoryOf(files[i], dirFd) == 0) byDirectory[dirFd].push_back(i);
+  }
+  for (const auto& [dirFd, asked] : byDirectory) {
+    std::vector<std::string_view> names;
+    names.reserve(asked.size());
+    for (std::size_t i : asked) names.push_back(files[i].HostName);
+    const std::vector<bool> found = CaseTwinsAt(dirFd, names, drives_.Encoding());
+    for (std::size_t k = 0; k < asked.size(); ++k) twins[asked[k]] = found[k];
+  }
+  return twins;
 }
 
 // --- Attributes --------------------------------------------------------------

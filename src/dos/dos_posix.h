@@ -4,9 +4,11 @@
 // bits, the description file's few file operations, and the country record
 // from a DOS country code or the locale.
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "dos/directory_search_posix.h"
 #include "dos/dos.h"
@@ -52,7 +54,9 @@ class PosixDos : public Dos {
   HeldFile LocateFile(std::string_view dosPath) override;
   HeldFile LocateHostFile(std::string_view hostPath) override;
   HeldFile LocateBeside(const HeldFile& file, std::string_view dosName) override;
-  bool HasCaseTwin(const HeldFile& file) override;
+  std::vector<HeldFile> LocateHostFiles(const std::vector<std::string>& hostPaths) override;
+  HeldFile LocateAgain(const HeldFile& file) override;
+  std::vector<bool> CaseTwinsOf(const std::vector<HeldFile>& files) override;
 
   int GetAttributes(const HeldFile& file, uint8_t& attr) override;
   int SetAttributes(const HeldFile& file, uint8_t attr) override;
@@ -78,12 +82,29 @@ class PosixDos : public Dos {
   // The directory files are located in: open for reading (a search, a
   // save), or the errno value of why it could not be opened; and its host
   // path, for the paths shown.
+  // How a file was located in its place, for LocateAgain: the DOS name
+  // asked for, and the directory as it stood before its spelling was
+  // looked up; nothing when a change right after could leave the directory
+  // looking the same.
+  struct Located {
+    std::string DosName;
+    std::optional<FileStamp> Directory;
+  };
   struct FilePlace : DosFilePlace {
     ScopedFd Fd;
     int Error = 0;
     std::string HostPath;
+    // The files located here, by the host name each was given. Kept as
+    // they are located: the program locates from one thread.
+    mutable std::map<std::string, Located> LocatedFiles;
   };
   using SharedPlace = std::shared_ptr<const FilePlace>;
+  // The places one LocateHostFiles has opened, by the path given and by
+  // the directory's identity.
+  struct PlacesOpened {
+    std::map<std::string, SharedPlace> ByPath;
+    std::map<std::pair<uint64_t, uint64_t>, SharedPlace> ByIdentity;
+  };
   // The place of a directory reached by a walk.
   static SharedPlace PlaceOf(const SharedDirectory& dir, std::string hostPath);
   // The open directory of `file`, or the errno value of why there is none.
@@ -101,6 +122,14 @@ class PosixDos : public Dos {
   // The directory `hostPath` names (ending in ".", "..", or the root) as a
   // file of the directory above it, under the name it has there.
   HeldFile DirectoryItself(const std::string& hostPath) const;
+  // The place of the directory `dirPath` (relative to the directory started
+  // in, or absolute; "" for that directory itself), opened once for all the
+  // paths of `opened`.
+  SharedPlace PlaceOfPath(const std::string& dirPath, PlacesOpened& opened) const;
+  // The place of the same directory opened before for `opened`, or `place`.
+  static SharedPlace OpenedOnce(SharedPlace place, PlacesOpened& opened);
+  // LocateHostFile through the places opened so far.
+  HeldFile HostFileVia(std::string_view hostPath, PlacesOpened& opened) const;
   // Holds `place` as the list directory under the DOS path `heldAs`.
   DosError Hold(std::string heldAs, SharedPlace place, bool isDriveRoot);
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <unordered_map>
 
 #include "codepage/lower_case.h"
 #include "dos/host_errors.h"
@@ -127,26 +128,31 @@ std::optional<std::string> FindHostSpellingAt(int dirFd, const std::string& comp
   return best;
 }
 
-bool HasCaseTwinAt(int dirFd, std::string_view hostName, NameEncoding encoding) {
+std::vector<bool> CaseTwinsAt(int dirFd, const std::vector<std::string_view>& hostNames,
+                              NameEncoding encoding) {
+  std::vector<bool> twins(hostNames.size(), false);
   // A descriptor of its own: the held one's position is never moved.
   const int listFd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listFd < 0) return false;
+  if (listFd < 0) return twins;
   DIR* stream = fdopendir(listFd);
   if (stream == nullptr) {
     close(listFd);
-    return false;
+    return twins;
   }
-  const std::string key = CaseKey(hostName, encoding);
-  bool found = false;
+  std::unordered_map<std::string, std::vector<std::size_t>> byKey;  // key -> names asked
+  for (std::size_t i = 0; i < hostNames.size(); ++i) {
+    byKey[CaseKey(hostNames[i], encoding)].push_back(i);
+  }
   while (const dirent* entry = readdir(stream)) {
     const std::string_view name = entry->d_name;
-    if (name != hostName && CaseKey(name, encoding) == key) {
-      found = true;
-      break;
+    const auto asked = byKey.find(CaseKey(name, encoding));
+    if (asked == byKey.end()) continue;
+    for (std::size_t i : asked->second) {
+      if (name != hostNames[i]) twins[i] = true;
     }
   }
   closedir(stream);
-  return found;
+  return twins;
 }
 
 bool DirectoryRemoved(int dirFd) {

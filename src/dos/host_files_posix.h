@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dos/dos.h"
 #include "dos/host_names.h"
@@ -32,9 +33,11 @@ inline constexpr std::size_t kFileBlockSize = 64 * 1024;
 std::optional<std::string> FindHostSpellingAt(int dirFd, const std::string& component,
                                               NameEncoding encoding);
 
-// Whether another entry of the open directory `dirFd` has a name that
-// differs from `hostName` only in case (CaseKey).
-bool HasCaseTwinAt(int dirFd, std::string_view hostName, NameEncoding encoding);
+// For each of `hostNames`, whether another entry of the open directory
+// `dirFd` has a name that differs from it only in case (CaseKey): the
+// directory is read once for them all.
+std::vector<bool> CaseTwinsAt(int dirFd, const std::vector<std::string_view>& hostNames,
+                              NameEncoding encoding);
 
 // Whether the open directory `dirFd` has been removed: nothing can be read
 // or created in it any more.

@@ -58,10 +58,16 @@ constexpr std::string_view kOnLinux =
 
 constexpr HelpEntry kDescribeCommands[] = {
     {"--get FILE...",
-     "write each FILE's description: its name, a tab, the text,\n"
-     "a line each, with \\t \\n \\\\ \\xHH for control characters"},
+     "write each FILE's description: its name, a tab, the text\n"
+     "(the name alone when it has none), a line each, with\n"
+     "\\t \\n \\\\ \\xHH for control characters"},
     {"--set FILE TEXT", "give FILE the description TEXT, kept whole"},
     {"--remove FILE...", "remove the descriptions of the FILEs"},
+    {"--set-from FILE",
+     "set descriptions from lines as --get writes them, in FILE\n"
+     "(- for standard input); a name alone removes the file's\n"
+     "description. A line that cannot be made is reported with\n"
+     "its number, and then nothing is written"},
 };
 
 constexpr HelpEntry kMoveCommands[] = {
@@ -82,7 +88,8 @@ constexpr std::string_view kMoveNote =
     "  lists them and notix --prune removes them.\n";
 
 constexpr std::string_view kDescribeExample =
-    "  for f in *.txt; do notix --set \"$f\" \"$(head -n 1 \"$f\")\"; done\n";
+    "  for f in *.txt; do notix --set \"$f\" \"$(head -n 1 \"$f\")\"; done\n"
+    "  notix --get *.txt > list; vi list; notix --set-from list\n";
 
 constexpr std::string_view kManual =
     "The manual: man notix once installed; in the source tree, man -l doc/notix.1\n";
@@ -152,7 +159,7 @@ std::string HelpText() {
   }
   text += std::string(kOnLinux) + "\n";
   text += Section("Options", options) + "\n";
-  text += Section("One file at a time, without the list", kDescribeCommands);
+  text += Section("Descriptions from scripts, without the list", kDescribeCommands);
   text += std::string(kDescribeExample) + "\n";
   text += Section("Files with their descriptions", kMoveCommands);
   text += std::string(kMoveNote) + "\n";

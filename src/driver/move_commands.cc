@@ -5,7 +5,6 @@
 
 #include "catalogue/desc_file.h"
 #include "catalogue/desc_moves.h"
-#include "codepage/lower_case.h"
 #include "driver/script_text.h"
 #include "driver/termination.h"
 
@@ -21,10 +20,6 @@ constexpr std::string_view kUsage =
 
 // --- The host's names and text ------------------------------------------------
 
-EncodingChoice ChoiceOf(const DescribeFacilities& f) {
-  return EncodingChoice{f.ForcedEncoding, f.Utf8};
-}
-
 // A description's own text, before another program's data.
 std::string_view OwnText(std::string_view desc) { return desc.substr(0, desc.find('\x04')); }
 
@@ -38,14 +33,10 @@ bool EndsInDots(std::string_view path) {
   return last == "." || last == "..";
 }
 
-bool IsDescFileName(std::string_view hostName) {
-  return AsciiLowerCase(hostName) == "descript.ion";
-}
-
 // Which records are the file's, as its directory stands now: a case twin
 // makes a long name's records those of its exact spelling.
 DescKey KeyOf(const HeldFile& file, DescribeFacilities& f) {
-  return KeyForHostName(file.HostName, HostEncoding(f), f.Dos.HasCaseTwin(file));
+  return KeyForHostName(file.HostName, HostEncoding(f), f.Dos.CaseTwinsOf({file}).front());
 }
 
 // The name a new record of the file `hostName`, whose records `key` finds,
@@ -133,10 +124,10 @@ struct DescRead {
   Encoding FileEncoding = Encoding::kUtf8;
 };
 
-DescRead ReadDescBytes(const HeldFile& descFile, DescribeFacilities& f) {
-  FileImage image;
-  FailUnlessRead(f.Dos.ReadWholeFile(descFile, image), descFile.ShownPath);
-  return {image.Bytes, EncodingOf(image.Bytes, ChoiceOf(f))};
+DescRead ReadDesc(const HeldFile& descFile, DescribeFacilities& f) {
+  std::string bytes = ReadDescBytes(descFile, f);
+  const Encoding encoding = EncodingOf(bytes, ChoiceOf(f));
+  return {std::move(bytes), encoding};
 }
 
 // The record a file has before it moves: which records are its (while
@@ -149,9 +140,9 @@ struct Record {
 };
 
 Record RecordOf(const Named& file, DescribeFacilities& f) {
-  const DescRead read = ReadDescBytes(file.DescFile, f);
+  const DescRead read = ReadDesc(file.DescFile, f);
   Record record{KeyOf(file.File, f), std::nullopt, read.FileEncoding};
-  record.Desc = WholeDescription(read.Bytes, record.Key, read.FileEncoding);
+  record.Desc = FindDescription(read.Bytes, record.Key, read.FileEncoding);
   return record;
 }
 
@@ -273,7 +264,7 @@ class MoveRun {
   // destination: its records would describe the wrong files.
   bool RefusedAsDescFile(const Named& from, const Named& to) {
     for (const Named* named : {&from, &to}) {
-      if (!IsDescFileName(named->File.HostName)) continue;
+      if (!NamesDescFile(named->File.HostName)) continue;
       Fail(Escaped(named->Arg, f_) + ": a description file is not moved, copied or removed " +
            "with these commands");
       return true;
@@ -353,7 +344,7 @@ class MoveRun {
       SaveDescFile(f_.Dos, from.DescFile, [&](std::string_view current) {
         const Encoding encoding = EncodingOf(current, ChoiceOf(f_));
         const std::optional<std::string> name = RecordName(to.File.HostName, toKey, f_, encoding);
-        unnamed = !name && WholeDescription(current, record.Key, encoding).has_value();
+        unnamed = !name && FindDescription(current, record.Key, encoding).has_value();
         if (unnamed) return std::optional<std::string>();
         return RenameRecord(current, record.Key, toKey, name.value_or(""), encoding);
       });
@@ -446,13 +437,16 @@ class MoveRun {
 
   void ListOrphans(const std::string& prefix, const HeldFile& descFile,
                    const std::vector<std::string>& names) {
-    const DescRead read = ReadDescBytes(descFile, f_);
+    const DescRead read = ReadDesc(descFile, f_);
+    // A directory's lines go out together, not a write for each.
+    std::string lines;
     for (const Orphan& orphan :
          FindOrphans(read.Bytes, read.FileEncoding, names, HostEncoding(f_))) {
       const std::string path = prefix + InLocale(orphan.NameBytes, read.FileEncoding, f_);
-      f_.Out(Escaped(path, f_) + "\t" +
-             Escaped(InLocale(OwnText(orphan.Desc), read.FileEncoding, f_), f_));
+      lines += Escaped(path, f_) + "\t" +
+               Escaped(InLocale(OwnText(orphan.Desc), read.FileEncoding, f_), f_) + "\n";
     }
+    if (!lines.empty()) f_.Out(lines);
   }
 
   void Prune(const HeldFile& descFile, const std::vector<std::string>& names) {
@@ -466,7 +460,7 @@ class MoveRun {
       return orphans.empty() ? std::nullopt : RemoveDescriptions(current, keys, encoding);
     });
     f_.Out(std::to_string(pruned) + (pruned == 1 ? " description" : " descriptions") +
-           " of files that are gone removed from " + Escaped(descFile.ShownPath, f_));
+           " of files that are gone removed from " + Escaped(descFile.ShownPath, f_) + "\n");
   }
 
   Command command_;

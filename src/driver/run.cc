@@ -43,14 +43,20 @@ std::string HiddenNotice(std::size_t count, const std::string& listDir) {
 }
 
 // Without a terminal the list cannot run: each row is written as the list
-// would show it, and nothing is saved.
+// would show it, in blocks of many rows, and nothing is saved.
 void WriteListing(RunState& run) {
-  const EntryTable& rows = run.Catalogue.Rows;
-  for (int i = 1; i <= rows.Count(); ++i) {
-    run.Facilities.WriteListing(
-        Utf8ToDisplay(WithoutTrailingBlanks(rows[i].Line), run.Facilities.Utf8));
-  }
+  constexpr std::size_t kBlock = 64 * 1024;
   Facilities& f = run.Facilities;
+  const EntryTable& rows = run.Catalogue.Rows;
+  std::string block;
+  for (int i = 1; i <= rows.Count(); ++i) {
+    block += Utf8ToDisplay(WithoutTrailingBlanks(rows[i].Line), f.Utf8);
+    block += '\n';
+    if (block.size() >= kBlock || i == rows.Count()) {
+      f.WriteListing(block);
+      block.clear();
+    }
+  }
   if (const std::size_t hidden = run.Catalogue.HiddenCount; hidden > 0 && f.WriteReport) {
     f.WriteReport(HiddenNotice(hidden, Cp437ToDisplay(run.CommandLine.ListDir, f.Utf8)));
   }
@@ -84,6 +90,7 @@ std::vector<DescChange> Changes(const RunState& run) {
     WriteListing(run);
     EndRun(EndCode::kOrdinary);
   }
+  list->SetHiddenCount(run.Catalogue.HiddenCount);
   if (list->ShowListScreen(paths.FullSpec) == ListOutcome::Save) {
     run.Saving = true;
     WriteDescFile(f.Dos, paths.DescFile, Changes(run), run.Catalogue.DescEncoding);

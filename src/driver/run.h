@@ -22,7 +22,7 @@ struct Facilities {
   notix::Screen& Screen;
   notix::Keyboard* Keyboard = nullptr;  // null without a terminal: the rows are listed instead
   bool Utf8 = false;                    // the display shows code page 437 as UTF-8
-  std::function<void(std::string_view)> WriteListing = {};  // one listed row, without line end
+  std::function<void(std::string_view)> WriteListing = {};  // listed rows, each with its line end
   std::function<void(std::string_view)> WriteReport = {};   // the failure report line
   std::function<void()> CleanUp = {};                       // the facilities' own clean-up
   // NOTIX_CODEPAGE: the description file's encoding.

@@ -1,13 +1,16 @@
 #include "driver/script_text.h"
 
 #include "codepage/escape.h"
+#include "codepage/lower_case.h"
 #include "dos/host_errors.h"
+#include "driver/termination.h"
 
 namespace notix {
 
 std::string InLocale(std::string_view bytes, Encoding encoding, const DescribeFacilities& f) {
   if (encoding == HostEncoding(f)) return std::string(bytes);
   const std::string text = DecodeText(bytes, encoding).Text;
+  // A character the locale cannot write is printed as its UTF-8 bytes, escaped.
   return EncodeText(text, HostEncoding(f)).value_or(text);
 }
 
@@ -28,12 +31,22 @@ std::optional<std::string> NameBytesIn(const std::string& hostName, const Descri
   return EncodeText(DecodeText(hostName, HostEncoding(f)).Text, fileEncoding);
 }
 
-void FailUnlessRead(const FileOutcome& read, const std::string& path) {
+bool NamesDescFile(const std::string& file) {
+  const std::size_t slash = file.rfind('/');
+  const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+  return AsciiLowerCase(name) == "descript.ion";
+}
+
+std::string ReadDescBytes(const HeldFile& descFile, DescribeFacilities& f) {
+  FileImage image;
+  const FileOutcome read = f.Dos.ReadWholeFile(descFile, image);
+  const std::string& path = descFile.ShownPath;
   if (read.Status == FileStatus::kDirectoryRemoved) {
     throw RunEnding(EndCode::kDirNotFound,
                     FailureLocation{"reading", path, "the directory has been removed"});
   }
   if (!read.Done()) FailHost(read.Errno, IoDirection::kReading, "reading", path);
+  return std::move(image.Bytes);
 }
 
 }  // namespace notix

@@ -1,12 +1,13 @@
 #pragma once
 // Names and descriptions as the script commands take and print them: in
 // the locale's encoding, escaped on the way out, and in a description
-// file's encoding on the way in.
+// file's encoding on the way in; and the description files they read.
 
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "catalogue/desc_file.h"
 #include "codepage/encoding.h"
 #include "dos/dos.h"
 #include "driver/describe.h"
@@ -19,14 +20,17 @@ inline Encoding HostEncoding(const DescribeFacilities& f) {
   return f.Utf8 ? Encoding::kUtf8 : Encoding::kCp437;
 }
 
+inline EncodingChoice ChoiceOf(const DescribeFacilities& f) {
+  return EncodingChoice{f.ForcedEncoding, f.Utf8};
+}
+
 // Bytes of a description file in `encoding` as the locale writes text, as
-// --set takes them back. A character the locale cannot write is printed as
-// its UTF-8 bytes, escaped.
+// --set takes them back.
 std::string InLocale(std::string_view bytes, Encoding encoding, const DescribeFacilities& f);
 
-// Text from a name or a description as the script commands print it:
-// escaped, so that no control byte reaches a terminal and a script reads
-// the same bytes back.
+// Text from a name or a description as the commands print it: escaped, so
+// that no control byte reaches a terminal and a script reads the same bytes
+// back.
 std::string Escaped(std::string_view text, const DescribeFacilities& f);
 
 // The host name `hostName` as a record in a file of `fileEncoding` holds
@@ -34,8 +38,13 @@ std::string Escaped(std::string_view text, const DescribeFacilities& f);
 std::optional<std::string> NameBytesIn(const std::string& hostName, const DescribeFacilities& f,
                                        Encoding fileEncoding);
 
-// Ends the run unless `read` (of the file at `path`) is done: its
-// directory was removed after it was held, or the host failed.
-void FailUnlessRead(const FileOutcome& read, const std::string& path);
+// Whether the host path `file` names a description file, in any spelling:
+// a record describing the file that holds the records would only mislead.
+bool NamesDescFile(const std::string& file);
+
+// Reads the description file `descFile` for a command, ending the command
+// when it cannot be read: its directory was removed after it was held, or
+// the host failed.
+std::string ReadDescBytes(const HeldFile& descFile, DescribeFacilities& f);
 
 }  // namespace notix

@@ -65,6 +65,8 @@ class KeyTable {
   // Binds `key` to `command`: re-binds it when the table already binds the
   // key alone, else appends a binding. False when there is no room.
   bool Bind(int command, KeyCode key);
+  // The table binds `event`, alone or as the first of two keys.
+  bool Binds(const KeyEvent& event) const { return FindSingle(event) || StartsTwoKey(event); }
 
  private:
   const KeyBinding* FindSingle(const KeyEvent& event) const;

@@ -39,15 +39,31 @@ const KeyEvent& Keyboard::PeekKey() {
 KeyEvent Keyboard::ReadKey() {
   WaitForKey();
   KeyEvent event = std::move(ring_[head_]);
+  if (afterSplitEsc_) {
+    ring_[head_] = std::move(*afterSplitEsc_);
+    afterSplitEsc_.reset();
+    return event;
+  }
   head_ = (head_ + 1) % kCapacity;
   --count_;
   return event;
 }
 
+void Keyboard::SplitEscPrefix() {
+  WaitForKey();
+  KeyEvent& first = ring_[head_];
+  if (afterSplitEsc_ || !first.AfterEsc) return;
+  afterSplitEsc_ = *first.AfterEsc;
+  afterSplitEsc_->NumLock = first.NumLock;  // one press of the lock keys' state
+  first = KeyEvent(kKeyEsc, first.NumLock);
+}
+
 bool Keyboard::QueueKey(KeyCode code) {
   Fill();
   if (count_ >= kCapacity) return false;
-  Push(KeyEvent(code, numLock_));
+  KeyEvent event(code, numLock_);
+  event.Queued = true;
+  Push(std::move(event));
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -73,6 +74,13 @@ struct KeyEvent {
   char32_t Char = 0;     // typed text's character
   bool NumLock = false;  // the NumLock state when a key was pressed
   PastedText Paste;      // a paste's text
+  bool Queued = false;   // queued by the program itself (Keyboard::QueueKey), not typed
+  // Set when the event came as Esc followed by another key, the way most
+  // terminals send Alt with a key: the event is that key with Alt, and this
+  // the key alone. Typed quickly, Esc and then a key look the same; a
+  // reader to which the Alt key means nothing takes the two keys instead
+  // (Keyboard::SplitEscPrefix).
+  std::shared_ptr<const KeyEvent> AfterEsc;
 };
 
 class KeySource {
@@ -82,6 +90,11 @@ class KeySource {
   virtual std::optional<KeyEvent> PollKey() = 0;
   // Waits for the next key. May end the run (a signal, input closed).
   virtual KeyEvent WaitKey() = 0;
+  // Whether an Esc read from now on would end the run. A source that must
+  // wait to tell a lone Esc from the start of a key sequence waits longer
+  // for one that ends the run, since a sequence split on a slow link must
+  // never end it. Sources without such a wait ignore it.
+  virtual void SetEscEndsRun(bool) {}
 };
 
 class Keyboard {
@@ -104,6 +117,15 @@ class Keyboard {
   bool QueueKey(KeyCode code);
   // NumLock as of the latest key taken from the source.
   bool NumLockOn() const { return numLock_; }
+  // Passed on to the source (KeySource::SetEscEndsRun): the reader of the
+  // keys knows what an Esc would do.
+  void SetEscEndsRun(bool ends) { source_.SetEscEndsRun(ends); }
+  // When the first event in the buffer came as Esc and then a key
+  // (KeyEvent::AfterEsc), it becomes those two keys, in that order: the
+  // Esc is first, and once it is taken the key alone stands in its place.
+  // The two take the one place the event took, so nothing typed ahead is
+  // lost. Waits for an event if the buffer is empty.
+  void SplitEscPrefix();
 
  private:
   void Fill();
@@ -116,6 +138,8 @@ class Keyboard {
   std::size_t head_ = 0;
   std::size_t count_ = 0;
   bool numLock_ = false;
+  // The first event was split: it is the Esc, and this follows it.
+  std::optional<KeyEvent> afterSplitEsc_;
 };
 
 }  // namespace notix

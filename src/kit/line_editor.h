@@ -111,6 +111,8 @@ class LineEditor {
   // Binds `key` to `command`, re-binding a key the table already binds.
   // False when the table is full.
   bool AddCommand(int command, KeyCode key) { return keys_.Bind(command, key); }
+  // The editor's table binds `event` (KeyTable::Binds).
+  bool Binds(const KeyEvent& event) const { return keys_.Binds(event); }
 
   // Edits `startText` (cut to the field's MaxLength columns, whole glyphs)
   // in the field that follows the prompt. The field spans MaxLength + 1

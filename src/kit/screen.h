@@ -140,6 +140,11 @@ class Screen {
   // increase.
   unsigned Bells() const { return bells_; }
   unsigned RedrawRequests() const { return redraws_; }
+  // Whether whoever shows the screen can show it now: a terminal too small
+  // for it shows a notice instead. Meanwhile the program takes no key that
+  // would change what the user cannot see.
+  void SetVisible(bool visible) { visible_ = visible; }
+  bool Visible() const { return visible_; }
 
   // --- The ending -------------------------------------------------------------
   // What follows is the ending. From here on, clearing the whole screen starts
@@ -196,6 +201,7 @@ class Screen {
   std::function<void(std::string_view)> plainSink_;
   unsigned bells_ = 0;
   unsigned redraws_ = 0;
+  bool visible_ = true;
   bool ending_ = false;
   bool endingPage_ = false;
   bool endingLineOpen_ = false;

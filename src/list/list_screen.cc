@@ -15,6 +15,16 @@ constexpr int kListTop = 3;
 constexpr std::string_view kKeyHelp =
     " \u2191,\u2193,PgUp,PgDn,Ctrl-PgUp,Ctrl-PgDn to select     Esc quits    F10 saves";
 
+// Row 2 across `columns`: the path, kept whole, shown as far as the last
+// column but one, and less only where the count of the entries the list
+// leaves out needs the room at the row's end. No count when none is left out.
+std::string PathRowText(const std::string& path, std::size_t hiddenCount, std::size_t columns) {
+  if (hiddenCount == 0) return Cut(path, columns - 1);
+  const std::string count = "(" + std::to_string(hiddenCount) + " hidden)";
+  const std::size_t pathRoom = columns - Columns(count) - 1;
+  return PadRight(Cut(path, pathRoom), pathRoom + 1) + count;
+}
+
 }  // namespace
 
 ListSession::ListSession(Screen& screen, Keyboard& keyboard, EntryTable& rows, uint8_t startAttr)
@@ -59,9 +69,8 @@ void ListSession::DrawPathRow() {
     screen_.WriteField(2, 1, columns, NameColumns(row.Name, static_cast<std::size_t>(columns)),
                        startAttr_);
   } else {
-    // The path is kept whole; at 80 columns row 2 shows as much of it as
-    // DOS held.
-    screen_.WriteField(2, 1, columns, Cut(fullSpec_, static_cast<std::size_t>(columns - 1)),
+    screen_.WriteField(2, 1, columns,
+                       PathRowText(fullSpec_, hiddenCount_, static_cast<std::size_t>(columns)),
                        startAttr_);
   }
 }

@@ -51,6 +51,10 @@ class ListSession {
     mayHold_ = std::move(mayHold);
   }
 
+  // How many entries of the directory the list leaves out, counted on row 2
+  // after the path so that a missing file is no mystery; 0 shows nothing.
+  void SetHiddenCount(std::size_t count) { hiddenCount_ = count; }
+
   // Draws the two header rows, queues Home so that the run starts with the
   // first row's description open, and runs the list. `fullSpec` is DOS
   // text (code page 437).
@@ -62,12 +66,13 @@ class ListSession {
 
   // The list's command reader: turns its movement, save and quit keys into
   // the list's commands and opens the editor on the current row for every
-  // other key.
+  // other key. An Esc read here ends the run.
   PickCommand ReadListKey();
   // Edits the current row's description and returns what the list does next.
   PickCommand EditRow();
   // The editor's key reader: a few keys that users expect from other
   // programs become the editor's own, by the NumLock state of the moment.
+  // An Esc read here closes the editor.
   KeyEvent ReadEditKey();
 
   uint8_t ReverseAttr() const { return reverseAttr_; }
@@ -81,8 +86,9 @@ class ListSession {
   void PlaceCursor(int current, int first);
   // The key help on row 1, and row 2 (DrawPathRow), across the screen.
   void DrawHeader();
-  // Row 2: the directory and include list, or, while the current row's
-  // name is wider than its columns, that whole name.
+  // Row 2: the directory and include list with the count of what the list
+  // leaves out, or, while the current row's name is wider than its columns,
+  // that whole name.
   void DrawPathRow();
   // Where the current row's description field stands.
   FieldPlace DescriptionPlace() const;
@@ -99,6 +105,14 @@ class ListSession {
   bool ActOnOwnKey(const KeyEvent& event);
   // The description file can hold `ch`.
   bool DescriptionMayHold(char32_t ch) const;
+  // The first key in the buffer, as the list (`editorOpen` false) or the
+  // editor takes it: Esc and then a key, typed quickly, are two keys
+  // wherever the Alt key they look like has no binding; while the screen
+  // cannot be seen, typed keys other than the end keys and Ctrl-L are
+  // dropped. Not taken.
+  KeyEvent NextKey(bool editorOpen);
+  // The editor binds `event`, after the translation of its keys.
+  bool EditorBinds(const KeyEvent& event) const;
 
   Screen& screen_;
   Keyboard& keyboard_;
@@ -112,6 +126,7 @@ class ListSession {
   int current_ = 1;
   int first_ = 1;
   int listTop_ = 3;
+  std::size_t hiddenCount_ = 0;
   RowLayout layout_;
   std::string fullSpec_;      // UTF-8
   PickList* list_ = nullptr;  // while the list runs

@@ -69,6 +69,22 @@ constexpr Translation kEditKeyTranslations[] = {
     {kKeyDel, kKeyDel, kKeyCtrlEnd},     {kKeyAltF4, kKeyF10, kKeyF10},
 };
 
+// Keys that act while the terminal is too small to show the list: the end
+// keys, which end the editor or the run as always, and Ctrl-L. The rest
+// would change what the user cannot see.
+constexpr KeyCode kKeysActingUnseen[] = {kKeyEsc, kKeyCtrlBreak, kKeyF10, kKeyAltF4, kKeyCtrlL};
+
+bool ActsUnseen(const KeyEvent& event) {
+  return event.Kind == KeyEventKind::kResize ||
+         std::any_of(std::begin(kKeysActingUnseen), std::end(kKeysActingUnseen),
+                     [&event](KeyCode key) { return event.Is(key); });
+}
+
+bool IsListKey(const KeyEvent& event) {
+  return std::any_of(std::begin(kListKeys), std::end(kListKeys),
+                     [&event](const ListKey& listKey) { return event.Is(listKey.Key); });
+}
+
 // Keys that only move within a description: they change nothing, so a row
 // that cannot be edited takes them without a bell (the Home queued at
 // start-up among them).
@@ -108,8 +124,28 @@ void ListSession::SetUpEditor() {
   }
 }
 
+bool ListSession::EditorBinds(const KeyEvent& event) const {
+  if (event.Kind != KeyEventKind::kKey) return false;
+  return editor_.Binds(KeyEvent(TranslateEditKey(event.Code, keyboard_.NumLockOn()), false));
+}
+
+KeyEvent ListSession::NextKey(bool editorOpen) {
+  for (;;) {
+    const KeyEvent& first = keyboard_.PeekKey();
+    // Every key the list does not take opens the editor, which reads it.
+    const bool bound = EditorBinds(first) || (!editorOpen && IsListKey(first));
+    if (first.AfterEsc && !bound) keyboard_.SplitEscPrefix();
+    KeyEvent event = keyboard_.PeekKey();
+    // What the program queued for itself (the Home that opens the first
+    // description) acts as ever: the list comes up as it always does.
+    if (screen_.Visible() || event.Queued || ActsUnseen(event)) return event;
+    keyboard_.ReadKey();
+  }
+}
+
 KeyEvent ListSession::ReadEditKey() {
-  keyboard_.PeekKey();
+  keyboard_.SetEscEndsRun(false);
+  NextKey(/*editorOpen=*/true);
   // The NumLock state once the key is in the buffer, before any key behind it.
   const bool numLock = keyboard_.NumLockOn();
   KeyEvent event = keyboard_.ReadKey();
@@ -149,7 +185,8 @@ bool ListSession::ActOnOwnKey(const KeyEvent& event) {
 }
 
 PickCommand ListSession::ReadListKey() {
-  const KeyEvent event = keyboard_.PeekKey();
+  keyboard_.SetEscEndsRun(true);
+  const KeyEvent event = NextKey(/*editorOpen=*/false);
   for (const ListKey& listKey : kListKeys) {
     if (event.Is(listKey.Key)) {
       keyboard_.ReadKey();
@@ -164,6 +201,11 @@ PickCommand ListSession::ReadListKey() {
   // the field, would lose what is not shown: its row is not edited.
   if (!rows_[current_].Editable) {
     keyboard_.ReadKey();
+    // Alt-F4 saves here too, as F10 does.
+    if (event.Kind == KeyEventKind::kKey &&
+        TranslateEditKey(event.Code, keyboard_.NumLockOn()) == kKeyF10) {
+      return PickCommand::kSelect;
+    }
     const bool movesWithinField =
         std::any_of(std::begin(kMovesWithinField), std::end(kMovesWithinField),
                     [&event](KeyCode key) { return event.Is(key); });

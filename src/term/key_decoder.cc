@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <memory>
 
 #include "codepage/utf8.h"
 #include "kit/key_codes.h"
@@ -287,7 +288,7 @@ DecodeResult KeyDecoder::DecodeAltText(std::string_view bytes, bool noMoreBytes,
   if (r.status == DecodeStatus::kNeedMore) return r;
   DecodeResult alone = DecodeText(bytes.substr(1), noMoreBytes, extraMods);
   if (alone.status == DecodeStatus::kComplete && alone.bytesConsumed == r.bytesConsumed) {
-    r.afterEsc = alone.event;
+    r.event.AfterEsc = std::make_shared<const KeyEvent>(alone.event);
   }
   r.bytesConsumed += 1;
   return r;
@@ -338,7 +339,7 @@ DecodeResult KeyDecoder::DecodeAltPrefixed(std::string_view bytes, bool noMoreBy
     if (inner.status == DecodeStatus::kComplete && inner.bytesConsumed > 2) {
       DecodeResult alone = DecodeEscape(rest, noMoreBytes, 0);
       if (alone.status == DecodeStatus::kComplete && alone.bytesConsumed == inner.bytesConsumed) {
-        inner.afterEsc = alone.event;
+        inner.event.AfterEsc = std::make_shared<const KeyEvent>(alone.event);
       }
       inner.bytesConsumed += 1;
       return inner;

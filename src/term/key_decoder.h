@@ -4,6 +4,11 @@
 // escape sequences (xterm, tmux, the Linux console, rxvt, the kitty keyboard
 // protocol, and whatever terminfo adds for the terminal at hand).
 //
+// A key that comes as Esc and then the bytes of another key, the way most
+// terminals send Alt, is that key with Alt, and the key alone rides with it
+// (KeyEvent::AfterEsc): Esc and then a key, typed quickly, look the same,
+// and only the reader of the keys knows which the user meant.
+//
 // The caller keeps the unread bytes and owns the lone-Esc timeout: when
 // Decode answers kNeedMore for what may be a lone Esc or the start of a
 // sequence, the caller waits a short while for more bytes and, if none
@@ -46,10 +51,6 @@ struct DecodeResult {
   // The start of a bracketed paste (CSI 200 ~): the bytes up to its end
   // (CSI 201 ~) are pasted text, not keys.
   bool pasteStart = false;
-  // The key came as Esc followed by the bytes of another key, the way most
-  // terminals send Alt: `event` is the Alt key, `afterEsc` the key alone.
-  // A reader for which the Alt key means nothing takes Esc, then `afterEsc`.
-  std::optional<KeyEvent> afterEsc;
 
   bool IsReply() const { return keyboardFlagsReply || cursorStyleReply || deviceAttributesReply; }
 };

@@ -43,7 +43,8 @@ constexpr std::string_view kPasteOff = "\x1b[?2004l";
 // user's.
 constexpr std::string_view kUsersCursorShape = "\x1b[0 q";
 
-// Why a terminal is too small, at start and while the list runs.
+// Why a terminal is too small: shown instead of the screen until it is
+// large enough.
 constexpr std::string_view kSizeNotice = "The terminal must have at least 80 columns and 12 rows.";
 
 // ESCDELAY, as curses programs read it: milliseconds.
@@ -112,9 +113,9 @@ Terminal::OpenResult Terminal::Open(int inFd, int outFd, const char* termName) {
   TerminalCaps caps = LoadTerminalCaps();
   int rows = 0;
   int cols = 0;
-  if (!QuerySize(outFd, caps, rows, cols) || rows < kMinRows || cols < kMinColumns) {
-    return Refused(std::string(kSizeNotice));
-  }
+  // A terminal smaller than the list needs is taken all the same: it shows
+  // the size notice until it is made large enough.
+  if (!QuerySize(outFd, caps, rows, cols)) return Refused("The terminal's size is unknown.");
   termios saved{};
   if (tcgetattr(inFd, &saved) != 0) return Refused("The terminal's modes cannot be read.");
   std::unique_ptr<Terminal> terminal(
@@ -134,7 +135,7 @@ Terminal::Terminal(int inFd, int outFd, const termios& saved, TerminalCaps caps,
     : inFd_(inFd),
       outFd_(outFd),
       saved_(saved),
-      startRows_(rows),
+      startRows_(std::max(rows, kMinRows)),
       rows_(rows),
       cols_(cols),
       utf8_(utf8),

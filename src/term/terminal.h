@@ -39,7 +39,8 @@ class Terminal {
     std::string Message;
   };
 
-  // Takes the terminal over when `inFd` and `outFd` are both terminals:
+  // Takes the terminal over when `inFd` and `outFd` are both terminals,
+  // whatever their size (a small one shows the size notice, see Present):
   // raw mode (every key a key: no echo, no signals, no flow control; Ctrl-Z
   // stops the program as the shell's suspend character would), keypad
   // transmit mode, and handlers for SIGTERM, SIGHUP, SIGQUIT, SIGINT,
@@ -51,11 +52,15 @@ class Terminal {
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
-  // The row count at start (ScreenRows).
+  // The row count at start (ScreenRows): never fewer than kMinRows, so that
+  // the screen is one the program can lay out while a smaller terminal
+  // shows the size notice.
   int Rows() const { return startRows_; }
   // The terminal's size now.
   int CurrentRows() const { return rows_; }
   int CurrentColumns() const { return cols_; }
+  // Smaller than 80 x 12: the size notice stands in for the screen.
+  bool TooSmall() const { return rows_ < kMinRows || cols_ < kMinColumns; }
   // The terminal takes UTF-8 (else glyphs go out as ASCII stand-ins).
   bool Utf8() const { return utf8_; }
 
@@ -100,7 +105,6 @@ class Terminal {
   void Write(std::string_view bytes) const;
   // True when the terminal changed its size.
   bool CheckSignals();
-  bool TooSmall() const { return rows_ < kMinRows || cols_ < kMinColumns; }
   void ShowSizeNotice();
   // The alternate screen and bracketed paste, once the program draws.
   std::string TakeScreenBytes() const;

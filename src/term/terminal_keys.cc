@@ -28,7 +28,11 @@ constexpr char kEscByte = '\x1b';
 std::chrono::milliseconds TerminalKeys::Pause() const {
   const bool sequenceStart = !pending_.empty() && pending_[0] == kEscByte &&
                              decoder_.MatchKnownSequence(pending_).match == SequenceMatch::kPrefix;
-  return escEndsRun_ && sequenceStart ? escPause_ + kSlowLinkPause : escPause_;
+  // A sequence begun past its Esc (Esc [, Esc O) keeps no lone Esc
+  // waiting, and cut short it would lose its key: it waits the further
+  // moment whatever an Esc would do.
+  const bool begun = sequenceStart && pending_.size() > 1;
+  return (escEndsRun_ && sequenceStart) || begun ? escPause_ + kSlowLinkPause : escPause_;
 }
 
 bool TerminalKeys::EscPauseOver() const {
@@ -162,10 +166,13 @@ std::optional<KeyEvent> TerminalKeys::TakeKey() {
     DecodeResult r = decoder_.Decode(bytes, noMoreBytes);
     if (r.status == DecodeStatus::kNeedMore) return std::nullopt;
     // A key sequence's start that the pause cut short: its rest may follow.
+    // It is no Esc and a typed key (Esc [ is no Esc and [): split, it would
+    // type the first byte of the sequence.
     if (noMoreBytes && r.bytesConsumed == bytes.size() &&
         decoder_.MatchKnownSequence(bytes).match == SequenceMatch::kPrefix) {
       cutShort_ = bytes;
       cutAt_ = std::chrono::steady_clock::now();
+      r.event.AfterEsc.reset();
     }
     Consume(r.bytesConsumed);
     TakeReply(r);

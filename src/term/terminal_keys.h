@@ -19,10 +19,10 @@ class TerminalKeys : public KeySource {
   // says otherwise: long enough for a sequence split over a slow remote
   // link.
   static constexpr std::chrono::milliseconds kDefaultEscPause{100};
-  // A slow link: how much longer an Esc that would end the run waits for
-  // the rest of a key sequence; and how soon after a pause that cut a key
-  // sequence short its rest must come to be taken for that rest (and
-  // dropped, not typed).
+  // A slow link: how much longer an Esc that would end the run, or a key
+  // sequence begun past its Esc, waits for the rest of the sequence; and
+  // how soon after a pause that cut a key sequence short its rest must come
+  // to be taken for that rest (and dropped, not typed).
   static constexpr std::chrono::milliseconds kSlowLinkPause{300};
 
   struct Hooks {
@@ -58,11 +58,10 @@ class TerminalKeys : public KeySource {
   // Hooks::CheckSignals ends it for.
   KeyEvent WaitKey() override;
 
-  // Whether an Esc now would end the run, as it ends the list: such an Esc
-  // waits kSlowLinkPause longer for the rest of a key sequence split over a
-  // slow link, so that the split never ends the run. Until the program
-  // says otherwise, every Esc is taken to end it.
-  void SetEscEndsRun(bool ends) { escEndsRun_ = ends; }
+  // An Esc that would end the run waits kSlowLinkPause longer for the rest
+  // of a key sequence split over a slow link, so that the split never ends
+  // the run. Until the program says otherwise, every Esc is taken to end it.
+  void SetEscEndsRun(bool ends) override { escEndsRun_ = ends; }
 
   // Reads the terminal's answers to queries until the one to the device
   // attributes query has come, for at most `limit`, so that none of them
@@ -92,7 +91,8 @@ class TerminalKeys : public KeySource {
   std::string_view BytesToDecode(bool& noMoreBytes) const;
   void Consume(std::size_t count);
   // How long the pending bytes wait for more: longer for the start of a key
-  // sequence that an Esc ending the run begins.
+  // sequence that an Esc ending the run begins, or that has begun past its
+  // Esc.
   std::chrono::milliseconds Pause() const;
   bool EscPauseOver() const;
   int EscPauseLeftMs() const;

@@ -40,6 +40,10 @@ TEST(MergeDescriptionsTest, ChangesOnlyTheRecordsOfChangedRows) {
        .Current = "A.TXT old\r\nb.txt b\r\na.txt second\r\n",
        .Changes = {Change("a.txt", "new")},
        .Merged = "A.TXT new\r\nb.txt b\r\na.txt second\r\n"},
+      {.What = "two changes of one name take its first two records",
+       .Current = "A.TXT old\r\nb.txt b\r\na.txt second\r\n",
+       .Changes = {Change("a.txt", "one"), Change("a.txt", "two"), Change("a.txt", "three")},
+       .Merged = "A.TXT one\r\nb.txt b\r\na.txt two\r\na.txt three\r\n"},
       {.What = "a new record after the last, in order",
        .Current = "b.txt b\r\n",
        .Changes = {Change("d.txt", "dd"), Change("c.txt", "cc")},
@@ -129,6 +133,13 @@ TEST(DescriptionsByNameTest, QuotedAndLongNamesAreFoundWhole) {
           {DescChange{LongKey("meeting notes 2026.txt"), "\"Meeting notes 2026.txt\"", "Figures"}},
           Encoding::kUtf8),
       "\xEF\xBB\xBF\"Meeting notes 2026.txt\" Figures\r\n" + file.substr(file.find("readme")));
+  // A bare short name is found both ways: each record goes to the first
+  // change still waiting for it.
+  EXPECT_EQ(MergeDescriptions("a.txt x\r\nA.TXT y\r\n",
+                              {DescChange{LongKey("a.txt"), "\"a.txt\"", "by bytes"},
+                               DescChange{DosKey("a.txt"), "a.txt", "as listed"}},
+                              Encoding::kUtf8),
+            "a.txt by bytes\r\nA.TXT as listed\r\n");
   EXPECT_EQ(MergeDescriptions(
                 "x y\n", {DescChange{LongKey("a long name.txt"), "\"a long name.txt\"", "text"}},
                 Encoding::kUtf8),

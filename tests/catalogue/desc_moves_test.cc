@@ -68,10 +68,10 @@ TEST(ReplaceRecordTest, TheDestinationsOldRecordsGoAndTheCarriedOneComesLast) {
             "b.txt b\nx.txt new\n");
 }
 
-TEST(WholeDescriptionTest, AnotherProgramsDataComesWithTheText) {
-  EXPECT_EQ(WholeDescription("A.TXT text \x04\xC2more\r\n", Key("a.txt"), Encoding::kCp437),
+TEST(FindDescriptionTest, AnotherProgramsDataComesWithTheText) {
+  EXPECT_EQ(FindDescription("A.TXT text \x04\xC2more\r\n", Key("a.txt"), Encoding::kCp437),
             "text \x04\xC2more");
-  EXPECT_EQ(WholeDescription("b.txt x\r\n", Key("a.txt"), Encoding::kCp437), std::nullopt);
+  EXPECT_EQ(FindDescription("b.txt x\r\n", Key("a.txt"), Encoding::kCp437), std::nullopt);
 }
 
 std::vector<std::string> OrphanNames(const std::string& current, Encoding fileEncoding,

@@ -162,6 +162,38 @@ TEST_F(PosixDosTest, HostPathsAreTakenInDriveFormAndEverythingElseAsText) {
   }
 }
 
+TEST_F(PosixDosTest, FilesLocatedTogetherShareTheirDirectoryHoweverItIsSpelled) {
+  tree_.Dir("Work/docs");
+  tree_.Dir("Work/other");
+  tree_.File("Work/docs/a.txt", "a");
+  tree_.File("Work/other/b.txt", "b");
+  const std::vector<std::string> paths = {
+      "docs/a.txt", "other/b.txt", "./docs/x", tree_.Path("Work/docs/../docs/a.txt"),
+      "nowhere/c",  "top.txt",     "other/"};
+  const std::vector<HeldFile> files = dos_->LocateHostFiles(paths);
+  ASSERT_EQ(files.size(), paths.size());
+  // In the order given, each by its own bytes and as the path names it.
+  EXPECT_EQ(files[0].HostName, "a.txt");
+  EXPECT_EQ(files[2].HostName, "x");
+  EXPECT_EQ(files[2].ShownPath, "./docs/x");
+  EXPECT_EQ(files[0].Place, files[2].Place);
+  EXPECT_EQ(files[0].Place, files[3].Place);
+  EXPECT_NE(files[0].Place, files[1].Place);
+  // A directory named itself lies in the directory above it.
+  EXPECT_EQ(files[6].HostName, "other");
+  EXPECT_EQ(files[5].Place, files[6].Place);
+  EXPECT_EQ(dos_->Inspect(files[3]), FileKind::kRegular);
+  EXPECT_EQ(dos_->Inspect(files[1]), FileKind::kRegular);
+  EXPECT_EQ(dos_->Inspect(files[2]), FileKind::kMissing);
+  EXPECT_EQ(dos_->Inspect(files[4]), FileKind::kMissing);
+  // One at a time, each is where LocateHostFile finds it.
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const HeldFile alone = dos_->LocateHostFile(paths[i]);
+    EXPECT_EQ(alone.HostName, files[i].HostName) << paths[i];
+    EXPECT_EQ(alone.ShownPath, files[i].ShownPath) << paths[i];
+  }
+}
+
 TEST_F(PosixDosTest, SearchShowsEveryEntryWhateverItsName) {
   tree_.Dir("Work/Sub");
   tree_.File("Work/a.txt", "abc");

@@ -139,6 +139,46 @@ TEST_F(HeldDirectoryTest, TheNameIsFoundWhateverItsCase) {
   EXPECT_EQ(XattrOf(tree_.Path("Top/Work/descript.ion"), "user.DOSATTRIB"), "0x22");
 }
 
+// The directory's times last changed `seconds` ago.
+void SetDirectoryTimesBack(const std::string& dir, int seconds) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  now.tv_sec -= seconds;
+  const timespec times[2] = {now, now};
+  ASSERT_EQ(utimensat(AT_FDCWD, dir.c_str(), times, 0), 0);
+}
+
+TEST_F(HeldDirectoryTest, ADescriptionFileCreatedMeanwhileInAnotherSpellingIsFoundAgain) {
+  const struct {
+    const char* what;
+    int settledFor;          // seconds the directory had been left alone when located
+    const char* createdAs;   // what another program created after that, if anything
+    const char* foundAgain;  // the name LocateAgain gives then
+  } cases[] = {
+      {"left alone, then created in lower case", 60, "descript.ion", "descript.ion"},
+      {"changed just before, then created in lower case", 0, "descript.ion", "descript.ion"},
+      {"created in its own spelling", 60, "DESCRIPT.ION", "DESCRIPT.ION"},
+      {"nothing created", 60, nullptr, "DESCRIPT.ION"},
+      {"nothing created, changed just before", 0, nullptr, "DESCRIPT.ION"},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    tree_.File("Top/Work/a.txt");
+    if (c.settledFor > 0) SetDirectoryTimesBack(tree_.Path("Top/Work"), c.settledFor);
+    Hold();
+    ASSERT_EQ(desc_.HostName, "DESCRIPT.ION") << c.what;
+    if (c.createdAs != nullptr) tree_.File(std::string("Top/Work/") + c.createdAs, "b.txt x\r\n");
+    const HeldFile again = dos_->LocateAgain(desc_);
+    EXPECT_EQ(again.HostName, c.foundAgain) << c.what;
+    EXPECT_EQ(dos_->Inspect(again),
+              c.createdAs != nullptr ? FileKind::kRegular : FileKind::kMissing)
+        << c.what;
+    dos_.reset();
+    fs::remove_all(tree_.Root());
+    fs::create_directory(tree_.Root());
+  }
+}
+
 TEST_F(HeldDirectoryTest, TheNewFileKeepsOwnerGroupAclAndAttributesWithoutSetIdBits) {
   if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
   const std::string desc = tree_.Path("Top/Work/DESCRIPT.ION");

@@ -21,10 +21,16 @@ class E2eDescribeTest : public testing::Test {
 
   ProgramResult Run(const std::vector<std::string>& args, const std::string& dir = "WORK",
                     const std::string& program = NOTIX_BINARY,
-                    std::map<std::string, std::string> env = {}) {
+                    std::map<std::string, std::string> env = {},
+                    const std::optional<std::string>& input = std::nullopt) {
     env.emplace("NOTIX_DRIVES", "C=" + tree.Root());
     env.emplace("LC_ALL", "C.UTF-8");
-    return RunProgram(program, args, tree.Path(dir), env);
+    return RunProgram(program, args, tree.Path(dir), env, input);
+  }
+
+  // --set-from with `lines` on standard input.
+  ProgramResult SetFrom(const std::string& lines, std::map<std::string, std::string> env = {}) {
+    return Run({"--set-from", "-"}, "WORK", NOTIX_BINARY, std::move(env), lines);
   }
 
   TempTree tree;
@@ -40,7 +46,7 @@ TEST_F(E2eDescribeTest, SetThenGetAndTheOtherLinesStay) {
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "A.TXT " + text + "\r\n" + others + "\r\n");
   ProgramResult got = Run({"--get", "a.txt", "b.txt"});
   EXPECT_EQ(got.ExitCode, 0);
-  EXPECT_EQ(got.Out, "a.txt\t" + text + "\nb.txt\t\n");
+  EXPECT_EQ(got.Out, "a.txt\t" + text + "\nb.txt\n");  // no record: the name alone
   // The list shows the first 40 characters.
   ProgramResult listed = Run({"a.txt"});
   EXPECT_EQ(listed.Out.substr(39), std::string(40, 't') + "\n");
@@ -68,7 +74,7 @@ TEST_F(E2eDescribeTest, CaseTwinsKeepRecordsOfTheirOwn) {
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"),
             "REPORT.TXT keep\r\nLD.SO.CONF loader\r\nTODO.TXT upper\r\ntodo.txt lower\r\n");
   EXPECT_EQ(Run({"--get", "todo.txt", "TODO.TXT", "REPORT.TXT", "report.txt", "ld.so.conf"}).Out,
-            "todo.txt\tlower\nTODO.TXT\tupper\nREPORT.TXT\tkeep\nreport.txt\t\n"
+            "todo.txt\tlower\nTODO.TXT\tupper\nREPORT.TXT\tkeep\nreport.txt\n"
             "ld.so.conf\tloader\n");
 }
 
@@ -271,7 +277,7 @@ TEST_F(E2eDescribeTest, NamesAndDescriptionsReadBackThroughTheEscape) {
             "a.txt bad\xFF\x9B"
             "1m\r\n");
   got = Run({"--get", "a.txt", "bad\xFF.txt"}, "WORK", NOTIX_BINARY, {{"NOTIX_CODEPAGE", "UTF-8"}});
-  EXPECT_EQ(got.Out, "a.txt\tbad\\xFF\\x9B1m\nbad\\xFF.txt\t\n");
+  EXPECT_EQ(got.Out, "a.txt\tbad\\xFF\\x9B1m\nbad\\xFF.txt\n");
   // In a locale that is not UTF-8 the text is code page 437, whose letters
   // at 0x80 to 0x9F a terminal there may take for controls: escaped too.
   tree.File("WORK/DESCRIPT.ION",
@@ -335,6 +341,149 @@ TEST_F(E2eDescribeTest, TheDescriptionFileItselfIsNoFileToDescribe) {
   }
   EXPECT_EQ(Run({"--get", "a.txt"}).Out, "a.txt\tkept\n");
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "a.txt kept\r\n");
+}
+
+// Files spread over three directories, named in an order that goes back
+// and forth between them: each answer in the order asked, whatever order
+// the records are in.
+TEST_F(E2eDescribeTest, GetAnswersManyFilesOfSeveralDirectoriesInTheOrderGiven) {
+  const std::vector<std::string> dirs = {".", "sub", "other/deeper"};
+  std::map<std::string, std::string> records;  // directory -> its description file
+  std::vector<std::string> args;
+  std::string expected;
+  for (int i = 299; i >= 0; --i) {
+    const std::string& dir = dirs[static_cast<std::size_t>(i) % dirs.size()];
+    const std::string name = "F" + std::to_string(i) + ".txt";
+    tree.Dir("WORK/" + dir);
+    tree.File("WORK/" + dir + "/" + name);
+    // Every other file has a record, in lower case, the newest first.
+    if (i % 2 == 0)
+      records[dir] += "f" + std::to_string(i) + ".txt number " + std::to_string(i) + "\r\n";
+  }
+  for (const auto& [dir, file] : records) tree.File("WORK/" + dir + "/DESCRIPT.ION", file);
+  for (int i = 0; i < 300; ++i) {
+    const std::string path =
+        dirs[static_cast<std::size_t>(i) % dirs.size()] + "/F" + std::to_string(i) + ".txt";
+    args.push_back(path);
+    expected += path + (i % 2 == 0 ? "\tnumber " + std::to_string(i) : "") + "\n";
+    if (i == 150) {
+      // A file that is not there and the description file, reported in their
+      // place among the answers.
+      args.push_back("sub/gone.txt");
+      args.push_back("sub/descript.ion");
+    }
+  }
+  args.insert(args.begin(), "--get");
+  const ProgramResult got = Run(args);
+  EXPECT_EQ(got.ExitCode, 1);
+  EXPECT_EQ(got.Out, expected);
+  EXPECT_EQ(got.Err,
+            "NOTIX: sub/gone.txt: no such file\n"
+            "NOTIX: sub/descript.ion: a description file takes no description\n");
+}
+
+TEST_F(E2eDescribeTest, SetFromSetsRemovesAndEmptiesDescriptionsInEachDirectory) {
+  for (const char* name : {"a.txt", "b.txt", "c.txt", "tab\there.txt", "sub/d.txt"}) {
+    tree.Dir("WORK/sub");
+    tree.File(std::string("WORK/") + name);
+  }
+  tree.File("WORK/DESCRIPT.ION",
+            "A.TXT old a\r\nb.txt old b\r\nkeep.txt kept\r\nB.TXT second b\r\n");
+  tree.File("batch.txt",
+            "a.txt\tnew a\n"
+            "b.txt\n"
+            "c.txt\t\n"
+            "tab\\there.txt\twith \\\\ and \\x01\n"
+            "sub/d.txt\tin sub\n");
+  const ProgramResult set = Run({"--set-from", "../batch.txt"});
+  EXPECT_EQ(set.ExitCode, 0) << set.Err;
+  EXPECT_EQ(set.Err, "");
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"),
+            "A.TXT new a\r\nkeep.txt kept\r\nc.txt \r\n\"tab\there.txt\" with \\ and \x01\r\n");
+  EXPECT_EQ(tree.Read("WORK/sub/DESCRIPT.ION"), "d.txt in sub\r\n");
+
+  // From standard input; a removal then a setting of one file leaves one
+  // record, at the end.
+  const ProgramResult piped = SetFrom("c.txt\tfrom a pipe\nkeep.txt\na.txt\na.txt\tagain\n");
+  EXPECT_EQ(piped.ExitCode, 0) << piped.Err;
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"),
+            "c.txt from a pipe\r\n\"tab\there.txt\" with \\ and \x01\r\na.txt again\r\n");
+}
+
+TEST_F(E2eDescribeTest, AnyLineThatCannotBeMadeLeavesEveryFileAsItWas) {
+  for (const char* name : {"a.txt", "sub/b.txt", "x\nreport.txt"}) {
+    tree.Dir("WORK/sub");
+    tree.File(std::string("WORK/") + name);
+  }
+  const std::string old = "a.txt old\r\n";
+  tree.File("WORK/DESCRIPT.ION", old);
+  const std::string lines =
+      "a.txt\tnew\n"           // 1: fine
+      "sub/b.txt\tnew\n"       // 2: fine, in another directory
+      "a.txt\tbad \\escape\n"  // 3
+      "sub/DESCRIPT.ION\tx\n"  // 4
+      "x\\nreport.txt\ty\n"    // 5: a name that would break its line
+      "gone.txt\tz\n"          // 6
+      "gone.txt\n"             // 7: neither a file nor a record
+      "a.txt\tcaf\\xFF\n";     // 8: no UTF-8 in a UTF-8 file
+  const ProgramResult result = SetFrom(lines);
+  EXPECT_EQ(result.ExitCode, 1);
+  EXPECT_EQ(result.Out, "");
+  EXPECT_EQ(result.Err,
+            "NOTIX: standard input:3: the description holds a backslash that starts no escape "
+            "(\\t, \\n, \\\\ or \\xHH)\n"
+            "NOTIX: standard input:4: sub/DESCRIPT.ION: a description file takes no description\n"
+            "NOTIX: standard input:5: x\\nreport.txt: this name cannot stand in a line of "
+            "DESCRIPT.ION\n"
+            "NOTIX: standard input:6: gone.txt: no such file\n"
+            "NOTIX: standard input:7: gone.txt: no such file, and no description to remove\n"
+            "NOTIX: standard input:8: a.txt: the text holds a character the description file "
+            "cannot hold\n"
+            "NOTIX: standard input: nothing written\n");
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), old);
+  EXPECT_FALSE(tree.Exists("WORK/sub/DESCRIPT.ION"));
+
+  const ProgramResult missing = Run({"--set-from", "no-such-batch.txt"});
+  EXPECT_EQ(missing.ExitCode, 1);
+  EXPECT_EQ(missing.Err, "NOTIX: no-such-batch.txt: cannot be read: file not found\n");
+  EXPECT_EQ(Run({"--set-from"}).ExitCode, 2);
+  EXPECT_EQ(Run({"--set-from", "a", "b"}).ExitCode, 2);
+}
+
+// What --get prints, given back to --set-from, leaves every byte where it
+// was, in a file other programs wrote, read in either locale.
+TEST_F(E2eDescribeTest, GetOutputGivenBackChangesNothing) {
+  const std::vector<std::string> names = {
+      "a.txt",         "b.txt",      "c.txt", "none.txt", "Meeting notes 2026.txt",
+      "tab\there.txt", "bad\xFF.txt"};
+  for (const std::string& name : names) tree.File("WORK/" + name);
+  const std::string shared =
+      "\xEF\xBB\xBF"
+      "\"Meeting notes 2026.txt\" Minutes, with \\ and a \ttab\r\n"
+      "A.TXT first\n"
+      "a.txt second\r\n"
+      "b.txt \r\n"
+      "c.txt  two blanks, a NUL\0and what follows it\r"
+      "\"tab\there.txt\" \x1B[31m red\r\n"
+      "bad\xFF.txt no UTF-8 \xFF\x9B\r\n"
+      "gone.txt a record without its file\r\n\x1A"
+      "after the end";
+  tree.File("WORK/DESCRIPT.ION", std::string(shared.data(), shared.size()));
+  struct stat before {};
+  ASSERT_EQ(stat(tree.Path("WORK/DESCRIPT.ION").c_str(), &before), 0);
+  for (const char* locale : {"C.UTF-8", "C"}) {
+    std::vector<std::string> args = {"--get"};
+    args.insert(args.end(), names.begin(), names.end());
+    const ProgramResult got = Run(args, "WORK", NOTIX_BINARY, {{"LC_ALL", locale}});
+    ASSERT_EQ(got.ExitCode, 0) << locale << got.Err;
+    EXPECT_EQ(std::count(got.Out.begin(), got.Out.end(), '\n'), 7) << locale << got.Out;
+    const ProgramResult back = SetFrom(got.Out, {{"LC_ALL", locale}});
+    EXPECT_EQ(back.ExitCode, 0) << locale << back.Err;
+    EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), std::string(shared.data(), shared.size())) << locale;
+  }
+  struct stat after {};
+  ASSERT_EQ(stat(tree.Path("WORK/DESCRIPT.ION").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);  // never replaced
 }
 
 }  // namespace

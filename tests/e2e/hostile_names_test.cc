@@ -223,7 +223,7 @@ TEST_F(E2eHostileNamesTest, ScriptCommandsTakeTheFileAsTheHostNamesIt) {
        "sub\\\\x.txt\tbackslash\nc:x.txt\tcolon\nnode-v22/\tNode 22\na\\\\b\tbackslash directory\n"
        "../Downloads/tmp/\ttemporary\nsub/x.txt\tin sub\nsub\tsub itself\n"},
       {{"--get", "sub/../node-v22", "./sub/.", "../WORK/sub/.."},
-       "sub/../node-v22\tNode 22\n./sub/.\tsub itself\n../WORK/sub/..\t\n"},
+       "sub/../node-v22\tNode 22\n./sub/.\tsub itself\n../WORK/sub/..\n"},
   };
   for (const auto& c : cases) {
     const ProgramResult result = Run(c.args, work);

@@ -346,6 +346,7 @@ TEST_F(E2eSaveSafetyTest, AFileOfMoreThan1024RecordsCanShrinkButNotGrow) {
   EXPECT_EQ(grown.ExitCode, 199);
   EXPECT_NE(grown.Err.find("more than 1024 records"), std::string::npos) << grown.Err;
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "a.txt old\r\n" + lines);
+  EXPECT_EQ(Run({"--get", "a.txt"}).ExitCode, 199);  // read by no command, as by the list
   EXPECT_EQ(Run({"--remove", "a.txt"}).ExitCode, 0);
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), lines);
 }

@@ -1,9 +1,13 @@
 // Whole runs that save: the real program in tmux over real files, the
 // description file compared byte for byte before and after.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
 
 #include "support/temp_tree.h"
 #include "support/tmux_session.h"
@@ -135,6 +139,30 @@ TEST_F(E2eSaveTest, ARecordForALongerNameIsNotTheRowsOwn) {
   EXPECT_EQ(session->WaitForExit(), 0);
   // An LF-only file keeps LF.
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "abcdefghijklm.txt Something\nabcdefghijkl mine\n");
+}
+
+// Another program creates the description file, in its own spelling,
+// while the list is open: the save adds to that file, never a second
+// DESCRIPT.ION beside it that would hide it.
+TEST_F(E2eSaveTest, ADescriptionFileCreatedWhileTheListIsOpenIsTheOneSaved) {
+  for (const bool leftAlone : {true, false}) {
+    tree.Dir("WORK");
+    Files({"a.txt", "b.txt"});
+    if (leftAlone) {
+      // The directory's times a minute back, as for a directory nobody
+      // changed for a while.
+      const timespec times[2] = {{time(nullptr) - 60, 0}, {time(nullptr) - 60, 0}};
+      ASSERT_EQ(utimensat(AT_FDCWD, tree.Path("WORK").c_str(), times, 0), 0);
+    }
+    auto session = Start({"*.txt"});
+    tree.File("WORK/descript.ion", "b.txt theirs\n");
+    session->Type("mine");
+    session->Keys("F10");
+    EXPECT_EQ(session->WaitForExit(), 0) << leftAlone;
+    EXPECT_EQ(tree.Read("WORK/descript.ion"), "b.txt theirs\na.txt mine\n") << leftAlone;
+    EXPECT_FALSE(tree.Exists("WORK/DESCRIPT.ION")) << leftAlone;
+    std::filesystem::remove_all(tree.Path("WORK"));
+  }
 }
 
 TEST_F(E2eSaveTest, AUtf8FileShowsItsAccentsAndATypedAccentIsSavedInUtf8) {

@@ -197,6 +197,44 @@ TEST_F(E2eUserTerminalTest, TheListFollowsTheTerminalsSizeAndLosesNothing) {
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "f145.txt typed\r\n");
 }
 
+TEST_F(E2eUserTerminalTest, StartedTooSmallTheListWaitsBehindTheNoticeAndCountsWhatIsLeftOut) {
+  Files({"a.txt", "b.txt", ".notes.txt"});  // a dot-file: hidden, left out
+  auto session = Start({"*.txt"}, "", 60, 10);
+  ASSERT_TRUE(session->WaitFor("The terminal must have at least 80 columns and 12 rows."))
+      << session->Capture();
+  session->Type("abc");
+  session->Keys("Down");
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(session->Capture().find("a.txt"), std::string::npos) << session->Capture();
+
+  session->Resize(80, 25);
+  ASSERT_TRUE(session->WaitFor("F10 saves")) << session->Capture();
+  const std::vector<std::string> rows = session->Rows();
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_EQ(rows[1].substr(0, 2), "c:") << rows[1];
+  EXPECT_TRUE(rows[1].size() == 80 && rows[1].ends_with(" (1 hidden)")) << rows[1];
+  EXPECT_EQ(rows[2].substr(0, 5), "a.txt");
+  EXPECT_EQ(session->Capture().find("abc"), std::string::npos) << "nothing typed under the notice";
+  EXPECT_EQ(session->Cursor(), std::make_pair(40, 3)) << "the first row still current";
+  session->Type("ok");
+  session->Keys("F10");
+  EXPECT_EQ(session->WaitForExit(), 0);
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "a.txt ok\r\n");
+}
+
+TEST_F(E2eUserTerminalTest, EscThenUpTypedQuicklyAreTwoKeys) {
+  Files({"a.txt", "b.txt"});
+  auto session = StartList({"*.txt"});
+  session->Keys("Down");
+  session->Type("q");
+  ASSERT_TRUE(session->WaitFor("q"));
+  session->SendBytes("1b 1b 5b 41");  // Esc, Up: the q undone, the first row current
+  session->Type("z");
+  session->Keys("F10");
+  EXPECT_EQ(session->WaitForExit(), 0);
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "a.txt z\r\n");
+}
+
 TEST_F(E2eUserTerminalTest, WithEscDelayADownSplitOverASlowLinkMovesDown) {
   // 150 ms between the pieces is more than the default pause: only
   // ESCDELAY keeps the pieces together then.
@@ -217,6 +255,39 @@ TEST_F(E2eUserTerminalTest, WithEscDelayADownSplitOverASlowLinkMovesDown) {
     session->Keys("F10");
     EXPECT_EQ(session->WaitForExit(), 0);
     EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), "a.txt x\r\n");
+  }
+}
+
+TEST_F(E2eUserTerminalTest, WithTheDefaultDelayADownSplitAfterItsEscNeitherTypesNorQuits) {
+  // 150 ms after the Esc is past the default pause. With the description
+  // closed the Esc would end the list: it waits the further moment, and the
+  // key is Down. With it open the Esc closes it, and the late rest is
+  // dropped, not typed.
+  const struct {
+    const char* what;
+    bool closeFirst;
+    std::pair<int, int> cursor;
+  } cases[] = {{"closed", true, {40, 4}}, {"open", false, {40, 3}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    tree.File("WORK/a.txt", "x");
+    tree.File("WORK/b.txt", "x");
+    std::filesystem::remove(tree.Path("WORK/DESCRIPT.ION"));
+    auto session = StartList({"*.txt"});
+    session->Type("q");
+    ASSERT_TRUE(session->WaitFor("q"));
+    if (c.closeFirst) session->SendBytes("1b");
+    std::this_thread::sleep_for(300ms);
+    session->SendBytes("1b");
+    std::this_thread::sleep_for(150ms);
+    session->SendBytes("5b 42");  // [ B
+    std::this_thread::sleep_for(600ms);
+    EXPECT_EQ(session->Cursor(), c.cursor) << session->Capture();
+    session->Type("z");
+    session->Keys("F10");
+    EXPECT_EQ(session->WaitForExit(), 0);
+    const std::string row = c.closeFirst ? "b.txt" : "a.txt";
+    EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), row + " z\r\n");
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "support/scripted_keys.h"
@@ -111,6 +112,58 @@ TEST(KeyboardTest, APasteTakesOnePlaceAndCarriesItsText) {
   EXPECT_EQ(two.Paste.Text, "two");
   EXPECT_TRUE(two.Paste.Lost);
   EXPECT_EQ(keyboard.ReadKey().Code, kKeyEnter);
+}
+
+// Alt-Up as a terminal sends it: Esc, then Up.
+KeyEvent EscThenUp() {
+  KeyEvent altUp(kKeyAltUp, true);
+  altUp.AfterEsc = std::make_shared<const KeyEvent>(KeyEvent(kKeyUp, false));
+  return altUp;
+}
+
+TEST(KeyboardTest, AnEscPrefixedKeySplitsIntoEscThenTheKeyInOnePlace) {
+  // A full buffer: the split pair takes the one place the key took, and
+  // nothing typed ahead is lost or overtaken.
+  std::vector<KeyEvent> typed{EscThenUp()};
+  for (int i = 1; i < 20; ++i) typed.push_back(KeyEvent{static_cast<KeyCode>(0x1E61 + i), false});
+  ScriptedKeys source(typed);
+  Keyboard keyboard(source);
+  EXPECT_EQ(keyboard.PeekKey().Code, kKeyAltUp) << "whole until the reader splits it";
+  keyboard.SplitEscPrefix();
+  keyboard.SplitEscPrefix();  // once split, the Esc is no Esc-prefixed key
+  EXPECT_EQ(source.Consumed(), Keyboard::kCapacity);
+  const KeyEvent esc = keyboard.ReadKey();
+  EXPECT_TRUE(esc.Is(kKeyEsc));
+  EXPECT_FALSE(esc.AfterEsc);
+  EXPECT_EQ(source.Consumed(), Keyboard::kCapacity) << "the key alone keeps the place";
+  const KeyEvent up = keyboard.ReadKey();
+  EXPECT_TRUE(up.Is(kKeyUp));
+  EXPECT_TRUE(up.NumLock) << "as the pair was typed";
+  for (int i = 1; i < 20; ++i) EXPECT_EQ(keyboard.ReadKey().Code, 0x1E61 + i) << "key " << i;
+}
+
+TEST(KeyboardTest, OnlyAnEscPrefixedKeySplits) {
+  ScriptedKeys source({kKeyAltUp, kKeyDown});
+  Keyboard keyboard(source);
+  keyboard.SplitEscPrefix();  // Alt-Up from a terminal that sends it as one sequence
+  EXPECT_EQ(keyboard.ReadKey().Code, kKeyAltUp);
+  EXPECT_EQ(keyboard.ReadKey().Code, kKeyDown);
+}
+
+// A source that records what the keyboard tells it of the Esc.
+class EscListeningKeys : public ScriptedKeys {
+ public:
+  using ScriptedKeys::ScriptedKeys;
+  void SetEscEndsRun(bool ends) override { told.push_back(ends); }
+  std::vector<bool> told;
+};
+
+TEST(KeyboardTest, WhetherEscEndsTheRunReachesTheSource) {
+  EscListeningKeys source({kKeyEsc});
+  Keyboard keyboard(source);
+  keyboard.SetEscEndsRun(false);
+  keyboard.SetEscEndsRun(true);
+  EXPECT_EQ(source.told, (std::vector<bool>{false, true}));
 }
 
 }  // namespace

@@ -42,7 +42,9 @@ struct TerminalSize {
 };
 
 // The terminal's part in a resize, as the program joins them: the screen
-// takes its new size just before the keys report a resize.
+// takes its new size just before the keys report a resize. A size below 12
+// rows stands for a terminal too small for the list: the screen keeps its
+// size and cannot be seen.
 class ResizingKeys : public KeySource {
  public:
   ResizingKeys(KeySource& keys, Screen& screen, std::vector<TerminalSize> sizes)
@@ -54,7 +56,8 @@ class ResizingKeys : public KeySource {
   std::optional<KeyEvent> Resized(std::optional<KeyEvent> event) {
     if (event && event->Kind == KeyEventKind::kResize) {
       const TerminalSize& size = sizes_.at(next_++);
-      screen_.Resize(size.Rows, size.Columns);
+      screen_.Resize(size.Rows >= 12 ? size.Rows : screen_.Rows(), size.Columns);
+      screen_.SetVisible(size.Rows >= 12 && size.Columns >= 80);
     }
     return event;
   }
@@ -65,6 +68,14 @@ class ResizingKeys : public KeySource {
 };
 
 KeyEvent Pasted(std::string text) { return KeyEvent::Pasted(PastedText{std::move(text), false}); }
+
+// A key that came as Esc and then `alone`, the way a terminal sends it with
+// Alt (and the way Esc and then a key typed quickly arrive).
+std::vector<KeyEvent> EscThen(KeyCode alt, KeyEvent alone) {
+  KeyEvent event = alone.Kind == KeyEventKind::kKey ? KeyEvent(alt, false) : alone;
+  event.AfterEsc = std::make_shared<const KeyEvent>(std::move(alone));
+  return {event};
+}
 
 // A list of `count` files, file01 .. fileNN, each with the description
 // "desc NN" unless given.
@@ -92,7 +103,8 @@ class ListRun {
     session->SetUpListColors();
     session->SetUpEditor();
     if (mayHold) session->SetDescriptionCharFilter(mayHold);
-    ListOutcome outcome = session->ShowListScreen("c:\\work\\*.*");
+    session->SetHiddenCount(hiddenCount);
+    ListOutcome outcome = session->ShowListScreen(fullSpec);
     EXPECT_EQ(keys->Remaining(), 0u) << "keys left over";
     return outcome;
   }
@@ -104,6 +116,8 @@ class ListRun {
   EntryTable entries;
   std::vector<TerminalSize> sizes;  // the screen's size at each resize
   std::function<bool(char32_t)> mayHold;
+  std::string fullSpec = "c:\\work\\*.*";
+  std::size_t hiddenCount = 0;
   std::unique_ptr<ScriptedKeys> keys;
   std::unique_ptr<ResizingKeys> resizing;
   std::unique_ptr<Keyboard> keyboard;
@@ -129,6 +143,28 @@ TEST(ListScreenTest, HeaderRowsAndColours) {
   EXPECT_EQ(s.RowText(7).substr(0, 6), "file05");
   EXPECT_EQ(s.At(7, 1).Attr, 0x1F);
   EXPECT_EQ(s.RowText(8), std::string(80, ' '));
+}
+
+TEST(ListScreenTest, RowTwoCountsWhatTheListLeavesOut) {
+  const std::string longSpec = "c:\\" + std::string(68, 'd') + "\\*.*";  // 75 columns
+  const struct {
+    std::size_t Hidden;
+    std::string FullSpec;
+    std::string Row;
+  } cases[] = {
+      {0, "c:\\work\\*.*", "c:\\work\\*.*"},
+      {3, "c:\\work\\*.*", PadRight("c:\\work\\*.*", 70) + "(3 hidden)"},
+      {1234, "c:\\work\\*.*", PadRight("c:\\work\\*.*", 67) + "(1234 hidden)"},
+      // The count keeps its place; the path gives up what it needs.
+      {12, longSpec, longSpec.substr(0, 68) + " (12 hidden)"},
+  };
+  for (const auto& c : cases) {
+    ListRun run(2);
+    run.hiddenCount = c.Hidden;
+    run.fullSpec = c.FullSpec;
+    run.Run(Keys({kKeyEsc, kKeyEsc}));
+    EXPECT_EQ(run.screen.RowText(2), PadRight(c.Row, 80)) << c.Hidden;
+  }
 }
 
 TEST(ListScreenTest, StartsWithTheFirstDescriptionOpenAndTheCursorOnColumn40) {
@@ -341,6 +377,88 @@ TEST(ListResizeTest, ADescriptionBeingTypedSurvivesAndMovesWithItsRow) {
   EXPECT_EQ(kept.session->CurrentItem(), 25);
 }
 
+TEST(ListResizeTest, TheSizeNoticeHoldsEveryKeyButTheEndKeysAndCtrlL) {
+  const std::vector<KeyEvent> small = kResize;  // the terminal made too small
+  const std::vector<KeyEvent> large = kResize;  // and large enough again
+  std::vector<KeyEvent> unseenTyping = Typed("bc") + Keys({kKeyDown, kKeyCtrlPgDn, kKeyCtrlP});
+  unseenTyping.push_back(Pasted("pasted"));
+  unseenTyping.push_back(KeyEvent::Typed(U'\u20AC'));
+  const struct {
+    const char* How;
+    std::vector<KeyEvent> Keys;
+    std::vector<TerminalSize> Sizes;
+    ListOutcome Outcome;
+    std::string Desc1;
+    int Current;
+  } cases[] = {
+      {"editor closed: nothing typed, nothing moved",
+       Keys({kKeyEsc}) + small + unseenTyping + large + Keys({kKeyF10}),
+       {8, 25},
+       ListOutcome::Save,
+       "desc 1",
+       1},
+      {"editor open: the edit kept as it was",
+       Typed("a") + small + unseenTyping + large + Keys({kKeyEnter, kKeyEsc}),
+       {8, 25},
+       ListOutcome::Quit,
+       "adesc 1",
+       2},
+      {"Esc closes the editor, then ends the run",
+       Typed("a") + small + Keys({kKeyEsc, kKeyEsc}),
+       {8},
+       ListOutcome::Quit,
+       "desc 1",
+       1},
+      {"F10 saves the edit",
+       Typed("a") + small + Keys({kKeyF10}),
+       {8},
+       ListOutcome::Save,
+       "adesc 1",
+       1},
+      {"Alt-F4 saves with the editor closed",
+       Keys({kKeyEsc}) + small + Keys({kKeyAltF4}),
+       {8},
+       ListOutcome::Save,
+       "desc 1",
+       1},
+      {"Esc and a key: the Esc acts, the key is held",
+       Typed("a") + small + EscThen(kKeyAltDown, KeyEvent(kKeyDown, false)) + Keys({kKeyF10}),
+       {8},
+       ListOutcome::Save,
+       "desc 1",
+       1},
+  };
+  for (const auto& c : cases) {
+    ListRun run(30);
+    run.sizes = c.Sizes;
+    EXPECT_EQ(run.Run(c.Keys), c.Outcome) << c.How;
+    EXPECT_EQ(run.Desc(1), c.Desc1) << c.How;
+    EXPECT_EQ(run.session->CurrentItem(), c.Current) << c.How;
+    for (int i = 2; i <= 30; ++i) EXPECT_FALSE(run.Changed(i)) << c.How << ", row " << i;
+    EXPECT_EQ(run.screen.Bells(), 0u) << c.How;
+  }
+
+  // Ctrl-L redraws as ever.
+  ListRun redrawn(3);
+  redrawn.sizes = {8, 25};
+  redrawn.Run(Keys({kKeyEsc}) + small + Keys({kKeyCtrlL}) + large + Keys({kKeyEsc}));
+  ListRun plain(3);
+  plain.sizes = {8, 25};
+  plain.Run(Keys({kKeyEsc}) + small + large + Keys({kKeyEsc}));
+  EXPECT_EQ(redrawn.screen.RedrawRequests(), plain.screen.RedrawRequests() + 1);
+}
+
+TEST(ListResizeTest, StartedBehindTheNoticeTheListComesUpAsEver) {
+  // Typing under the notice goes nowhere; once the terminal is large
+  // enough the first description is open, so Esc closes it.
+  ListRun run(3);
+  run.sizes = {25};
+  run.screen.SetVisible(false);
+  EXPECT_EQ(run.Run(Typed("x") + kResize + Keys({kKeyEsc}) + Typed("z") + Keys({kKeyF10})),
+            ListOutcome::Save);
+  EXPECT_EQ(run.Desc(1), "zdesc 1");
+}
+
 // A row of a long name, as the catalogue makes it.
 void AddLongRow(EntryTable& entries, const std::string& name, const std::string& desc) {
   ListEntry row;
@@ -357,8 +475,10 @@ TEST(LongNameTest, RowTwoShowsTheWholeNameWhileItsRowIsCurrent) {
   for (const auto& [keys, rowTwo] :
        {std::pair{Keys({kKeyEsc, kKeyDown, kKeyDown, kKeyEsc}), kLongName},
         std::pair{Keys({kKeyEsc, kKeyDown, kKeyDown, kKeyDown, kKeyEsc}),
-                  std::string("c:\\work\\*.*")}}) {
+                  PadRight("c:\\work\\*.*", 70) + "(3 hidden)"}}) {
+    // The count of what is left out gives way to the whole name.
     ListRun run(2);
+    run.hiddenCount = 3;
     AddLongRow(run.entries, kLongName, "report");
     AddLongRow(run.entries, "ld.so.conf", "loader");  // fits its columns
     EXPECT_EQ(run.Run(keys), ListOutcome::Quit);
@@ -412,6 +532,80 @@ TEST(RowEditingTest, CtrlLRedrawsWithoutOpeningTheDescription) {
   EXPECT_EQ(run.screen.RedrawRequests(), 1u);
   EXPECT_FALSE(run.Changed(1));
   EXPECT_EQ(run.session->CurrentItem(), 2);
+}
+
+TEST(KeyReaderTest, EscThenAKeyIsTwoKeysWhereTheAltKeyIsUnbound) {
+  const std::vector<KeyEvent> escUp = EscThen(kKeyAltUp, KeyEvent(kKeyUp, false));
+  const std::vector<KeyEvent> escDown = EscThen(kKeyAltDown, KeyEvent(kKeyDown, false));
+  const std::vector<KeyEvent> escV = EscThen(0x2F00, KeyEvent(Char('v'), false));  // Alt-V
+  const std::vector<KeyEvent> escF4 = EscThen(kKeyAltF4, KeyEvent(kKeyF4, false));
+  const std::vector<KeyEvent> escEuro = EscThen(0, KeyEvent::Typed(U'\u20AC'));
+  const std::vector<KeyEvent> onRowTwo = Keys({kKeyEsc, kKeyDown}) + Typed("q");
+  const struct {
+    const char* How;
+    std::vector<KeyEvent> Keys;
+    ListOutcome Outcome;
+    std::string Desc1, Desc2;
+    int Current;
+  } cases[] = {
+      {"Esc, Up: the edit undone, then up", onRowTwo + escUp + Typed("z") + Keys({kKeyF10}),
+       ListOutcome::Save, "zdesc 1", "desc 2", 1},
+      {"Esc, a letter: the edit undone, then the letter", onRowTwo + escV + Keys({kKeyF10}),
+       ListOutcome::Save, "desc 1", "vdesc 2", 2},
+      {"Esc, a character beyond ASCII", onRowTwo + escEuro + Keys({kKeyF10}), ListOutcome::Save,
+       "desc 1", "\u20ACdesc 2", 2},
+      {"Esc, Down with the editor open", Typed("x") + escDown + Typed("y") + Keys({kKeyF10}),
+       ListOutcome::Save, "desc 1", "ydesc 2", 2},
+      {"Esc, Down with the editor closed: the Esc ends the run", Keys({kKeyEsc}) + escDown,
+       ListOutcome::Quit, "desc 1", "desc 2", 1},
+      {"Alt-F4 whole with the editor open", Typed("x") + escF4, ListOutcome::Save, "xdesc 1",
+       "desc 2", 1},
+      {"Alt-F4 whole with the editor closed", Keys({kKeyEsc}) + escF4, ListOutcome::Save, "desc 1",
+       "desc 2", 1},
+  };
+  for (const auto& c : cases) {
+    ListRun run(3);
+    EXPECT_EQ(run.Run(c.Keys), c.Outcome) << c.How;
+    EXPECT_EQ(run.Desc(1), c.Desc1) << c.How;
+    EXPECT_EQ(run.Desc(2), c.Desc2) << c.How;
+    EXPECT_EQ(run.session->CurrentItem(), c.Current) << c.How;
+    EXPECT_EQ(run.screen.Bells(), 0u) << c.How;
+  }
+}
+
+// Records what the list tells the keys of the Esc: whether one read now
+// would end the run.
+class EscListeningKeys : public KeySource {
+ public:
+  explicit EscListeningKeys(std::vector<KeyEvent> script)
+      : keys_(std::move(script), ScriptedKeys::Pace::kOneByOne) {}
+  std::optional<KeyEvent> PollKey() override { return keys_.PollKey(); }
+  KeyEvent WaitKey() override {
+    const KeyEvent event = keys_.WaitKey();
+    escEndedRun.push_back(escEndsRun_);
+    return event;
+  }
+  void SetEscEndsRun(bool ends) override { escEndsRun_ = ends; }
+  std::vector<bool> escEndedRun;  // as each key was waited for
+
+ private:
+  ScriptedKeys keys_;
+  bool escEndsRun_ = true;
+};
+
+TEST(KeyReaderTest, OnlyTheListsEscEndsTheRun) {
+  // Typing opens the editor; Esc closes it; the next Esc ends the run.
+  EscListeningKeys keys(Typed("a") + Keys({kKeyEsc, kKeyEsc}));
+  Screen screen(25, 0x07);
+  screen.AllowDrawing(true);
+  EntryTable rows;
+  rows.Add(PadRight("file01", 12) + "      123  12/31/93 02:05p ", RowKind::kFile);
+  Keyboard keyboard(keys);
+  ListSession session(screen, keyboard, rows, 0x07);
+  session.SetUpListColors();
+  session.SetUpEditor();
+  EXPECT_EQ(session.ShowListScreen("c:\\*.*"), ListOutcome::Quit);
+  EXPECT_EQ(keys.escEndedRun, (std::vector<bool>{false, false, true}));
 }
 
 TEST(RowEditingTest, CharactersADescriptionCannotHoldRingTheBellAndGoNowhere) {
@@ -470,6 +664,12 @@ TEST(RowEditingTest, ARowShowingStandInsIsNotEdited) {
   EXPECT_FALSE(run.Changed(1));
   EXPECT_EQ(run.screen.Bells(), 4u);  // x, Ctrl-Y, Ctrl-P and the paste; not the moves
   EXPECT_EQ(run.Desc(2), "ydesc 2");  // the next row is edited as ever
+
+  ListRun altF4(2, {"??"});
+  altF4.entries[1].Editable = false;
+  EXPECT_EQ(altF4.Run(Keys({kKeyAltF4})), ListOutcome::Save) << "Alt-F4 saves as F10 does";
+  EXPECT_FALSE(altF4.Changed(1));
+  EXPECT_EQ(altF4.screen.Bells(), 0u);
 }
 
 TEST(KeyTranslationTest, KeypadKeysActAlikeWhateverTheNumLockState) {

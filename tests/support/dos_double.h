@@ -85,7 +85,13 @@ class DosDouble : public Dos {
   HeldFile LocateBeside(const HeldFile& file, std::string_view dosName) override {
     return inner_.LocateBeside(file, dosName);
   }
-  bool HasCaseTwin(const HeldFile& file) override { return inner_.HasCaseTwin(file); }
+  std::vector<HeldFile> LocateHostFiles(const std::vector<std::string>& hostPaths) override {
+    return inner_.LocateHostFiles(hostPaths);
+  }
+  HeldFile LocateAgain(const HeldFile& file) override { return inner_.LocateAgain(file); }
+  std::vector<bool> CaseTwinsOf(const std::vector<HeldFile>& files) override {
+    return inner_.CaseTwinsOf(files);
+  }
 
   int GetAttributes(const HeldFile& file, uint8_t& attr) override;
   int SetAttributes(const HeldFile& file, uint8_t attr) override;

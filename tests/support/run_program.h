@@ -6,7 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,16 +33,19 @@ inline std::string ReadAllFrom(int fd) {
 }
 
 // Runs `program` with `args` in `cwd`, with `env` added to a clean C-locale
-// environment (ExecProgram).
+// environment (ExecProgram); standard input is `input` (a pipe's worth at
+// most), or /dev/null without it.
 inline ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                                 const std::string& cwd,
-                                const std::map<std::string, std::string>& env = {}) {
-  int outPipe[2], errPipe[2];
-  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return {};
+                                const std::map<std::string, std::string>& env = {},
+                                const std::optional<std::string>& input = std::nullopt) {
+  int outPipe[2], errPipe[2], inPipe[2];
+  if (pipe(outPipe) != 0 || pipe(errPipe) != 0 || pipe(inPipe) != 0) return {};
   pid_t pid = fork();
   if (pid == 0) {
     int devNull = open("/dev/null", O_RDONLY);
-    dup2(devNull, STDIN_FILENO);
+    dup2(input ? inPipe[0] : devNull, STDIN_FILENO);
+    close(inPipe[1]);
     dup2(outPipe[1], STDOUT_FILENO);
     dup2(errPipe[1], STDERR_FILENO);
     close(outPipe[0]);
@@ -48,6 +54,12 @@ inline ProgramResult RunProgram(const std::string& program, const std::vector<st
   }
   close(outPipe[1]);
   close(errPipe[1]);
+  close(inPipe[0]);
+  if (input &&
+      write(inPipe[1], input->data(), input->size()) != static_cast<ssize_t>(input->size())) {
+    ADD_FAILURE() << "the input did not fit the pipe";
+  }
+  close(inPipe[1]);
   ProgramResult result;
   result.Out = ReadAllFrom(outPipe[0]);
   result.Err = ReadAllFrom(errPipe[0]);

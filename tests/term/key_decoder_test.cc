@@ -335,12 +335,12 @@ TEST(KeyDecoderTest, EscPrefixedKeysTellTheKeyAlone) {
     ASSERT_EQ(r.status, DecodeStatus::kComplete) << Printable(c.bytes);
     EXPECT_EQ(r.event.Code, c.alt) << Printable(c.bytes);
     EXPECT_EQ(r.bytesConsumed, c.bytes.size()) << Printable(c.bytes);
-    ASSERT_TRUE(r.afterEsc.has_value()) << Printable(c.bytes);
-    EXPECT_EQ(r.afterEsc->Code, c.alone) << Printable(c.bytes);
+    ASSERT_TRUE(r.event.AfterEsc) << Printable(c.bytes);
+    EXPECT_EQ(r.event.AfterEsc->Code, c.alone) << Printable(c.bytes);
   }
   // Sequences whose Esc is their own say nothing of the kind.
   for (std::string bytes : {"\x1b[A", "\x1bOB", "\x1b[21~", "\x1b"}) {
-    EXPECT_FALSE(decoder.Decode(bytes, true).afterEsc.has_value()) << Printable(bytes);
+    EXPECT_FALSE(decoder.Decode(bytes, true).event.AfterEsc) << Printable(bytes);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <optional>
@@ -298,11 +299,12 @@ TEST(TerminalTest, ADownSplitOverASlowLinkIsStillDown) {
 
 // The keys a slow link delivers: `pieces` written to a pipe `gap` apart,
 // then z, well after everything else, to end the test. The keys read up to
-// z, and the bells rung for late bytes, with `escEndsRun` as the program
-// says.
+// z, the bells rung for late bytes, and how many keys came as Esc and a
+// key (KeyEvent::AfterEsc), with `escEndsRun` as the program says.
 struct SlowLinkResult {
   std::vector<KeyCode> keys;
   int bells = 0;
+  int escPrefixed = 0;
 };
 SlowLinkResult KeysOverASlowLink(const std::vector<std::string>& pieces,
                                  std::chrono::milliseconds gap, bool escEndsRun) {
@@ -322,7 +324,10 @@ SlowLinkResult KeysOverASlowLink(const std::vector<std::string>& pieces,
     std::this_thread::sleep_for(TerminalKeys::kSlowLinkPause + 200ms);
     EXPECT_EQ(write(fds[1], "z", 1), 1);
   });
-  for (KeyCode key; (key = keys.WaitKey().Code) != 0x2C7A;) result.keys.push_back(key);
+  for (KeyEvent key; (key = keys.WaitKey()).Code != 0x2C7A;) {
+    result.keys.push_back(key.Code);
+    if (key.AfterEsc) ++result.escPrefixed;
+  }
   link.join();
   close(fds[0]);
   close(fds[1]);
@@ -338,29 +343,39 @@ TEST(TerminalKeysTest, ASplitKeyNeitherEndsTheRunNorIsTyped) {
     bool escEndsRun;
     std::vector<KeyCode> keys;
     int bells;
+    int escPrefixed = 0;
   } cases[] = {
       // Where Esc would end the run, it waits a further moment: Down.
       {"Esc | [B, Esc ends the run", {"\x1b", "[B"}, true, {kKeyDown}, 0},
       {"Esc [ | B, Esc ends the run", {"\x1b[", "B"}, true, {kKeyDown}, 0},
-      // Elsewhere the pause cuts it short, and the rest is dropped with
-      // the bell; keys after it are keys again.
+      // Elsewhere the pause cuts a lone Esc short, and the rest is dropped
+      // with the bell; keys after it are keys again.
       {"Esc | [B, Esc closes the editor", {"\x1b", "[B", "x"}, false, {kKeyEsc, 0x2D78}, 1},
-      {"Esc [ | B, Esc closes the editor", {"\x1b[", "B"}, false, {0x1A00}, 1},
+      // A sequence begun past its Esc waits as long wherever it comes.
+      {"Esc [ | B, Esc closes the editor", {"\x1b[", "B"}, false, {kKeyDown}, 0},
       // Esc, then a key that continues no sequence: two keys, not Alt.
       {"Esc | x, Esc ends the run", {"\x1b", "x"}, true, {kKeyEsc, 0x2D78}, 0},
       {"Esc | Down, Esc ends the run", {"\x1b", "\x1b[B"}, true, {kKeyEsc, kKeyDown}, 0},
+      // Esc and Down at once: the reader of the keys tells Alt-Down from
+      // the two keys. A sequence cut short is neither.
+      {"Esc Down", {"\x1b\x1b[B"}, false, {kKeyAltDown}, 0, 1},
+      {"Esc [ cut short", {"\x1b["}, false, {0x1A00}, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const SlowLinkResult result = KeysOverASlowLink(c.pieces, 150ms, c.escEndsRun);
     EXPECT_EQ(result.keys, c.keys);
     EXPECT_EQ(result.bells, c.bells);
+    EXPECT_EQ(result.escPrefixed, c.escPrefixed);
   }
   // Past the further moment too, the Esc is an Esc; its late rest is
   // dropped all the same.
   const SlowLinkResult late = KeysOverASlowLink({"\x1b", "[B"}, 500ms, true);
   EXPECT_EQ(late.keys, std::vector<KeyCode>{kKeyEsc});
   EXPECT_EQ(late.bells, 1);
+  const SlowLinkResult lateBegun = KeysOverASlowLink({"\x1b[", "B"}, 500ms, false);
+  EXPECT_EQ(lateBegun.keys, std::vector<KeyCode>{0x1A00}) << "nothing typed";
+  EXPECT_EQ(lateBegun.bells, 1);
 }
 
 TEST(TerminalKeysTest, AnswersOnTheirWayAreReadAndKeysKept) {
@@ -453,13 +468,18 @@ TEST(TerminalTest, TheUsersOwnCursorStyleComesBack) {
   EXPECT_EQ(poll(&in, 1, 50), 0) << "the answers were read";
 }
 
-TEST(TerminalTest, RefusesASmallTerminal) {
+TEST(TerminalTest, ASmallTerminalStartsWithTheNotice) {
   for (auto [rows, cols] : {std::pair{11, 80}, {25, 79}}) {
     Pty pty(rows, cols);
-    Terminal::OpenResult result = Terminal::Open(pty.Slave(), pty.Slave(), "xterm-256color");
-    EXPECT_EQ(result.Status, Terminal::OpenStatus::kRefused);
-    EXPECT_EQ(result.Message, "The terminal must have at least 80 columns and 12 rows.");
-    EXPECT_FALSE(result.Terminal);
+    std::unique_ptr<Terminal> terminal = OpenOn(pty);
+    ASSERT_TRUE(terminal);
+    EXPECT_TRUE(terminal->TooSmall());
+    EXPECT_EQ(terminal->Rows(), std::max(rows, 12)) << "a screen the list can lay out";
+    Screen screen = DrawnScreen(*terminal);
+    PresentList(*terminal, screen);
+    EXPECT_TRUE(pty.WaitForOutput("The terminal must have at least 80 columns and 12 rows."));
+    EXPECT_EQ(pty.Output().find("list"), std::string::npos) << "nothing of the screen";
+    terminal->Restore();
     ExpectSameModes(pty.InitialModes(), pty.Slave());
   }
 }
