@@ -11,6 +11,7 @@
 #include "dos/host_input_posix.h"
 #include "driver/command_line.h"
 #include "driver/describe.h"
+#include "driver/find.h"
 #include "driver/long_options.h"
 #include "driver/move_commands.h"
 #include "driver/run.h"
@@ -90,6 +91,17 @@ int RunDescribeCommand(const std::vector<std::string>& args, notix::Dos& dos,
   return notix::RunDescribeCommand(args, facilities);
 }
 
+// The search through description files: lines on standard output, written
+// in blocks, and reports on standard error.
+int RunFindCommand(const std::vector<std::string>& args, std::optional<notix::Encoding> codePage) {
+  notix::FindFacilities facilities{
+      .Out = WriteOutput,
+      .Err = [](std::string_view line) { notix::WriteStandardError(std::string(line) + "\n"); },
+      .Utf8 = notix::LocaleIsUtf8(),
+      .ForcedEncoding = codePage};
+  return notix::RunFindCommand(args, facilities);
+}
+
 int RunOnTerminal(const notix::CommandArguments& args, notix::Dos& dos, notix::Terminal& terminal,
                   std::optional<notix::Encoding> codePage) {
   notix::Screen screen(terminal.Rows(), kStartAttr, terminal.CurrentColumns());
@@ -133,10 +145,10 @@ int main(int argc, char** argv) {
   const std::vector<std::string> programArgs(argv + 1, argv + argc);
   const bool moveCommand = notix::IsMoveCommand(programArgs);
   // A description given to --set may well read "--help".
+  const bool scriptCommand =
+      notix::IsDescribeCommand(programArgs) || notix::IsFindCommand(programArgs) || moveCommand;
   if (std::optional<notix::OptionAnswer> answer =
-          notix::IsDescribeCommand(programArgs) || moveCommand
-              ? std::nullopt
-              : notix::LongOptionAnswer(programArgs)) {
+          scriptCommand ? std::nullopt : notix::LongOptionAnswer(programArgs)) {
     return notix::GiveOptionAnswer(*answer, WriteOutput, notix::WriteStandardError);
   }
   notix::PosixDosSetup setup = notix::SetUpPosixDosFromEnvironment(
@@ -144,6 +156,7 @@ int main(int argc, char** argv) {
   if (!setup.Dos) return StartUpFailure(setup.Error);
   const CodePageSetting codePage = ReadCodePageSetting();
   if (!codePage.error.empty()) return StartUpFailure(codePage.error);
+  if (notix::IsFindCommand(programArgs)) return RunFindCommand(programArgs, codePage.encoding);
   if (notix::IsDescribeCommand(programArgs) || moveCommand) {
     return RunDescribeCommand(programArgs, *setup.Dos, codePage.encoding);
   }

@@ -22,6 +22,7 @@
 namespace notix {
 
 inline constexpr int kCtrlZ = 26;
+inline constexpr char kCtrlD = '\x04';
 inline constexpr std::size_t kLineTextMax = 255;  // characters
 // Bytes of a line kept for its text: 255 characters of up to four bytes.
 inline constexpr std::size_t kLineBytesMax = 4 * kLineTextMax;
@@ -29,6 +30,10 @@ inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // CR, LF and Ctrl-Z each end a line; the end of the file counts as Ctrl-Z.
 inline bool IsLineEnd(int c) { return c == '\r' || c == '\n' || c == kCtrlZ; }
+
+// A description's own text: its bytes (or its text) before another
+// program's data, which a Ctrl-D starts and which runs to the end of the line.
+inline std::string_view OwnText(std::string_view desc) { return desc.substr(0, desc.find(kCtrlD)); }
 
 // Where one line stands in the file, as byte offsets.
 struct LineSpan {

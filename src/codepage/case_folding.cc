@@ -119,4 +119,9 @@ int CompareNames(std::string_view a, std::string_view b) {
   return Sign(a.compare(b));
 }
 
+bool HoldsFolded(std::string_view text, std::string_view folded) {
+  // Valid UTF-8 found in valid UTF-8 starts and ends on character bounds.
+  return FoldedText(text).find(folded) != std::string::npos;
+}
+
 }  // namespace notix

@@ -40,4 +40,8 @@ bool MatchesFolded(std::string_view text, std::string_view pattern);
 // only for the very same bytes.
 int CompareNames(std::string_view a, std::string_view b);
 
+// Whether `text` holds `folded` (a FoldedText) but for case: the test of
+// searching.
+bool HoldsFolded(std::string_view text, std::string_view folded);
+
 }  // namespace notix

@@ -6,6 +6,7 @@
 #include "codepage/escape.h"
 #include "driver/describe.h"
 #include "driver/end_screens.h"
+#include "driver/find.h"
 #include "driver/move_commands.h"
 #include "driver/termination.h"
 #include "ending/run_ending.h"
@@ -91,6 +92,19 @@ constexpr std::string_view kDescribeExample =
     "  for f in *.txt; do notix --set \"$f\" \"$(head -n 1 \"$f\")\"; done\n"
     "  notix --get *.txt > list; vi list; notix --set-from list\n";
 
+constexpr HelpEntry kFindCommand[] = {
+    {"--find TEXT [DIR]",
+     "write each record whose description holds TEXT in any\n"
+     "case: path, tab, description, escaped as by --get (DIR: .)"},
+    {"-r", "and every directory below DIR, without following links"},
+    {"--regex", "TEXT is an extended regular expression (regcomp)"},
+};
+
+constexpr std::string_view kFindExample = "  notix --find -r 'invoice 94' ~/docs\n";
+
+constexpr std::string_view kListSearch =
+    "In the list, F7 finds a row by its name or description, F3 the next one.\n";
+
 constexpr std::string_view kManual =
     "The manual: man notix once installed; in the source tree, man -l doc/notix.1\n";
 
@@ -139,7 +153,7 @@ OptionAnswer UnknownOption(const std::string& arg) {
   // Escaped in its UTF-8 form, which escapes every byte a terminal could
   // act on in any locale.
   const std::string shown = EscapeBytes(arg, Encoding::kUtf8);
-  const std::string hint = IsDescribeCommand({arg}) || IsMoveCommand({arg})
+  const std::string hint = IsDescribeCommand({arg}) || IsFindCommand({arg}) || IsMoveCommand({arg})
                                ? " must be the first argument"
                                : " is no option of notix";
   return OptionAnswer{"NOTIX: " + shown + hint + " (notix --help lists the options)\n", true,
@@ -163,6 +177,9 @@ std::string HelpText() {
   text += std::string(kDescribeExample) + "\n";
   text += Section("Files with their descriptions", kMoveCommands);
   text += std::string(kMoveNote) + "\n";
+  text += Section("Finding descriptions, without the list", kFindCommand);
+  text += std::string(kFindExample) + "\n";
+  text += std::string(kListSearch) + "\n";
   text += Section("Environment", kEnvironment) + "\n";
   text += kManual;
   return text;

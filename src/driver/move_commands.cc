@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "catalogue/desc_file.h"
+#include "catalogue/desc_lines.h"
 #include "catalogue/desc_moves.h"
 #include "driver/script_text.h"
 #include "driver/termination.h"
@@ -19,9 +20,6 @@ constexpr std::string_view kUsage =
     "notix --rm FILE...  |  notix --orphans [DIR...]  |  notix --prune [DIR...]";
 
 // --- The host's names and text ------------------------------------------------
-
-// A description's own text, before another program's data.
-std::string_view OwnText(std::string_view desc) { return desc.substr(0, desc.find('\x04')); }
 
 // Whether the host path ends in "." or ".." (before any final "/"): a
 // path that names the directory it stands in, or the one above, which mv

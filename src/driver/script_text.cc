@@ -7,11 +7,10 @@
 
 namespace notix {
 
-std::string InLocale(std::string_view bytes, Encoding encoding, const DescribeFacilities& f) {
-  if (encoding == HostEncoding(f)) return std::string(bytes);
+std::string InLocale(std::string_view bytes, Encoding encoding, Encoding host) {
+  if (encoding == host) return std::string(bytes);
   const std::string text = DecodeText(bytes, encoding).Text;
-  // A character the locale cannot write is printed as its UTF-8 bytes, escaped.
-  return EncodeText(text, HostEncoding(f)).value_or(text);
+  return EncodeText(text, host).value_or(text);
 }
 
 std::string Escaped(std::string_view text, const DescribeFacilities& f) {

@@ -24,9 +24,15 @@ inline EncodingChoice ChoiceOf(const DescribeFacilities& f) {
   return EncodingChoice{f.ForcedEncoding, f.Utf8};
 }
 
-// Bytes of a description file in `encoding` as the locale writes text, as
-// --set takes them back.
-std::string InLocale(std::string_view bytes, Encoding encoding, const DescribeFacilities& f);
+// Bytes of a description file in `encoding` as a locale of `host` writes
+// text, as --set takes them back: as they are when the file is in the
+// locale's encoding; else their characters, one the locale cannot write in
+// its UTF-8 form (escaped on output, as any byte of no character is).
+std::string InLocale(std::string_view bytes, Encoding encoding, Encoding host);
+inline std::string InLocale(std::string_view bytes, Encoding encoding,
+                            const DescribeFacilities& f) {
+  return InLocale(bytes, encoding, HostEncoding(f));
+}
 
 // Text from a name or a description as the commands print it: escaped, so
 // that no control byte reaches a terminal and a script reads the same bytes

@@ -90,7 +90,7 @@ class LineEditor {
  public:
   // Room for the editor's own bindings and a few more, enough for the
   // program's additions.
-  static constexpr std::size_t kKeyTableCapacity = 40;
+  static constexpr std::size_t kKeyTableCapacity = 48;
 
   // `insertMode` is owned by the caller and kept from one editing to the
   // next; Ins switches it. Keys are read with `keyboard.ReadKey()` until

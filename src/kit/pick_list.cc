@@ -157,6 +157,12 @@ void PickList::SetBottom(int bottom) {
   DrawAll(at_);
 }
 
+void PickList::MoveTo(int item) {
+  const Position after = InView(item, at_.First);
+  Redraw(at_, after);
+  at_ = after;
+}
+
 PickCommand PickList::ReadCommand() {
   auto beforeKey = [this] {
     if (beforeKey_) beforeKey_(at_.Current, at_.First);

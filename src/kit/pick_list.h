@@ -70,6 +70,9 @@ class PickList {
   // size): the current item stays and is kept in view, and every row is
   // drawn again. May be called while the list runs (from its command reader).
   void SetBottom(int bottom);
+  // Makes `item` current, kept in view, and draws what changed. May be
+  // called while the list runs (from its command reader).
+  void MoveTo(int item);
   int CurrentItem() const { return at_.Current; }
   int FirstItem() const { return at_.First; }
 

@@ -30,6 +30,8 @@ enum EditCommand : int {
   EditPageUp = 26,
   EditPageDown = 27,
   EditSave = 28,
+  EditFind = 29,      // keep the edit and open the search prompt
+  EditFindNext = 30,  // keep the edit and find the next match
 };
 
 inline constexpr std::size_t kClipTextMax = 65;
@@ -114,6 +116,21 @@ class ListSession {
   // The editor binds `event`, after the translation of its keys.
   bool EditorBinds(const KeyEvent& event) const;
 
+  // The search prompt (list_search.cc), opened by `key`: kKeyFind opens it
+  // empty, the next-match keys with the text searched last and at its next
+  // match. The current row follows the text as it is typed; Enter keeps
+  // it, Esc goes back to the row the search began on.
+  PickCommand Search(KeyCode key);
+  // Makes the first row from `from` on that holds `text` current; false,
+  // with the bell, when none does.
+  bool SearchFrom(std::string_view text, int from);
+  // Makes `item` current; true.
+  bool ShowRow(int item);
+  int SearchPromptRow() const;
+  void ShowSearchPrompt();
+  void DrawSearchPrompt(std::string_view text, bool found);
+  void HideSearchPrompt();
+
   Screen& screen_;
   Keyboard& keyboard_;
   EntryTable& rows_;
@@ -131,6 +148,7 @@ class ListSession {
   std::string fullSpec_;      // UTF-8
   PickList* list_ = nullptr;  // while the list runs
   std::function<bool(char32_t)> mayHold_ = [](char32_t) { return true; };
+  std::string searchText_;  // the text searched last
 };
 
 // The translation of the editor's keys by the NumLock state.

@@ -7,6 +7,7 @@
 #include "catalogue/text.h"
 #include "codepage/text_columns.h"
 #include "ending/run_ending.h"
+#include "list/list_search.h"
 #include "list/list_session.h"
 
 namespace notix {
@@ -18,9 +19,10 @@ struct AddedCommand {
 };
 
 constexpr AddedCommand kAddedCommands[] = {
-    {EditUp, kKeyUp},         {EditDown, kKeyDown},     {EditFirst, kKeyCtrlPgUp},
-    {EditLast, kKeyCtrlPgDn}, {EditCopy, kKeyCtrlC},    {EditPaste, kKeyCtrlP},
-    {EditPageUp, kKeyPgUp},   {EditPageDown, kKeyPgDn}, {EditSave, kKeyF10},
+    {EditUp, kKeyUp},         {EditDown, kKeyDown},         {EditFirst, kKeyCtrlPgUp},
+    {EditLast, kKeyCtrlPgDn}, {EditCopy, kKeyCtrlC},        {EditPaste, kKeyCtrlP},
+    {EditPageUp, kKeyPgUp},   {EditPageDown, kKeyPgDn},     {EditSave, kKeyF10},
+    {EditFind, kKeyFind},     {EditFindNext, kKeyFindNext}, {EditFindNext, kKeyShiftF7},
 };
 
 // What each ending of the editor has the list do.
@@ -193,6 +195,12 @@ PickCommand ListSession::ReadListKey() {
       return listKey.ListCommand;
     }
   }
+  for (const KeyCode searchKey : {kKeyFind, kKeyFindNext, kKeyShiftF7}) {
+    if (event.Is(searchKey)) {
+      keyboard_.ReadKey();
+      return Search(searchKey);
+    }
+  }
   if (ActOnOwnKey(event)) {
     keyboard_.ReadKey();
     return PickCommand::kNone;
@@ -239,6 +247,9 @@ PickCommand ListSession::EditRow() {
   for (const EndingMove& move : kEndingMoves) {
     if (move.Command == result.Command) return move.ListCommand;
   }
+  // The edit is kept, as when moving, and the search takes the keys.
+  if (result.Command == EditFind) return Search(kKeyFind);
+  if (result.Command == EditFindNext) return Search(kKeyFindNext);
   if (result.Command == EditCopy) {
     const std::string_view copied = TrimBlanks(result.Text);
     clipText_ = copied.substr(0, BytesWithinColumns(copied, kClipTextMax));

@@ -110,5 +110,30 @@ TEST(CaseFoldingTest, NamesSortFoldedThenByBytes) {
   }
 }
 
+// A search holds what the comparison calls equal, wherever it stands in
+// the text, and nothing it calls different.
+TEST(CaseFoldingTest, TextHoldsWhatFoldsAlike) {
+  const struct {
+    std::string_view text;
+    std::string_view searched;
+    bool held;
+  } cases[] = {
+      {"Quarterly INVOICE", "invoice", true},
+      {"Rechnung für Ärzte", "FÜR ÄRZTE", true},
+      {"ΣΥΝΑΝΤΗΣΗ", "συνάντηση", false},  // accents are no case
+      {"ΟΔΟΣ", "οδος", true},             // final sigma folds as sigma
+      {"5 Kilo", "5 kilo", true},         // the Kelvin sign
+      {"Straße", "STRASSE", false},       // not without full folding
+      {"日本語のメモ", "メモ", true},
+      {"short", "shorter", false},
+      {"any text", "", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(HoldsFolded(c.text, FoldedText(c.searched)), c.held)
+        << testing::PrintToString(std::string(c.text)) << " and "
+        << testing::PrintToString(std::string(c.searched));
+  }
+}
+
 }  // namespace
 }  // namespace notix

@@ -48,8 +48,9 @@ TEST_F(E2eProgramArgumentsTest, HelpAndVersionAnswerOnStandardOutputWithoutScann
     EXPECT_EQ(help.ExitCode, 0) << drives;
     EXPECT_EQ(help.Err, "") << drives;
     EXPECT_EQ(help.Out.substr(0, usage.size()), usage) << drives;
-    for (const char* mention : {"NOTIX_DRIVES", "NOTIX_COUNTRY", "NOTIX_CODEPAGE", "LC_TIME",
-                                "ESCDELAY", "'*.txt;*.doc'", "--version", "hidden", "'*.tar.gz'"}) {
+    for (const char* mention :
+         {"NOTIX_DRIVES", "NOTIX_COUNTRY", "NOTIX_CODEPAGE", "LC_TIME", "ESCDELAY", "'*.txt;*.doc'",
+          "--version", "hidden", "'*.tar.gz'", "--find -r", "F7"}) {
       EXPECT_NE(help.Out.find(mention, usage.size()), std::string::npos) << mention;
     }
     ProgramResult version = Run({"--version"}, drives);
@@ -84,6 +85,7 @@ TEST_F(E2eProgramArgumentsTest, AnOptionNotixDoesNotKnowIsAnErrorWithAHint) {
       {{"setup.sh", "--"}, "NOTIX: -- is no option of notix" + hint},
       {{"--gte", "--help"}, "NOTIX: --gte is no option of notix" + hint},  // the first decides
       {{"*.sh", "--get", "x"}, "NOTIX: --get must be the first argument" + hint},
+      {{"*.sh", "--find", "x"}, "NOTIX: --find must be the first argument" + hint},
       {{"--\x1b]2;owned\x07"}, "NOTIX: --\\x1B]2;owned\\x07 is no option of notix" + hint},
   };
   for (const auto& c : cases) {
@@ -113,7 +115,7 @@ TEST_F(E2eProgramArgumentsTest, AnAnswerThatCannotBeWrittenFails) {
 TEST_F(E2eProgramArgumentsTest, HelpOnATerminalIsPlainTextAndLeavesTheModes) {
   tree.Dir("state");
   // Tall enough for the whole text, which starts on the first row.
-  TmuxSession session(NOTIX_BINARY, {"--help"}, tree.Path("WORK"), {}, tree.Path("state"), 80, 70);
+  TmuxSession session(NOTIX_BINARY, {"--help"}, tree.Path("WORK"), {}, tree.Path("state"), 80, 80);
   EXPECT_EQ(session.WaitForExit(), 0);
   std::vector<std::string> rows = session.Rows();
   ASSERT_GT(rows.size(), 30u);

@@ -8,6 +8,7 @@
 #include "catalogue/listing_line.h"
 #include "catalogue/text.h"
 #include "ending/run_ending.h"
+#include "list/list_search.h"
 #include "support/scripted_keys.h"
 
 namespace notix {
@@ -697,6 +698,95 @@ TEST(KeyTranslationTest, NumLockOnMakesKeypadZeroSwitchInsertMode) {
   run.Run(std::vector<KeyEvent>{
       {kKeyPad0, true}, {Char('z'), true}, {kKeyEnter, true}, {kKeyEsc, true}});
   EXPECT_EQ(run.Desc(1), "zbc");  // overwrite mode, and no 0 typed
+}
+
+// Searching: 60 rows, the word in three descriptions (rows 8, 30 and 52,
+// in three spellings) and one name (row 41).
+class ListSearchTest : public testing::Test {
+ protected:
+  ListSearchTest() {
+    for (int i = 1; i <= 60; ++i) {
+      std::string desc = "desc " + std::to_string(i);
+      if (i == 8) desc = "the Invoice of May";
+      if (i == 30) desc = "INVOICE 94-017";
+      if (i == 52) desc = "paid invoice, copy";
+      const std::string name = i == 41 ? "invoice.txt" : "file" + std::to_string(i);
+      run.entries.Add(PadRight(name, 12) + "      123  12/31/93 02:05p " + desc, RowKind::kFile);
+    }
+  }
+
+  static std::vector<KeyEvent> Find(std::string_view text) { return Keys({kKeyF7}) + Typed(text); }
+
+  ListRun run{0};
+};
+
+TEST_F(ListSearchTest, TheNextMatchKeysGoThroughEveryMatchAndRound) {
+  const struct {
+    std::vector<KeyEvent> Script;
+    int Row;
+  } cases[] = {
+      {Find("INV") + Keys({kKeyEnter}), 8},
+      {Find("invoice") + Keys({kKeyF3, kKeyEnter}), 30},
+      {Find("invoice") + Keys({kKeyF3, kKeyShiftF7, kKeyEnter}), 41},
+      {Find("invoice") + Keys({kKeyF3, kKeyF3, kKeyF3, kKeyEnter}), 52},
+      {Find("invoice") + Keys({kKeyF3, kKeyF3, kKeyF3, kKeyF3, kKeyEnter}), 8},
+      // The text typed on is found from the row the search began on.
+      {Keys({kKeyDown, kKeyDown}) + Find("inv") + Typed("oice 9") + Keys({kKeyEnter}), 30},
+      // Backspace goes back to the first match of the shorter text.
+      {Find("invoice.") + Keys({kKeyBackspace, kKeyEnter}), 8},
+      // Esc goes back to where the search began.
+      {Keys({kKeyDown, kKeyDown}) + Find("invoice") + Keys({kKeyF3, kKeyEsc}), 3},
+      // F3 after the search ended finds the next match of the same text.
+      {Find("invoice") + Keys({kKeyEnter, kKeyF3, kKeyEnter}), 30},
+      // Any other key ends the search and acts in the list.
+      {Find("invoice") + Keys({kKeyDown}), 9},
+  };
+  for (const auto& c : cases) {
+    // The search ends with the editor closed, as a move does: one Esc quits.
+    run.Run(c.Script + Keys({kKeyEsc}));
+    EXPECT_EQ(run.session->CurrentItem(), c.Row);
+    EXPECT_EQ(run.Desc(1), "desc 1");
+  }
+}
+
+TEST_F(ListSearchTest, ThePromptStandsOnTheLastRowBelowTheMatch) {
+  EXPECT_THROW(run.Run(Find("94-017")), ScriptExhausted);
+  EXPECT_EQ(run.session->CurrentItem(), 30);
+  EXPECT_EQ(run.screen.RowText(25), PadRight("Find: 94-017", 80));
+  EXPECT_EQ(run.screen.CursorRow(), 25);
+  EXPECT_EQ(run.screen.CursorColumn(), 13);
+  // The match is on the window's last row, above the prompt; row 1 stays.
+  EXPECT_EQ(run.screen.RowText(24).substr(0, 6), "file30");
+  EXPECT_TRUE(run.screen.RowText(1).starts_with(" ↑,↓,PgUp"));
+  EXPECT_EQ(run.screen.Bells(), 0u);
+}
+
+TEST_F(ListSearchTest, NoMatchSaysSoWithTheBellAndKeepsTheRow) {
+  // "invoice" is found on row 8; "invoiced" nowhere.
+  EXPECT_THROW(run.Run(Keys({kKeyDown}) + Find("invoiced")), ScriptExhausted);
+  EXPECT_EQ(run.session->CurrentItem(), 8);
+  EXPECT_EQ(run.screen.RowText(25), PadRight("Find: invoiced   not found", 80));
+  EXPECT_EQ(run.screen.Bells(), 1u);
+}
+
+TEST_F(ListSearchTest, AnEditInProgressIsKeptAndTheListComesBack) {
+  run.Run(Typed("new text") + Find("invoice") + Keys({kKeyEnter, kKeyEsc}));
+  EXPECT_TRUE(run.Changed(1));
+  EXPECT_EQ(run.Desc(1), "new textdesc 1");  // typed in front, in insert mode
+  EXPECT_EQ(run.session->CurrentItem(), 8);
+  // The last row shows the list again.
+  EXPECT_EQ(run.screen.RowText(25).substr(0, 6), "file23");
+}
+
+TEST(ListSearchRowsTest, NamesAndDescriptionsFoldedAndRound) {
+  EntryTable rows;
+  rows.Add(PadRight("Ärzte.doc", 12) + "      123  12/31/93 02:05p Rechnung", RowKind::kFile);
+  rows.Add(PadRight("b.txt", 12) + "      123  12/31/93 02:05p ΟΔΟΣ 12", RowKind::kFile);
+  EXPECT_EQ(FindRow(rows, "äRZTE", 1), 1);
+  EXPECT_EQ(FindRow(rows, "RECHNUNG", 2), 1);  // round from the last row
+  EXPECT_EQ(FindRow(rows, "οδος", 1), 2);
+  EXPECT_EQ(FindRow(rows, "05p", 1), std::nullopt);  // the date is no part of a row's text
+  EXPECT_EQ(FindRow(rows, "zzz", 1), std::nullopt);
 }
 
 }  // namespace
