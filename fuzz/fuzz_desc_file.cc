@@ -1,12 +1,15 @@
 // The description file reader on arbitrary bytes: every line is read with
 // bounded memory, the save finds each line's text where the reader found it,
-// every record stays within its limits, and a line decoded without loss
-// encodes back to its very bytes; in code page 437, UTF-8 and a code page
-// read through iconv (1252, which leaves some bytes undefined).
+// every record stays within its limits, holds its whole text when it says
+// so and never another program's data, and a line decoded without loss
+// encodes back to its very bytes; a merge keeps every other program's data
+// at the end of its line; in code page 437, UTF-8 and a code page read
+// through iconv (1252, which leaves some bytes undefined).
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,17 +29,34 @@ bool IsValidUtf8(std::string_view text) {
   return notix::EncodeText(text, notix::Encoding::kUtf8).has_value();
 }
 
+// The bytes of the description of `line` before its first Ctrl-D: after
+// the name as written (quoted names may hold blanks), or after a blank that
+// starts the line; a line without a name is all description.
+std::string OwnDescription(const std::string& line) {
+  std::size_t start = 0;
+  if (line.starts_with(' ')) {
+    start = 1;
+  } else if (line.find(' ') != std::string::npos) {
+    start = notix::NameOf(line)->DescStart;
+  }
+  const std::string desc = line.substr(start);
+  return desc.substr(0, desc.find('\x04'));
+}
+
 // Every line decoded in `encoding` makes a record within the limits, of
-// valid UTF-8; a line decoded without loss encodes back to its bytes.
+// valid UTF-8; a line decoded without loss encodes back to its bytes. A
+// record that says it is whole holds its line's description up to the
+// first Ctrl-D, and no record holds a Ctrl-D in its description.
 void CheckRecords(const std::vector<std::string>& lines, notix::Encoding encoding) {
   notix::DescTable table;
+  std::vector<std::string> ownTexts;
   try {
     for (const std::string& line : lines) {
       const notix::DecodedText text = notix::DecodeText(line, encoding);
       if (!IsValidUtf8(text.Text)) std::abort();
       if (text.Lossless && notix::EncodeText(text.Text, encoding) != line) std::abort();
-      notix::ParseDescLine(notix::Cut(text.Text, notix::kLineTextMax), table.Count() + 1, table,
-                           text.Lossless);
+      ownTexts.push_back(notix::DecodeText(OwnDescription(line), encoding).Text);
+      notix::ReadRecordLine(line, encoding, table.Count() + 1, table);
     }
   } catch (const notix::RunEnding& ending) {
     if (ending.Code != notix::EndCode::kTooMany || table.Count() != notix::MaxEntries) std::abort();
@@ -44,7 +64,9 @@ void CheckRecords(const std::vector<std::string>& lines, notix::Encoding encodin
   for (int i = 1; i <= table.Count(); ++i) {
     const notix::DescRecord& record = table[i];
     if (notix::Columns(record.Name) > notix::kNameMax ||
-        notix::Columns(record.Desc) > notix::kDescMax ||
+        notix::CharacterCount(record.Desc) > notix::kLineBytesMax ||
+        record.Desc.find('\x04') != std::string::npos ||
+        (record.Whole && record.Desc != ownTexts[static_cast<std::size_t>(i - 1)]) ||
         record.Name.find(' ') != std::string::npos || !IsValidUtf8(record.Name) ||
         !IsValidUtf8(record.Desc)) {
       std::abort();
@@ -75,32 +97,57 @@ std::vector<std::string> WithoutMarks(std::vector<std::string> records, notix::E
   return records;
 }
 
+// The whole texts of the records a reader finds in `bytes`, however long,
+// NULs and all.
+std::vector<std::string> WholeRecords(std::string_view bytes, notix::Encoding encoding) {
+  const notix::FileLines file = notix::SplitLines(bytes, encoding);
+  std::vector<std::string> records;
+  for (const notix::LineSpan& line : file.Lines) {
+    if (line.TextSize == 0) continue;
+    records.emplace_back(bytes.substr(line.TextStart, line.TextEnd - line.TextStart));
+  }
+  return records;
+}
+
+// What the merge writes for a record whose whole text is `record` and
+// whose text as read is `text`: its name as written, the new text, and
+// everything from the first Ctrl-D of its description on, however long.
+std::string Rewritten(const std::string& record, std::string_view text, std::string_view newText) {
+  const notix::WrittenName name = *notix::NameOf(text);
+  const std::size_t ctrlD = record.find('\x04', name.DescStart);
+  return std::string(name.Written) + " " + std::string(newText) +
+         (ctrlD == std::string::npos ? "" : record.substr(ctrlD));
+}
+
 // A merge changes exactly the first record of its file (or adds one at the
-// end), a removal takes exactly that file's records, every other record is
-// read as before, and merging once more changes nothing; in each encoding,
+// end), keeping every byte from a Ctrl-D in its description on; a removal
+// takes exactly that file's records, every other record is read as before,
+// byte for byte, and merging once more changes nothing; in each encoding,
 // for a DOS-shaped name and for a long one.
 void CheckMerge(std::string_view bytes, const notix::DescKey& key, const std::string& newName) {
   for (notix::Encoding encoding : Encodings()) {
     const std::vector<notix::DescChange> changes = {notix::DescChange{key, newName, "new"}};
     try {
       if (notix::MergeDescriptions(bytes, {}, encoding)) std::abort();
-      const std::vector<std::string> before = Records(bytes, encoding);
-      std::vector<std::string> expected = before;
+      std::vector<std::string> expected = WholeRecords(bytes, encoding);
       std::vector<std::string> remaining;
       bool rewritten = false;
       for (std::string& record : expected) {
-        if (!notix::RecordMatches(record, key, encoding)) {
-          remaining.push_back(record);
+        // The reader's text of the line decides whether it is the file's.
+        const std::string text =
+            record.substr(0, record.find('\0')).substr(0, notix::kLineBytesMax);
+        if (!notix::RecordMatches(text, key, encoding)) {
+          remaining.push_back(text);
           continue;
         }
-        if (!rewritten) record = std::string(notix::NameOf(record)->Written) + " new";
+        if (!rewritten) record = Rewritten(record, text, "new");
         rewritten = true;
       }
       if (!rewritten) expected.push_back(newName + " new");
 
       const std::optional<std::string> merged = notix::MergeDescriptions(bytes, changes, encoding);
       const std::string after = merged ? *merged : std::string(bytes);
-      if (Records(after, encoding) != expected) std::abort();
+      if (WholeRecords(after, encoding) != expected) std::abort();
       if (notix::FindDescription(after, key, encoding) != "new") std::abort();
       if (notix::MergeDescriptions(after, changes, encoding)) std::abort();
 

@@ -207,28 +207,25 @@ void KeepUnnamableRowsAsTheyAre(EntryTable& rows, Encoding fileEncoding, Encodin
 }
 
 // Each record goes to the row of its file: found through the index, so that
-// matching every record costs no more than reading them.
+// matching every record costs no more than reading them. A further record
+// of the same file shows after the first; the row is then not edited, as
+// its text would go into the first record and repeat the others.
 void AttachDescriptions(const DescTable& descs, EntryTable& rows) {
   const RowIndex index(rows);
-  // Each row's descriptions whole, one after another, as a wider list may
-  // show them.
-  std::vector<std::string> whole(static_cast<std::size_t>(rows.Count()));
+  std::vector<bool> described(static_cast<std::size_t>(rows.Count()), false);
   for (int pos = 1; pos <= descs.Count(); ++pos) {
     const DescRecord& record = descs[pos];
     // A name shown with stand-ins is no name a file has.
     if (!record.Lossless && record.WrittenName.find(kStandIn) != std::string::npos) continue;
     if (std::optional<int> found = index.Find(record.WrittenName, record.Quoted)) {
       ListEntry& row = rows[*found];
-      row.Line = Cut(row.Line + record.Desc, kLineMax);
-      whole[*found - 1] += record.Whole ? record.Desc : record.LongDesc;
-      if (!record.Lossless || !record.Whole) row.Editable = false;
+      SetDescription(row, std::string(DescriptionOf(row)) + record.Desc);
+      const std::size_t slot = static_cast<std::size_t>(*found - 1);
+      if (!record.Lossless || !record.Whole || described[slot]) row.Editable = false;
+      described[slot] = true;
     }
   }
-  for (int i = 1; i <= rows.Count(); ++i) {
-    ListEntry& row = rows[i];
-    row.StartDesc = SubText(row.Line, kDescColumn, kDescMax);
-    if (whole[i - 1] != SubText(row.Line, kDescColumn, kLineMax)) row.LongDesc = whole[i - 1];
-  }
+  for (int i = 1; i <= rows.Count(); ++i) rows[i].StartDesc = DescriptionOf(rows[i]);
 }
 
 }  // namespace

@@ -64,10 +64,18 @@ Encoding ReadDescFile(Dos& dos, const HeldFile& descFile, DescTable& table,
                       AttributeUse attributes = AttributeUse::kHideAgain);
 
 // Creates the record at `pos` (the table's count + 1) from the text of a
-// line of the file (decoded into UTF-8): the name before the first blank,
-// the description after it. `lossless`: every byte of the line was a
-// character in the file's encoding.
-void ParseDescLine(std::string_view text, int pos, DescTable& table, bool lossless = true);
+// line of the file (decoded into UTF-8, without another program's data):
+// the name before the first blank, the description after it. `lossless`:
+// every byte of the line was a character in the file's encoding. A text
+// of more than kLineTextMax characters makes a record that is not Whole.
+// `endsLine`: false where another program's data followed the text.
+void ParseDescLine(std::string_view text, int pos, DescTable& table, bool lossless = true,
+                   bool endsLine = true);
+
+// Creates the record at `pos` from the bytes of a line's text in
+// `encoding`: its name and its description's own text, decoded; another
+// program's data is left to the file.
+void ReadRecordLine(std::string_view bytes, Encoding encoding, int pos, DescTable& table);
 
 // The rows whose description differs from the one they had when the list
 // began, in list order, for a file in `fileEncoding`; host names are in

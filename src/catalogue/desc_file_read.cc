@@ -70,6 +70,21 @@ RawLines ReadRawLinesUnhidden(Dos& dos, const HeldFile& descFile, std::unique_pt
   return ReadRawLines(*file, choice);
 }
 
+// The name of the line `text` as written: none where the line has no blank
+// (it is all description) or starts with one.
+std::optional<WrittenName> WrittenNameOf(std::string_view text, bool endsLine = true) {
+  if (text.find(' ') == std::string_view::npos) return std::nullopt;
+  return NameOf(text, endsLine);
+}
+
+// Where the description of the line `text` starts: after its name as
+// written, whose double quotes (as other programs write long names) may
+// hold blanks of their own, or after the blank that starts the line.
+std::size_t DescStartOf(std::string_view text, const std::optional<WrittenName>& written) {
+  if (written) return written->DescStart;
+  return text.starts_with(' ') ? 1 : 0;
+}
+
 }  // namespace
 
 Encoding DecideEncoding(const EncodingChoice& choice, const EncodingEvidence& evidence) {
@@ -91,30 +106,30 @@ Encoding EncodingOf(std::string_view bytes, const EncodingChoice& choice) {
                                                  .ValidUtf8 = checker.Valid()});
 }
 
-void ParseDescLine(std::string_view text, int pos, DescTable& table, bool lossless) {
-  // Name holds the name as DOS programs read it, up to the first blank; the
-  // description starts after the name as written, whose double quotes (as
-  // other programs write long names) may hold blanks of their own.
+void ParseDescLine(std::string_view text, int pos, DescTable& table, bool lossless, bool endsLine) {
+  // Name holds the name as DOS programs read it, up to the first blank.
   const std::size_t blank = text.find(' ');
-  const std::optional<WrittenName> written =
-      blank == std::string_view::npos ? std::nullopt : NameOf(text);
+  const std::optional<WrittenName> written = WrittenNameOf(text, endsLine);
   std::string name =
       blank == std::string_view::npos ? "" : Cut(LowerCaseMap(text.substr(0, blank)), kNameMax);
-  std::string_view whole = text;
-  if (written) {
-    whole = text.substr(written->DescStart);
-  } else if (blank == 0) {
-    whole = text.substr(1);
-  }
-  DescRecord& record = table.AddAt(pos, std::move(name), Cut(whole, kDescMax),
-                                   !written || IsListableName(written->Written));
+  DescRecord& record =
+      table.AddAt(pos, std::move(name), std::string(text.substr(DescStartOf(text, written))),
+                  !written || IsListableName(written->Written));
   if (written) {
     record.WrittenName = std::string(written->Name);
     record.Quoted = written->Quoted;
   }
   record.Lossless = lossless;
-  record.Whole = Columns(whole) <= kDescMax;
-  if (!record.Whole) record.LongDesc = std::string(whole);
+  record.Whole = CharacterCount(text) <= kLineTextMax;
+}
+
+void ReadRecordLine(std::string_view bytes, Encoding encoding, int pos, DescTable& table) {
+  // Another program's data starts in the description: a Ctrl-D in a quoted
+  // name, even after a blank there, is the name's, as the save takes it.
+  const std::size_t descStart = DescStartOf(bytes, WrittenNameOf(bytes));
+  const std::string_view own = bytes.substr(0, descStart + OwnText(bytes.substr(descStart)).size());
+  const DecodedText text = DecodeText(own, encoding);
+  ParseDescLine(text.Text, pos, table, text.Lossless, own.size() == bytes.size());
 }
 
 Encoding ReadDescFile(Dos& dos, const HeldFile& descFile, DescTable& table,
@@ -138,11 +153,8 @@ Encoding ReadDescFile(Dos& dos, const HeldFile& descFile, DescTable& table,
       DecideEncoding(choice, EncodingEvidence{.StartsWithMark = raw.StartsWithMark,
                                               .SawHighBytes = raw.Checker.SawHighBytes(),
                                               .ValidUtf8 = raw.Checker.Valid()});
-  for (const std::string& bytes : raw.Texts) {
-    const DecodedText text = DecodeText(bytes, encoding);
-    const std::string cut = Cut(text.Text, kLineTextMax);
-    if (!cut.empty()) ParseDescLine(cut, table.Count() + 1, table, text.Lossless);
-  }
+  for (const std::string& bytes : raw.Texts)
+    ReadRecordLine(bytes, encoding, table.Count() + 1, table);
   return encoding;
 }
 

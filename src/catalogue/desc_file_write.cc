@@ -16,8 +16,6 @@ constexpr uint8_t kHiddenArchive = kAttrHidden | kAttrArchive;
 // replacing it; the change is made again on what it wrote, a few times.
 constexpr int kSaveAttempts = 5;
 
-std::string RowDesc(const ListEntry& row) { return SubText(row.Line, kDescColumn, kDescMax); }
-
 // The row's name as the host spells it, in the host's encoding.
 std::string HostName(const ListEntry& row, Encoding hostEncoding) {
   if (!row.HostName.empty()) return row.HostName;
@@ -50,9 +48,9 @@ std::vector<DescChange> ChangedDescriptions(const EntryTable& rows, Encoding fil
   std::vector<DescChange> changes;
   for (int i = 1; i <= rows.Count(); ++i) {
     const ListEntry& row = rows[i];
-    if (!row.Changed || RowDesc(row) == row.StartDesc) continue;
+    if (!row.Changed || DescriptionOf(row) == row.StartDesc) continue;
     std::optional<std::string> newName = NewRecordName(row, fileEncoding, hostEncoding);
-    std::optional<std::string> desc = EncodeText(RowDesc(row), fileEncoding);
+    std::optional<std::string> desc = EncodeText(DescriptionOf(row), fileEncoding);
     // The list edits no row whose name or text the file cannot hold.
     if (!newName || !desc) continue;
     changes.push_back(DescChange{row.Key, std::move(*newName), std::move(*desc)});

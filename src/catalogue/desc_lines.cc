@@ -11,7 +11,7 @@ int DescLineReader::Take() {
   const int c = file_.Get();
   if (c < 0) return c;
   ++offset_;
-  if (checker_ != nullptr) checker_->Feed(static_cast<uint8_t>(c));
+  if (checker_ != nullptr && !inForeignData_) checker_->Feed(static_cast<uint8_t>(c));
   return c;
 }
 
@@ -23,16 +23,24 @@ bool DescLineReader::AtStop() {
 DescLine DescLineReader::ReadLongLine() {
   const bool firstLine = offset_ == 0;
   // Room for the text and, on the first line, a mark in front of it.
-  const std::size_t kept = kLineBytesMax + (firstLine ? kByteOrderMark.size() : 0);
+  const std::size_t room = kLineBytesMax + (firstLine ? kByteOrderMark.size() : 0);
   DescLine line;
   line.Span.Start = offset_;
   bool afterNul = false;
+  bool afterName = false;
   int c = Take();
   for (; c >= 0 && !IsLineEnd(c); c = Take()) {
     // Bytes after a NUL, or beyond what the text can hold, are read and dropped.
     afterNul = afterNul || c == 0;
-    if (!afterNul && line.Text.size() < kept) line.Text.push_back(static_cast<char>(c));
+    const bool kept = !afterNul && line.Text.size() < room;
+    if (kept) line.Text.push_back(static_cast<char>(c));
+    // After the name (the text's first blank), a Ctrl-D starts another
+    // program's data. (A Ctrl-D in a line with no blank at all is fed to the
+    // checker: such a line belongs to no row.)
+    inForeignData_ = inForeignData_ || (c == kCtrlD && afterName);
+    afterName = afterName || (c == ' ' && kept);
   }
+  inForeignData_ = false;
   line.Span.TextEnd = c >= 0 ? offset_ - 1 : offset_;
   // A second terminator right after the first belongs to the same line end.
   if (c >= 0 && IsLineEnd(file_.Peek())) Take();

@@ -8,6 +8,12 @@
 // file at the start of a line. A line's text is its bytes up to its first
 // NUL, at most kLineBytesMax of them; in a UTF-8 file a byte-order mark at
 // the start of the first line is no part of its text.
+//
+// A Ctrl-D in a record's description starts another program's data, which
+// runs to the end of the line (a two-panel file manager ends a multi-line
+// description, written as one line with \n escapes, with Ctrl-D and a byte
+// of its own). It is never shown or edited here, says nothing of the
+// file's encoding, and every writer keeps it at the end of the line.
 
 #include <cstddef>
 #include <optional>
@@ -23,17 +29,28 @@ namespace notix {
 
 inline constexpr int kCtrlZ = 26;
 inline constexpr char kCtrlD = '\x04';
-inline constexpr std::size_t kLineTextMax = 255;  // characters
-// Bytes of a line kept for its text: 255 characters of up to four bytes.
-inline constexpr std::size_t kLineBytesMax = 4 * kLineTextMax;
+// The characters of a line's text (the name and the description's own
+// text) that are read into memory and may be edited: far more than any
+// description a person writes, and a bound on the memory a file can take.
+// A longer line stays on the disk as it is and is not edited.
+inline constexpr std::size_t kLineTextMax = 4096;
+// Bytes of a line kept for its text: one character more than a line may
+// hold, of up to four bytes each, so that a longer line reads as longer.
+inline constexpr std::size_t kLineBytesMax = 4 * (kLineTextMax + 1);
 inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // CR, LF and Ctrl-Z each end a line; the end of the file counts as Ctrl-Z.
 inline bool IsLineEnd(int c) { return c == '\r' || c == '\n' || c == kCtrlZ; }
 
 // A description's own text: its bytes (or its text) before another
-// program's data, which a Ctrl-D starts and which runs to the end of the line.
+// program's data.
 inline std::string_view OwnText(std::string_view desc) { return desc.substr(0, desc.find(kCtrlD)); }
+
+// Another program's data in a description: from its Ctrl-D to its end;
+// empty when it has none.
+inline std::string_view ForeignData(std::string_view desc) {
+  return desc.substr(OwnText(desc).size());
+}
 
 // Where one line stands in the file, as byte offsets.
 struct LineSpan {
@@ -55,7 +72,7 @@ class DescLineReader {
  public:
   // `encoding` decides whether a byte-order mark at the start is text. Every
   // byte read, the dropped ones and the line ends included, is fed to
-  // `checker` when there is one.
+  // `checker` when there is one, but for another program's data.
   DescLineReader(ByteReader& file, Encoding encoding, Utf8Checker* checker = nullptr);
 
   // The reading stops here: a Ctrl-Z or the end of the file at the start of
@@ -75,6 +92,7 @@ class DescLineReader {
   ByteReader& file_;
   Encoding encoding_;
   Utf8Checker* checker_;
+  bool inForeignData_ = false;  // the rest of the line is another program's
   std::size_t offset_ = 0;
   bool startsWithMark_ = false;
 };

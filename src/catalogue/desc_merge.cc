@@ -98,10 +98,11 @@ std::string RecordLine(const DescChange& change) {
 
 }  // namespace
 
-std::optional<WrittenName> NameOf(std::string_view text) {
+std::optional<WrittenName> NameOf(std::string_view text, bool endsLine) {
   if (text.starts_with('"')) {
     const std::size_t close = text.find('"', 1);
-    if (close != std::string_view::npos && (close + 1 == text.size() || text[close + 1] == ' ')) {
+    const bool atEnd = close + 1 == text.size();
+    if (close != std::string_view::npos && (atEnd ? endsLine : text[close + 1] == ' ')) {
       return WrittenName{.Written = text.substr(0, close + 1),
                          .Name = text.substr(1, close - 1),
                          .Quoted = true,
@@ -142,6 +143,12 @@ bool NewRecordReadsBack(std::string_view written, const DescKey& key, Encoding e
   return !BreaksRecordLine(written) && RecordMatches(std::string(written) + " ", key, encoding);
 }
 
+std::string KeepForeignData(std::string_view newDesc, std::string_view oldDesc) {
+  std::string desc(newDesc);
+  if (ForeignData(newDesc).empty()) desc += ForeignData(oldDesc);
+  return desc;
+}
+
 std::vector<std::string> ChangeLines(const std::vector<DescChange>& changes) {
   std::vector<std::string> lines;
   for (const DescChange& change : changes) lines.push_back(RecordLine(change));
@@ -173,10 +180,14 @@ std::optional<std::string> MergeDescriptions(std::string_view current, const Fil
   for (const auto& [index, change] : rewrites) {
     const LineSpan& line = file.Lines[index];
     // The name stays as the file spells it (and a byte-order mark before it).
-    const std::size_t nameEnd = line.TextStart + NameOf(LineText(current, line))->Written.size();
+    const WrittenName name = *NameOf(LineText(current, line));
+    const std::size_t nameEnd = line.TextStart + name.Written.size();
     out.append(current.substr(copied, nameEnd - copied));
     out += ' ';
-    out += changes[change].DescBytes;
+    // The old description whole, however long, for the data at its end.
+    const std::string_view oldDesc =
+        current.substr(line.TextStart, line.TextEnd - line.TextStart).substr(name.DescStart);
+    out += KeepForeignData(changes[change].DescBytes, oldDesc);
     out += lineEnd;
     copied = RewrittenUpTo(file, line);
   }
@@ -276,7 +287,7 @@ std::optional<std::string> DescIndex::Find(const DescKey& key) {
   std::string_view whole = current_.substr(line.TextStart, line.TextEnd - line.TextStart);
   whole = whole.substr(0, whole.find('\0'));
   const std::size_t descStart = NameOf(LineText(current_, line))->DescStart;
-  return std::string(whole.substr(std::min(descStart, whole.size())));
+  return std::string(OwnText(whole.substr(std::min(descStart, whole.size()))));
 }
 
 }  // namespace notix

@@ -27,8 +27,9 @@ struct WrittenName {
   std::size_t DescStart = 0;  // where the description starts in the text
 };
 // Nothing when the line names no file (no blank after a bare name, or a
-// blank first).
-std::optional<WrittenName> NameOf(std::string_view text);
+// blank first). `endsLine`: `text` runs to the end of its line, where a
+// quoted name may end; false for a text cut before another program's data.
+std::optional<WrittenName> NameOf(std::string_view text, bool endsLine = true);
 
 // Whether the record in `text` belongs to `key`: the one rule of
 // name_rules.h, which every look-up, by one record or by an index of them
@@ -54,15 +55,25 @@ bool NewRecordReadsBack(std::string_view written, const DescKey& key, Encoding e
 struct DescChange {
   DescKey Key;            // the records that are the file's
   std::string NameBytes;  // the name for a new record, as written (quoted where needed)
-  std::string DescBytes;  // the new description, in the file's encoding
+  // The new description, in the file's encoding: its own text, which
+  // replaces the record's own text. Another program's data that the record
+  // had stays after it, unless this holds a Ctrl-D and such data of its own.
+  std::string DescBytes;
 };
+
+// The description a record that had `oldDesc` gets for `newDesc`: the new
+// text, then the other program's data of the old one (desc_lines.h). Every
+// writer of a record's description goes through it, so that no writer drops
+// what another program keeps there. A new description that brings data of
+// its own (from a Ctrl-D) replaces the old data with it.
+std::string KeepForeignData(std::string_view newDesc, std::string_view oldDesc);
 
 // Each change as a line of the file: the name, a blank, the description.
 std::vector<std::string> ChangeLines(const std::vector<DescChange>& changes);
 
 // The description file `current` with `changes` merged in: the first record
 // of each change's file keeps its name as written and gets the new
-// description; a change without one becomes a new record after the last
+// description (KeepForeignData); a change without one becomes a new record after the last
 // one, in order. Every other byte stays as it was. Rewritten and new lines
 // end in CR LF, or in LF when every line of the file ended in LF. Nothing
 // when nothing changes. More than 1024 records end the run (code 199).
@@ -82,7 +93,8 @@ std::optional<std::string> RemoveDescriptions(std::string_view current,
                                               const std::vector<DescKey>& keys, Encoding encoding);
 
 // The description of the first record of `key`'s file, as bytes: all of
-// it, up to the line end (or a NUL); nothing when there is no record.
+// its own text, up to another program's data, the line end or a NUL;
+// nothing when there is no record.
 std::optional<std::string> FindDescription(std::string_view current, const DescKey& key,
                                            Encoding encoding);
 

@@ -47,7 +47,7 @@ std::string ShownName(std::string_view name, bool isDir, bool longName) {
 std::string NameColumns(std::string_view shown, std::size_t width) {
   if (Columns(shown) <= width) return PadRight(shown, width);
   // A wide character that would cross into the mark's cell leaves a blank.
-  return PadRight(Cut(shown, width - 1), width - 1) + std::string(kNameCutMark);
+  return PadRight(Cut(shown, width - 1), width - 1) + std::string(kMoreOnTheRightText);
 }
 
 ListingFields FormatListingFields(const FindRecord& entry, Dos& dos, DateTimeSettings& settings) {

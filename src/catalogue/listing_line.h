@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "catalogue/records.h"
+#include "codepage/overflow_marks.h"
 #include "datetime/country.h"
 #include "dos/dos.h"
 
@@ -25,10 +26,6 @@ inline bool IsPlainDirectory(uint8_t attr) { return attr == kAttrDirectory; }
 std::string SizeText(uint64_t size);
 
 inline constexpr std::size_t kNameColumns = 12;
-// What the name columns show in their last cell when a long name does not
-// fit them: one mark for every row, which code page 437 holds (an ASCII
-// stand-in, ">", where the terminal is not UTF-8).
-inline constexpr std::string_view kNameCutMark = "\u00BB";  // »
 
 // The name as the list shows it: a DOS-shaped file's in lower case, any
 // other name as it is.
@@ -36,7 +33,7 @@ std::string ShownName(std::string_view name, bool isDir, bool longName);
 
 // `width` name columns for `shown`: the name and blanks after it; a name
 // longer than the columns, as much of it as fills all but the last and
-// kNameCutMark there.
+// the mark of more on the right there (codepage/overflow_marks.h).
 std::string NameColumns(std::string_view shown, std::size_t width = kNameColumns);
 
 // The size or "<DIR>    ", the date and the time of `entry`.

@@ -1,5 +1,6 @@
 #include "catalogue/records.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "catalogue/text.h"
@@ -15,8 +16,27 @@ Record& RecordTable<Record>::Append(Record record) {
   return *refs_.back();
 }
 
+namespace {
+
+// Where the description starts in a row's Line: after the listing's 39
+// columns, whose last is a blank. Counted to the blank and past it, so that
+// a description that starts with a joining character keeps it.
+std::size_t DescriptionStart(std::string_view line) {
+  const std::size_t blank = BytesWithinColumns(line, static_cast<int>(kDescColumn - 2));
+  return std::min(blank + 1, line.size());
+}
+
+}  // namespace
+
+std::string_view DescriptionOf(const ListEntry& row) {
+  return std::string_view(row.Line).substr(DescriptionStart(row.Line));
+}
+
+void SetDescription(ListEntry& row, std::string_view desc) {
+  row.Line.replace(DescriptionStart(row.Line), std::string::npos, desc);
+}
+
 ListEntry& EntryTable::Add(ListEntry row) {
-  row.Line = Cut(row.Line, kLineMax);
   row.Changed = false;
   return Append(std::move(row));
 }
@@ -42,7 +62,7 @@ DescRecord& DescTable::AddAt(int pos, std::string name, std::string desc, bool l
   assert(pos == Count() + 1);
   DescRecord record;
   record.Name = Cut(name, kNameMax);
-  record.Desc = Cut(desc, kDescMax);
+  record.Desc = std::move(desc);
   record.Listable = listable;
   return Append(std::move(record));
 }

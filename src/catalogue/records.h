@@ -16,9 +16,8 @@
 namespace notix {
 
 inline constexpr int MaxEntries = 1024;
-inline constexpr std::size_t kLineMax = 80;     // ListEntry::Line
 inline constexpr std::size_t kNameMax = 12;     // DescRecord::Name
-inline constexpr std::size_t kDescMax = 40;     // DescRecord::Desc
+inline constexpr std::size_t kDescMax = 40;     // the columns typed into a description
 inline constexpr std::size_t kDescColumn = 40;  // where a row's description starts
 
 // The columns of a listing line between the name and the description, each
@@ -30,31 +29,37 @@ struct ListingFields {
 };
 
 struct ListEntry {
-  // The row as the 80-column list shows it: the listing line (columns
-  // 1-39), then the description from column 40.
+  // The row as the 80-column list shows it, but whole: the listing line
+  // (columns 1-39, a long name cut in its 12 columns), then the whole
+  // description from column 40, however long. A list of another width lays
+  // the row out from Name, Fields and the description (list/row_layout.h).
   std::string Line;
   bool IsDir = false;
   bool Changed = false;
   // The whole name as the list shows it (a DOS-shaped file's in lower case).
   std::string Name;
   ListingFields Fields;
-  // The description the file gives the row, whole, where Line had to cut
-  // it; empty otherwise. A wider list shows more of it.
-  std::string LongDesc;
   std::string HostName;   // the row's name as the host spells it, byte for byte
   bool LongName = false;  // not DOS-shaped (name_rules.h)
   DescKey Key;            // which records are the row's
   std::string StartDesc;  // the description the row had when the list began
   // False when editing the row would lose what the file has: its
   // description shows stand-ins for bytes that are no characters in the
-  // file's encoding, or is longer than the field; or a new record could not
-  // name the file in that encoding.
+  // file's encoding, runs past what is read of a line, or joins the texts
+  // of several records of the file; or a new record could not name the
+  // file in that encoding.
   bool Editable = true;
 };
 
+// The row's description: its Line from column 40 on, whole.
+std::string_view DescriptionOf(const ListEntry& row);
+// Gives the row the description `desc`, whole.
+void SetDescription(ListEntry& row, std::string_view desc);
+
 struct DescRecord {
   std::string Name;  // lower case, at most 12 columns, no blank; may be empty
-  std::string Desc;  // at most 40 columns; may be empty
+  // The description's own text, before another program's data; may be empty.
+  std::string Desc;
   // The name as written is one a DOS program could have: at most 12
   // columns, not in quotes.
   bool Listable = true;
@@ -65,10 +70,9 @@ struct DescRecord {
   // Every character of the line came through its decoding; otherwise the
   // description shows stand-ins.
   bool Lossless = true;
-  // The description fits the field: nothing of it was cut to 40 columns.
+  // The line was read whole: its text (without another program's data)
+  // holds at most kLineTextMax characters (catalogue/desc_lines.h).
   bool Whole = true;
-  // The description as the line has it, where it was cut; empty otherwise.
-  std::string LongDesc;
 };
 
 // A 1-based table of references to heap records, at most MaxEntries of them.
@@ -97,7 +101,7 @@ enum class RowKind { kFile, kDirectory };
 
 class EntryTable : public RecordTable<ListEntry> {
  public:
-  // Adds `row`, not Changed; its Line is cut to 80 columns.
+  // Adds `row`, not Changed.
   ListEntry& Add(ListEntry row);
   // Adds a row of a DOS-shaped name, which its line's name columns show.
   ListEntry& Add(std::string_view line, RowKind kind, std::string hostName = {});

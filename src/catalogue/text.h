@@ -19,6 +19,13 @@ inline std::size_t Columns(std::string_view text) {
   return static_cast<std::size_t>(TextColumns(text));
 }
 
+// The characters of the UTF-8 `text`.
+inline std::size_t CharacterCount(std::string_view text) {
+  std::size_t count = 0;
+  for (char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  return count;
+}
+
 // `text` cut to at most `max` columns, never within a character.
 inline std::string Cut(std::string_view text, std::size_t max) {
   return std::string(text.substr(0, BytesWithinColumns(text, static_cast<int>(max))));

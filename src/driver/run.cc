@@ -11,6 +11,7 @@
 #include "driver/termination.h"
 #include "ending/run_ending.h"
 #include "list/list_session.h"
+#include "list/row_layout.h"
 
 namespace notix {
 namespace {
@@ -50,7 +51,7 @@ void WriteListing(RunState& run) {
   const EntryTable& rows = run.Catalogue.Rows;
   std::string block;
   for (int i = 1; i <= rows.Count(); ++i) {
-    block += Utf8ToDisplay(WithoutTrailingBlanks(rows[i].Line), f.Utf8);
+    block += Utf8ToDisplay(WithoutTrailingBlanks(ShownRow(rows[i])), f.Utf8);
     block += '\n';
     if (block.size() >= kBlock || i == rows.Count()) {
       f.WriteListing(block);

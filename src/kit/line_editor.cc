@@ -5,6 +5,7 @@
 
 #include "codepage/text_columns.h"
 #include "codepage/utf8.h"
+#include "kit/field_view.h"
 
 namespace notix {
 
@@ -58,10 +59,10 @@ KeyTable DefaultEditKeys() {
 // before it (0 .. Count()). Columns are screen columns.
 class FieldText {
  public:
+  // The limit is `maxColumns`, or the start text's width where that is more:
+  // the start text is never cut.
   FieldText(std::string_view start, int maxColumns)
-      : maxColumns_(maxColumns),
-        start_(start.substr(0, BytesWithinColumns(start, maxColumns))),
-        text_(start_) {
+      : maxColumns_(std::max(maxColumns, TextColumns(start))), start_(start), text_(start_) {
     Split();
   }
 
@@ -69,9 +70,6 @@ class FieldText {
   bool Changed() const { return text_ != start_; }
   int Pos() const { return pos_; }
   int Count() const { return static_cast<int>(bounds_.size()) - 1; }
-  int ColumnsBeforeCursor() const {
-    return TextColumns(std::string_view(text_).substr(0, Offset(pos_)));
-  }
 
   void MoveTo(int pos) { pos_ = std::clamp(pos, 0, Count()); }
 
@@ -261,6 +259,7 @@ class LineEditor::Session {
         screen_(screen),
         field_(field),
         fieldCol_(field.Column + TextColumns(field.Prompt)),
+        width_(field.Width > 0 ? field.Width : field.MaxLength + 1),
         text_(startText, field.MaxLength) {
     text_.MoveTo(editor.options_.CursorAtStart ? 0 : text_.Count());
   }
@@ -330,6 +329,7 @@ class LineEditor::Session {
           field_.Row = place.Row;
           field_.Column = place.Column;
           fieldCol_ = place.Column + TextColumns(field_.Prompt);
+          if (place.Width > 0) width_ = place.Width;
         }
         screen_.WriteAt(field_.Row, field_.Column, field_.Prompt, field_.Attr);
         return;
@@ -373,9 +373,10 @@ class LineEditor::Session {
   }
 
   void Draw() {
-    screen_.WriteField(field_.Row, fieldCol_, field_.MaxLength + 1, text_.Text(), field_.Attr);
-    screen_.MoveCursor(field_.Row,
-                       std::min(fieldCol_ + text_.ColumnsBeforeCursor(), screen_.Columns()));
+    const FieldView view = ViewField(text_.Text(), text_.Pos(), firstShown_, width_);
+    firstShown_ = view.First;
+    screen_.WriteField(field_.Row, fieldCol_, width_, view.Cells, field_.Attr);
+    screen_.MoveCursor(field_.Row, std::min(fieldCol_ + view.CursorCell, screen_.Columns()));
     screen_.SetCursorShape(editor_.insertMode_ ? CursorShape::kInsert : CursorShape::kNormal);
   }
 
@@ -383,7 +384,9 @@ class LineEditor::Session {
   Screen& screen_;
   EditField field_;
   int fieldCol_;
+  int width_;
   FieldText text_;
+  int firstShown_ = 0;  // the first glyph the field shows
 };
 
 EditResult LineEditor::Edit(Screen& screen, const EditField& field, std::string_view startText) {

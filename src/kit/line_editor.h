@@ -1,7 +1,8 @@
 #pragma once
 // The one-line editor: edits a UTF-8 text of at most MaxLength screen
 // columns (a wide character counts two, a joining character none) in a
-// field of one screen row, key by key, until a key ends it. The cursor
+// field of one screen row, key by key, until a key ends it. A text wider
+// than the field scrolls within it (kit/field_view.h). The cursor
 // moves by glyphs: a character with the characters that join it. Keys come through a
 // replaceable key reader and are looked up in the editor's key table, to
 // which the program adds its own commands (numbered from 20); any of those
@@ -59,16 +60,21 @@ std::string_view TrimBlanks(std::string_view text);
 // Where an editing takes place and what it may hold.
 struct EditField {
   int Row = 1;
-  int Column = 1;           // where the prompt starts; the field follows it
-  int MaxLength = 0;        // in columns
+  int Column = 1;  // where the prompt starts; the field follows it
+  // The columns the text may take; a longer start text raises it to its own
+  // width for that editing, so that nothing the user did not delete is lost.
+  int MaxLength = 0;
   std::string_view Prompt;  // may be empty
   uint8_t Attr = 0x07;      // of the prompt and the field
+  int Width = 0;            // the field's cells; 0 for MaxLength + 1
 };
 
-// Where a field's prompt starts on the screen.
+// Where a field's prompt starts on the screen, and the field's cells there
+// (0 to keep them).
 struct FieldPlace {
   int Row = 1;
   int Column = 1;
+  int Width = 0;
 };
 
 struct LineEditorOptions {
@@ -104,7 +110,8 @@ class LineEditor {
   void SetCharFilter(std::function<bool(char32_t)> accepts) { accepts_ = std::move(accepts); }
   // Called when the screen changed its size while editing: the owner lays
   // out and draws what lies around the field and answers where the field
-  // stands now (its row, and its column on a screen of another width).
+  // stands now (its row, and its column and width on a screen of another
+  // width).
   // Without it the field stays where it is.
   void SetResizeHook(std::function<FieldPlace()> hook) { resizeHook_ = std::move(hook); }
 
@@ -114,13 +121,16 @@ class LineEditor {
   // The editor's table binds `event` (KeyTable::Binds).
   bool Binds(const KeyEvent& event) const { return keys_.Binds(event); }
 
-  // Edits `startText` (cut to the field's MaxLength columns, whole glyphs)
-  // in the field that follows the prompt. The field spans MaxLength + 1
-  // columns: the text, then blanks; the last column only ever holds the
-  // cursor after a full-length text. It is drawn before the first key and
-  // after every key, with the cursor on the field's column after the glyphs
-  // before it, in the insert-mode shape when insert mode is on. The field
-  // may move when the screen is resized (see SetResizeHook).
+  // Edits the whole of `startText` in the field that follows the prompt.
+  // The field shows the text, then blanks; where the text and the cursor
+  // after it do not fit, a window on the text that follows the cursor, with
+  // marks at the edges beyond which text lies. The typing limit is fixed
+  // when the editor opens: the larger of MaxLength and the start text's
+  // width; a resize does not change it. The field is drawn before the first
+  // key and after every key, with the cursor on the field's cell after the
+  // glyphs before it, in the insert-mode shape when insert mode is on. The
+  // field may move and change its width when the screen is resized (see
+  // SetResizeHook).
   EditResult Edit(Screen& screen, const EditField& field, std::string_view startText);
 
  private:

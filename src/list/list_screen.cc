@@ -44,7 +44,9 @@ void ListSession::SetUpListColors() {
 std::string ListSession::ItemText(int item) const { return RowText(rows_[item], layout_); }
 
 FieldPlace ListSession::DescriptionPlace() const {
-  return FieldPlace{.Row = listTop_ + current_ - first_, .Column = layout_.DescColumn};
+  return FieldPlace{.Row = listTop_ + current_ - first_,
+                    .Column = layout_.DescColumn,
+                    .Width = layout_.DescWidth};
 }
 
 void ListSession::PlaceCursor(int current, int first) {

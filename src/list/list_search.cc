@@ -3,6 +3,7 @@
 
 #include "list/list_search.h"
 
+#include "catalogue/records.h"
 #include "catalogue/text.h"
 #include "codepage/case_folding.h"
 #include "codepage/utf8.h"
@@ -16,13 +17,8 @@ constexpr std::string_view kNoMatch = "   not found";
 // Room for the text on the prompt row, with the cursor after it.
 constexpr std::size_t kSearchTextMax = 60;
 
-// The row's whole description, as a list wide enough shows it.
-std::string RowDescription(const ListEntry& row) {
-  return row.LongDesc.empty() ? SubText(row.Line, kDescColumn, kDescMax) : row.LongDesc;
-}
-
 bool RowHolds(const ListEntry& row, std::string_view folded) {
-  return HoldsFolded(row.Name, folded) || HoldsFolded(RowDescription(row), folded);
+  return HoldsFolded(row.Name, folded) || HoldsFolded(DescriptionOf(row), folded);
 }
 
 }  // namespace

@@ -34,8 +34,6 @@ enum EditCommand : int {
   EditFindNext = 30,  // keep the edit and find the next match
 };
 
-inline constexpr std::size_t kClipTextMax = 65;
-
 class ListSession {
  public:
   ListSession(Screen& screen, Keyboard& keyboard, EntryTable& rows, uint8_t startAttr);

@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <iterator>
 
-#include "catalogue/text.h"
-#include "codepage/text_columns.h"
 #include "ending/run_ending.h"
 #include "list/list_search.h"
 #include "list/list_session.h"
@@ -92,16 +90,6 @@ bool IsListKey(const KeyEvent& event) {
 // start-up among them).
 constexpr KeyCode kMovesWithinField[] = {kKeyHome,     kKeyEnd,       kKeyLeft, kKeyRight,
                                          kKeyCtrlLeft, kKeyCtrlRight, kKeyIns};
-
-std::string Description(const ListEntry& row) { return SubText(row.Line, kDescColumn, kDescMax); }
-
-std::string WithDescription(const std::string& line, std::string_view desc) {
-  return Cut(SubText(line, 1, kDescColumn - 1) + std::string(desc), kLineMax);
-}
-
-void SetDescription(ListEntry& row, std::string_view text) {
-  row.Line = WithDescription(row.Line, text);
-}
 
 }  // namespace
 
@@ -205,8 +193,9 @@ PickCommand ListSession::ReadListKey() {
     keyboard_.ReadKey();
     return PickCommand::kNone;
   }
-  // A description showing stand-ins for bytes its encoding lacks, or cut to
-  // the field, would lose what is not shown: its row is not edited.
+  // A description showing stand-ins for bytes its encoding lacks, read only
+  // in part, or joined from several records would lose what the file has:
+  // its row is not edited.
   if (!rows_[current_].Editable) {
     keyboard_.ReadKey();
     // Alt-F4 saves here too, as F10 does.
@@ -236,8 +225,9 @@ PickCommand ListSession::EditRow() {
                         .Column = place.Column,
                         .MaxLength = static_cast<int>(kDescMax),
                         .Prompt = "",
-                        .Attr = reverseAttr_};
-  const EditResult result = editor_.Edit(screen_, field, Description(row));
+                        .Attr = reverseAttr_,
+                        .Width = place.Width};
+  const EditResult result = editor_.Edit(screen_, field, DescriptionOf(row));
   if (result.Escaped) return PickCommand::kNone;
   row.Changed = true;
   // A text the user did not change stays as the row had it, blanks and
@@ -251,8 +241,7 @@ PickCommand ListSession::EditRow() {
   if (result.Command == EditFind) return Search(kKeyFind);
   if (result.Command == EditFindNext) return Search(kKeyFindNext);
   if (result.Command == EditCopy) {
-    const std::string_view copied = TrimBlanks(result.Text);
-    clipText_ = copied.substr(0, BytesWithinColumns(copied, kClipTextMax));
+    clipText_ = TrimBlanks(result.Text);
   } else if (result.Command == EditPaste) {
     SetDescription(row, clipText_);
   }

@@ -4,6 +4,7 @@
 
 #include "catalogue/listing_line.h"
 #include "catalogue/text.h"
+#include "kit/field_view.h"
 
 namespace notix {
 namespace {
@@ -29,17 +30,12 @@ RowLayout LayOutRows(const EntryTable& rows, int screenColumns) {
 }
 
 std::string RowText(const ListEntry& row, const RowLayout& layout) {
-  // The 80-column line holds as much of the description as 80 columns
-  // show; where the file's description was longer, a wider row shows more
-  // of it.
-  const std::size_t descWidth = static_cast<std::size_t>(layout.DescWidth);
-  const bool more = !row.LongDesc.empty() && descWidth > kLineMax - kDescColumn + 1;
-  const std::string desc =
-      more ? Cut(row.LongDesc, descWidth) : SubText(row.Line, kDescColumn, descWidth);
   return ListingLine(NameColumns(row.Name, static_cast<std::size_t>(layout.NameWidth)),
                      row.Fields) +
-         desc;
+         FieldStart(DescriptionOf(row), layout.DescWidth);
 }
+
+std::string ShownRow(const ListEntry& row) { return RowText(row, RowLayout{}); }
 
 bool NameIsCut(const ListEntry& row, const RowLayout& layout) {
   return Columns(row.Name) > static_cast<std::size_t>(layout.NameWidth);

@@ -205,8 +205,11 @@ TEST_F(CatalogueTest, DescriptionsFromColumn40) {
   const EntryTable& rows = catalogue->Rows;
   EXPECT_EQ(rows[3].Line.substr(39), "Project papers");
   EXPECT_EQ(rows[5].Line.substr(39), "Read me first");
-  EXPECT_EQ(rows[4].Line.size(), 80u);  // two descriptions appended, cut at 80
-  EXPECT_EQ(rows[4].Line.substr(39), std::string(40, 'a') + "s");
+  // The second record's text follows the first, whole; the row cannot be
+  // edited, as its text would go into the first record alone.
+  EXPECT_EQ(DescriptionOf(rows[4]), std::string(40, 'a') + "second part");
+  EXPECT_FALSE(rows[4].Editable);
+  EXPECT_TRUE(rows[5].Editable);
   EXPECT_EQ(catalogue->Descs.Count(), 5);
   EXPECT_EQ(catalogue->Descs[5].Name, "gone.txt");
 }

@@ -73,7 +73,7 @@ class DescEncodingTest : public testing::Test, public DosFixture {
   // Types `desc` over row `row` and saves, names read as in a UTF-8 locale.
   void EditAndSave(Catalogue& catalogue, int row, const std::string& desc) {
     ListEntry& entry = catalogue.Rows[row];
-    entry.Line = Cut(SubText(entry.Line, 1, kDescColumn - 1) + desc, kLineMax);
+    SetDescription(entry, desc);
     entry.Changed = true;
     WriteDescFile(*dos, paths.DescFile,
                   ChangedDescriptions(catalogue.Rows, catalogue.DescEncoding, Encoding::kUtf8),
@@ -81,7 +81,7 @@ class DescEncodingTest : public testing::Test, public DosFixture {
   }
 
   static std::string Desc(const Catalogue& catalogue, int row) {
-    return SubText(catalogue.Rows[row].Line, kDescColumn, kLineMax);
+    return std::string(DescriptionOf(catalogue.Rows[row]));
   }
 
   const EncodingChoice utf8Locale{std::nullopt, true};
@@ -163,30 +163,42 @@ TEST_F(DescEncodingTest, ACodePage866FileShowsCyrillicAndStaysInCodePage866) {
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), report + "b.txt \x8F\xA8\xE1\xEC\xAC\xA0 2025\r\n");
 }
 
-TEST_F(DescEncodingTest, LimitsCountColumnsNotBytes) {
+TEST_F(DescEncodingTest, TheBoundOnALineCountsCharacters) {
   tree.File("WORK/a.txt");
-  // 41 accented characters are 82 bytes.
-  std::string accents;
-  for (int i = 0; i < 41; ++i) accents += "é";
-  tree.File("WORK/DESCRIPT.ION", "A.TXT " + accents + "\r\n");
-  auto catalogue = Load(utf8Locale);
-  EXPECT_EQ(catalogue->Descs[1].Desc, accents.substr(0, 80));
-  // The row shows 40 of 41 characters: editing it would cut the 41st.
-  EXPECT_FALSE(catalogue->Rows[1].Editable);
-  tree.File("WORK/DESCRIPT.ION", "A.TXT " + accents.substr(2) + "\r\n");
-  EXPECT_TRUE(Load(utf8Locale)->Rows[1].Editable);
+  // A line of `count` characters: "A.TXT " and a description of `each`.
+  const auto line = [](std::size_t count, const std::string& each) {
+    std::string text = "A.TXT ";
+    for (std::size_t i = text.size(); i < count; ++i) text += each;
+    return text + "\r\n";
+  };
+  // Four bytes and two columns each in UTF-8, one byte in code page 437.
+  for (const std::string each : {"\xF0\x9F\x98\x80", "\x82"}) {
+    tree.File("WORK/DESCRIPT.ION", line(kLineTextMax, each));
+    auto catalogue = Load(utf8Locale);
+    EXPECT_EQ(CharacterCount(Desc(*catalogue, 1)), kLineTextMax - 6);
+    EXPECT_TRUE(catalogue->Rows[1].Editable);
+    // One more is shown, but editing it could not keep what was not read.
+    tree.File("WORK/DESCRIPT.ION", line(kLineTextMax + 1, each));
+    EXPECT_FALSE(Load(utf8Locale)->Rows[1].Editable);
+  }
+}
 
-  // A character two columns wide counts two: 20 of them fill the field.
-  std::string wide;
-  for (int i = 0; i < 21; ++i) wide += "日";
-  tree.File("WORK/DESCRIPT.ION", "A.TXT " + wide + "\r\n");
-  catalogue = Load(utf8Locale);
-  EXPECT_EQ(catalogue->Descs[1].Desc, wide.substr(0, 60));
-  EXPECT_FALSE(catalogue->Rows[1].Editable);
-  tree.File("WORK/DESCRIPT.ION", "A.TXT " + wide.substr(3) + "\r\n");
-  catalogue = Load(utf8Locale);
-  EXPECT_TRUE(catalogue->Rows[1].Editable);
-  EXPECT_EQ(Desc(*catalogue, 1), wide.substr(3));
+// A two-panel file manager ends a multi-line description with Ctrl-D and
+// 0xC2, which is no UTF-8: its data says nothing of the file's encoding,
+// is not shown, and stays where it is when the text before it is edited.
+TEST_F(DescEncodingTest, AnotherProgramsDataSaysNothingOfTheEncoding) {
+  tree.File("WORK/a.txt");
+  tree.File("WORK/b.txt");
+  const std::string old = "a.txt caf\xC3\xA9\r\nb.txt one\\ntwo\x04\xC2\r\n";
+  tree.File("WORK/DESCRIPT.ION", old);
+  auto catalogue = Load(EncodingChoice{std::nullopt, false});
+  EXPECT_EQ(catalogue->DescEncoding, Encoding::kUtf8);
+  EXPECT_EQ(Desc(*catalogue, 1), "café");
+  EXPECT_EQ(Desc(*catalogue, 2), "one\\ntwo");
+  EXPECT_TRUE(catalogue->Rows[2].Editable);
+  EditAndSave(*catalogue, 2, "one\\ntwo, é");
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"),
+            "a.txt caf\xC3\xA9\r\nb.txt one\\ntwo, \xC3\xA9\x04\xC2\r\n");
 }
 
 // The command-line description commands decide the encoding of the bytes
@@ -200,6 +212,8 @@ TEST_F(DescEncodingTest, TheReaderAndTheDescriptionCommandsDecideAlike) {
       "a.txt caf\xC3\xA9\r\n\x1A\xE9",
       "\xEF\xBB\xBF\r\na.txt caf\x82\r\n",
       "a.txt caf\x82\r\n",
+      "a.txt caf\xC3\xA9\x04\xC2\r\n",
+      "a\xC2.txt x\x04\xC2\r\n",
       "",
   };
   for (const std::string& bytes : files) {

@@ -92,6 +92,46 @@ TEST(MergeDescriptionsTest, ChangesOnlyTheRecordsOfChangedRows) {
   }
 }
 
+// From a Ctrl-D on, a description holds another program's data: every
+// writer keeps it at the end of the line, and only the text before it is
+// read as the description.
+TEST(MergeDescriptionsTest, AnotherProgramsDataStaysAtTheEndOfItsLine) {
+  const std::string longData = "\x04" + std::string(20000, 'z');
+  const MergeCase cases[] = {
+      {.What = "a two-panel file manager's multi-line description",
+       .Current = "a.txt first\\nsecond\x04\xC2\r\nb.txt b\r\n",
+       .Changes = {Change("a.txt", "first\\nsecond, edited")},
+       .Merged = "a.txt first\\nsecond, edited\x04\xC2\r\nb.txt b\r\n"},
+      {.What = "an emptied description",
+       .Current = "a.txt old\x04\xC2\r\n",
+       .Changes = {Change("a.txt", "")},
+       .Merged = "a.txt \x04\xC2\r\n"},
+      {.What = "data longer than a line is read",
+       .Current = "a.txt old" + longData + "\n",
+       .Changes = {Change("a.txt", "new")},
+       .Merged = "a.txt new" + longData + "\n"},
+      {.What = "a Ctrl-D in the name is the name's",
+       .Current = "a\x04.txt old\x04X\r\n",
+       .Changes = {Change("a\x04.txt", "new")},
+       .Merged = "a\x04.txt new\x04X\r\n"},
+      {.What = "a description that brings data of its own replaces the old",
+       .Current = "a.txt old\x04X\r\n",
+       .Changes = {Change("a.txt", "new\x04Y")},
+       .Merged = "a.txt new\x04Y\r\n"},
+      {.What = "a new record has none",
+       .Current = "b.txt b\x04X\r\n",
+       .Changes = {Change("a.txt", "new")},
+       .Merged = "b.txt b\x04X\r\na.txt new\r\n"},
+  };
+  for (const MergeCase& c : cases) {
+    EXPECT_EQ(MergeDescriptions(c.Current, c.Changes), c.Merged) << c.What;
+  }
+  const std::string file = "a.txt first\\nsecond\x04\xC2\r\nb.txt " + longData + "\r\n";
+  EXPECT_EQ(FindDescription(file, DescKey{KeyRule::kDosName, "a.txt"}, Encoding::kCp437),
+            "first\\nsecond");
+  EXPECT_EQ(FindDescription(file, DescKey{KeyRule::kDosName, "b.txt"}, Encoding::kCp437), "");
+}
+
 TEST(MergeDescriptionsTest, TooManyRecordsEndTheRun) {
   std::string lines;
   for (int i = 0; i < MaxEntries; ++i) lines += "x" + std::to_string(i) + " d\r\n";
@@ -174,7 +214,7 @@ class WriteDescFileTest : public testing::Test, public DosFixture {
 
   static void Edit(Catalogue& catalogue, int row, const std::string& desc) {
     ListEntry& entry = catalogue.Rows[row];
-    entry.Line = Cut(Cut(entry.Line, 39) + desc, 80);
+    SetDescription(entry, desc);
     entry.Changed = true;
   }
 
@@ -227,15 +267,21 @@ TEST_F(WriteDescFileTest, AnEditChangesOneLineAndLeavesEveryOtherByte) {
   ASSERT_EQ(Names(*catalogue), (std::vector<std::string>{"a.txt", "abcdefghijkl", "multi.txt",
                                                          "notes.txt", "readme.txt"}));
   EXPECT_EQ(catalogue->Rows[2].Line.substr(39), "") << "a 13-character name is no row's";
-  EXPECT_EQ(catalogue->Rows[4].Line.substr(39), "A description of sixty characters and mo");
+  EXPECT_EQ(DescriptionOf(catalogue->Rows[4]),
+            "A description of sixty characters and more, well past forty");
+  EXPECT_EQ(DescriptionOf(catalogue->Rows[3]), "first line\\nsecond line");
   Edit(*catalogue, 4, "Shorter now");
   Edit(*catalogue, 2, "twelve");
+  Edit(*catalogue, 3, "first line\\nsecond line, edited");
   ASSERT_EQ(Save(*dos, *catalogue), -1);
   std::string expected = kSharedFile;
   expected.replace(
       expected.find("Notes.txt A"),
       std::string("Notes.txt A description of sixty characters and more, well past forty").size(),
       "Notes.txt Shorter now");
+  // The two-panel file manager's own bytes stay at the end of its line.
+  expected.replace(expected.find("second line"), std::string("second line").size(),
+                   "second line, edited");
   expected.insert(expected.size() - 1, "abcdefghijkl twelve\r\n");
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), expected);
   EXPECT_EQ(Attributes(), kAttrHidden | kAttrArchive);

@@ -53,10 +53,10 @@ TEST(ReadLongLineTest, EveryLineEndFormGivesTheSameLines) {
 }
 
 TEST(ReadLongLineTest, LongLinesAreCutAndTheirRestDropped) {
-  std::string longLine(5000, 'x');
+  std::string longLine(kLineBytesMax + 1000, 'x');
   Lines lines = LinesOf(longLine + "\r\nnext line\r\n");
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], std::string(kLineBytesMax, 'x'));  // 255 characters of up to four bytes
+  EXPECT_EQ(lines[0], std::string(kLineBytesMax, 'x'));
   EXPECT_EQ(lines[1], "next line");
 }
 
@@ -119,19 +119,8 @@ TEST(ParseDescLineTest, NameBeforeTheFirstBlankDescriptionAfterIt) {
       {.Text = " leading blank", .Name = "", .Desc = "leading blank", .Listable = true},
       {.Text = "a 12345678901234567890123456789012345678901234567890",
        .Name = "a",
-       .Desc = "1234567890123456789012345678901234567890",
-       .Listable = true,
-       .Whole = false},
-      {.Text = "a 1234567890123456789012345678901234567890",
-       .Name = "a",
-       .Desc = "1234567890123456789012345678901234567890",
-       .Listable = true,
-       .Whole = true},
-      {.Text = "123456789012345678901234567890123456789012",
-       .Name = "",
-       .Desc = "1234567890123456789012345678901234567890",
-       .Listable = true,
-       .Whole = false},
+       .Desc = "12345678901234567890123456789012345678901234567890",
+       .Listable = true},
       {.Text = "a\tb c", .Name = "a\tb", .Desc = "c", .Listable = true},
       {.Text = "ABCDEFGHIJKL d", .Name = "abcdefghijkl", .Desc = "d", .Listable = true},
       // Names no DOS program wrote: longer than 12 characters, or quoted,
@@ -151,6 +140,40 @@ TEST(ParseDescLineTest, NameBeforeTheFirstBlankDescriptionAfterIt) {
     EXPECT_EQ(table[1].Desc, c.Desc) << c.Text;
     EXPECT_EQ(table[1].Listable, c.Listable) << c.Text;
     EXPECT_EQ(table[1].Whole, c.Whole) << c.Text;
+  }
+}
+
+// A record is its name and its description's own text; from a Ctrl-D after
+// the name as written on, the line holds another program's data, which is
+// left to the file, whatever its bytes. A quoted name ends only at a blank
+// or at the line's end, so a Ctrl-D in it is the name's, and data right
+// after a closing quote leaves the name bare, as the save reads it.
+TEST(ReadRecordLineTest, TheDescriptionEndsAtAnotherProgramsData) {
+  const struct {
+    std::string Bytes;
+    Encoding FileEncoding;
+    std::string Name;
+    std::string WrittenName;
+    std::string Desc;
+  } cases[] = {
+      {"a.txt one\\ntwo\x04\xC2", Encoding::kCp437, "a.txt", "a.txt", "one\\ntwo"},
+      {"a.txt one\\ntwo\x04\xC2", Encoding::kUtf8, "a.txt", "a.txt", "one\\ntwo"},
+      {"a.txt caf\xC3\xA9\x04\xFF more", Encoding::kUtf8, "a.txt", "a.txt", "café"},
+      {"a.txt \x04\xC2", Encoding::kCp437, "a.txt", "a.txt", ""},
+      {"a\x04.txt d\x04", Encoding::kCp437, "a\x04.txt", "a\x04.txt", "d"},
+      {"\"Long Name.txt\" d\x04\xC2", Encoding::kUtf8, "\"long", "Long Name.txt", "d"},
+      {"\"a b\x04c\" d\x04X", Encoding::kUtf8, "\"a", "a b\x04c", "d"},
+      {"\"a b\"\x04X", Encoding::kUtf8, "\"a", "\"a", "b\""},
+  };
+  for (const auto& c : cases) {
+    DescTable table;
+    ReadRecordLine(c.Bytes, c.FileEncoding, 1, table);
+    ASSERT_EQ(table.Count(), 1);
+    EXPECT_EQ(table[1].Name, c.Name) << c.Bytes;
+    EXPECT_EQ(table[1].WrittenName, c.WrittenName) << c.Bytes;
+    EXPECT_EQ(table[1].Desc, c.Desc) << c.Bytes;
+    EXPECT_TRUE(table[1].Lossless) << c.Bytes;
+    EXPECT_TRUE(table[1].Whole) << c.Bytes;
   }
 }
 

@@ -94,7 +94,7 @@ TEST_F(HostileFilesTest, BinaryAndHugeDescriptionFilesStayWithinTheLimits) {
     const DescTable& descs = std::get<std::shared_ptr<Catalogue>>(result)->Descs;
     for (int i = 1; i <= descs.Count(); ++i) {
       EXPECT_LE(descs[i].Name.size(), kNameMax);
-      EXPECT_LE(descs[i].Desc.size(), kDescMax);
+      EXPECT_LE(CharacterCount(descs[i].Desc), kLineBytesMax);  // a character a byte at most
     }
   }
   // One line of 15 MB without a line end is read with a buffer of 1024.
@@ -109,7 +109,9 @@ TEST_F(HostileFilesTest, BinaryAndHugeDescriptionFilesStayWithinTheLimits) {
   auto catalogue = Load("*.txt");
   ASSERT_EQ(catalogue->Descs.Count(), 1);
   EXPECT_EQ(catalogue->Descs[1].Name, "axxxx");
-  EXPECT_EQ(catalogue->Descs[1].Desc, std::string(40, 'x'));
+  // What is read of it is shown, and is not edited.
+  EXPECT_EQ(catalogue->Descs[1].Desc, std::string(kLineBytesMax - 6, 'x'));
+  EXPECT_FALSE(catalogue->Descs[1].Whole);
   // One past 16 MB is no description file: refused before it is read.
   writeLine(17);
   auto refused = Build("*.txt");
@@ -131,7 +133,7 @@ TEST_F(HostileFilesTest, NamesWithHighBytesAndLongNames) {
   EXPECT_EQ(SubText(catalogue->Rows[4].Line, kDescColumn, kDescMax), "cafΘ na∩ve");
   EXPECT_EQ(SubText(catalogue->Rows[3].Line, kDescColumn, kDescMax), "quoted");
   EXPECT_EQ(catalogue->Rows[2].Line.substr(0, 21), "twelve__.txt        0");
-  EXPECT_EQ(Cut(catalogue->Rows[1].Line, 21), "thirteen_.t\u00BB        0");
+  EXPECT_EQ(Cut(catalogue->Rows[1].Line, 21), "thirteen_.t\u25BA        0");
 }
 
 }  // namespace

@@ -47,9 +47,9 @@ TEST_F(E2eDescribeTest, SetThenGetAndTheOtherLinesStay) {
   ProgramResult got = Run({"--get", "a.txt", "b.txt"});
   EXPECT_EQ(got.ExitCode, 0);
   EXPECT_EQ(got.Out, "a.txt\t" + text + "\nb.txt\n");  // no record: the name alone
-  // The list shows the first 40 characters.
+  // The list shows the first 40 characters and the mark that there is more.
   ProgramResult listed = Run({"a.txt"});
-  EXPECT_EQ(listed.Out.substr(39), std::string(40, 't') + "\n");
+  EXPECT_EQ(listed.Out.substr(39), std::string(40, 't') + "►\n");
 }
 
 TEST_F(E2eDescribeTest, ALongNameIsWrittenInQuotesAndFoundSo) {

@@ -93,19 +93,19 @@ class E2eEveryFileTest : public testing::Test {
 const std::vector<std::string> kListedAt80 = {
     ".",
     "..",
-    "node-v22.11»",
+    "node-v22.11►",
     "a.b.c.tar.gz",
-    "Annual Repo»",
+    "Annual Repo►",
     "bad\uFFFD.txt",
-    "café-menu.t»",
-    "CMakeLists.»",
+    "café-menu.t►",
+    "CMakeLists.►",
     "emoji-🎉.txt",
-    "IMG_2025110»",
-    "meeting not»",
+    "IMG_2025110►",
+    "meeting not►",
     "TODO.TXT",
     "todo.txt",
-    "ubuntu-24.0»",
-    "Ünïcödé — n»",
+    "ubuntu-24.0►",
+    "Ünïcödé — n►",
     "日本語.txt",
 };
 
@@ -124,7 +124,7 @@ TEST_F(E2eEveryFileTest, PatternsMatchLongNamesWhole) {
   EXPECT_EQ(Listed({"*.gz"}), Names{"a.b.c.tar.gz"});
   EXPECT_EQ(Listed({"*.tar.gz"}), Names{"a.b.c.tar.gz"});
   EXPECT_EQ(Listed({"todo.*"}), (Names{"TODO.TXT", "todo.txt"}));
-  EXPECT_EQ(Listed({"*.JPG;*.iso"}), (Names{"IMG_2025110»", "ubuntu-24.0»"}));
+  EXPECT_EQ(Listed({"*.JPG;*.iso"}), (Names{"IMG_2025110►", "ubuntu-24.0►"}));
   EXPECT_EQ(Listed({"*.*"}), Listed({}));
   EXPECT_EQ(Listed({"*.*"}).size(), 2 + 1 + kFiles.size() + 1);
 }
@@ -182,8 +182,9 @@ TEST_F(E2eEveryFileTest, EachNameIsDescribedSavedAndReadBack) {
 }
 
 // The list shows what the listing shows; while a row whose name its
-// columns cut is current, row 2 shows the whole name. At 120 columns the
-// names and the descriptions take the extra columns.
+// columns cut is current, row 2 shows the whole name. A name and a
+// description cut to their columns end with the same mark. At 120 columns
+// the names and the descriptions take the extra columns.
 TEST_F(E2eEveryFileTest, TheListAt80By25And120By40) {
   const std::string sixty = "The annual report, final, as sent to the board on 27 Feb. 60";
   tree.File("WORK/DESCRIPT.ION", "\"Annual Report 2025 (final).pdf\" " + sixty + "\r\n");
@@ -193,7 +194,7 @@ TEST_F(E2eEveryFileTest, TheListAt80By25And120By40) {
     session->Keys("Down Down Down Down");
     EXPECT_TRUE(session->WaitFor("\nAnnual Report 2025 (final).pdf\n")) << session->Capture();
     const std::string row = session->Rows()[6];
-    EXPECT_EQ(SubText(row, 40, 80), sixty.substr(0, 40)) << row;
+    EXPECT_EQ(SubText(row, 40, 80), sixty.substr(0, 40) + "►") << row;
     session->Keys("Down");
     EXPECT_TRUE(session->WaitFor("c:\\work\\*.*")) << session->Capture();
     session->Keys("Escape");

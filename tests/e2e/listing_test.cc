@@ -143,6 +143,34 @@ TEST_F(E2eListingTest, DescriptionsInAnyScriptAreListedWhole) {
             "a.txt \x8E\xE2\xE7\xF1\xE2 \xA7\xA0 \xAC\xA0\xA9\r\nc.txt caf\xE9\r\n");
 }
 
+// A line shows what its row shows: a description that fits as it is, a
+// longer one cut at the field's last cell with ► there ('>' outside a
+// UTF-8 locale), and never another program's data after a Ctrl-D.
+TEST_F(E2eListingTest, ALongerDescriptionIsMarkedAndAnotherProgramsDataIsNotShown) {
+  for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"}) {
+    tree.File(std::string("WORK/") + name, "");
+  }
+  const std::string k41(41, 'f');
+  const std::string file = "a.txt " + k41 + "\r\nb.txt " + k41 +
+                           "g\r\nc.txt one\\ntwo\x04\xC2\r\nd.txt x\r\nd.txt y\r\n";
+  tree.File("WORK/DESCRIPT.ION", file);
+  const std::string listing = "12/31/93 02:05p ";
+  for (const auto& [locale, mark] : {std::pair{"C.UTF-8", "►"}, std::pair{"C", ">"}}) {
+    ProgramResult result = Run({"*.txt"}, {{"LC_ALL", locale}, {"NOTIX_COUNTRY", "001"}});
+    EXPECT_EQ(result.ExitCode, 0);
+    std::vector<std::string> descs;
+    for (std::size_t at = 0; at < result.Out.size();) {
+      const std::size_t end = result.Out.find('\n', at);
+      descs.push_back(result.Out.substr(at + 39, end - at - 39));
+      at = end + 1;
+    }
+    EXPECT_EQ(descs,
+              (std::vector<std::string>{k41, std::string(40, 'f') + mark, "one\\ntwo", "xy"}))
+        << locale;
+  }
+  EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), file);
+}
+
 TEST_F(E2eListingTest, MessagesAndExitCodes) {
   for (int i = 0; i < 1024; ++i) tree.File("WORK/f" + std::to_string(i) + ".txt", "");
   const struct {
@@ -214,7 +242,7 @@ TEST_F(E2eListingTest, EveryNameIsListedAndHiddenEntriesCounted) {
     const char* locale;
     std::string names;
   } cases[] = {
-      {"C.UTF-8", ".|..|a.txt|bad\uFFFD.txt|caf\xC3\xA9.txt|thirteen.ch\u00BB|\u65E5\u672C.txt|"},
+      {"C.UTF-8", ".|..|a.txt|bad\uFFFD.txt|caf\xC3\xA9.txt|thirteen.ch\u25BA|\u65E5\u672C.txt|"},
       // The bytes as code page 437, shown in ASCII stand-ins; 0xA5 is a
       // capital to the program.
       {"C", ".|..|a.txt|bad .txt|caf+-.txt|thirteen.ch>|uunuL/.txt|"},

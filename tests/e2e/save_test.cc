@@ -55,22 +55,28 @@ const std::string kSharedFile =
     "multi.txt first line\\nsecond line\x04\xC2\r\n"
     "inputrc.arrows Sample inputrc \xE2\x80\x93 arrow key bindings\r\n";
 
-TEST_F(E2eSaveTest, AnEditRewritesOneLineAndEveryOtherByteStays) {
+TEST_F(E2eSaveTest, EditsRewriteTheirLinesAndEveryOtherByteStays) {
   Files({"multi.txt", "notes.txt", "readme.txt"});
   tree.File("WORK/DESCRIPT.ION", kSharedFile);
   auto session = Start({"*.txt"});
   // Rows: multi.txt, notes.txt, readme.txt. The row of notes.txt shows 40
-  // of its characters: deleting them there is refused.
+  // of its characters and is edited whole, up to the width it had.
   session->Keys("Down");
-  session->Keys("C-y");
+  session->Keys("End");
+  session->Keys("C-Left");
+  session->Keys("C-t");
+  session->Type("now!");
   session->Keys("Down");
   session->Keys("C-y");  // delete the whole description
   session->Type("Shorter now");
   session->Keys("F10");
   EXPECT_EQ(session->WaitForExit(), 0);
   std::string expected = kSharedFile;
-  const std::string old = "README.TXT Read me first";
-  expected.replace(expected.find(old), old.size(), "README.TXT Shorter now");
+  for (const auto& [old, now] :
+       {std::pair<std::string, std::string>{"README.TXT Read me first", "README.TXT Shorter now"},
+        {"well past forty, for sure", "well past forty, for now!"}}) {
+    expected.replace(expected.find(old), old.size(), now);
+  }
   EXPECT_EQ(tree.Read("WORK/DESCRIPT.ION"), expected);
 }
 

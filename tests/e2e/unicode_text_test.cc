@@ -4,47 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
-#include <thread>
+#include <string>
 
-#include "support/temp_tree.h"
-#include "support/tmux_session.h"
+#include "support/list_in_tmux.h"
 
 namespace notix {
 namespace {
 
-class E2eUnicodeTextTest : public testing::Test {
+class E2eUnicodeTextTest : public ListInTmuxTest {
  protected:
-  E2eUnicodeTextTest() {
-    tree.Dir("WORK");
-    tree.Dir("state");
-    for (const char* name : {"WORK/a.txt", "WORK/b.txt", "WORK/c.txt"}) tree.File(name, "x");
-  }
-
-  // The list on `descriptions`, with every byte it writes from then on
-  // recorded.
-  std::unique_ptr<TmuxSession> Start(const std::string& descriptions) {
-    tree.File("WORK/DESCRIPT.ION", descriptions);
-    auto session = std::make_unique<TmuxSession>(
-        NOTIX_BINARY, std::vector<std::string>{"*.txt"}, tree.Path("WORK"),
-        std::map<std::string, std::string>{{"NOTIX_DRIVES", "C=" + tree.Root()},
-                                           {"NOTIX_COUNTRY", "001"}},
-        tree.Path("state"), 80, 25);
-    EXPECT_TRUE(session->WaitFor("F10 saves")) << session->Capture();
-    session->RecordOutput(tree.Path("state/output"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    return session;
-  }
-
-  // The bells rung since Start.
-  long Bells() const {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const std::string output = tree.Read("state/output");
-    return std::count(output.begin(), output.end(), '\a');
-  }
-
-  TempTree tree;
+  E2eUnicodeTextTest() : ListInTmuxTest({"a.txt", "b.txt", "c.txt"}) {}
 };
 
 TEST_F(E2eUnicodeTextTest, TypedTextGoesIntoAUtf8FileAsUtf8) {

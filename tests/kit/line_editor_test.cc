@@ -136,10 +136,10 @@ INSTANTIATE_TEST_SUITE_P(
                  .WantText = k40,
                  .WantPos = 41,
                  .Insert = false},
-        EditCase{.Name = "start text cut to 40",
+        EditCase{.Name = "a longer start text is kept whole and sets the limit",
                  .Start = k40 + "bcd",
-                 .Keys = {kKeyEnd, kKeyEnter},
-                 .WantText = k40,
+                 .Keys = {kKeyEnd, kKeyBackspace, Ch('x'), Ch('y'), kKeyEnter},
+                 .WantText = k40 + "bcx",
                  .WantPos = 41},
         // Cursor movement.
         EditCase{.Name = "left stops at 1",
@@ -382,7 +382,6 @@ TEST(LineEditorTest, EditsUnicodeByGlyphsWithinFortyColumns) {
       {"a wide character past 40 columns is refused", k39, Keys({Key({kKeyEnd}), Text(U"日x")}),
        k39 + "x", 41, 1},
       {"twenty wide characters fill the field", "", Text(kTwentyOne), twenty, 41, 1},
-      {"the start text is cut to whole glyphs", k39 + "日", Key({kKeyEnd}), k39, 40},
       {"overwriting with a wider glyph needs room", k40, Text(U"日"), k40, 1, 1, false},
       {"overwriting a wide glyph with a narrow one", "日本", Text(U"x"), "x本", 2, 0, false},
       {"word moves step over wide words", "日本 語", Key({kKeyCtrlRight}), "日本 語", 6},
@@ -399,6 +398,53 @@ TEST(LineEditorTest, EditsUnicodeByGlyphsWithinFortyColumns) {
     EXPECT_EQ(fixture.screen.Bells(), c.Bells) << c.Name;
     // The field shows the text and blanks, and nothing past its 41 columns.
     EXPECT_EQ(fixture.FieldText(), c.Want + std::string(41 - TextColumns(c.Want), ' ')) << c.Name;
+  }
+}
+
+// A text longer than the field is edited whole: the field scrolls to keep
+// the cursor in view, with ◄ and ► where text lies beyond its edges, and
+// the limit is the text's own width.
+TEST(LineEditorTest, ALongTextIsEditedWholeInAScrollingField) {
+  const std::string kLong =
+      "Shopping list and ideas for the garden, collected over the summer of 2025, sorted by "
+      "priority";  // 93 columns
+  const std::string kStart = kLong.substr(0, 40) + "►";
+  const struct {
+    std::string Name;
+    std::vector<KeyEvent> Keys;  // Enter follows
+    std::string Want;
+    std::string WantField;  // the field's 41 cells when the editor ends
+    unsigned Bells = 0;
+  } cases[] = {
+      {"nothing typed", {}, kLong, kStart},
+      {"a full stop for the last character", Key({kKeyEnd, kKeyBackspace, Ch('.')}),
+       kLong.substr(0, 92) + ".", "◄" + kLong.substr(54, 38) + ". "},
+      {"no more than the text had", Keys({Key({kKeyEnd}), Text(U"x")}), kLong,
+       "◄" + kLong.substr(54) + " ", 1},
+      {"a resize keeps the limit", Keys({Key({kKeyEnd}), {KeyEvent::Resized()}, Text(U"x")}), kLong,
+       "◄" + kLong.substr(54) + " ", 1},
+      {"a word deleted in the middle makes room",
+       Keys({Key({kKeyCtrlRight, kKeyCtrlRight, kKeyCtrlT}), Text(U"or ")}),
+       "Shopping list or ideas for the garden, collected over the summer of 2025, sorted by "
+       "priority",
+       "Shopping list or ideas for the garden, c►"},
+      {"home from the end", Key({kKeyEnd, kKeyHome}), kLong, kStart},
+      {"ctrl-left from the end, then the rest deleted",
+       Key({kKeyEnd, kKeyCtrlLeft, kKeyCtrlLeft, kKeyCtrlEnd}),
+       "Shopping list and ideas for the garden, collected over the summer of 2025, sorted",
+       "◄" + kLong.substr(43, 39) + " "},
+      {"ctrl-r after deleting everything", Key({kKeyCtrlY, kKeyCtrlR}), kLong, kStart},
+      {"ctrl-home from the middle", Key({kKeyEnd, kKeyCtrlLeft, kKeyCtrlHome}), "priority",
+       "priority" + std::string(33, ' ')},
+  };
+  for (const auto& c : cases) {
+    std::vector<KeyEvent> keys = c.Keys;
+    keys.emplace_back(kKeyEnter, false);
+    EditorFixture fixture(keys, false);
+    const EditResult result = fixture.Edit(kLong);
+    EXPECT_EQ(result.Text, c.Want) << c.Name;
+    EXPECT_EQ(fixture.FieldText(), c.WantField) << c.Name;
+    EXPECT_EQ(fixture.screen.Bells(), c.Bells) << c.Name;
   }
 }
 

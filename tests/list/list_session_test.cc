@@ -110,7 +110,7 @@ class ListRun {
     return outcome;
   }
 
-  std::string Desc(int row) const { return SubText(entries[row].Line, kDescColumn, 80); }
+  std::string Desc(int row) const { return std::string(DescriptionOf(entries[row])); }
   bool Changed(int row) const { return entries[row].Changed; }
 
   Screen screen;
@@ -300,6 +300,56 @@ TEST(RowEditingTest, FortyCharacterLimitInInsertAndOverwriteMode) {
   EXPECT_FALSE(overwrite.session->InsertMode());
 }
 
+// A description longer than any field, and that text with its last
+// character replaced.
+const std::string kLong =
+    "Shopping list and ideas for the garden, collected over the summer of 2025, sorted by "
+    "priority";
+const std::string kEdited = kLong.substr(0, kLong.size() - 1) + ".";
+
+// A description longer than its field shows its start and ► in the field's
+// last cell; its editor holds it whole, and so does the clipboard.
+TEST(RowEditingTest, ALongDescriptionIsMarkedAndEditedWhole) {
+  const std::string k41(41, 'b');
+  ListRun run(3, {kLong, k41, ""});
+  EXPECT_EQ(run.Run(Keys({kKeyEnd, kKeyBackspace}) + Typed(".") +
+                    Keys({kKeyCtrlC, kKeyDown, kKeyDown, kKeyCtrlP, kKeyEsc, kKeyEsc})),
+            ListOutcome::Quit);
+  EXPECT_EQ(run.Desc(1), kEdited);
+  EXPECT_EQ(run.session->ClipText(), kEdited);
+  EXPECT_EQ(run.Desc(3), kEdited);
+  EXPECT_EQ(run.screen.Bells(), 0u);
+  // Rows 3 to 5 of the screen; 41 columns fit the field without a mark.
+  EXPECT_EQ(run.screen.RowText(3).substr(39), kLong.substr(0, 40) + "►");
+  EXPECT_EQ(run.screen.RowText(4).substr(39), k41);
+  EXPECT_EQ(run.screen.RowText(5).substr(39), kLong.substr(0, 40) + "►");
+}
+
+// On a wider terminal the field takes the columns the layout gives it, and
+// follows a resize while open; the typing limit stays what it was when the
+// field opened: 40 columns, or the text's own width.
+TEST(RowEditingTest, TheFieldIsAsWideAsTheRowAndTheLimitIsTheText) {
+  const std::string k40(40, 'a');
+  ListRun run(2, {kLong, k40});
+  run.sizes = {TerminalSize(25, 120)};
+  EXPECT_EQ(run.Run(kResize + Keys({kKeyEnd, kKeyBackspace}) + Typed(".") +
+                    Keys({kKeyDown, kKeyEnd}) + Typed("b") + Keys({kKeyEsc, kKeyEsc})),
+            ListOutcome::Quit);
+  EXPECT_EQ(run.Desc(1), kEdited);
+  EXPECT_EQ(run.Desc(2), k40);
+  EXPECT_EQ(run.screen.Bells(), 1u) << "a 40-column row rings at 41 on any terminal";
+  // The names need no more than 12 columns: the field is 81 cells wide.
+  EXPECT_EQ(run.screen.RowText(3).substr(39), kEdited.substr(0, 80) + "\u25BA");
+  EXPECT_EQ(run.screen.RowText(4).substr(39), PadRight(k40, 81));
+
+  ListRun open(1, {kLong});
+  open.sizes = {TerminalSize(25, 120), TerminalSize(25, 80)};
+  EXPECT_THROW(open.Run(kResize + Keys({kKeyEnd}) + kResize + Typed("!")), ScriptExhausted);
+  EXPECT_EQ(open.screen.RowText(3).substr(39), "\u25C4" + kLong.substr(kLong.size() - 39) + " ");
+  EXPECT_EQ(open.screen.CursorColumn(), 80);
+  EXPECT_EQ(open.screen.Bells(), 1u) << "the limit is the text's width when opened";
+}
+
 TEST(RowEditingTest, F10SavesWithOrWithoutTheEditorOpen) {
   ListRun editing(3);
   EXPECT_EQ(editing.Run(Typed("new ") + Keys({kKeyF10})), ListOutcome::Save);
@@ -484,7 +534,7 @@ TEST(LongNameTest, RowTwoShowsTheWholeNameWhileItsRowIsCurrent) {
     AddLongRow(run.entries, "ld.so.conf", "loader");  // fits its columns
     EXPECT_EQ(run.Run(keys), ListOutcome::Quit);
     EXPECT_EQ(run.screen.RowText(2), PadRight(rowTwo, 80));
-    EXPECT_EQ(run.screen.RowText(5).substr(0, 13), "Annual Repo\u00BB");
+    EXPECT_EQ(Cut(run.screen.RowText(5), 12), "Annual Repo\u25BA");
   }
 }
 
