@@ -6,17 +6,6 @@
 #include "codepage/case_folding.h"
 
 namespace notix {
-namespace {
-
-// The bytes of `line`'s description, from after its name to its line end.
-std::string_view DescriptionBytes(std::string_view current, const LineSpan& line) {
-  const std::string_view whole = current.substr(line.TextStart, line.TextEnd - line.TextStart);
-  const std::size_t start = NameOf(LineText(current, line))->DescStart;
-  return whole.substr(std::min(start, whole.size()));
-}
-
-}  // namespace
-
 std::optional<std::string> ReplaceRecord(std::string_view current, const DescKey& key,
                                          std::string_view nameBytes,
                                          const std::optional<std::string>& desc,
@@ -46,8 +35,10 @@ std::optional<std::string> RenameRecord(std::string_view current, const DescKey&
   out.append(current.substr(first.Start, first.TextStart - first.Start));
   out.append(nameBytes);
   out += ' ';
-  out.append(DescriptionBytes(current, first));
-  out.append(current.substr(first.TextEnd, first.End - first.TextEnd));
+  // The description and the line end, byte for byte (a NUL and all after it).
+  const std::size_t descFrom =
+      std::min(first.TextStart + NameOf(LineText(current, first))->DescStart, first.TextEnd);
+  out.append(current.substr(descFrom, first.End - descFrom));
   out.append(RemoveDescriptions(after, {from, to}, encoding).value_or(std::string(after)));
   if (out == current) return std::nullopt;
   return out;
@@ -69,9 +60,8 @@ std::vector<Orphan> FindOrphans(std::string_view current, Encoding fileEncoding,
     if (fileEncoding == hostEncoding && exact.contains(nameBytes)) continue;
     const DecodedText name = DecodeText(nameBytes, fileEncoding);
     if (!name.Lossless || folded.contains(FoldedText(name.Text))) continue;
-    const std::string_view desc = DescriptionBytes(current, line);
     // Found by its exact spelling: no record a file of another name has.
-    orphans.push_back(Orphan{nameBytes, std::string(desc.substr(0, desc.find('\0'))),
+    orphans.push_back(Orphan{nameBytes, std::string(RecordDescription(current, line)),
                              DescKey{KeyRule::kExact, name.Text}});
   }
   return orphans;

@@ -34,7 +34,7 @@ std::optional<std::string> RenameRecord(std::string_view current, const DescKey&
 // A record whose file is gone.
 struct Orphan {
   std::string NameBytes;  // as written, without quotes, in the file's encoding
-  std::string Desc;       // its whole description (FindDescription)
+  std::string Desc;       // its whole description (RecordDescription)
   DescKey Key;            // its records, and no record of a file that exists
 };
 

@@ -140,7 +140,7 @@ struct Record {
 Record RecordOf(const Named& file, DescribeFacilities& f) {
   const DescRead read = ReadDesc(file.DescFile, f);
   Record record{KeyOf(file.File, f), std::nullopt, read.FileEncoding};
-  record.Desc = FindDescription(read.Bytes, record.Key, read.FileEncoding);
+  record.Desc = DescIndex(read.Bytes, read.FileEncoding).FindWhole(record.Key);
   return record;
 }
 

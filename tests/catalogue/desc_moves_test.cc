@@ -68,10 +68,12 @@ TEST(ReplaceRecordTest, TheDestinationsOldRecordsGoAndTheCarriedOneComesLast) {
             "b.txt b\nx.txt new\n");
 }
 
-TEST(FindDescriptionTest, AnotherProgramsDataComesWithTheText) {
-  EXPECT_EQ(FindDescription("A.TXT text \x04\xC2more\r\n", Key("a.txt"), Encoding::kCp437),
-            "text \x04\xC2more");
-  EXPECT_EQ(FindDescription("b.txt x\r\n", Key("a.txt"), Encoding::kCp437), std::nullopt);
+TEST(FindWholeTest, AnotherProgramsDataComesWithTheText) {
+  const std::string current = "A.TXT text \x04\xC2more\r\nb.txt x\r\n";
+  DescIndex index(current, Encoding::kCp437);
+  EXPECT_EQ(index.FindWhole(Key("a.txt")), "text \x04\xC2more");
+  EXPECT_EQ(index.Find(Key("a.txt")), "text ");
+  EXPECT_EQ(index.FindWhole(Key("c.txt")), std::nullopt);
 }
 
 std::vector<std::string> OrphanNames(const std::string& current, Encoding fileEncoding,
