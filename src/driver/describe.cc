@@ -6,11 +6,10 @@
 #include <variant>
 
 #include "catalogue/desc_file.h"
-#include "codepage/escape.h"
-#include "codepage/lower_case.h"
 #include "dos/host_errors.h"
 #include "dos/host_names.h"
 #include "driver/describe_batch.h"
+#include "driver/script_text.h"
 #include "driver/termination.h"
 
 namespace notix {
@@ -52,29 +51,6 @@ class ScriptOutput {
   DescribeFacilities& f_;
   std::string block_;
 };
-
-Encoding HostEncoding(const DescribeFacilities& f) {
-  return f.Utf8 ? Encoding::kUtf8 : Encoding::kCp437;
-}
-
-EncodingChoice ChoiceOf(const DescribeFacilities& f) {
-  return EncodingChoice{f.ForcedEncoding, f.Utf8};
-}
-
-// Text from a name or a description as the commands print it: escaped, so
-// that no control byte reaches a terminal and a script reads the same bytes
-// back.
-std::string Escaped(std::string_view text, const DescribeFacilities& f) {
-  return EscapeBytes(text, HostEncoding(f));
-}
-
-// A description file, in any spelling: a record describing the file that
-// holds the records would only mislead.
-bool NamesDescFile(const std::string& file) {
-  const std::size_t slash = file.rfind('/');
-  const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
-  return AsciiLowerCase(name) == "descript.ion";
-}
 
 // One file a command names, by the host path given: its directory by the
 // bytes before the last "/", its name the bytes after it, never read as a
@@ -140,30 +116,6 @@ Targets Locate(const std::vector<std::string>& paths, DescribeFacilities& f) {
   return targets;
 }
 
-// The description's bytes as the locale writes text, as --set takes it back.
-std::string InLocale(std::string_view bytes, Encoding encoding, const DescribeFacilities& f) {
-  if (encoding == HostEncoding(f)) return std::string(bytes);
-  const std::string text = DecodeText(bytes, encoding).Text;
-  // A character the locale cannot write is printed as its UTF-8 bytes, escaped.
-  return EncodeText(text, HostEncoding(f)).value_or(text);
-}
-
-// The name as a record in a file of `fileEncoding` holds it; nothing when
-// that encoding lacks one of its characters.
-std::optional<std::string> NameBytesIn(const Target& target, const DescribeFacilities& f,
-                                       Encoding fileEncoding) {
-  const std::string& hostName = target.File.HostName;
-  if (HostEncoding(f) == fileEncoding) {
-    // Bytes that are no UTF-8 would make a UTF-8 file read as code page
-    // 437 from then on, every other line with it.
-    if (fileEncoding == Encoding::kUtf8 && !DecodeText(hostName, fileEncoding).Lossless) {
-      return std::nullopt;
-    }
-    return hostName;
-  }
-  return EncodeText(target.DosName, fileEncoding);
-}
-
 DescKey KeyOf(const Target& target, const DescribeFacilities& f) {
   return KeyForHostName(target.File.HostName, HostEncoding(f), target.CaseTwin);
 }
@@ -183,21 +135,6 @@ std::optional<std::string> TextIn(std::string_view text, Encoding encoding,
   const DecodedText decoded = DecodeText(text, host);
   if (!decoded.Lossless) return std::nullopt;
   return EncodeText(decoded.Text, encoding);
-}
-
-// Reads the description file of `dir` for a command, ending the command
-// when it cannot be read: its directory was removed after it was held, or
-// the host failed.
-std::string ReadDescBytes(const TargetDirectory& dir, DescribeFacilities& f) {
-  FileImage image;
-  const FileOutcome read = f.Dos.ReadWholeFile(dir.DescFile, image);
-  const std::string& path = dir.DescFile.ShownPath;
-  if (read.Status == FileStatus::kDirectoryRemoved) {
-    throw RunEnding(EndCode::kDirNotFound,
-                    FailureLocation{"reading", path, "the directory has been removed"});
-  }
-  if (!read.Done()) FailHost(read.Errno, IoDirection::kReading, "reading", path);
-  return std::move(image.Bytes);
 }
 
 constexpr std::string_view kNoSuchFile = "no such file";
@@ -236,7 +173,7 @@ int Get(const std::vector<std::string>& files, DescribeFacilities& f, ScriptOutp
   };
   writeKnown();
   for (const TargetDirectory& dir : targets.Directories) {
-    const std::string bytes = ReadDescBytes(dir, f);
+    const std::string bytes = ReadDescBytes(dir.DescFile, f);
     const Encoding encoding = EncodingOf(bytes, ChoiceOf(f));
     DescIndex index(bytes, encoding);
     // A file of more records than the list can hold is read by neither.
@@ -306,7 +243,7 @@ std::variant<DescChange, std::string_view> ChangeFor(const Target& target, const
                                                      const DescribeFacilities& f) {
   const std::optional<std::string> desc = TextIn(text, encoding, f);
   if (!desc) return "the text holds a character the description file cannot hold";
-  const std::optional<std::string> nameBytes = NameBytesIn(target, f, encoding);
+  const std::optional<std::string> nameBytes = NameBytesIn(target.File.HostName, f, encoding);
   if (!nameBytes) return "the name holds a character the description file cannot hold";
   std::string name = NameForNewRecord(*nameBytes, target.DosName);
   if (!NewRecordReadsBack(name, key, encoding)) {
@@ -415,7 +352,7 @@ bool MakeEdits(const std::vector<Edit>& edits, OnProblem onProblem, std::vector<
       toSave.push_back(&dir);
       continue;
     }
-    const std::string current = ReadDescBytes(dir, f);
+    const std::string current = ReadDescBytes(dir.DescFile, f);
     DirectoryPlan plan = Plan(targets, dir, edits, current, f);
     std::move(plan.Problems.begin(), plan.Problems.end(), std::back_inserter(problems));
     // A file the edits would take past the records a list can hold ends
