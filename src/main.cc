@@ -13,6 +13,7 @@
 #include "driver/describe.h"
 #include "driver/find.h"
 #include "driver/long_options.h"
+#include "driver/move_commands.h"
 #include "driver/run.h"
 #include "kit/screen.h"
 #include "term/display_text.h"
@@ -86,6 +87,7 @@ int RunDescribeCommand(const std::vector<std::string>& args, notix::Dos& dos,
       .ReadInput = notix::ReadWholeInput,
       .Utf8 = notix::LocaleIsUtf8(),
       .ForcedEncoding = codePage};
+  if (notix::IsMoveCommand(args)) return notix::RunMoveCommand(args, facilities);
   return notix::RunDescribeCommand(args, facilities);
 }
 
@@ -141,9 +143,10 @@ int StartUpFailure(std::string message) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> programArgs(argv + 1, argv + argc);
+  const bool moveCommand = notix::IsMoveCommand(programArgs);
   // A description given to --set may well read "--help".
   const bool scriptCommand =
-      notix::IsDescribeCommand(programArgs) || notix::IsFindCommand(programArgs);
+      notix::IsDescribeCommand(programArgs) || notix::IsFindCommand(programArgs) || moveCommand;
   if (std::optional<notix::OptionAnswer> answer =
           scriptCommand ? std::nullopt : notix::LongOptionAnswer(programArgs)) {
     return notix::GiveOptionAnswer(*answer, WriteOutput, notix::WriteStandardError);
@@ -154,7 +157,7 @@ int main(int argc, char** argv) {
   const CodePageSetting codePage = ReadCodePageSetting();
   if (!codePage.error.empty()) return StartUpFailure(codePage.error);
   if (notix::IsFindCommand(programArgs)) return RunFindCommand(programArgs, codePage.encoding);
-  if (notix::IsDescribeCommand(programArgs)) {
+  if (notix::IsDescribeCommand(programArgs) || moveCommand) {
     return RunDescribeCommand(programArgs, *setup.Dos, codePage.encoding);
   }
   notix::CommandArguments args = notix::ReadProgramArguments(*setup.Dos, programArgs);

@@ -257,6 +257,14 @@ std::optional<std::string> RemoveDescriptions(std::string_view current,
   return out;
 }
 
+std::string_view RecordDescription(std::string_view current, const LineSpan& line) {
+  // The whole description, however long, up to a NUL.
+  std::string_view whole = current.substr(line.TextStart, line.TextEnd - line.TextStart);
+  whole = whole.substr(0, whole.find('\0'));
+  const std::size_t descStart = NameOf(LineText(current, line))->DescStart;
+  return whole.substr(std::min(descStart, whole.size()));
+}
+
 std::optional<std::string> FindDescription(std::string_view current, const DescKey& key,
                                            Encoding encoding) {
   return DescIndex(current, encoding).Find(key);
@@ -282,12 +290,13 @@ std::optional<std::size_t> DescIndex::FirstLineOf(const DescKey& key) {
 std::optional<std::string> DescIndex::Find(const DescKey& key) {
   const std::optional<std::size_t> first = FirstLineOf(key);
   if (!first) return std::nullopt;
-  const LineSpan& line = file_.Lines[*first];
-  // The whole description, however long, up to a NUL.
-  std::string_view whole = current_.substr(line.TextStart, line.TextEnd - line.TextStart);
-  whole = whole.substr(0, whole.find('\0'));
-  const std::size_t descStart = NameOf(LineText(current_, line))->DescStart;
-  return std::string(OwnText(whole.substr(std::min(descStart, whole.size()))));
+  return std::string(OwnText(RecordDescription(current_, file_.Lines[*first])));
+}
+
+std::optional<std::string> DescIndex::FindWhole(const DescKey& key) {
+  const std::optional<std::size_t> first = FirstLineOf(key);
+  if (!first) return std::nullopt;
+  return std::string(RecordDescription(current_, file_.Lines[*first]));
 }
 
 }  // namespace notix

@@ -98,6 +98,10 @@ std::optional<std::string> RemoveDescriptions(std::string_view current,
 std::optional<std::string> FindDescription(std::string_view current, const DescKey& key,
                                            Encoding encoding);
 
+// The description of the record on `line`, whole: its own text and
+// another program's data after it, up to the line end or a NUL.
+std::string_view RecordDescription(std::string_view current, const LineSpan& line);
+
 // The records of one description file by their keys, for many look-ups
 // over one reading: each answers as FindDescription does. The records are
 // indexed as the look-ups go, no further than the last one needed, so that
@@ -108,16 +112,18 @@ class DescIndex {
  public:
   DescIndex(std::string_view current, Encoding encoding);
   std::optional<std::string> Find(const DescKey& key);
+  // The same with another program's data after the text: the description
+  // as the record holds it, all of which goes with its file.
+  std::optional<std::string> FindWhole(const DescKey& key);
   // How many records the file has.
   std::size_t Records() const { return records_.size(); }
   // The file's lines, as SplitLines gives them.
   const FileLines& Lines() const { return file_; }
-
- private:
-  // The line of the first record of `key`'s file, indexing records until
-  // it is found.
+  // The line (among Lines()) of the first record of `key`'s file, indexing
+  // records until it is found.
   std::optional<std::size_t> FirstLineOf(const DescKey& key);
 
+ private:
   std::string_view current_;
   Encoding encoding_;
   FileLines file_;

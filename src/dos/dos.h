@@ -205,6 +205,47 @@ struct CommentOutcome {
 // directory to end.
 inline constexpr int kSaveLockWaitSeconds = 10;
 
+// What a move or a copy does when something stands under the
+// destination's name: replaces it, as mv and cp do, or keeps it (-n).
+enum class Clash { kReplace, kKeep };
+
+// How a move, a copy or a removal ended.
+enum class MoveStatus {
+  kDone,
+  kKept,        // the destination's name was taken and Clash::kKeep kept it: nothing done
+  kSameFile,    // the source and the destination are one file: nothing done
+  kIntoItself,  // a directory into itself or a directory below it: nothing done
+  kFailed,      // the host refused at MoveOutcome::Step
+};
+
+// The step of a move, a copy or a removal that failed.
+enum class MoveStep {
+  kNone,
+  kLooking,         // at the source, or at what stands under the destination's name
+  kRenaming,        // the source to the destination's name: nothing moved
+  kCopying,         // the copy, under a hidden name beside the destination: removed again
+  kPlacing,         // the complete copy under the destination's name: removed again
+  kFlushing,        // the placed copy's directory: the copy is in place, the source untouched
+  kRemovingSource,  // a move across file systems: the copy is complete and in place
+  kRemoving,        // the file itself (RemoveFile)
+};
+
+struct MoveOutcome {
+  MoveStatus Status = MoveStatus::kDone;
+  MoveStep Step = MoveStep::kNone;
+  int Errno = 0;  // the host's errno value, with kFailed
+  // Inside a directory tree, the path below its top of the entry that
+  // failed ("docs/a.txt"); empty for the top itself.
+  std::string Entry;
+
+  // Nothing done, for `status`.
+  static MoveOutcome NotDone(MoveStatus status) { return {status, MoveStep::kNone, 0, {}}; }
+  static MoveOutcome FailedAt(MoveStep step, int err, std::string entry = {}) {
+    return {MoveStatus::kFailed, step, err, std::move(entry)};
+  }
+  bool Done() const { return Status == MoveStatus::kDone; }
+};
+
 // How the command line takes a program argument.
 enum class ArgumentKind {
   kText,              // a switch, a pattern, a DOS path: taken as DOS would
@@ -385,6 +426,31 @@ class Dos {
   // with all the same); EWOULDBLOCK when another process held the
   // directory for the whole wait; or the host's errno value.
   virtual int LockForSaving(const HeldFile& file, std::unique_ptr<SaveLock>& lock) = 0;
+
+  // --- Moving, copying and removing files ---------------------------------
+  // None of these follows a symbolic link: a link is moved, copied or
+  // removed as a link.
+  // Whether the file is a directory, following a symbolic link, as mv and
+  // cp take a destination to move or copy into.
+  virtual bool IsDirectory(const HeldFile& file) = 0;
+  // Whether `a` and `b` lie in one directory, however their paths spell it.
+  virtual bool SameDirectory(const HeldFile& a, const HeldFile& b) = 0;
+  // The names of every entry of the directory where `file` lies, as the
+  // host spells them, without "." and "..": 0, or the host's errno value.
+  virtual int NamesBeside(const HeldFile& file, std::vector<std::string>& names) = 0;
+  // Moves (renames) `from` to the name `to`, within a file system by one
+  // rename; across file systems as a copy (see CopyFile) whose data is
+  // flushed before the source is removed.
+  virtual MoveOutcome MoveFile(const HeldFile& from, const HeldFile& to, Clash clash) = 0;
+  // Copies `from` to the name `to` as cp -a does: a directory with its
+  // whole tree, a symbolic link as a link, with the owner, the permission
+  // bits, the times and the extended attributes (the ACLs among them)
+  // kept where the process may set them. The copy is made under a hidden
+  // name beside `to`, flushed, and only then put under that name; a failure
+  // leaves nothing of it.
+  virtual MoveOutcome CopyFile(const HeldFile& from, const HeldFile& to, Clash clash) = 0;
+  // Removes the file, or the directory when it is empty, as rm -d does.
+  virtual MoveOutcome RemoveFile(const HeldFile& file) = 0;
 
   // --- Version and country -----------------------------------------------
   virtual int MajorVersion() = 0;

@@ -15,6 +15,7 @@
 #include "dos/attributes_posix.h"
 #include "dos/comment_attribute_posix.h"
 #include "dos/country_host.h"
+#include "dos/file_moves_posix.h"
 #include "dos/host_errors.h"
 #include "dos/host_files_posix.h"
 #include "dos/replace_file_posix.h"
@@ -495,6 +496,54 @@ int PosixDos::LockForSaving(const HeldFile& file, std::unique_ptr<SaveLock>& loc
   }
   lock = std::make_unique<DirectorySaveLock>(std::move(fd));
   return 0;
+}
+
+// --- Moving, copying and removing files ----------------------------------------
+
+bool PosixDos::IsDirectory(const HeldFile& file) {
+  int dirFd = -1;
+  return DirectoryOf(file, dirFd) == 0 && IsDirectoryAt(dirFd, file.HostName);
+}
+
+bool PosixDos::SameDirectory(const HeldFile& a, const HeldFile& b) {
+  int aFd = -1;
+  int bFd = -1;
+  struct stat aSt;
+  struct stat bSt;
+  return DirectoryOf(a, aFd) == 0 && DirectoryOf(b, bFd) == 0 && fstat(aFd, &aSt) == 0 &&
+         fstat(bFd, &bSt) == 0 && aSt.st_dev == bSt.st_dev && aSt.st_ino == bSt.st_ino;
+}
+
+int PosixDos::NamesBeside(const HeldFile& file, std::vector<std::string>& names) {
+  int dirFd = -1;
+  if (const int err = DirectoryOf(file, dirFd)) return err;
+  return EntryNamesAt(dirFd, names);
+}
+
+MoveOutcome PosixDos::BetweenDirectories(const HeldFile& from, const HeldFile& to, Clash clash,
+                                         FileOperation operation) {
+  int fromDir = -1;
+  int toDir = -1;
+  int err = DirectoryOf(from, fromDir);
+  if (err == 0) err = DirectoryOf(to, toDir);
+  if (err != 0) return MoveOutcome::FailedAt(MoveStep::kLooking, err);
+  return operation(fromDir, from.HostName, toDir, to.HostName, clash);
+}
+
+MoveOutcome PosixDos::MoveFile(const HeldFile& from, const HeldFile& to, Clash clash) {
+  return BetweenDirectories(from, to, clash, MoveAt);
+}
+
+MoveOutcome PosixDos::CopyFile(const HeldFile& from, const HeldFile& to, Clash clash) {
+  return BetweenDirectories(from, to, clash, CopyAt);
+}
+
+MoveOutcome PosixDos::RemoveFile(const HeldFile& file) {
+  int dirFd = -1;
+  if (const int err = DirectoryOf(file, dirFd)) {
+    return MoveOutcome::FailedAt(MoveStep::kLooking, err);
+  }
+  return RemoveAt(dirFd, file.HostName);
 }
 
 // --- Country -----------------------------------------------------------------

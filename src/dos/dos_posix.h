@@ -71,6 +71,13 @@ class PosixDos : public Dos {
                              const FileImage& replaced) override;
   int LockForSaving(const HeldFile& file, std::unique_ptr<SaveLock>& lock) override;
 
+  bool IsDirectory(const HeldFile& file) override;
+  bool SameDirectory(const HeldFile& a, const HeldFile& b) override;
+  int NamesBeside(const HeldFile& file, std::vector<std::string>& names) override;
+  MoveOutcome MoveFile(const HeldFile& from, const HeldFile& to, Clash clash) override;
+  MoveOutcome CopyFile(const HeldFile& from, const HeldFile& to, Clash clash) override;
+  MoveOutcome RemoveFile(const HeldFile& file) override;
+
   int MajorVersion() override { return kPosixDosMajorVersion; }
   bool QueryCountry(CountryInfo& info) override;
 
@@ -105,6 +112,11 @@ class PosixDos : public Dos {
   static SharedPlace PlaceOf(const SharedDirectory& dir, std::string hostPath);
   // The open directory of `file`, or the errno value of why there is none.
   static int DirectoryOf(const HeldFile& file, int& dirFd);
+  // `operation` (MoveAt, CopyAt) on `from` and `to`, in their open directories.
+  using FileOperation = MoveOutcome (*)(int fromDir, const std::string& fromName, int toDir,
+                                        const std::string& toName, Clash clash);
+  static MoveOutcome BetweenDirectories(const HeldFile& from, const HeldFile& to, Clash clash,
+                                        FileOperation operation);
   // The file `dosName` in `place`, its spelling found there once.
   HeldFile FileIn(const SharedPlace& place, std::string_view dosName) const;
   // The host directory `hostPath`, absolute or relative to the directory

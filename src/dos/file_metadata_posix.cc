@@ -63,18 +63,27 @@ std::optional<std::string> XattrValue(const std::string& path, const std::string
   }
 }
 
-// Copies every extended attribute of the file at `oldPath` to `newFd`. A
-// user., security. or trusted. attribute the process may not read or set
-// is left behind; the access ACL is not.
-int CopyXattrs(const std::string& oldPath, int newFd) {
+// Takes away the ACL `name` that the new file's directory gave it by its
+// default ACL, where the old file had none.
+int RemoveInheritedAcl(int newFd, const char* name) {
+  if (fremovexattr(newFd, name) != 0 && errno != ENODATA && !NoXattrsHere(errno)) return errno;
+  return 0;
+}
+
+}  // namespace
+
+int CopyXattrs(const std::string& oldPath, int newFd, XattrKind kind) {
   int err = 0;
   const std::vector<std::string> names = XattrNames(oldPath, err);
   if (err != 0) return err;
+  const bool directory = kind == XattrKind::kDirectory;
   bool hadAcl = false;
+  bool hadDefaultAcl = false;
   for (const std::string& name : names) {
-    if (name == kDefaultAcl) continue;  // a directory's, never a file's
-    const bool acl = name == kAccessAcl;
-    hadAcl = hadAcl || acl;
+    if (name == kDefaultAcl && !directory) continue;  // a directory's, never a file's
+    const bool acl = name == kAccessAcl || name == kDefaultAcl;
+    hadAcl = hadAcl || name == kAccessAcl;
+    hadDefaultAcl = hadDefaultAcl || name == kDefaultAcl;
     const std::optional<std::string> value = XattrValue(oldPath, name);
     if (!value) {
       if (acl) return errno;
@@ -82,12 +91,14 @@ int CopyXattrs(const std::string& oldPath, int newFd) {
     }
     if (fsetxattr(newFd, name.c_str(), value->data(), value->size(), 0) != 0 && acl) return errno;
   }
-  // The directory's default ACL gave the new file one the old file did not have.
-  if (!hadAcl && fremovexattr(newFd, kAccessAcl) != 0 && errno != ENODATA && !NoXattrsHere(errno)) {
-    return errno;
+  if (!hadAcl) {
+    if (const int removeErr = RemoveInheritedAcl(newFd, kAccessAcl)) return removeErr;
   }
+  if (directory && !hadDefaultAcl) return RemoveInheritedAcl(newFd, kDefaultAcl);
   return 0;
 }
+
+namespace {
 
 // EPERM when the process may not give the new file the old one's owner
 // and group (another user's file, or a group the user is not in). Any

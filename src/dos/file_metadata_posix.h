@@ -21,4 +21,14 @@ namespace notix {
 // ACL mask would widen access).
 FileOutcome KeepMetadata(int dirFd, const std::string& name, const struct stat& old, int newFd);
 
+// Whose extended attributes are copied: a directory also has a default ACL.
+enum class XattrKind { kFile, kDirectory };
+
+// Copies every extended attribute of the file at `oldPath` (a /proc/self/fd
+// path) to the new file open as `newFd`. A user., security. or trusted.
+// attribute the process may not read or set is left behind; an ACL is not:
+// 0, or the errno value of why it could not be copied. An ACL the new
+// file's directory gave it, where the old file had none, is taken away.
+int CopyXattrs(const std::string& oldPath, int newFd, XattrKind kind = XattrKind::kFile);
+
 }  // namespace notix

@@ -6,6 +6,7 @@
 #include "catalogue/desc_merge.h"
 #include "codepage/lower_case.h"
 #include "dos/host_errors.h"
+#include "driver/script_text.h"
 
 namespace notix {
 namespace {

@@ -6,12 +6,11 @@
 #include <variant>
 
 #include "catalogue/desc_file.h"
-#include "codepage/escape.h"
-#include "codepage/lower_case.h"
 #include "dos/host_errors.h"
 #include "dos/host_names.h"
 #include "driver/comment_attribute_commands.h"
 #include "driver/describe_batch.h"
+#include "driver/script_text.h"
 #include "driver/termination.h"
 
 namespace notix {
@@ -25,18 +24,6 @@ constexpr std::string_view kUsage =
 constexpr std::string_view kStandardInput = "-";
 // The output goes out in blocks of about this size, never a line at a time.
 constexpr std::size_t kOutputBlock = 64 * 1024;
-
-EncodingChoice ChoiceOf(const DescribeFacilities& f) {
-  return EncodingChoice{f.ForcedEncoding, f.Utf8};
-}
-
-// A description file, in any spelling: a record describing the file that
-// holds the records would only mislead.
-bool NamesDescFile(const std::string& file) {
-  const std::size_t slash = file.rfind('/');
-  const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
-  return AsciiLowerCase(name) == "descript.ion";
-}
 
 // One file a command names, by the host path given: its directory by the
 // bytes before the last "/", its name the bytes after it, never read as a
@@ -102,22 +89,6 @@ Targets Locate(const std::vector<std::string>& paths, DescribeFacilities& f) {
   return targets;
 }
 
-// The name as a record in a file of `fileEncoding` holds it; nothing when
-// that encoding lacks one of its characters.
-std::optional<std::string> NameBytesIn(const Target& target, const DescribeFacilities& f,
-                                       Encoding fileEncoding) {
-  const std::string& hostName = target.File.HostName;
-  if (HostEncoding(f) == fileEncoding) {
-    // Bytes that are no UTF-8 would make a UTF-8 file read as code page
-    // 437 from then on, every other line with it.
-    if (fileEncoding == Encoding::kUtf8 && !DecodeText(hostName, fileEncoding).Lossless) {
-      return std::nullopt;
-    }
-    return hostName;
-  }
-  return EncodeText(target.DosName, fileEncoding);
-}
-
 DescKey KeyOf(const Target& target, const DescribeFacilities& f) {
   return KeyForHostName(target.File.HostName, HostEncoding(f), target.CaseTwin);
 }
@@ -135,21 +106,6 @@ std::optional<std::string> TextIn(std::string_view text, Encoding from, Encoding
   const DecodedText decoded = DecodeText(text, from);
   if (!decoded.Lossless) return std::nullopt;
   return EncodeText(decoded.Text, encoding);
-}
-
-// Reads the description file of `dir` for a command, ending the command
-// when it cannot be read: its directory was removed after it was held, or
-// the host failed.
-std::string ReadDescBytes(const TargetDirectory& dir, DescribeFacilities& f) {
-  FileImage image;
-  const FileOutcome read = f.Dos.ReadWholeFile(dir.DescFile, image);
-  const std::string& path = dir.DescFile.ShownPath;
-  if (read.Status == FileStatus::kDirectoryRemoved) {
-    throw RunEnding(EndCode::kDirNotFound,
-                    FailureLocation{"reading", path, "the directory has been removed"});
-  }
-  if (!read.Done()) FailHost(read.Errno, IoDirection::kReading, "reading", path);
-  return std::move(image.Bytes);
 }
 
 // The records of a description file for a command to look up. A file of
@@ -196,7 +152,7 @@ int Get(const std::vector<std::string>& files, DescribeFacilities& f, ScriptOutp
   };
   writeKnown();
   for (const TargetDirectory& dir : targets.Directories) {
-    const std::string bytes = ReadDescBytes(dir, f);
+    const std::string bytes = ReadDescBytes(dir.DescFile, f);
     const Encoding encoding = EncodingOf(bytes, ChoiceOf(f));
     DescIndex index = IndexOf(bytes, encoding);
     for (std::size_t i : dir.Members) {
@@ -288,7 +244,7 @@ std::variant<DescChange, std::string_view> ChangeFor(const Target& target, const
                                                      const DescribeFacilities& f) {
   const std::optional<std::string> desc = TextIn(*edit.Text, TextEncodingOf(edit, f), encoding);
   if (!desc) return "the text holds a character the description file cannot hold";
-  const std::optional<std::string> nameBytes = NameBytesIn(target, f, encoding);
+  const std::optional<std::string> nameBytes = NameBytesIn(target.File.HostName, f, encoding);
   if (!nameBytes) return "the name holds a character the description file cannot hold";
   std::string name = NameForNewRecord(*nameBytes, target.DosName);
   if (!NewRecordReadsBack(name, key, encoding)) {
@@ -405,7 +361,7 @@ bool MakeEdits(const std::vector<Edit>& edits, OnProblem onProblem, EditReport& 
       toSave.push_back(&dir);
       continue;
     }
-    const std::string current = ReadDescBytes(dir, f);
+    const std::string current = ReadDescBytes(dir.DescFile, f);
     DirectoryPlan plan = Plan(targets, dir, edits, current, f);
     std::move(plan.Problems.begin(), plan.Problems.end(), std::back_inserter(problems));
     keptOwn[&dir - targets.Directories.data()] = plan.KeptOwn;
@@ -510,21 +466,6 @@ int Dispatch(const std::vector<std::string>& args, DescribeFacilities& f, Script
 
 }  // namespace
 
-Encoding HostEncoding(const DescribeFacilities& f) {
-  return f.Utf8 ? Encoding::kUtf8 : Encoding::kCp437;
-}
-
-std::string Escaped(std::string_view text, const DescribeFacilities& f) {
-  return EscapeBytes(text, HostEncoding(f));
-}
-
-std::string InLocale(std::string_view bytes, Encoding encoding, const DescribeFacilities& f) {
-  if (encoding == HostEncoding(f)) return std::string(bytes);
-  const std::string text = DecodeText(bytes, encoding).Text;
-  // A character the locale cannot write is printed as its UTF-8 bytes, escaped.
-  return EncodeText(text, HostEncoding(f)).value_or(text);
-}
-
 void ScriptOutput::Line(std::string_view text) {
   block_ += text;
   block_ += '\n';
@@ -552,7 +493,7 @@ std::vector<FileDescription> ReadFileDescriptions(const std::vector<std::string>
     answers.push_back({target.Arg, target.File, target.Refused, target.Exists, {}});
   }
   for (const TargetDirectory& dir : targets.Directories) {
-    const std::string bytes = ReadDescBytes(dir, f);
+    const std::string bytes = ReadDescBytes(dir.DescFile, f);
     const Encoding encoding = EncodingOf(bytes, ChoiceOf(f));
     DescIndex index = IndexOf(bytes, encoding);
     for (std::size_t i : dir.Members) {

@@ -29,19 +29,6 @@ struct DescribeFacilities {
   std::optional<Encoding> ForcedEncoding;  // NOTIX_CODEPAGE
 };
 
-// The encoding the locale writes text in.
-Encoding HostEncoding(const DescribeFacilities& facilities);
-
-// Text from a name or a description as the commands print it: escaped, so
-// that no control byte reaches a terminal and a script reads the same bytes
-// back.
-std::string Escaped(std::string_view text, const DescribeFacilities& facilities);
-
-// A description's bytes in `encoding` as the locale writes text, as --set
-// takes it back.
-std::string InLocale(std::string_view bytes, Encoding encoding,
-                     const DescribeFacilities& facilities);
-
 // The output of a script command: its lines gathered into large blocks,
 // never written a line at a time, each report on standard error coming
 // after the lines written before it.

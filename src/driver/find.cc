@@ -10,6 +10,7 @@
 #include "codepage/text_pattern_posix.h"
 #include "dos/host_names.h"
 #include "dos/tree_walk_posix.h"
+#include "driver/script_text.h"
 #include "driver/termination.h"
 #include "ending/run_ending.h"
 
@@ -144,18 +145,9 @@ class Search {
       const std::string_view desc = OwnText(text.substr(name->DescStart));
       if (!matcher_.Matches(DecodeText(desc, encoding).Text)) continue;
       found_ = true;
-      Print(Joined(dir, InLocale(name->Name, encoding)), InLocale(desc, encoding));
+      Print(Joined(dir, InLocale(name->Name, encoding, HostEncoding())),
+            InLocale(desc, encoding, HostEncoding()));
     }
-  }
-
-  // Bytes of a description file as the locale writes text: as they are
-  // when the file is in the locale's encoding; else their characters, a
-  // character the locale cannot write in its UTF-8 form (escaped on
-  // output as any byte of no character is).
-  std::string InLocale(std::string_view bytes, Encoding encoding) const {
-    if (encoding == HostEncoding()) return std::string(bytes);
-    const std::string text = DecodeText(bytes, encoding).Text;
-    return EncodeText(text, HostEncoding()).value_or(text);
   }
 
   void Print(const std::string& path, const std::string& desc) {

@@ -7,6 +7,7 @@
 #include "driver/describe.h"
 #include "driver/end_screens.h"
 #include "driver/find.h"
+#include "driver/move_commands.h"
 #include "driver/termination.h"
 #include "ending/run_ending.h"
 
@@ -69,6 +70,23 @@ constexpr HelpEntry kDescribeCommands[] = {
      "description. A line that cannot be made is reported with\n"
      "its number, and then nothing is written"},
 };
+
+constexpr HelpEntry kMoveCommands[] = {
+    {"--mv FILE... DEST", "move or rename files as mv does, with their descriptions"},
+    {"--cp FILE... DEST", "copy files and trees as cp -a does, with their descriptions"},
+    {"-n, --no-clobber", "with --mv and --cp: keep a DEST that exists"},
+    {"--rm FILE...", "remove files and empty directories with their descriptions"},
+    {"--orphans DIR...",
+     "write the descriptions of files that are gone (in the\n"
+     "current directory when no DIR is given): the path, a tab,\n"
+     "the text, escaped as --get escapes them"},
+    {"--prune DIR...", "remove the descriptions of files that are gone"},
+};
+
+constexpr std::string_view kMoveNote =
+    "  notix --mv IMG_0001.jpg holiday/lake.jpg\n"
+    "  mv, cp and rm used directly leave the descriptions behind; notix --orphans\n"
+    "  lists them and notix --prune removes them.\n";
 
 constexpr HelpEntry kCommentCommands[] = {
     {"--xattr-export", "each description to its file's comment"},
@@ -151,7 +169,7 @@ OptionAnswer UnknownOption(const std::string& arg) {
   // Escaped in its UTF-8 form, which escapes every byte a terminal could
   // act on in any locale.
   const std::string shown = EscapeBytes(arg, Encoding::kUtf8);
-  const std::string hint = IsDescribeCommand({arg}) || IsFindCommand({arg})
+  const std::string hint = IsDescribeCommand({arg}) || IsFindCommand({arg}) || IsMoveCommand({arg})
                                ? " must be the first argument"
                                : " is no option of notix";
   return OptionAnswer{"NOTIX: " + shown + hint + " (notix --help lists the options)\n", true,
@@ -173,6 +191,8 @@ std::string HelpText() {
   text += Section("Options", options) + "\n";
   text += Section("Descriptions from scripts, without the list", kDescribeCommands);
   text += std::string(kDescribeExample) + "\n";
+  text += Section("Files with their descriptions", kMoveCommands);
+  text += std::string(kMoveNote) + "\n";
   text += Section("Finding descriptions, without the list", kFindCommand);
   text += std::string(kFindExample) + "\n";
   text += std::string(kListSearch) + "\n";

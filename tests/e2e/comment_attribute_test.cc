@@ -214,6 +214,20 @@ TEST_F(E2eCommentAttributeTest, DiffListsWhatDiffersEscapedAndSaysSoInItsExitCod
   EXPECT_EQ(Run({"--xattr-diff", "--force"}).ExitCode, 2);
 }
 
+TEST_F(E2eCommentAttributeTest, AMoveAndACopyKeepTheComment) {
+  tree.Dir("WORK/Sub");
+  tree.File("WORK/a.txt");
+  tree.File("WORK/b.txt");
+  SetComment("WORK/a.txt", "Alpha");
+  SetComment("WORK/b.txt", "Beta");
+  const ProgramResult moved = Run({"--mv", "a.txt", "Sub/"});
+  EXPECT_EQ(moved.ExitCode, 0) << moved.Err;
+  EXPECT_EQ(Comment("WORK/Sub/a.txt"), "Alpha");
+  const ProgramResult copied = Run({"--cp", "b.txt", "c.txt"});
+  EXPECT_EQ(copied.ExitCode, 0) << copied.Err;
+  EXPECT_EQ(Comment("WORK/c.txt"), "Beta");
+}
+
 // tmpfs keeps user attributes from Linux 6.6 on; ramfs keeps none, as
 // tmpfs did before.
 TEST_F(E2eCommentAttributeTest, OnATmpfsAndOnAFileSystemWithoutUserAttributes) {

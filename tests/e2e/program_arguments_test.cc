@@ -114,7 +114,8 @@ TEST_F(E2eProgramArgumentsTest, AnAnswerThatCannotBeWrittenFails) {
 
 TEST_F(E2eProgramArgumentsTest, HelpOnATerminalIsPlainTextAndLeavesTheModes) {
   tree.Dir("state");
-  TmuxSession session(NOTIX_BINARY, {"--help"}, tree.Path("WORK"), {}, tree.Path("state"), 80, 72);
+  // Tall enough for the whole text, which starts on the first row.
+  TmuxSession session(NOTIX_BINARY, {"--help"}, tree.Path("WORK"), {}, tree.Path("state"), 80, 90);
   EXPECT_EQ(session.WaitForExit(), 0);
   std::vector<std::string> rows = session.Rows();
   ASSERT_GT(rows.size(), 30u);

@@ -112,6 +112,20 @@ class DosDouble : public Dos {
                              const FileImage& replaced) override;
   void FailReplaceAt(ReplaceStep step) { replaceStep_ = step; }
   int LockForSaving(const HeldFile& file, std::unique_ptr<SaveLock>& lock) override;
+  bool IsDirectory(const HeldFile& file) override { return inner_.IsDirectory(file); }
+  bool SameDirectory(const HeldFile& a, const HeldFile& b) override {
+    return inner_.SameDirectory(a, b);
+  }
+  int NamesBeside(const HeldFile& file, std::vector<std::string>& names) override {
+    return inner_.NamesBeside(file, names);
+  }
+  MoveOutcome MoveFile(const HeldFile& from, const HeldFile& to, Clash clash) override {
+    return inner_.MoveFile(from, to, clash);
+  }
+  MoveOutcome CopyFile(const HeldFile& from, const HeldFile& to, Clash clash) override {
+    return inner_.CopyFile(from, to, clash);
+  }
+  MoveOutcome RemoveFile(const HeldFile& file) override { return inner_.RemoveFile(file); }
 
   int MajorVersion() override { return majorVersion_ ? *majorVersion_ : inner_.MajorVersion(); }
   bool QueryCountry(CountryInfo& info) override;
