@@ -4,7 +4,6 @@
 
 #include "catalogue/desc_lines.h"
 #include "catalogue/desc_merge.h"
-#include "codepage/lower_case.h"
 #include "dos/host_errors.h"
 #include "driver/script_text.h"
 
@@ -47,24 +46,6 @@ struct Io {
 void Report(const std::string& file, std::string_view why, Io& io) {
   io.Out.Report("NOTIX: " + Escaped(file, io.F) + ": " + std::string(why));
   io.FileReported = true;
-}
-
-// The host names of every entry of the current directory but "." and ".."
-// and the description file.
-std::vector<std::string> DirectoryEntries(DescribeFacilities& f) {
-  std::string heldAs;
-  std::vector<std::string> names;
-  if (f.Dos.HoldDirectory("", heldAs) != DosError::kNone) return names;
-  constexpr uint8_t kEveryEntry = kAttrHidden | kAttrSystem | kAttrDirectory | kAttrArchive;
-  FindState state;
-  FindRecord record;
-  for (DosError code = f.Dos.FindFirst(heldAs + "*.*", kEveryEntry, {}, state, record);
-       code == DosError::kNone; code = f.Dos.FindNext(state, record)) {
-    if (record.HostName == "." || record.HostName == "..") continue;
-    if (AsciiLowerCase(record.HostName) == "descript.ion") continue;
-    names.push_back(record.HostName);
-  }
-  return names;
 }
 
 // Whether `outcome` is a symbolic link or a special file, which a whole
@@ -192,8 +173,7 @@ int Diff(const Request& request, Io& io) {
 }
 
 // The command's arguments; nothing when they are malformed.
-std::optional<Request> ReadRequest(std::string_view command, const std::vector<std::string>& args,
-                                   DescribeFacilities& f) {
+std::optional<Request> ReadRequest(std::string_view command, const std::vector<std::string>& args) {
   Request request;
   auto file = args.begin();
   if (file != args.end() && *file == kForce) {
@@ -203,8 +183,24 @@ std::optional<Request> ReadRequest(std::string_view command, const std::vector<s
   }
   request.Files.assign(file, args.end());
   request.WholeDirectory = request.Files.empty();
-  if (request.WholeDirectory) request.Files = DirectoryEntries(f);
   return request;
+}
+
+// The host names of every entry of the current directory but the
+// description file. One that cannot be read is reported, and has none.
+std::vector<std::string> DirectoryEntries(Io& io) {
+  std::vector<std::string> names;
+  // Any name in the directory does: only its directory is asked for.
+  const HeldFile anchor = io.F.Dos.LocateHostFile("DESCRIPT.ION");
+  if (const int err = io.F.Dos.NamesBeside(anchor, names)) {
+    Report(".",
+           "its entries cannot be read: " +
+               DosErrorWords(DosErrorForErrno(err, IoDirection::kReading)),
+           io);
+    return {};
+  }
+  std::erase_if(names, NamesDescFile);
+  return names;
 }
 
 }  // namespace
@@ -215,12 +211,13 @@ bool IsCommentAttributeCommand(std::string_view command) {
 
 int RunCommentAttributeCommand(std::string_view command, const std::vector<std::string>& args,
                                DescribeFacilities& f, ScriptOutput& out) {
-  const std::optional<Request> request = ReadRequest(command, args, f);
+  std::optional<Request> request = ReadRequest(command, args);
   if (!request) {
     out.Report("NOTIX: " + std::string(kUsage));
     return kMalformed;
   }
   Io io{f, out};
+  if (request->WholeDirectory) request->Files = DirectoryEntries(io);
   if (command == kExport) return Export(*request, io);
   if (command == kImport) return Import(*request, io);
   return Diff(*request, io);

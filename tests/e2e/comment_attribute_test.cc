@@ -136,6 +136,20 @@ TEST_F(E2eCommentAttributeTest, AsNobodyTheUsersOwnFilesAreDoneAndTheOthersRepor
   EXPECT_EQ(StatOf(tree.Path("WORK/DESCRIPT.ION")).st_uid, kNobody);
 }
 
+// A directory whose entries cannot be read is no directory without files.
+TEST_F(E2eCommentAttributeTest, ADirectoryThatCannotBeListedIsReported) {
+  if (geteuid() != 0) GTEST_SKIP() << "becoming nobody needs root";
+  tree.File("WORK/a.txt");
+  ASSERT_EQ(chmod(tree.Path("WORK").c_str(), 0311), 0);
+  for (const auto& [command, exitCode] :
+       {std::pair{"--xattr-export", 1}, {"--xattr-import", 1}, {"--xattr-diff", 2}}) {
+    const ProgramResult run = RunAsNobody({command});
+    EXPECT_EQ(run.ExitCode, exitCode) << command;
+    EXPECT_NE(run.Err.find("its entries cannot be read"), std::string::npos) << run.Err;
+  }
+  chmod(tree.Path("WORK").c_str(), 0755);
+}
+
 TEST_F(E2eCommentAttributeTest, ImportIntoNoDescriptionFile) {
   tree.File("WORK/a.txt");
   tree.File("WORK/b.txt");
