@@ -268,8 +268,10 @@ DosError PosixDos::FindFirst(const std::string& dosPattern, uint8_t mask, const 
   }
   // The hidden names of its first reading are counted as it begins.
   if (inHeld) heldEntriesHidden_ = search->EntriesHidden();
-  if (before) {
-    held_.Place->DescFileSeen = FilePlace::SpellingSeen{*search->SpellingSought(), *before};
+  if (inHeld) {
+    held_.Place->DescFileSeen.reset();
+    if (before)
+      held_.Place->DescFileSeen = FilePlace::SpellingSeen{*search->SpellingSought(), *before};
   }
   auto under = std::make_unique<SearchUnderWay>();
   under->Directory = std::move(search);

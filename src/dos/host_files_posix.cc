@@ -97,6 +97,9 @@ OtherSpelling::OtherSpelling(const std::string& component, NameEncoding encoding
       wantedBytes_(AsciiLowerCase(component)) {}
 
 void OtherSpelling::Consider(std::string_view name) {
+  // A name's DOS text is never longer than the name: a name too short for
+  // both forms is passed over before any conversion, as most are.
+  if (name.size() < std::min(wanted_.size(), wantedBytes_.size())) return;
   const bool sameName = DosTextOf(name, encoding_, dosText_) && dosText_.size() == wanted_.size() &&
                         CaseFolded(dosText_, encoding_) == wanted_;
   const bool sameBytes = encoding_ != NameEncoding::kBytes && name.size() == wantedBytes_.size() &&
