@@ -275,8 +275,9 @@ std::optional<int> RowIndex::Find(std::string_view written, bool quoted) const {
   return std::nullopt;
 }
 
-void BuildCatalogue(Dos& dos, const std::string& scanPath, const std::string& patternList,
-                    const HeldFile& descFile, DateTimeSettings& settings, Catalogue& catalogue) {
+HeldFile BuildCatalogue(Dos& dos, const std::string& scanPath, const std::string& patternList,
+                        const std::string& descFilePath, DateTimeSettings& settings,
+                        Catalogue& catalogue) {
   Scanner scanner(dos, settings, catalogue.Rows);
   const std::vector<std::string> items = SplitPatternList(TextOfDosText(patternList));
   const DosError err = items.empty() ? DosError::kNone : scanner.Scan(scanPath, items);
@@ -292,12 +293,14 @@ void BuildCatalogue(Dos& dos, const std::string& scanPath, const std::string& pa
   catalogue.HiddenCount = dos.HeldEntriesHidden();
   if (catalogue.Rows.Count() == 0) EndRun(EndCode::kNoFiles);
   SortRows(catalogue.Rows);
+  HeldFile descFile = dos.LocateFile(descFilePath);
   catalogue.DescEncoding =
       ReadDescFile(dos, descFile, catalogue.Descs, catalogue.ChoiceOfEncoding,
                    catalogue.ListingOnly ? AttributeUse::kKeep : AttributeUse::kHideAgain);
   AttachDescriptions(catalogue.Descs, catalogue.Rows);
   KeepUnnamableRowsAsTheyAre(catalogue.Rows, catalogue.DescEncoding,
                              HostNameEncoding(catalogue.ChoiceOfEncoding));
+  return descFile;
 }
 
 }  // namespace notix

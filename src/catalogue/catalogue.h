@@ -33,13 +33,16 @@ struct Catalogue {
 
 // Lists the entries of `scanPath` that the items of `patternList` match, as
 // if each item searched the directory on its own (the search is made once),
-// sorts the rows, reads the description file `descFile` and appends each known
-// description to its row. Every entry is listed but the hidden and system
-// ones and the description file itself, in any spelling.
-// Returns only with at least one row; otherwise ends the run (3, 18, 199,
-// or the find error of the first item).
-void BuildCatalogue(Dos& dos, const std::string& scanPath, const std::string& patternList,
-                    const HeldFile& descFile, DateTimeSettings& settings, Catalogue& catalogue);
+// sorts the rows, reads the description file `descFilePath` and appends each
+// known description to its row. Every entry is listed but the hidden and
+// system ones and the description file itself, in any spelling.
+// Returns only with at least one row, and returns the description file as
+// located after the listing (which in a directory that has not changed
+// since has found its spelling already); otherwise ends the run (3, 18,
+// 199, or the find error of the first item).
+HeldFile BuildCatalogue(Dos& dos, const std::string& scanPath, const std::string& patternList,
+                        const std::string& descFilePath, DateTimeSettings& settings,
+                        Catalogue& catalogue);
 
 // The items of an include list: the runs of characters that are none of
 // blank, "+" and ";".

@@ -22,6 +22,9 @@ DosError DirectorySearch::Begin(int dirFd, SearchRequest request,
   search->request_.Batch = std::max<std::size_t>(search->request_.Batch, 1);
   // The search name is DOS text; names are compared as text.
   search->request_.SearchName = NameText(search->request_.SearchName, NameEncoding::kBytes);
+  if (!search->request_.SpellingSought.empty()) {
+    search->sought_.emplace(search->request_.SpellingSought, search->request_.Encoding);
+  }
   if (const DosError error = search->ReadBatch(); error != DosError::kNone) return error;
   out = std::move(search);
   return DosError::kNone;
@@ -84,6 +87,7 @@ DosError DirectorySearch::ReadBatch() {
   // search does not pick is not, for it answers twins alike.
   bool someNamePassedOver = !first;
   const DosError error = ForEachName([&](std::string_view hostName, NameSight sight) {
+    if (first && sought_) sought_->Consider(hostName);
     if (sight == NameSight::kHidden) {
       if (first && Picks(hostName)) ++entriesHidden_;
       return;

@@ -15,6 +15,7 @@
 
 #include "dos/attributes_posix.h"
 #include "dos/dos.h"
+#include "dos/host_files_posix.h"
 #include "dos/host_names.h"
 
 namespace notix {
@@ -30,6 +31,9 @@ struct SearchRequest {
   NameEncoding Encoding = NameEncoding::kBytes;
   bool IsDriveRoot = false;  // a drive's root lists no "." or ".."
   std::size_t Batch = kSearchBatch;
+  // A DOS name whose other spelling (OtherSpelling) the first reading
+  // looks for as it goes; empty: none.
+  std::string SpellingSought{};
 };
 
 // One search of one host directory. It returns the names it picks in this
@@ -61,6 +65,9 @@ class DirectorySearch : public DosSearch {
   std::size_t EntriesHidden() const { return entriesHidden_; }
   // How many entries have been looked at beyond their names so far.
   std::size_t EntriesDescribed() const { return entriesDescribed_; }
+  // What the first reading found of the name sought: nothing when none was
+  // sought; otherwise the other spelling, if any entry has one.
+  const std::optional<OtherSpelling>& SpellingSought() const { return sought_; }
 
  private:
   DirectorySearch(int dirFd, SearchRequest request) : dirFd_(dirFd), request_(std::move(request)) {}
@@ -101,6 +108,7 @@ class DirectorySearch : public DosSearch {
   bool lastBatch_ = false;
   std::size_t entriesHidden_ = 0;
   std::size_t entriesDescribed_ = 0;
+  std::optional<OtherSpelling> sought_;
 };
 
 }  // namespace notix

@@ -28,6 +28,9 @@ namespace {
 // directory modified less than this long ago may change again unseen.
 constexpr int64_t kDirectoryTimesSlackNs = 2'000'000'000;
 
+// The one file the program looks for in the held directory after listing it.
+constexpr std::string_view kDescFileName = "DESCRIPT.ION";
+
 // The directory `dirFd` as it stands, to tell later whether it has changed;
 // nothing when it cannot be told or a change could go unseen.
 std::optional<FileStamp> SettledStampOf(int dirFd) {
@@ -39,6 +42,12 @@ std::optional<FileStamp> SettledStampOf(int dirFd) {
   const int64_t nowNs = now.tv_sec * 1'000'000'000LL + now.tv_nsec;
   if (nowNs - stamp.ModifiedNs < kDirectoryTimesSlackNs) return std::nullopt;
   return stamp;
+}
+
+// Whether the open directory `dirFd` has an entry spelled DESCRIPT.ION.
+bool DescFileSpelledExactly(int dirFd) {
+  struct stat st;
+  return fstatat(dirFd, std::string(kDescFileName).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 // A search under way: the directory's, and whether it is the held
@@ -248,6 +257,12 @@ DosError PosixDos::FindFirst(const std::string& dosPattern, uint8_t mask, const 
                         .Wanted = wanted,
                         .Encoding = drives_.Encoding(),
                         .IsDriveRoot = isDriveRoot};
+  // Taken before the reading: a change during it shows as a change.
+  std::optional<FileStamp> before;
+  if (inHeld && !DescFileSpelledExactly(dirFd)) {
+    before = SettledStampOf(dirFd);
+    if (before) request.SpellingSought = kDescFileName;
+  }
   std::unique_ptr<DirectorySearch> search;
   if (const DosError error = DirectorySearch::Begin(dirFd, std::move(request), search);
       error != DosError::kNone) {
@@ -255,6 +270,11 @@ DosError PosixDos::FindFirst(const std::string& dosPattern, uint8_t mask, const 
   }
   // The hidden names of its first reading are counted as it begins.
   if (inHeld) heldEntriesHidden_ = search->EntriesHidden();
+  if (inHeld) {
+    held_.Place->DescFileSeen.reset();
+    if (before)
+      held_.Place->DescFileSeen = FilePlace::SpellingSeen{*search->SpellingSought(), *before};
+  }
   auto under = std::make_unique<SearchUnderWay>();
   under->Directory = std::move(search);
   under->OfHeld = inHeld;
@@ -282,7 +302,12 @@ HeldFile PosixDos::FileIn(const SharedPlace& place, std::string_view dosName) co
   if (place->Fd.valid()) {
     // Taken before the look-up: a change during it shows as a change.
     std::optional<FileStamp> before = SettledStampOf(place->Fd.get());
-    name = FindHostSpellingAt(place->Fd.get(), component, drives_.Encoding()).value_or(name);
+    const auto& seen = place->DescFileSeen;
+    const bool stillSeen =
+        seen && before && seen->Directory == *before && component == kDescFileName;
+    name = FindHostSpellingAt(place->Fd.get(), component, drives_.Encoding(),
+                              stillSeen ? &seen->Seen : nullptr)
+               .value_or(name);
     place->LocatedFiles.insert_or_assign(name, Located{component, before});
   }
   std::string shown = JoinHost(place->HostPath, name);

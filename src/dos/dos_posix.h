@@ -100,6 +100,15 @@ class PosixDos : public Dos {
     // The files located here, by the host name each was given. Kept as
     // they are located: the program locates from one thread.
     mutable std::map<std::string, Located> LocatedFiles;
+    // What the last listing of the held directory found of the
+    // description file's other spelling, and the directory as it stood
+    // before: the file is located after the listing, which spares a
+    // second reading of a directory that has not changed since.
+    struct SpellingSeen {
+      OtherSpelling Seen;
+      FileStamp Directory;
+    };
+    mutable std::optional<SpellingSeen> DescFileSeen;
   };
   using SharedPlace = std::shared_ptr<const FilePlace>;
   // The places one LocateHostFiles has opened, by the path given and by

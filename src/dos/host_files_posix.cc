@@ -91,8 +91,25 @@ int OpenRegular(int dirFd, const std::string& name, ScopedFd& fd, struct stat& s
 
 }  // namespace
 
+OtherSpelling::OtherSpelling(const std::string& component, NameEncoding encoding)
+    : encoding_(encoding),
+      wanted_(CaseFolded(component, encoding)),
+      wantedBytes_(AsciiLowerCase(component)) {}
+
+void OtherSpelling::Consider(std::string_view name) {
+  // A name's DOS text is never longer than the name: a name too short for
+  // both forms is passed over before any conversion, as most are.
+  if (name.size() < std::min(wanted_.size(), wantedBytes_.size())) return;
+  const bool sameName = DosTextOf(name, encoding_, dosText_) && dosText_.size() == wanted_.size() &&
+                        CaseFolded(dosText_, encoding_) == wanted_;
+  const bool sameBytes = encoding_ != NameEncoding::kBytes && name.size() == wantedBytes_.size() &&
+                         AsciiLowerCase(name) == wantedBytes_;
+  if (!sameName && !sameBytes) return;
+  if (!best_ || name < *best_) best_ = std::string(name);
+}
+
 std::optional<std::string> FindHostSpellingAt(int dirFd, const std::string& component,
-                                              NameEncoding encoding) {
+                                              NameEncoding encoding, const OtherSpelling* seen) {
   struct stat st;
   if (component.empty()) return component;
   const std::string spelled = HostSpellingOf(component, encoding);
@@ -103,6 +120,7 @@ std::optional<std::string> FindHostSpellingAt(int dirFd, const std::string& comp
   // A search pattern ("*.txt") names no entry but one spelled exactly so:
   // not worth reading a whole directory for.
   if (component.find_first_of("*?") != std::string::npos) return std::nullopt;
+  if (seen != nullptr) return seen->Best();
   // A descriptor of its own: the held one's position is never moved.
   const int listFd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listFd < 0) return std::nullopt;
@@ -111,21 +129,10 @@ std::optional<std::string> FindHostSpellingAt(int dirFd, const std::string& comp
     close(listFd);
     return std::nullopt;
   }
-  const std::string wanted = CaseFolded(component, encoding);
-  const std::string wantedBytes = AsciiLowerCase(component);
-  std::optional<std::string> best;
-  std::string dosText;
-  while (const dirent* entry = readdir(stream)) {
-    const std::string_view name = entry->d_name;
-    const bool sameName = DosTextOf(name, encoding, dosText) && dosText.size() == wanted.size() &&
-                          CaseFolded(dosText, encoding) == wanted;
-    const bool sameBytes = encoding != NameEncoding::kBytes && name.size() == wantedBytes.size() &&
-                           AsciiLowerCase(name) == wantedBytes;
-    if (!sameName && !sameBytes) continue;
-    if (!best || name < *best) best = std::string(name);
-  }
+  OtherSpelling other(component, encoding);
+  while (const dirent* entry = readdir(stream)) other.Consider(entry->d_name);
   closedir(stream);
-  return best;
+  return other.Best();
 }
 
 std::vector<bool> CaseTwinsAt(int dirFd, const std::vector<std::string_view>& hostNames,

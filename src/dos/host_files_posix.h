@@ -23,15 +23,35 @@ namespace notix {
 // The size of one block read or written between two looks at a stop request.
 inline constexpr std::size_t kFileBlockSize = 64 * 1024;
 
+// The other spelling FindHostSpellingAt looks for, found among host names
+// as they are met: a directory read for another purpose finds it too.
+class OtherSpelling {
+ public:
+  OtherSpelling(const std::string& component, NameEncoding encoding);
+  // Takes `hostName` when it spells the component and is the smallest so far.
+  void Consider(std::string_view hostName);
+  const std::optional<std::string>& Best() const { return best_; }
+
+ private:
+  NameEncoding encoding_;
+  std::string wanted_;       // the component, CaseFolded
+  std::string wantedBytes_;  // the component, A-Z lowered
+  std::string dosText_;      // reused for each name
+  std::optional<std::string> best_;
+};
+
 // The spelling under which the DOS text `component` is found in the open
 // directory `dirFd`: its exact host spelling when that exists (its UTF-8
 // form, in UTF-8; then its bytes as they stand, which reach a directory no
 // DOS name stands for), otherwise the smallest (byte by byte) entry whose
 // DOS name equals it but for letter case (CaseFolded), or whose bytes do
 // but for A-Z; nothing when none does. A component holding a wildcard ("*"
-// or "?") is found only under its exact spelling.
+// or "?") is found only under its exact spelling. `seen`: what a reading
+// of the directory as it still stands found of the other spelling, so that
+// it is not read again.
 std::optional<std::string> FindHostSpellingAt(int dirFd, const std::string& component,
-                                              NameEncoding encoding);
+                                              NameEncoding encoding,
+                                              const OtherSpelling* seen = nullptr);
 
 // For each of `hostNames`, whether another entry of the open directory
 // `dirFd` has a name that differs from it only in case (CaseKey): the

@@ -170,7 +170,6 @@ CommandLine ExpandIncludeList(Dos& dos, const IncludeList& includeList) {
   line.ScanPath = line.ListDir + "*.*";
   line.DescFilePath = line.ListDir + "DESCRIPT.ION";
   line.FullSpec = line.ListDir + line.PatternList;
-  line.DescFile = dos.LocateFile(line.DescFilePath);
   return line;
 }
 

@@ -19,8 +19,9 @@ struct CommandLine {
   std::string ScanPath;      // ListDir + "*.*"
   std::string DescFilePath;  // ListDir + "DESCRIPT.ION"
   std::string FullSpec;      // ListDir + PatternList
-  // The list directory's description file, located once when the
-  // directory was held: every reading and writing of it goes there.
+  // The list directory's description file, located once after the
+  // directory was listed (BuildCatalogue): every reading and writing of it
+  // goes there.
   HeldFile DescFile;
 };
 

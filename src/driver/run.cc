@@ -85,8 +85,8 @@ std::vector<DescChange> Changes(const RunState& run) {
   const CommandLine& paths = run.CommandLine;
   run.Catalogue.ListingOnly = !list.has_value();
   run.Catalogue.ChoiceOfEncoding = EncodingChoice{f.ForcedEncoding, f.Utf8};
-  BuildCatalogue(f.Dos, paths.ScanPath, paths.PatternList, paths.DescFile, run.Settings,
-                 run.Catalogue);
+  run.CommandLine.DescFile = BuildCatalogue(f.Dos, paths.ScanPath, paths.PatternList,
+                                            paths.DescFilePath, run.Settings, run.Catalogue);
   if (!list) {
     WriteListing(run);
     EndRun(EndCode::kOrdinary);

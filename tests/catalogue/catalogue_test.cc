@@ -89,8 +89,8 @@ TEST_F(CatalogueTest, OtherSearchFailuresOfTheFirstItemCarryTheirLocation) {
   DateTimeSettings settings;
   Catalogue catalogue;
   try {
-    BuildCatalogue(unreadable, "c:\\work\\*.*", "*.txt", dos->LocateFile("c:\\work\\DESCRIPT.ION"),
-                   settings, catalogue);
+    BuildCatalogue(unreadable, "c:\\work\\*.*", "*.txt", "c:\\work\\DESCRIPT.ION", settings,
+                   catalogue);
     FAIL() << "the search failure was not reported";
   } catch (const RunEnding& ending) {
     EXPECT_EQ(ending.Number(), 5);

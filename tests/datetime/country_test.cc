@@ -99,8 +99,8 @@ TEST_F(CountryTest, ListingColumnsWhenTheCountryIsUnknown) {
     settings.TimeChoice = choice;
     BuildTimeMask(unknown, settings);
     Catalogue catalogue;
-    BuildCatalogue(unknown, "c:\\work\\*.*", "*.txt", unknown.LocateFile("c:\\work\\DESCRIPT.ION"),
-                   settings, catalogue);
+    BuildCatalogue(unknown, "c:\\work\\*.*", "*.txt", "c:\\work\\DESCRIPT.ION", settings,
+                   catalogue);
     ASSERT_EQ(catalogue.Rows.Count(), 2);
     EXPECT_EQ(catalogue.Rows[1].Line,
               std::string("am.txt              0") + std::string(10, ' ') + amTime + " ");

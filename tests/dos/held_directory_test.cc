@@ -179,6 +179,52 @@ TEST_F(HeldDirectoryTest, ADescriptionFileCreatedMeanwhileInAnotherSpellingIsFou
   }
 }
 
+// The description file is located after the directory is listed, from
+// what the listing saw of its spelling while the directory stays as it
+// was, and by looking again once it has changed.
+TEST_F(HeldDirectoryTest, TheDescriptionFileLocatedAfterAListingIsFoundWhateverChangedSince) {
+  const struct {
+    const char* what;
+    std::vector<const char*> listed;  // in the directory as it is listed
+    int settledFor;                   // seconds it had been left alone then
+    const char* createdAs;            // what another program created after, if anything
+    const char* found;                // the name located
+  } cases[] = {
+      {"in lower case", {"descript.ion"}, 60, nullptr, "descript.ion"},
+      {"in two spellings", {"descript.ion", "Descript.Ion"}, 60, nullptr, "Descript.Ion"},
+      {"beside its own spelling", {"descript.ion", "DESCRIPT.ION"}, 60, nullptr, "DESCRIPT.ION"},
+      {"none", {}, 60, nullptr, "DESCRIPT.ION"},
+      {"none, then created in lower case", {}, 60, "descript.ion", "descript.ion"},
+      {"none, changed just before, then created", {}, 0, "descript.ion", "descript.ion"},
+      {"in lower case, then another spelling created",
+       {"descript.ion"},
+       60,
+       "Descript.ion",
+       "Descript.ion"},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    tree_.File("Top/Work/a.txt");
+    for (const char* name : c.listed) tree_.File(std::string("Top/Work/") + name, "a.txt x\r\n");
+    if (c.settledFor > 0) SetDirectoryTimesBack(tree_.Path("Top/Work"), c.settledFor);
+    std::string heldAs;
+    ASSERT_EQ(dos_->HoldDirectory("d:\\Top\\Work\\", heldAs), DosError::kNone) << c.what;
+    FindState state;
+    FindRecord record;
+    int listed = 0;
+    for (DosError error = dos_->FindFirst("d:\\top\\work\\*.*", kAttrArchive, {}, state, record);
+         error == DosError::kNone; error = dos_->FindNext(state, record)) {
+      ++listed;
+    }
+    EXPECT_EQ(listed, 1 + static_cast<int>(c.listed.size())) << c.what;  // a.txt and those
+    if (c.createdAs != nullptr) tree_.File(std::string("Top/Work/") + c.createdAs, "b.txt y\r\n");
+    EXPECT_EQ(dos_->LocateFile(kDesc).HostName, c.found) << c.what;
+    dos_.reset();
+    fs::remove_all(tree_.Root());
+    fs::create_directory(tree_.Root());
+  }
+}
+
 TEST_F(HeldDirectoryTest, TheNewFileKeepsOwnerGroupAclAndAttributesWithoutSetIdBits) {
   if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
   const std::string desc = tree_.Path("Top/Work/DESCRIPT.ION");

@@ -129,7 +129,7 @@ TEST_F(CommandLineTest, PathsAreNeverCut) {
   EXPECT_EQ(line.FullSpec, dir + pattern);
   EXPECT_EQ(line.DescFilePath, dir + "DESCRIPT.ION");
   FileImage image;
-  ASSERT_TRUE(dos->ReadWholeFile(line.DescFile, image).Done());
+  ASSERT_TRUE(dos->ReadWholeFile(dos->LocateFile(line.DescFilePath), image).Done());
   EXPECT_EQ(image.Bytes, "x");
 }
 
@@ -146,7 +146,7 @@ TEST_F(CommandLineTest, TheDirectoryStartedInIsTheOneHeldBesideASiblingOfAnother
     CommandLine line = ReadCommandLine(*setup.Dos, "", settings);
     EXPECT_EQ(line.ListDir, "c:\\case\\work\\");
     FileImage image;
-    ASSERT_TRUE(setup.Dos->ReadWholeFile(line.DescFile, image).Done());
+    ASSERT_TRUE(setup.Dos->ReadWholeFile(setup.Dos->LocateFile(line.DescFilePath), image).Done());
     EXPECT_EQ(image.Bytes, start[0] == 'W' ? "upper" : "lower") << start;
   }
 }
@@ -212,7 +212,8 @@ TEST_F(CommandLineTest, NamesHoldingBackslashesAndDotsAreNeverReadAsDosPaths) {
         ReadCommandLine(*setup.Dos, ReadProgramArguments(*setup.Dos, c.args), settings);
     EXPECT_EQ(line.ListDir, c.listDir) << c.args[0];
     FileImage image;
-    ASSERT_TRUE(setup.Dos->ReadWholeFile(line.DescFile, image).Done()) << c.args[0];
+    ASSERT_TRUE(setup.Dos->ReadWholeFile(setup.Dos->LocateFile(line.DescFilePath), image).Done())
+        << c.args[0];
     EXPECT_EQ(image.Bytes, c.held) << c.args[0];
   }
 }

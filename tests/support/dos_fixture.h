@@ -32,7 +32,8 @@ class DosFixture {
     try {
       settings = DateTimeSettings{};
       paths = ReadCommandLine(*dos, tail, settings);
-      BuildCatalogue(*dos, paths.ScanPath, paths.PatternList, paths.DescFile, settings, *catalogue);
+      paths.DescFile = BuildCatalogue(*dos, paths.ScanPath, paths.PatternList, paths.DescFilePath,
+                                      settings, *catalogue);
     } catch (const RunEnding& ending) {
       return ending.Number();
     }
