@@ -185,6 +185,22 @@ class SaveLock {
   virtual ~SaveLock() = default;
 };
 
+// How reading or setting the desktop's comment of a file ended.
+enum class CommentStatus {
+  kDone,
+  kSymbolicLink,  // never followed
+  kSpecialFile,   // a FIFO, device or socket: none carries user attributes
+  kHostFailed,    // CommentOutcome::Errno says why (ENOTSUP: the file system keeps none)
+};
+
+struct CommentOutcome {
+  CommentStatus Status = CommentStatus::kDone;
+  int Errno = 0;         // the host's errno value, with kHostFailed
+  bool Written = false;  // a comment was set: the file held another one, or none
+
+  bool Done() const { return Status == CommentStatus::kDone; }
+};
+
 // How long a save waits for another NOTIX process's save of the same
 // directory to end.
 inline constexpr int kSaveLockWaitSeconds = 10;
@@ -363,6 +379,14 @@ class Dos {
   // 0, or the host's errno value (ELOOP for a symbolic link).
   virtual int GetAttributes(const HeldFile& file, uint8_t& attr) = 0;
   virtual int SetAttributes(const HeldFile& file, uint8_t attr) = 0;
+
+  // --- The desktop's comment (user.xdg.comment; never through a link) ------
+  // The comment of a regular file or directory; nothing when it has none.
+  virtual CommentOutcome ReadComment(const HeldFile& file, std::optional<std::string>& comment) = 0;
+  // Gives a regular file or directory the comment, unless it holds that
+  // already. A file its owner made read-only is not changed (EACCES), nor a
+  // file with several names that is not the directory owner's (EPERM).
+  virtual CommentOutcome WriteComment(const HeldFile& file, std::string_view comment) = 0;
 
   // --- Files -------------------------------------------------------------
   // What stands under the file's name, without following a symbolic link.

@@ -13,6 +13,7 @@
 
 #include "codepage/lower_case.h"
 #include "dos/attributes_posix.h"
+#include "dos/comment_attribute_posix.h"
 #include "dos/country_host.h"
 #include "dos/file_moves_posix.h"
 #include "dos/host_errors.h"
@@ -453,6 +454,21 @@ int PosixDos::SetAttributes(const HeldFile& file, uint8_t attr) {
   int dirFd = -1;
   if (const int err = DirectoryOf(file, dirFd)) return err;
   return SetHostAttributesAt(dirFd, file.HostName, attr);
+}
+
+// --- The desktop's comment ----------------------------------------------------
+
+CommentOutcome PosixDos::ReadComment(const HeldFile& file, std::optional<std::string>& comment) {
+  comment.reset();
+  int dirFd = -1;
+  if (const int err = DirectoryOf(file, dirFd)) return {CommentStatus::kHostFailed, err};
+  return ReadCommentAt(dirFd, file.HostName, comment);
+}
+
+CommentOutcome PosixDos::WriteComment(const HeldFile& file, std::string_view comment) {
+  int dirFd = -1;
+  if (const int err = DirectoryOf(file, dirFd)) return {CommentStatus::kHostFailed, err};
+  return WriteCommentAt(dirFd, file.HostName, comment);
 }
 
 // --- Files -------------------------------------------------------------------

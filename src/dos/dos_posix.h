@@ -61,6 +61,9 @@ class PosixDos : public Dos {
   int GetAttributes(const HeldFile& file, uint8_t& attr) override;
   int SetAttributes(const HeldFile& file, uint8_t attr) override;
 
+  CommentOutcome ReadComment(const HeldFile& file, std::optional<std::string>& comment) override;
+  CommentOutcome WriteComment(const HeldFile& file, std::string_view comment) override;
+
   FileKind Inspect(const HeldFile& file) override;
   int OpenForReading(const HeldFile& file, std::unique_ptr<ByteReader>& reader) override;
   FileOutcome ReadWholeFile(const HeldFile& file, FileImage& image) override;

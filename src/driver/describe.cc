@@ -8,6 +8,7 @@
 #include "catalogue/desc_file.h"
 #include "dos/host_errors.h"
 #include "dos/host_names.h"
+#include "driver/comment_attribute_commands.h"
 #include "driver/describe_batch.h"
 #include "driver/script_text.h"
 #include "driver/termination.h"
@@ -23,34 +24,6 @@ constexpr std::string_view kUsage =
 constexpr std::string_view kStandardInput = "-";
 // The output goes out in blocks of about this size, never a line at a time.
 constexpr std::size_t kOutputBlock = 64 * 1024;
-
-// What a command writes: its lines gathered into large blocks, each report
-// on standard error coming after the lines written before it.
-class ScriptOutput {
- public:
-  explicit ScriptOutput(DescribeFacilities& f) : f_(f) {}
-
-  void Line(std::string_view text) {
-    block_ += text;
-    block_ += '\n';
-    if (block_.size() >= kOutputBlock) Flush();
-  }
-  void Report(std::string_view text) {
-    Flush();
-    f_.Err(text);
-  }
-  void Flush() {
-    if (block_.empty()) return;
-    // Emptied first: a failed write ends the command, and is not tried again.
-    const std::string block = std::move(block_);
-    block_.clear();
-    f_.Out(block);
-  }
-
- private:
-  DescribeFacilities& f_;
-  std::string block_;
-};
 
 // One file a command names, by the host path given: its directory by the
 // bytes before the last "/", its name the bytes after it, never read as a
@@ -120,21 +93,27 @@ DescKey KeyOf(const Target& target, const DescribeFacilities& f) {
   return KeyForHostName(target.File.HostName, HostEncoding(f), target.CaseTwin);
 }
 
-// `text` (in the locale's encoding) in `encoding`; nothing when it holds a
-// character the encoding cannot hold, or one that would end the line.
-std::optional<std::string> TextIn(std::string_view text, Encoding encoding,
-                                  const DescribeFacilities& f) {
+// `text` (in `from`) in `encoding`; nothing when it holds a character the
+// encoding cannot hold, or one that would end the line.
+std::optional<std::string> TextIn(std::string_view text, Encoding from, Encoding encoding) {
   if (BreaksRecordLine(text)) return std::nullopt;
-  const Encoding host = HostEncoding(f);
-  if (host == encoding) {
+  if (from == encoding) {
     Utf8Checker checker;
     for (char c : text) checker.Feed(static_cast<uint8_t>(c));
-    if (host == Encoding::kUtf8 && !checker.Valid()) return std::nullopt;
+    if (from == Encoding::kUtf8 && !checker.Valid()) return std::nullopt;
     return std::string(text);
   }
-  const DecodedText decoded = DecodeText(text, host);
+  const DecodedText decoded = DecodeText(text, from);
   if (!decoded.Lossless) return std::nullopt;
   return EncodeText(decoded.Text, encoding);
+}
+
+// The records of a description file for a command to look up. A file of
+// more records than the list can hold is read by neither.
+DescIndex IndexOf(std::string_view bytes, Encoding encoding) {
+  DescIndex index(bytes, encoding);
+  if (index.Records() > static_cast<std::size_t>(MaxEntries)) EndRun(EndCode::kTooMany);
+  return index;
 }
 
 constexpr std::string_view kNoSuchFile = "no such file";
@@ -175,9 +154,7 @@ int Get(const std::vector<std::string>& files, DescribeFacilities& f, ScriptOutp
   for (const TargetDirectory& dir : targets.Directories) {
     const std::string bytes = ReadDescBytes(dir.DescFile, f);
     const Encoding encoding = EncodingOf(bytes, ChoiceOf(f));
-    DescIndex index(bytes, encoding);
-    // A file of more records than the list can hold is read by neither.
-    if (index.Records() > static_cast<std::size_t>(MaxEntries)) EndRun(EndCode::kTooMany);
+    DescIndex index = IndexOf(bytes, encoding);
     for (std::size_t i : dir.Members) {
       const Target& target = targets.Files[i];
       if (!target.Exists) {
@@ -202,12 +179,35 @@ struct Edit {
   std::optional<std::string> Text;
   std::size_t Order = 0;  // where it was asked for: the line of a batch
   std::string Where;      // that place, for the reports ("batch.txt:3: ")
+  bool Utf8 = false;      // the text is UTF-8 (from another store), not the locale's
+  // Only a file whose description has no text of its own gets the text:
+  // one a person wrote stays.
+  bool OnlyWhereNone = false;
 };
+
+Encoding TextEncodingOf(const Edit& edit, const DescribeFacilities& f) {
+  return edit.Utf8 ? Encoding::kUtf8 : HostEncoding(f);
+}
+
+// Whether `found`, a file's description in `encoding` (its own text, as a
+// look-up gives it), has the text of the edit already.
+bool HasTextAlready(std::string_view found, const Edit& edit, Encoding encoding,
+                    const DescribeFacilities& f) {
+  if (!edit.Utf8) return InLocale(found, encoding, f) == *edit.Text;
+  const DecodedText own = DecodeText(found, encoding);
+  return own.Lossless && own.Text == *edit.Text;
+}
 
 // An edit that cannot be made, and why.
 struct Problem {
   std::size_t Order = 0;
   std::string Text;  // the report, without the program's name
+};
+
+// What became of the edits that were not made as asked.
+struct EditReport {
+  std::vector<Problem> Problems;
+  std::size_t KeptOwn = 0;  // edits held back by a description of the file's own
 };
 
 Problem ProblemOf(const Edit& edit, std::string_view why, const DescribeFacilities& f) {
@@ -222,6 +222,7 @@ struct DirectoryPlan {
   std::vector<DescKey> Removals;
   std::vector<DescChange> Sets;
   std::vector<Problem> Problems;
+  std::size_t KeptOwn = 0;
   // At most the records the file would hold: those it has and the new ones.
   std::size_t RecordsAtMost = 0;
 
@@ -238,10 +239,10 @@ struct FileOutcomePlan {
 };
 
 // The change of a set, or why it cannot be made.
-std::variant<DescChange, std::string_view> ChangeFor(const Target& target, const std::string& text,
+std::variant<DescChange, std::string_view> ChangeFor(const Target& target, const Edit& edit,
                                                      const DescKey& key, Encoding encoding,
                                                      const DescribeFacilities& f) {
-  const std::optional<std::string> desc = TextIn(text, encoding, f);
+  const std::optional<std::string> desc = TextIn(*edit.Text, TextEncodingOf(edit, f), encoding);
   if (!desc) return "the text holds a character the description file cannot hold";
   const std::optional<std::string> nameBytes = NameBytesIn(target.File.HostName, f, encoding);
   if (!nameBytes) return "the name holds a character the description file cannot hold";
@@ -284,12 +285,16 @@ DirectoryPlan Plan(const Targets& targets, const TargetDirectory& dir,
       outcome.Set.reset();
       continue;
     }
-    if (!outcome.RemovesAll && found && InLocale(*found, plan.FileEncoding, f) == *edit.Text) {
+    if (!outcome.RemovesAll && found && HasTextAlready(*found, edit, plan.FileEncoding, f)) {
       outcome.Set.reset();  // as it is
       continue;
     }
+    if (edit.OnlyWhereNone && !outcome.RemovesAll && found && !found->empty()) {
+      ++plan.KeptOwn;
+      continue;
+    }
     std::variant<DescChange, std::string_view> change =
-        ChangeFor(target, *edit.Text, key, plan.FileEncoding, f);
+        ChangeFor(target, edit, key, plan.FileEncoding, f);
     if (const auto* why = std::get_if<std::string_view>(&change)) {
       plan.Problems.push_back(ProblemOf(edit, *why, f));
       continue;
@@ -331,9 +336,12 @@ enum class OnProblem {
 // change. The edits of one directory are planned in its save; those of
 // several are all planned first, so that a problem found in one directory
 // holds back the others when it must. The problems are added to
-// `problems`; the answer is whether they held back every edit.
-bool MakeEdits(const std::vector<Edit>& edits, OnProblem onProblem, std::vector<Problem>& problems,
+// `report`, with the edits a description of the file's own held back as
+// the file last read says; the answer is whether the problems held back
+// every edit.
+bool MakeEdits(const std::vector<Edit>& edits, OnProblem onProblem, EditReport& report,
                DescribeFacilities& f) {
+  std::vector<Problem>& problems = report.Problems;
   std::vector<std::string> files;
   for (const Edit& edit : edits) files.push_back(edit.File);
   const Targets targets = Locate(files, f);
@@ -347,6 +355,7 @@ bool MakeEdits(const std::vector<Edit>& edits, OnProblem onProblem, std::vector<
   const bool holdBack = onProblem == OnProblem::kWriteNothing;
   const bool planFirst = targets.Directories.size() > 1;
   std::vector<const TargetDirectory*> toSave;
+  std::vector<std::size_t> keptOwn(targets.Directories.size());  // by directory
   for (const TargetDirectory& dir : targets.Directories) {
     if (!planFirst) {
       toSave.push_back(&dir);
@@ -355,6 +364,7 @@ bool MakeEdits(const std::vector<Edit>& edits, OnProblem onProblem, std::vector<
     const std::string current = ReadDescBytes(dir.DescFile, f);
     DirectoryPlan plan = Plan(targets, dir, edits, current, f);
     std::move(plan.Problems.begin(), plan.Problems.end(), std::back_inserter(problems));
+    keptOwn[&dir - targets.Directories.data()] = plan.KeptOwn;
     // A file the edits would take past the records a list can hold ends
     // the command here, before anything is written anywhere.
     if (plan.RecordsAtMost > static_cast<std::size_t>(MaxEntries)) Apply(plan, current);
@@ -367,6 +377,7 @@ bool MakeEdits(const std::vector<Edit>& edits, OnProblem onProblem, std::vector<
     SaveDescFile(f.Dos, dir->DescFile, [&](std::string_view current) -> std::optional<std::string> {
       DirectoryPlan plan = Plan(targets, *dir, edits, current, f);
       found = std::move(plan.Problems);
+      keptOwn[dir - targets.Directories.data()] = plan.KeptOwn;
       if (holdBack && !found.empty()) return std::nullopt;
       return Apply(plan, current);
     });
@@ -382,6 +393,7 @@ bool MakeEdits(const std::vector<Edit>& edits, OnProblem onProblem, std::vector<
                                         "edit can no longer be made; nothing written there"});
     }
   }
+  for (const std::size_t kept : keptOwn) report.KeptOwn += kept;
   return heldBackAll;
 }
 
@@ -393,10 +405,10 @@ void Report(std::vector<Problem> problems, ScriptOutput& out) {
 
 int Set(const std::string& file, const std::string& text, DescribeFacilities& f,
         ScriptOutput& out) {
-  std::vector<Problem> problems;
-  MakeEdits({Edit{file, text, 0, ""}}, OnProblem::kWriteNothing, problems, f);
-  Report(problems, out);
-  return problems.empty() ? 0 : kFileProblem;
+  EditReport report;
+  MakeEdits({Edit{file, text, 0, ""}}, OnProblem::kWriteNothing, report, f);
+  Report(report.Problems, out);
+  return report.Problems.empty() ? 0 : kFileProblem;
 }
 
 int Remove(const std::vector<std::string>& files, DescribeFacilities& f, ScriptOutput& out) {
@@ -404,10 +416,10 @@ int Remove(const std::vector<std::string>& files, DescribeFacilities& f, ScriptO
   for (std::size_t i = 0; i < files.size(); ++i) {
     edits.push_back(Edit{files[i], std::nullopt, i, ""});
   }
-  std::vector<Problem> problems;
-  MakeEdits(edits, OnProblem::kWriteTheOthers, problems, f);
-  Report(problems, out);
-  return problems.empty() ? 0 : kFileProblem;
+  EditReport report;
+  MakeEdits(edits, OnProblem::kWriteTheOthers, report, f);
+  Report(report.Problems, out);
+  return report.Problems.empty() ? 0 : kFileProblem;
 }
 
 // --set-from: the lines of `source` (standard input for "-"), all or none.
@@ -420,7 +432,8 @@ int SetFrom(const std::string& source, DescribeFacilities& f, ScriptOutput& out)
     return kFileProblem;
   }
   const Batch batch = ReadBatch(bytes);
-  std::vector<Problem> problems;
+  EditReport report;
+  std::vector<Problem>& problems = report.Problems;
   for (const BatchProblem& problem : batch.Problems) {
     problems.push_back(
         Problem{problem.Number, shown + ":" + std::to_string(problem.Number) + ": " + problem.Why});
@@ -432,7 +445,7 @@ int SetFrom(const std::string& source, DescribeFacilities& f, ScriptOutput& out)
   }
   // A malformed line holds back every other, and the others are still
   // looked at: every line that cannot be made is reported at once.
-  const bool heldBack = MakeEdits(edits, OnProblem::kWriteNothing, problems, f);
+  const bool heldBack = MakeEdits(edits, OnProblem::kWriteNothing, report, f);
   if (problems.empty()) return 0;
   Report(problems, out);
   if (heldBack) out.Report("NOTIX: " + shown + ": nothing written");
@@ -446,15 +459,74 @@ int Dispatch(const std::vector<std::string>& args, DescribeFacilities& f, Script
   if (command == "--set" && rest.size() == 2) return Set(rest[0], rest[1], f, out);
   if (command == "--remove" && !rest.empty()) return Remove(rest, f, out);
   if (command == "--set-from" && rest.size() == 1) return SetFrom(rest[0], f, out);
+  if (IsCommentAttributeCommand(command)) return RunCommentAttributeCommand(command, rest, f, out);
   out.Report("NOTIX: " + std::string(kUsage));
   return kMalformed;
 }
 
 }  // namespace
 
+void ScriptOutput::Line(std::string_view text) {
+  block_ += text;
+  block_ += '\n';
+  if (block_.size() >= kOutputBlock) Flush();
+}
+
+void ScriptOutput::Report(std::string_view text) {
+  Flush();
+  f_.Err(text);
+}
+
+void ScriptOutput::Flush() {
+  if (block_.empty()) return;
+  // Emptied first: a failed write ends the command, and is not tried again.
+  const std::string block = std::move(block_);
+  block_.clear();
+  f_.Out(block);
+}
+
+std::vector<FileDescription> ReadFileDescriptions(const std::vector<std::string>& files,
+                                                  DescribeFacilities& f) {
+  const Targets targets = Locate(files, f);
+  std::vector<FileDescription> answers;
+  for (const Target& target : targets.Files) {
+    answers.push_back({target.Arg, target.File, target.Refused, target.Exists, {}});
+  }
+  for (const TargetDirectory& dir : targets.Directories) {
+    const std::string bytes = ReadDescBytes(dir.DescFile, f);
+    const Encoding encoding = EncodingOf(bytes, ChoiceOf(f));
+    DescIndex index = IndexOf(bytes, encoding);
+    for (std::size_t i : dir.Members) {
+      const std::optional<std::string> desc = index.Find(KeyOf(targets.Files[i], f));
+      if (!desc) continue;
+      const DecodedText decoded = DecodeText(*desc, encoding);
+      answers[i].Text = decoded.Text;
+      answers[i].Lossless = decoded.Lossless;
+    }
+  }
+  return answers;
+}
+
+ImportOutcome ImportDescriptions(const std::vector<DescriptionImport>& imports,
+                                 DescribeFacilities& f, ScriptOutput& out) {
+  std::vector<Edit> edits;
+  for (std::size_t i = 0; i < imports.size(); ++i) {
+    edits.push_back(Edit{.File = imports[i].File,
+                         .Text = imports[i].Text,
+                         .Order = i,
+                         .Where = "",
+                         .Utf8 = true,
+                         .OnlyWhereNone = !imports[i].ReplaceOwn});
+  }
+  EditReport report;
+  MakeEdits(edits, OnProblem::kWriteTheOthers, report, f);
+  Report(report.Problems, out);
+  return ImportOutcome{report.Problems.size(), report.KeptOwn};
+}
+
 bool IsDescribeCommand(const std::vector<std::string>& args) {
   return !args.empty() && (args[0] == "--get" || args[0] == "--set" || args[0] == "--remove" ||
-                           args[0] == "--set-from");
+                           args[0] == "--set-from" || IsCommentAttributeCommand(args[0]));
 }
 
 int RunDescribeCommand(const std::vector<std::string>& args, DescribeFacilities& facilities) {

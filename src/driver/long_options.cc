@@ -88,6 +88,17 @@ constexpr std::string_view kMoveNote =
     "  mv, cp and rm used directly leave the descriptions behind; notix --orphans\n"
     "  lists them and notix --prune removes them.\n";
 
+constexpr HelpEntry kCommentCommands[] = {
+    {"--xattr-export", "each description to its file's comment"},
+    {"--xattr-import",
+     "each comment to its file when that has no description\n"
+     "(with --force: also over one that differs)"},
+    {"--xattr-diff", "name, description, comment where they differ (exit 1)"},
+};
+
+constexpr std::string_view kCommentFiles =
+    "  each of the FILEs named after it, or of every file in the current directory\n";
+
 constexpr std::string_view kDescribeExample =
     "  for f in *.txt; do notix --set \"$f\" \"$(head -n 1 \"$f\")\"; done\n"
     "  notix --get *.txt > list; vi list; notix --set-from list\n";
@@ -111,10 +122,15 @@ constexpr std::string_view kManual =
 constexpr std::size_t kNameColumn = 2;
 constexpr std::size_t kTextColumn = 20;
 
-// `entry` as lines: the name, then its text from kTextColumn on.
+// `entry` as lines: the name, then its text from kTextColumn on; a name
+// that reaches that column has a line of its own.
 std::string EntryLines(const HelpEntry& entry) {
   std::string lines;
   std::string_view name = entry.Name;
+  if (kNameColumn + name.size() >= kTextColumn) {
+    lines = std::string(kNameColumn, ' ') + std::string(name) + "\n";
+    name = "";
+  }
   std::string_view text = entry.Text;
   while (true) {
     const std::size_t end = std::min(text.find('\n'), text.size());
@@ -180,6 +196,9 @@ std::string HelpText() {
   text += Section("Finding descriptions, without the list", kFindCommand);
   text += std::string(kFindExample) + "\n";
   text += std::string(kListSearch) + "\n";
+  text +=
+      Section("The desktop's comments (user.xdg.comment; plain cp drops them)", kCommentCommands);
+  text += std::string(kCommentFiles) + "\n";
   text += Section("Environment", kEnvironment) + "\n";
   text += kManual;
   return text;

@@ -50,7 +50,7 @@ TEST_F(E2eProgramArgumentsTest, HelpAndVersionAnswerOnStandardOutputWithoutScann
     EXPECT_EQ(help.Out.substr(0, usage.size()), usage) << drives;
     for (const char* mention :
          {"NOTIX_DRIVES", "NOTIX_COUNTRY", "NOTIX_CODEPAGE", "LC_TIME", "ESCDELAY", "'*.txt;*.doc'",
-          "--version", "hidden", "'*.tar.gz'", "--find -r", "F7"}) {
+          "--version", "hidden", "'*.tar.gz'", "--find -r", "F7", "--xattr-export"}) {
       EXPECT_NE(help.Out.find(mention, usage.size()), std::string::npos) << mention;
     }
     ProgramResult version = Run({"--version"}, drives);
@@ -115,7 +115,7 @@ TEST_F(E2eProgramArgumentsTest, AnAnswerThatCannotBeWrittenFails) {
 TEST_F(E2eProgramArgumentsTest, HelpOnATerminalIsPlainTextAndLeavesTheModes) {
   tree.Dir("state");
   // Tall enough for the whole text, which starts on the first row.
-  TmuxSession session(NOTIX_BINARY, {"--help"}, tree.Path("WORK"), {}, tree.Path("state"), 80, 80);
+  TmuxSession session(NOTIX_BINARY, {"--help"}, tree.Path("WORK"), {}, tree.Path("state"), 80, 90);
   EXPECT_EQ(session.WaitForExit(), 0);
   std::vector<std::string> rows = session.Rows();
   ASSERT_GT(rows.size(), 30u);

@@ -96,6 +96,12 @@ class DosDouble : public Dos {
   int GetAttributes(const HeldFile& file, uint8_t& attr) override;
   int SetAttributes(const HeldFile& file, uint8_t attr) override;
 
+  CommentOutcome ReadComment(const HeldFile& file, std::optional<std::string>& comment) override {
+    return inner_.ReadComment(file, comment);
+  }
+  CommentOutcome WriteComment(const HeldFile& file, std::string_view comment) override {
+    return inner_.WriteComment(file, comment);
+  }
   FileKind Inspect(const HeldFile& file) override { return inner_.Inspect(file); }
   int OpenForReading(const HeldFile& file, std::unique_ptr<ByteReader>& reader) override;
   FileOutcome ReadWholeFile(const HeldFile& file, FileImage& image) override;
