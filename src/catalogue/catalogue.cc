@@ -1,7 +1,6 @@
 #include "catalogue/catalogue.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "catalogue/listing_line.h"
 #include "catalogue/match_name.h"
@@ -58,6 +57,13 @@ int CompareKeys(std::string_view a, std::string_view b) {
   return NameKey(a).compare(NameKey(b));
 }
 
+// What CompareKeys compares of a line, made once for a sort that compares
+// each row many times.
+std::u32string SortKeyOf(std::string_view line) {
+  if (PlainAsciiName(line)) return std::u32string(line.begin(), line.begin() + kKeyWidth);
+  return NameKey(line);
+}
+
 // An item of the include list, ready for either kind of name.
 struct Item {
   explicit Item(std::string text)
@@ -105,11 +111,12 @@ class Scanner {
     for (; err == DosError::kNone; err = dos_.FindNext(state, entry)) {
       const bool longName = !IsDosShaped(entry.Name, entry.CaseTwin);
       const MatchParts parts(longName ? std::string_view() : entry.Name);
-      std::vector<bool> matches;
-      for (const Item& item : items_)
-        matches.push_back(ItemMatches(item, entry.Name, longName, parts));
-      if (std::find(matches.begin(), matches.end(), true) == matches.end()) continue;
-      found_.push_back(Found{.Row = RowOf(entry, longName), .Matches = std::move(matches)});
+      const auto first = std::find_if(items_.begin(), items_.end(), [&](const Item& item) {
+        return ItemMatches(item, entry.Name, longName, parts);
+      });
+      if (first == items_.end()) continue;
+      found_.push_back(Found{.Row = std::make_unique<ListEntry>(RowOf(entry, longName)),
+                             .FirstItem = static_cast<std::size_t>(first - items_.begin())});
       // Once more entries than rows match, the rows overflow whatever the
       // rest: no entry after them needs looking at.
       if (found_.size() > static_cast<std::size_t>(MaxEntries)) break;
@@ -119,10 +126,11 @@ class Scanner {
   }
 
  private:
-  // An entry the search returned: its row, and which items match it.
+  // An entry the search returned: its row, and the first item that
+  // matches it, under which it is listed.
   struct Found {
-    ListEntry Row;
-    std::vector<bool> Matches;
+    std::unique_ptr<ListEntry> Row;
+    std::size_t FirstItem;
   };
 
   // Whether any item may match a name, asked before the search has said
@@ -152,12 +160,10 @@ class Scanner {
     return row;
   }
 
+  // An entry several items match is listed once, under the first.
   void AddRowsOf(std::size_t item) {
-    for (const Found& entry : found_) {
-      if (!entry.Matches[item]) continue;
-      // An entry several items match is listed once.
-      if (!listed_.insert(entry.Row.HostName).second) continue;
-      rows_.Add(entry.Row);
+    for (Found& entry : found_) {
+      if (entry.FirstItem == item) rows_.Add(std::move(entry.Row));
     }
   }
 
@@ -166,7 +172,6 @@ class Scanner {
   EntryTable& rows_;
   std::vector<Item> items_;
   std::vector<Found> found_;
-  std::unordered_set<std::string> listed_;
 };
 
 // Whether the long row `x` comes before the long row `y`: by the whole name,
@@ -178,13 +183,25 @@ bool LongRowLess(const ListEntry& x, const ListEntry& y) {
 
 using RowRefs = std::vector<std::unique_ptr<ListEntry>>;
 
+// Sorts DOS-shaped rows of one kind (directories or files) as RowLess
+// does, each row's key made once.
+void SortByKeys(RowRefs::iterator first, RowRefs::iterator last) {
+  std::vector<std::pair<std::u32string, std::unique_ptr<ListEntry>>> keyed;
+  keyed.reserve(static_cast<std::size_t>(last - first));
+  for (auto row = first; row != last; ++row) {
+    keyed.emplace_back(SortKeyOf((*row)->Line), std::move(*row));
+  }
+  std::sort(keyed.begin(), keyed.end(),
+            [](const auto& x, const auto& y) { return x.first < y.first; });
+  for (auto& [key, row] : keyed) *first++ = std::move(row);
+}
+
 // The rows of one group (directories or files) in order, appended to `out`.
 void AppendSorted(RowRefs group, RowRefs& out) {
   const auto firstLong = std::stable_partition(group.begin(), group.end(),
                                                [](const auto& row) { return !row->LongName; });
-  const auto dosLess = [](const auto& x, const auto& y) { return RowLess(*x, *y); };
+  SortByKeys(group.begin(), firstLong);
   const auto longLess = [](const auto& x, const auto& y) { return LongRowLess(*x, *y); };
-  std::sort(group.begin(), firstLong, dosLess);
   std::sort(firstLong, group.end(), longLess);
   // The merge compares only the front row of each run; a long name that
   // compares equal goes after the DOS-shaped one.

@@ -28,12 +28,31 @@ std::optional<std::string> Transcode(const std::string& bytes, Encoding from, En
   return EncodeText(DecodeText(bytes, from).Text, to);
 }
 
+// A DOS-shaped name of printable ASCII, the name of almost every row: every
+// encoding spells it with the same bytes, it needs no quotes, and it reads
+// back as its own key.
+bool PlainDosName(const ListEntry& row, std::string_view hostName) {
+  const auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  if (row.Key.Rule != KeyRule::kDosName || hostName.empty() || hostName.front() == '.' ||
+      hostName.size() != row.Key.Name.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < hostName.size(); ++i) {
+    const char c = hostName[i];
+    if (c <= ' ' || c >= 0x7F || c == '"' || lower(c) != row.Key.Name[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<std::string> NewRecordName(const ListEntry& row, Encoding fileEncoding,
                                          Encoding hostEncoding) {
   if (row.Key.Rule == KeyRule::kNone) return std::nullopt;
-  const std::string hostName = HostName(row, hostEncoding);
+  std::string hostName = HostName(row, hostEncoding);
+  if (PlainDosName(row, hostName)) return hostName;
   // A new record names the file as the host spells it: its very bytes when
   // the file and the host agree on the encoding.
   const std::optional<std::string> nameBytes = Transcode(hostName, hostEncoding, fileEncoding);

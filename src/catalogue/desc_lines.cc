@@ -1,5 +1,8 @@
 #include "catalogue/desc_lines.h"
 
+#include <algorithm>
+#include <array>
+
 #include "codepage/lower_case.h"
 
 namespace notix {
@@ -13,6 +16,38 @@ int DescLineReader::Take() {
   ++offset_;
   if (checker_ != nullptr && !inForeignData_) checker_->Feed(static_cast<uint8_t>(c));
   return c;
+}
+
+namespace {
+
+// The bytes a line's reading looks at one by one: the line ends, a NUL and
+// a Ctrl-D. Every other byte is taken as it comes, many at once.
+constexpr std::array<bool, 256> kLooksAt = [] {
+  std::array<bool, 256> table{};
+  for (const int c : {int{'\r'}, int{'\n'}, kCtrlZ, 0, int{kCtrlD}})
+    table.at(static_cast<std::size_t>(c)) = true;
+  return table;
+}();
+
+}  // namespace
+
+// Takes the bytes at hand up to the next one the line's reading looks at
+// on its own, as Take and the reading loop would one by one.
+void DescLineReader::TakeOrdinaryBytes(std::string& text, std::size_t room, bool afterNul,
+                                       bool& afterName) {
+  const std::string_view ahead = file_.Ahead();
+  const auto stop = std::find_if(ahead.begin(), ahead.end(),
+                                 [](char c) { return kLooksAt[static_cast<unsigned char>(c)]; });
+  const std::string_view run = ahead.substr(0, static_cast<std::size_t>(stop - ahead.begin()));
+  if (run.empty()) return;
+  if (checker_ != nullptr && !inForeignData_) checker_->Feed(run);
+  if (!afterNul && text.size() < room) {
+    const std::string_view kept = run.substr(0, room - text.size());
+    text.append(kept);
+    afterName = afterName || kept.find(' ') != std::string_view::npos;
+  }
+  offset_ += run.size();
+  file_.Skip(run.size());
 }
 
 bool DescLineReader::AtStop() {
@@ -39,6 +74,7 @@ DescLine DescLineReader::ReadLongLine() {
     // checker: such a line belongs to no row.)
     inForeignData_ = inForeignData_ || (c == kCtrlD && afterName);
     afterName = afterName || (c == ' ' && kept);
+    TakeOrdinaryBytes(line.Text, room, afterNul, afterName);
   }
   inForeignData_ = false;
   line.Span.TextEnd = c >= 0 ? offset_ - 1 : offset_;

@@ -88,6 +88,7 @@ class DescLineReader {
 
  private:
   int Take();
+  void TakeOrdinaryBytes(std::string& text, std::size_t room, bool afterNul, bool& afterName);
 
   ByteReader& file_;
   Encoding encoding_;
@@ -103,6 +104,8 @@ class MemoryReader : public ByteReader {
   explicit MemoryReader(std::string_view bytes) : bytes_(bytes) {}
   int Get() override;
   int Peek() override;
+  std::string_view Ahead() override { return bytes_.substr(next_); }
+  void Skip(std::size_t count) override { next_ += std::min(count, bytes_.size() - next_); }
 
  private:
   std::string_view bytes_;

@@ -29,7 +29,9 @@ std::size_t CharLength(std::string_view text) {
 
 // The first `count` characters of `text`.
 std::string_view FirstChars(std::string_view text, std::size_t count) {
-  std::size_t end = 0;
+  std::size_t end = AsciiPrefix(text.substr(0, count));
+  if (end == count) return text.substr(0, end);
+  count -= end;
   for (; count > 0 && end < text.size(); --count) end += CharLength(text.substr(end));
   return text.substr(0, end);
 }
@@ -55,6 +57,14 @@ std::size_t Find(std::string_view text, std::string_view run) {
 // number of bytes. Lowering a character never makes it longer.
 template <std::size_t kCapacity>
 uint8_t CopyLowered(std::string_view text, char (&out)[kCapacity]) {
+  if (AsciiPrefix(text) == text.size()) {  // most names: no string made
+    const std::size_t size = std::min(text.size(), kCapacity);
+    for (std::size_t i = 0; i < size; ++i) {
+      const char c = text[i];
+      out[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return static_cast<uint8_t>(size);
+  }
   const std::string lowered = LowerCaseMap(text);
   const std::size_t size = std::min(lowered.size(), kCapacity);
   std::copy_n(lowered.begin(), size, out);

@@ -1,5 +1,6 @@
 #include "catalogue/name_rules.h"
 
+#include <array>
 #include <functional>
 
 #include "catalogue/records.h"
@@ -18,10 +19,23 @@ constexpr std::u32string_view kRefusedByDos = U"\"*+,./:;<=>?[\\]|";
 
 // A character a DOS name may hold: in code page 437, printable, and not
 // one DOS refuses.
-bool DosNameMayHold(char32_t cp) {
+bool DosNameMayHoldSlowly(char32_t cp) {
   if (cp <= U' ' || cp == 0x7F) return false;
   if (kRefusedByDos.find(cp) != std::u32string_view::npos) return false;
-  return SingleByteOf(Encoding::kCp437, cp).has_value();
+  return cp < 0x80 || SingleByteOf(Encoding::kCp437, cp).has_value();
+}
+
+// The answers for ASCII, asked for every character of every name.
+constexpr std::array<bool, 0x80> kAsciiDosNameCharacters = [] {
+  std::array<bool, 0x80> table{};
+  for (char32_t cp = 0; cp < 0x80; ++cp) {
+    table.at(cp) = cp > U' ' && cp != 0x7F && kRefusedByDos.find(cp) == std::u32string_view::npos;
+  }
+  return table;
+}();
+
+bool DosNameMayHold(char32_t cp) {
+  return cp < 0x80 ? kAsciiDosNameCharacters.at(cp) : DosNameMayHoldSlowly(cp);
 }
 
 // How many characters `part` holds when each is one a DOS name may hold;
@@ -29,6 +43,12 @@ bool DosNameMayHold(char32_t cp) {
 std::optional<std::size_t> DosCharacters(std::string_view part) {
   std::size_t count = 0;
   while (!part.empty()) {
+    if (static_cast<unsigned char>(part.front()) < 0x80) {  // most names are ASCII
+      if (!DosNameMayHold(static_cast<char32_t>(part.front()))) return std::nullopt;
+      part.remove_prefix(1);
+      ++count;
+      continue;
+    }
     const Utf8Char c = DecodeUtf8(part);
     if (c.Status != Utf8Status::kChar || !DosNameMayHold(c.CodePoint)) return std::nullopt;
     part.remove_prefix(c.Length);

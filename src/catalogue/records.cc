@@ -11,8 +11,13 @@ namespace notix {
 
 template <typename Record>
 Record& RecordTable<Record>::Append(Record record) {
+  return Append(std::make_unique<Record>(std::move(record)));
+}
+
+template <typename Record>
+Record& RecordTable<Record>::Append(std::unique_ptr<Record> record) {
   if (Count() >= MaxEntries) EndRun(EndCode::kTooMany);
-  refs_.push_back(std::make_unique<Record>(std::move(record)));
+  refs_.push_back(std::move(record));
   return *refs_.back();
 }
 
@@ -37,7 +42,11 @@ void SetDescription(ListEntry& row, std::string_view desc) {
 }
 
 ListEntry& EntryTable::Add(ListEntry row) {
-  row.Changed = false;
+  return Add(std::make_unique<ListEntry>(std::move(row)));
+}
+
+ListEntry& EntryTable::Add(std::unique_ptr<ListEntry> row) {
+  row->Changed = false;
   return Append(std::move(row));
 }
 

@@ -91,6 +91,7 @@ class RecordTable {
  protected:
   // Stores a new record at the next position; a 1025th ends the run (code 199).
   Record& Append(Record record);
+  Record& Append(std::unique_ptr<Record> record);
 
  private:
   std::vector<std::unique_ptr<Record>> refs_;
@@ -103,6 +104,7 @@ class EntryTable : public RecordTable<ListEntry> {
  public:
   // Adds `row`, not Changed.
   ListEntry& Add(ListEntry row);
+  ListEntry& Add(std::unique_ptr<ListEntry> row);
   // Adds a row of a DOS-shaped name, which its line's name columns show.
   ListEntry& Add(std::string_view line, RowKind kind, std::string hostName = {});
 };

@@ -68,6 +68,14 @@ std::string FoldedText(std::string_view text) {
   std::string folded;
   folded.reserve(text.size());
   for (std::size_t pos = 0; pos < text.size();) {
+    if (const std::size_t ascii = AsciiPrefix(text.substr(pos))) {
+      // ASCII folds A-Z alone.
+      const std::size_t from = folded.size();
+      folded.append(text.substr(pos, ascii));
+      LowerAsciiFrom(folded, from);
+      pos += ascii;
+      continue;
+    }
     const std::size_t start = pos;
     const char32_t cp = NextCodePoint(text, pos);
     if (cp >= kFirstBadByte) {
@@ -80,6 +88,7 @@ std::string FoldedText(std::string_view text) {
 }
 
 bool MatchesFolded(std::string_view text, std::string_view pattern) {
+  if (pattern == "*") return true;  // the commonest part of a pattern
   // One way back: to just after the last "*", which then takes one
   // character more. Enough for "*" and "?" alone.
   std::size_t t = 0;

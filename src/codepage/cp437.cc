@@ -140,11 +140,14 @@ std::string Utf8ToDisplay(std::string_view text, bool utf8) {
   constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
   std::string out;
   out.reserve(text.size());
+  const auto printable = [](char c) { return c >= ' ' && c < 0x7F; };
   while (!text.empty()) {
-    if (text.front() >= ' ' && text.front() < 0x7F) {
-      // Printable ASCII as it is.
-      out.push_back(text.front());
-      text.remove_prefix(1);
+    if (printable(text.front())) {
+      // Printable ASCII as it is, a run at a time.
+      std::size_t run = 1;
+      while (run < text.size() && printable(text[run])) ++run;
+      out.append(text.substr(0, run));
+      text.remove_prefix(run);
       continue;
     }
     const Utf8Char c = DecodeUtf8(text);

@@ -97,9 +97,9 @@ std::optional<int> CodePageNumber(std::string_view name) {
 
 void DecodeUtf8Text(std::string_view bytes, DecodedText& out) {
   while (!bytes.empty()) {
-    if (IsAscii(bytes.front())) {
-      out.Text.push_back(bytes.front());
-      bytes.remove_prefix(1);
+    if (const std::size_t ascii = AsciiPrefix(bytes)) {
+      out.Text.append(bytes.substr(0, ascii));
+      bytes.remove_prefix(ascii);
       continue;
     }
     const Utf8Char c = DecodeUtf8(bytes);
@@ -116,7 +116,9 @@ void DecodeUtf8Text(std::string_view bytes, DecodedText& out) {
 }
 
 void DecodeCodePageText(std::string_view bytes, const CodePageTable& table, DecodedText& out) {
-  for (char c : bytes) {
+  const std::size_t ascii = AsciiPrefix(bytes);
+  out.Text.append(bytes.substr(0, ascii));
+  for (char c : bytes.substr(ascii)) {
     if (IsAscii(c)) {
       out.Text.push_back(c);
       continue;
@@ -133,6 +135,10 @@ void DecodeCodePageText(std::string_view bytes, const CodePageTable& table, Deco
 
 bool IsValidUtf8(std::string_view text) {
   while (!text.empty()) {
+    if (const std::size_t ascii = AsciiPrefix(text)) {
+      text.remove_prefix(ascii);
+      continue;
+    }
     const Utf8Char c = DecodeUtf8(text);
     if (c.Status != Utf8Status::kChar) return false;
     text.remove_prefix(c.Length);
@@ -144,9 +150,9 @@ std::optional<std::string> EncodeCodePageText(std::string_view utf8, const CodeP
   std::string out;
   out.reserve(utf8.size());
   while (!utf8.empty()) {
-    if (IsAscii(utf8.front())) {
-      out.push_back(utf8.front());
-      utf8.remove_prefix(1);
+    if (const std::size_t ascii = AsciiPrefix(utf8)) {
+      out.append(utf8.substr(0, ascii));
+      utf8.remove_prefix(ascii);
       continue;
     }
     const Utf8Char c = DecodeUtf8(utf8);

@@ -41,9 +41,11 @@ std::string LowerCaseMap(std::string_view utf8) {
   out.reserve(utf8.size());
   while (!utf8.empty()) {
     const char c = utf8.front();
-    if (static_cast<unsigned char>(c) < 0x80) {  // ASCII, most of any name
-      out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-      utf8.remove_prefix(1);
+    if (const std::size_t ascii = AsciiPrefix(utf8)) {  // most of any name
+      const std::size_t from = out.size();
+      out.append(utf8.substr(0, ascii));
+      LowerAsciiFrom(out, from);
+      utf8.remove_prefix(ascii);
       continue;
     }
     const Utf8Char ch = DecodeUtf8(utf8);

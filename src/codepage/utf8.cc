@@ -67,6 +67,15 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
+void Utf8Checker::Feed(std::string_view bytes) {
+  for (const char c : bytes) {
+    const auto byte = static_cast<uint8_t>(c);
+    // ASCII between characters: nothing to check, nothing to note.
+    if (byte < kHighHalf && pending_.empty()) continue;
+    Feed(byte);
+  }
+}
+
 void Utf8Checker::Feed(uint8_t byte) {
   if (byte >= kHighHalf) sawHigh_ = true;
   if (broken_) return;

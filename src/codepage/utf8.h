@@ -33,6 +33,22 @@ struct Utf8Char {
 // bytes at all.
 Utf8Char DecodeUtf8(std::string_view bytes);
 
+// The length of the run of ASCII bytes `text` starts with: most text is
+// such runs, which every encoding and every case rule leave as they are
+// (but for A-Z), so they are taken whole.
+inline std::size_t AsciiPrefix(std::string_view text) {
+  std::size_t length = 0;
+  while (length < text.size() && static_cast<unsigned char>(text[length]) < 0x80) ++length;
+  return length;
+}
+
+// Lower-cases A-Z in `text` from `from` on.
+inline void LowerAsciiFrom(std::string& text, std::size_t from) {
+  for (std::size_t i = from; i < text.size(); ++i) {
+    if (text[i] >= 'A' && text[i] <= 'Z') text[i] = static_cast<char>(text[i] - 'A' + 'a');
+  }
+}
+
 // Appends the UTF-8 form of `cp` (at most U+10FFFF) to `out`.
 void AppendUtf8(std::string& out, char32_t cp);
 
@@ -40,6 +56,7 @@ void AppendUtf8(std::string& out, char32_t cp);
 class Utf8Checker {
  public:
   void Feed(uint8_t byte);
+  void Feed(std::string_view bytes);
   // Every byte so far belongs to a complete, valid character.
   bool Valid() const { return !broken_ && pending_.empty(); }
   // Some byte so far was above 0x7F.

@@ -105,6 +105,13 @@ class ByteReader {
   virtual int Get() = 0;
   // The byte Get would return next, without taking it; -1 at the end.
   virtual int Peek() = 0;
+  // The bytes Get would return next that are already at hand (perhaps
+  // none, and none at the end), for taking many at once with Skip.
+  virtual std::string_view Ahead() { return {}; }
+  // Takes `count` bytes, as many calls of Get would.
+  virtual void Skip(std::size_t count) {
+    for (; count > 0; --count) Get();
+  }
 };
 
 // What a name in a directory is, as far as the description file cares.

@@ -52,6 +52,13 @@ class PosixByteReader : public ByteReader {
     return static_cast<unsigned char>(buffer_[next_]);
   }
 
+  std::string_view Ahead() override {
+    if (next_ == filled_ && !Fill()) return {};
+    return {buffer_.get() + next_, filled_ - next_};
+  }
+
+  void Skip(std::size_t count) override { next_ += std::min(count, filled_ - next_); }
+
  private:
   // Reads the next block; false at the end of the file.
   bool Fill() {

@@ -101,4 +101,19 @@ FieldView ViewField(std::string_view text, int cursor, int first, int cells) {
   return view;
 }
 
+std::string FieldStart(std::string_view text, int cells) {
+  // Plain ASCII, the most common text, is a cell a byte: no glyph table.
+  const bool ascii = std::all_of(text.begin(), text.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (!ascii || cells <= 0) return ViewField(text, 0, 0, cells).Cells;
+  const auto width = static_cast<std::size_t>(cells);
+  std::string shown(text.substr(0, text.size() <= width ? width : width - 1));
+  if (text.size() <= width) {
+    shown.append(width - text.size(), ' ');
+  } else {
+    AppendUtf8(shown, kMoreOnTheRight);
+  }
+  return shown;
+}
+
 }  // namespace notix

@@ -31,8 +31,6 @@ FieldView ViewField(std::string_view text, int cursor, int first, int cells);
 
 // What a field shows of `text` that is not being edited: its start, as the
 // editor opens on it with the cursor at the start.
-inline std::string FieldStart(std::string_view text, int cells) {
-  return ViewField(text, 0, 0, cells).Cells;
-}
+std::string FieldStart(std::string_view text, int cells);
 
 }  // namespace notix

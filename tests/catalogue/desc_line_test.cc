@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "catalogue/desc_file.h"
 #include "ending/run_ending.h"
+#include "support/string_reader.h"
 
 namespace notix {
 namespace {
@@ -50,6 +53,52 @@ TEST(ReadLongLineTest, EveryLineEndFormGivesTheSameLines) {
        {}},
   };
   for (const auto& c : cases) EXPECT_EQ(LinesOf(c.Bytes), c.Want) << c.Label;
+}
+
+// Every line, its span and the UTF-8 verdict, as a reader reads them.
+std::string ReadingOf(ByteReader& file, Encoding encoding) {
+  Utf8Checker checker;
+  DescLineReader reader(file, encoding, &checker);
+  std::string seen;
+  while (!reader.AtStop()) {
+    const DescLine line = reader.ReadLongLine();
+    const LineSpan& s = line.Span;
+    seen += line.Text + "|" + std::to_string(s.Start) + "," + std::to_string(s.TextStart) + "," +
+            std::to_string(s.TextSize) + "," + std::to_string(s.TextEnd) + "," +
+            std::to_string(s.End) + "\n";
+  }
+  return seen + "offset " + std::to_string(reader.Offset()) + (checker.Valid() ? " valid" : "") +
+         (checker.SawHighBytes() ? " high" : "");
+}
+
+// The reader takes runs of plain bytes at once from a file that has them at
+// hand: it must read exactly what it reads a byte at a time. Random files of
+// the bytes that matter: line ends, Ctrl-Z, NUL, Ctrl-D after a name, UTF-8
+// pieces, a byte-order mark, lines longer than what is kept.
+TEST(ReadLongLineTest, RunsAtOnceReadAsBytesOneByOne) {
+  const std::string pieces[] = {"a",
+                                " ",
+                                "\r",
+                                "\n",
+                                "\x1A",
+                                std::string(1, '\0'),
+                                "\x04",
+                                "\xC3",
+                                "\xA9",
+                                "\xEF\xBB\xBF",
+                                std::string(300, 'x')};
+  std::mt19937 random(27);
+  for (int round = 0; round < 2000; ++round) {
+    std::string bytes;
+    const int count = static_cast<int>(random() % 40);
+    for (int i = 0; i < count; ++i) bytes += pieces[random() % std::size(pieces)];
+    if (round % 50 == 0) bytes += std::string(kLineBytesMax + 10, 'y') + " z\x04w";
+    for (const Encoding encoding : {Encoding::kCp437, Encoding::kUtf8}) {
+      MemoryReader runs(bytes);
+      StringReader oneByOne(bytes);
+      ASSERT_EQ(ReadingOf(runs, encoding), ReadingOf(oneByOne, encoding)) << "round " << round;
+    }
+  }
 }
 
 TEST(ReadLongLineTest, LongLinesAreCutAndTheirRestDropped) {

@@ -114,6 +114,14 @@ TEST(Utf8CheckerTest, ChecksAStreamWhateverItsPieces) {
     for (char ch : c.bytes) checker.Feed(static_cast<uint8_t>(ch));
     EXPECT_EQ(checker.Valid(), c.valid) << c.bytes;
     EXPECT_EQ(checker.SawHighBytes(), c.high) << c.bytes;
+    // Fed in two runs, split anywhere, even inside a character.
+    for (std::size_t split = 0; split <= c.bytes.size(); ++split) {
+      Utf8Checker runs;
+      runs.Feed(std::string_view(c.bytes).substr(0, split));
+      runs.Feed(std::string_view(c.bytes).substr(split));
+      EXPECT_EQ(runs.Valid(), c.valid) << c.bytes << " split at " << split;
+      EXPECT_EQ(runs.SawHighBytes(), c.high) << c.bytes << " split at " << split;
+    }
   }
 }
 

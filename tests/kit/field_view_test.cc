@@ -67,5 +67,25 @@ TEST(FieldViewTest, EveryCursorOfALongTextShowsOffTheMarks) {
   }
 }
 
+// A field that is not being edited shows what the editor would show on
+// opening it, for ASCII text (taken a byte a cell) and any other alike.
+TEST(FieldViewTest, FieldStartIsTheOpenedEditorsView) {
+  const std::string texts[] = {"",
+                               "abc",
+                               "abcdefghi",
+                               "abcdefghij",
+                               "abcdefghijk",
+                               kFifteen,
+                               "tab\tand DEL\x7F",
+                               "caf\xC3\xA9 au lait",
+                               "e\xCC\x81tude longue"};
+  for (const std::string& text : texts) {
+    for (int cells : {1, 2, 9, 10, 11}) {
+      EXPECT_EQ(FieldStart(text, cells), ViewField(text, 0, 0, cells).Cells)
+          << text << " in " << cells << " cells";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace notix
