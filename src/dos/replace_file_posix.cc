@@ -1,6 +1,5 @@
 #include "dos/replace_file_posix.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -57,23 +56,16 @@ bool StillAsRead(int dirFd, const std::string& name, const FileImage& replaced) 
 }
 
 constexpr std::string_view kDotNamePrefix = ".notix-";
-constexpr std::size_t kDotNameDigits = 8;
 
-// A name the search never lists: it begins with a dot (hidden) and is
-// longer than a DOS name.
-std::string DotName(std::mt19937& random) {
+// The `index`th of the names a new file may stand under beside the old
+// one. The search never lists it: it begins with a dot (hidden) and is
+// longer than a DOS name. A save takes the first of them that is free, so
+// what a killed save left is found again by looking up these names alone,
+// never by reading the whole directory.
+std::string DotName(int index) {
   char name[32];
-  std::snprintf(name, sizeof name, "%s%0*X", kDotNamePrefix.data(),
-                static_cast<int>(kDotNameDigits), static_cast<unsigned>(random()));
+  std::snprintf(name, sizeof name, "%s%08X", kDotNamePrefix.data(), static_cast<unsigned>(index));
   return name;
-}
-
-bool IsDotName(std::string_view name) {
-  if (name.size() != kDotNamePrefix.size() + kDotNameDigits || !name.starts_with(kDotNamePrefix)) {
-    return false;
-  }
-  return std::all_of(name.begin() + kDotNamePrefix.size(), name.end(),
-                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
 }
 
 // The file that takes the old one's place. Whatever happens before it is
@@ -81,7 +73,7 @@ bool IsDotName(std::string_view name) {
 // descriptor closes, a dot name is removed.
 class NewFile {
  public:
-  explicit NewFile(int dirFd) : dirFd_(dirFd), random_(std::random_device{}()) {}
+  explicit NewFile(int dirFd) : dirFd_(dirFd) {}
   ~NewFile() {
     fd_.Reset();
     if (!dotName_.empty()) unlinkat(dirFd_, dotName_.c_str(), 0);
@@ -97,8 +89,8 @@ class NewFile {
     fd_ = ScopedFd(openat(dirFd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
     if (fd_.valid()) return 0;
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-      const std::string candidate = DotName(random_);
+    for (int index = 0; index < kNameAttempts; ++index) {
+      const std::string candidate = DotName(index);
       fd_ = ScopedFd(openat(dirFd_, candidate.c_str(),
                             O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, mode));
       if (fd_.valid()) {
@@ -126,8 +118,8 @@ class NewFile {
 
   // Gives the complete file a dot name beside the old one, if it has none.
   int LinkUnderDotName() {
-    for (int attempt = 0; attempt < kNameAttempts && dotName_.empty(); ++attempt) {
-      const std::string candidate = DotName(random_);
+    for (int index = 0; index < kNameAttempts && dotName_.empty(); ++index) {
+      const std::string candidate = DotName(index);
       const int err = LinkAs(candidate);
       if (err == 0) dotName_ = candidate;
       if (err != 0 && err != EEXIST) return err;
@@ -156,7 +148,6 @@ class NewFile {
   }
 
   int dirFd_;
-  std::mt19937 random_;
   ScopedFd fd_;
   std::string dotName_;
 };
@@ -367,25 +358,23 @@ ReplaceOutcome WriteInPlace(int dirFd, const std::string& name, std::string_view
 }
 
 // Removes the files that saves of killed NOTIX processes left in `dirFd`
-// under a dot name: regular files under NOTIX's own names only. Called
-// with the directory locked, when no live save can own one.
+// under a dot name: regular files only. Called with the directory locked,
+// when no live save can own one.
+//
+// A save took the first free dot name, so a leftover stands only where
+// every name before it stood then. The first missing name ends the look;
+// a name something else holds (a directory, a link, a file that cannot be
+// removed) does not, as a save went on past it too.
 void RemoveLeftovers(int dirFd) {
-  const int listFd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listFd < 0) return;
-  DIR* stream = fdopendir(listFd);
-  if (stream == nullptr) {
-    close(listFd);
-    return;
-  }
-  while (const dirent* entry = readdir(stream)) {
+  for (int index = 0; index < kNameAttempts; ++index) {
+    const std::string name = DotName(index);
     struct stat st;
-    if (!IsDotName(entry->d_name) || fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(st.st_mode)) {
+    if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) return;
       continue;
     }
-    unlinkat(dirFd, entry->d_name, 0);  // a failure leaves it for a later save
+    if (S_ISREG(st.st_mode)) unlinkat(dirFd, name.c_str(), 0);  // a failure leaves it for later
   }
-  closedir(stream);
 }
 
 }  // namespace

@@ -481,13 +481,20 @@ TEST(InPlaceStopsTest, ThreeCtrlZAfterTheNewContentHideTheOldRest) {
   }
 }
 
+// A save takes the first free name of .notix-00000000, .notix-00000001, ...
+// A directory or a link another program put under one is not NOTIX's: it
+// stays, and saves and the removal of leftovers go on past it.
 TEST_F(HeldDirectoryTest, SavesTakeTurnsAndTheTurnRemovesWhatKilledSavesLeft) {
   const std::string work = tree_.Path("Top/Work");
-  tree_.File("Top/Work/.notix-0123ABCD", "a killed save's");
-  tree_.File("Top/Work/.notix-0123abcd", "not a name NOTIX makes");
+  tree_.File("Top/Work/DESCRIPT.ION", "a.txt old\r\n");
+  tree_.Dir("Top/Work/.notix-00000000");
+  tree_.File("Top/Work/.notix-00000001", "a killed save's");
+  fs::create_symlink("nowhere", work + "/.notix-00000002");
+  tree_.File("Top/Work/.notix-00000003", "another killed save's");
+  tree_.File("Top/Work/.notix-0000000a", "not a name NOTIX makes");
   tree_.File("Top/Work/.notix-keep", "nor this");
-  tree_.Dir("Top/Work/.notix-0123ABCE");
-  fs::create_symlink("nowhere", work + "/.notix-0123ABCF");
+  const std::set<std::string> kept = {"DESCRIPT.ION", ".notix-00000000", ".notix-00000002",
+                                      ".notix-0000000a", ".notix-keep"};
   const int dirFd = open(work.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(dirFd, 0);
 
@@ -499,14 +506,17 @@ TEST_F(HeldDirectoryTest, SavesTakeTurnsAndTheTurnRemovesWhatKilledSavesLeft) {
   EXPECT_EQ(LockForReplacingAt(dirFd, std::chrono::milliseconds(300), lock), EWOULDBLOCK);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
   EXPECT_FALSE(lock.valid());
-  EXPECT_TRUE(tree_.Exists("Top/Work/.notix-0123ABCD"));
+  EXPECT_TRUE(tree_.Exists("Top/Work/.notix-00000001"));
 
   // Once it is free, it is this save's, and only NOTIX's own leftovers go.
   close(other);
   ASSERT_EQ(LockForReplacingAt(dirFd, std::chrono::milliseconds(300), lock), 0);
   EXPECT_TRUE(lock.valid());
-  EXPECT_EQ(EntriesOf(work), (std::set<std::string>{".notix-0123abcd", ".notix-keep",
-                                                    ".notix-0123ABCE", ".notix-0123ABCF"}));
+  EXPECT_EQ(EntriesOf(work), kept);
+  Hold();
+  ASSERT_TRUE(Save("a.txt new\r\n").Done());
+  EXPECT_EQ(tree_.Read("Top/Work/DESCRIPT.ION"), "a.txt new\r\n");
+  EXPECT_EQ(EntriesOf(work), kept);
   const int third = open(work.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   EXPECT_NE(flock(third, LOCK_EX | LOCK_NB), 0);
   lock.Reset();
