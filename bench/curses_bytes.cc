@@ -7,16 +7,30 @@
 // calls and colour pairs, one refresh per frame), both for the terminfo
 // entry named by NOTIX_BENCH_TERM (xterm-256color by default) at 80 x 25.
 //
+// The ncurses side does what a careful curses program showing the same
+// frames with the same features does: it switches bracketed paste on as it
+// sets the terminal up, as NOTIX's terminal does; in each frame it shows
+// the frame's cursor as NOTIX shows it, visible (curs_set) and in the
+// frame's shape: a cursor style (terminfo's Ss, sent with tputs when the
+// shape changes) where the terminal has styles, else the very visible
+// cursor (curs_set 2, cvvis) for insert and the normal one otherwise; at
+// the exit it gives back what it changed: bracketed paste off and, where a
+// style was shown, the user's own cursor style (ESC [ 0 q, what NOTIX's
+// terminal sends), then endwin, which gives back the cursor's visibility.
+//
 //   notix_bench_curses [directory [notix arguments...]]
 //
 // Prints one line per frame of the sequence with both byte counts and their
 // ratio, then the real exit, then the worst ratio over all of them. What
-// either sends to set the terminal up (ncurses' newterm, NOTIX's terminal)
-// is not a frame and not counted. The exit is what a real run sends as it
-// ends: NOTIX's terminal giving the user's screen back and writing the
-// ending's lines (the banner) inline at the cursor, on a pseudo-terminal;
-// against ncurses' endwin followed by the same lines, as a curses program
-// would print them once it has left the screen.
+// either sends to set the terminal up (ncurses' newterm and bracketed paste,
+// NOTIX's terminal) is not a frame and not counted; all else either sends
+// is counted in its frame. The exit is what a real run sends as it ends:
+// NOTIX's terminal giving the user's screen back and writing the ending's
+// lines (the banner) inline at the cursor, on a pseudo-terminal, as the
+// terminal receives it; against ncurses' restoration and endwin followed by
+// the same lines, as a curses program would print them once it has left the
+// screen (a line feed ending each, which the terminal's output processing
+// sends as a carriage return and a line feed).
 
 #include <curses.h>
 #include <fcntl.h>
@@ -28,7 +42,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -45,6 +61,10 @@
 #include "term/terminal.h"
 #include "term/terminfo.h"
 
+// Last: its macros (`lines`, `columns`, ...) would clash with the names of
+// the headers above.
+#include <term.h>
+
 namespace {
 
 using namespace notix;
@@ -55,6 +75,12 @@ const char* const kTerm =
 constexpr int kRows = 25;
 constexpr int kListRows = kRows - 2;  // below the two header rows
 constexpr KeyCode kKeyLetterX = 0x2D78;
+// The cursor styles (DECSCUSR) NOTIX shows: the PC's cursors blink, a
+// block for insert, an underline otherwise; and the style it gives back at
+// the end, the one the user configured.
+constexpr int kBlinkingBlock = 1;
+constexpr int kBlinkingUnderline = 3;
+constexpr std::string_view kUsersCursorShape = "\x1b[0 q";
 
 struct NamedFrame {
   const char* Name;
@@ -155,8 +181,13 @@ class Curses {
     set_term(screen_);
     start_color();
     use_default_colors();
+    styles_ = Capability("Ss");
+    pasteOn_ = Capability("BE", "\x1b[?2004h");
+    pasteOff_ = Capability("BD", "\x1b[?2004l");
     // ncurses sets the terminal up and clears it on its first refresh; that
     // is not counted, though NOTIX's first frame pays for its own clearing.
+    // Bracketed paste goes on with it, as NOTIX's terminal switches it on.
+    Send(pasteOn_);
     refresh();
     setUpBytes_ = Drain();
   }
@@ -170,15 +201,19 @@ class Curses {
 
   std::size_t SetUpBytes() const { return setUpBytes_; }
 
-  // Leaves the screen (endwin) and returns the bytes ncurses sent.
+  // Gives back what the set-up and the frames changed, bracketed paste and
+  // the cursor's shape, leaves the screen (endwin, which gives back the
+  // cursor's visibility) and returns the bytes sent.
   std::size_t End() {
+    Send(pasteOff_);
+    if (shapeShown_) Send(std::string(kUsersCursorShape));
     endwin();
     ended_ = true;
     return Drain();
   }
 
-  // Writes every cell of `frame`, places the cursor, refreshes, and
-  // returns the bytes ncurses sent.
+  // Writes every cell of `frame`, places the cursor, refreshes, shows the
+  // frame's cursor, and returns the bytes sent.
   std::size_t Show(const Screen& frame) {
     for (int row = 1; row <= kRows; ++row) {
       for (int col = 1; col <= Screen::kColumns; ++col) {
@@ -201,6 +236,7 @@ class Curses {
     }
     move(frame.CursorRow() - 1, frame.CursorColumn() - 1);
     refresh();
+    ShowCursorShape(frame.CursorShapeNow());
     return Drain();
   }
 
@@ -208,6 +244,40 @@ class Curses {
   [[noreturn]] static void Fail(const char* what) {
     std::fprintf(stderr, "notix_bench_curses: %s failed\n", what);
     std::exit(1);
+  }
+
+  // Sends a terminfo string to the terminal ncurses drives, as a curses
+  // program does with tputs: putp would write it to standard output, not
+  // to newterm's terminal. Flushed at once, so that it keeps its place
+  // among what ncurses writes.
+  void Send(const std::string& string) {
+    static FILE* out;
+    out = out_;
+    tputs(string.c_str(), 1, [](int c) { return std::fputc(c, out); });
+    std::fflush(out_);
+  }
+
+  // terminfo's string `name` of the terminal ncurses drives, else `absent`.
+  static std::string Capability(const char* name, const char* absent = "") {
+    const char* value = tigetstr(name);
+    return value != nullptr && value != reinterpret_cast<const char*>(-1) ? value : absent;
+  }
+
+  // The cursor as the frame shows it, with what NOTIX uses for it: the
+  // cursor stays visible; its shape is a cursor style (Ss) where the
+  // terminal has styles, sent when it changes, and otherwise the very
+  // visible cursor (cvvis, curs_set 2) for insert, the normal one
+  // otherwise.
+  void ShowCursorShape(CursorShape shape) {
+    const bool insert = shape == CursorShape::kInsert;
+    if (styles_.empty()) {
+      curs_set(insert ? 2 : 1);
+      return;
+    }
+    curs_set(1);
+    if (shapeShown_ == shape) return;
+    Send(tiparm(styles_.c_str(), insert ? kBlinkingBlock : kBlinkingUnderline));
+    shapeShown_ = shape;
   }
 
   // Without colours, NOTIX shows a coloured background in reverse video;
@@ -255,6 +325,10 @@ class Curses {
   SCREEN* screen_ = nullptr;
   std::size_t setUpBytes_ = 0;
   bool ended_ = false;
+  std::string styles_;  // Ss, "" without cursor styles
+  std::string pasteOn_;
+  std::string pasteOff_;
+  std::optional<CursorShape> shapeShown_;
   std::map<std::pair<int, int>, short> pairs_;
 };
 
@@ -303,8 +377,10 @@ int main(int argc, char** argv) {
     if (curses[i] == 0) return notix[i] == 0 ? 1.0 : HUGE_VAL;
     return static_cast<double>(notix[i]) / static_cast<double>(curses[i]);
   };
-  std::printf("%s, 80 x 25; ncurses' set-up and first clearing (%zu bytes) not counted\n", kTerm,
-              cursesSetUp);
+  std::printf(
+      "%s, 80 x 25; ncurses' set-up, bracketed paste on and first clearing (%zu bytes) not "
+      "counted\n",
+      kTerm, cursesSetUp);
   for (const NamedFrame& frame : named) {
     std::printf("%-28s notix %5zu bytes, ncurses %5zu bytes, ratio %.2f\n", frame.Name,
                 notix[frame.Index], curses[frame.Index], ratio(frame.Index));
