@@ -57,15 +57,24 @@ bool StillAsRead(int dirFd, const std::string& name, const FileImage& replaced) 
 
 constexpr std::string_view kDotNamePrefix = ".notix-";
 
-// The `index`th of the names a new file may stand under beside the old
-// one. The search never lists it: it begins with a dot (hidden) and is
-// longer than a DOS name. A save takes the first of them that is free, so
-// what a killed save left is found again by looking up these names alone,
-// never by reading the whole directory.
-std::string DotName(int index) {
+constexpr int kFixedDotNames = 16;
+
+std::string DotName(unsigned number) {
   char name[32];
-  std::snprintf(name, sizeof name, "%s%08X", kDotNamePrefix.data(), static_cast<unsigned>(index));
+  std::snprintf(name, sizeof name, "%s%08X", kDotNamePrefix.data(), number);
   return name;
+}
+
+// The name a new file may stand under beside the old one at the save's
+// `attempt`th try. The search never lists it: it begins with a dot (hidden)
+// and is longer than a DOS name. The first tries are fixed names, and a
+// save takes the first of them that is free, so that what a killed save
+// left is found again by looking up those names alone, never by reading
+// the whole directory. Should all of them be taken (planted by another
+// user, say), random names follow, which nobody can take beforehand.
+std::string DotNameToTry(int attempt, std::mt19937& random) {
+  return DotName(attempt < kFixedDotNames ? static_cast<unsigned>(attempt)
+                                          : static_cast<unsigned>(random()));
 }
 
 // The file that takes the old one's place. Whatever happens before it is
@@ -73,7 +82,7 @@ std::string DotName(int index) {
 // descriptor closes, a dot name is removed.
 class NewFile {
  public:
-  explicit NewFile(int dirFd) : dirFd_(dirFd) {}
+  explicit NewFile(int dirFd) : dirFd_(dirFd), random_(std::random_device{}()) {}
   ~NewFile() {
     fd_.Reset();
     if (!dotName_.empty()) unlinkat(dirFd_, dotName_.c_str(), 0);
@@ -89,8 +98,8 @@ class NewFile {
     fd_ = ScopedFd(openat(dirFd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
     if (fd_.valid()) return 0;
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
-    for (int index = 0; index < kNameAttempts; ++index) {
-      const std::string candidate = DotName(index);
+    for (int attempt = 0; attempt < kFixedDotNames + kNameAttempts; ++attempt) {
+      const std::string candidate = DotNameToTry(attempt, random_);
       fd_ = ScopedFd(openat(dirFd_, candidate.c_str(),
                             O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, mode));
       if (fd_.valid()) {
@@ -118,8 +127,8 @@ class NewFile {
 
   // Gives the complete file a dot name beside the old one, if it has none.
   int LinkUnderDotName() {
-    for (int index = 0; index < kNameAttempts && dotName_.empty(); ++index) {
-      const std::string candidate = DotName(index);
+    for (int attempt = 0; attempt < kFixedDotNames + kNameAttempts && dotName_.empty(); ++attempt) {
+      const std::string candidate = DotNameToTry(attempt, random_);
       const int err = LinkAs(candidate);
       if (err == 0) dotName_ = candidate;
       if (err != 0 && err != EEXIST) return err;
@@ -148,6 +157,7 @@ class NewFile {
   }
 
   int dirFd_;
+  std::mt19937 random_;
   ScopedFd fd_;
   std::string dotName_;
 };
@@ -361,13 +371,15 @@ ReplaceOutcome WriteInPlace(int dirFd, const std::string& name, std::string_view
 // under a dot name: regular files only. Called with the directory locked,
 // when no live save can own one.
 //
-// A save took the first free dot name, so a leftover stands only where
-// every name before it stood then. The first missing name ends the look;
-// a name something else holds (a directory, a link, a file that cannot be
-// removed) does not, as a save went on past it too.
+// A save took the first free of the fixed dot names, so a leftover stands
+// only where every name before it stood then. The first missing name ends
+// the look; a name something else holds (a directory, a link, a file that
+// cannot be removed) does not, as a save went on past it too. A save that
+// found every fixed name taken and was killed leaves a random name behind,
+// hidden, which no save reads the directory to find.
 void RemoveLeftovers(int dirFd) {
-  for (int index = 0; index < kNameAttempts; ++index) {
-    const std::string name = DotName(index);
+  for (int index = 0; index < kFixedDotNames; ++index) {
+    const std::string name = DotName(static_cast<unsigned>(index));
     struct stat st;
     if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno == ENOENT) return;

@@ -525,6 +525,23 @@ TEST_F(HeldDirectoryTest, SavesTakeTurnsAndTheTurnRemovesWhatKilledSavesLeft) {
   close(dirFd);
 }
 
+// Names anybody can guess can be taken beforehand: with every fixed dot
+// name planted, a save goes on under a random one and leaves none behind.
+TEST_F(HeldDirectoryTest, PlantedDotNamesDoNotStopASave) {
+  tree_.File("Top/Work/DESCRIPT.ION", "a.txt old\r\n");
+  std::set<std::string> planted = {"DESCRIPT.ION"};
+  for (int i = 0; i < 200; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, ".notix-%08X", i);
+    tree_.Dir(std::string("Top/Work/") + name);
+    planted.insert(name);
+  }
+  Hold();
+  ASSERT_TRUE(Save("a.txt new\r\n").Done());
+  EXPECT_EQ(tree_.Read("Top/Work/DESCRIPT.ION"), "a.txt new\r\n");
+  EXPECT_EQ(EntriesOf(tree_.Path("Top/Work")), planted);
+}
+
 TEST_F(HeldDirectoryTest, ARemovedDirectoryIsReportedAsSuch) {
   Hold();
   ASSERT_EQ(rmdir(tree_.Path("Top/Work").c_str()), 0);
