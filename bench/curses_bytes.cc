@@ -181,6 +181,9 @@ class Curses {
     set_term(screen_);
     start_color();
     use_default_colors();
+    // A program that reads the arrows and function keys, as NOTIX does,
+    // switches the keypad's application mode on (smkx) and off at endwin.
+    keypad(stdscr, TRUE);
     styles_ = Capability("Ss");
     pasteOn_ = Capability("BE", "\x1b[?2004h");
     pasteOff_ = Capability("BD", "\x1b[?2004l");

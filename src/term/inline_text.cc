@@ -26,7 +26,7 @@ std::string PenFor(uint8_t attr, const TerminalCaps& caps, bool blinking, uint8_
 }  // namespace
 
 std::string InlineText(const std::vector<std::vector<Cell>>& lines, const TerminalCaps& caps,
-                       bool utf8, bool blinking, uint8_t defaultAttr) {
+                       bool utf8, bool blinking, uint8_t defaultAttr, std::string_view lineEnd) {
   std::string out;
   for (const std::vector<Cell>& line : lines) {
     bool defaultPen = true;
@@ -46,7 +46,7 @@ std::string InlineText(const std::vector<std::vector<Cell>>& lines, const Termin
       }
     }
     if (!defaultPen) out += caps[kSgr0];
-    out += "\r\n";
+    out += lineEnd;
   }
   return out;
 }

@@ -14,10 +14,12 @@ namespace notix {
 
 // `lines` as bytes: each cell in the 16 ANSI colours of its attribute
 // (cells in `defaultAttr` in the terminal's default colours), each line
-// ended in the default colours by CR LF, so that nothing coloured spills
-// onto the next line. With `blinking`, bit 7 of an attribute blinks and is
-// not shown as a bright background; blinking itself is never sent.
+// ended in the default colours by `lineEnd` (CR LF, or LF where the
+// terminal's driver adds the CR), so that nothing coloured spills onto the
+// next line. With `blinking`, bit 7 of an attribute blinks and is not
+// shown as a bright background; blinking itself is never sent.
 std::string InlineText(const std::vector<std::vector<Cell>>& lines, const TerminalCaps& caps,
-                       bool utf8, bool blinking, uint8_t defaultAttr);
+                       bool utf8, bool blinking, uint8_t defaultAttr,
+                       std::string_view lineEnd = "\r\n");
 
 }  // namespace notix

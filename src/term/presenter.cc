@@ -390,13 +390,19 @@ void Presenter::Present(const Screen& screen) {
   if (!out.empty()) write_(out);
 }
 
-std::string Presenter::EndingBytes(bool keepsDrawing) const {
+std::string Presenter::EndingBytes(bool keepsDrawing, bool afterLastFrame) const {
   // The default colours come back with sgr0, as every frame takes them
   // (SetPen); op only where there is no sgr0. Cursor visibility before the
   // cursor's style: xterm's cnorm also stops the cursor blinking, which the
-  // user's style may want.
+  // user's style may want. The cursor is never hidden: with cursor styles,
+  // its visibility is the user's as it was, and only a crash, which may
+  // come at any moment, sends cnorm all the same.
+  const bool penIsDefault =
+      pen_.Known && pen_.Fg == kDefaultColor && pen_.Bg == kDefaultColor && afterLastFrame;
+  const bool visibilityAsFound = afterLastFrame && !caps_[kSs].empty();
   const std::string& reset = caps_[kSgr0].empty() ? caps_[kOp] : caps_[kSgr0];
-  std::string out = reset + caps_[kCnorm] + UsersCursorBytes();
+  std::string out = (penIsDefault ? std::string() : reset) +
+                    (visibilityAsFound ? std::string() : caps_[kCnorm]) + UsersCursorBytes();
   if (!drawn_ || !keepsDrawing) return out;
   // The prompt goes below the lowest row that shows anything and below the
   // cursor's row, unless a line end has just left the cursor at the start of

@@ -62,8 +62,10 @@ class Presenter {
   // reset and the user's cursor, and, with `keepsDrawing` (the drawing
   // stays on the user's screen, there being no alternate screen) once
   // something was drawn, the cursor at the start of the row below
-  // everything drawn (scrolling when that is the bottom row).
-  std::string EndingBytes(bool keepsDrawing) const;
+  // everything drawn (scrolling when that is the bottom row). After the
+  // last frame (`afterLastFrame`, not a crash at any moment) colours known
+  // to be the terminal's defaults need no reset.
+  std::string EndingBytes(bool keepsDrawing, bool afterLastFrame = false) const;
   // The size of the latest frame written, for measurements.
   std::size_t LastFrameBytes() const { return lastFrameBytes_; }
 

@@ -307,7 +307,7 @@ void Terminal::Suspend() {
   signals_.NoteResize();  // the size may have changed too: settled with the redraw
 }
 
-std::string Terminal::RestoreBytes() const {
+std::string Terminal::RestoreBytes(bool afterLastFrame) const {
   std::string out;
   if (kittyPushed_) out += kKeyboardPop;
   out += caps_[kRmkx];
@@ -315,18 +315,18 @@ std::string Terminal::RestoreBytes() const {
   // On the alternate screen the cursor stays where it is: moving it below
   // the drawing could scroll that screen, and rxvt-unicode keeps what
   // scrolls off it in the user's history.
-  out += presenter_->EndingBytes(/*keepsDrawing=*/rmcup_.empty());
+  out += presenter_->EndingBytes(/*keepsDrawing=*/rmcup_.empty(), afterLastFrame);
   if (onScreen_) out += rmcup_;
   return out;
 }
 
 void Terminal::UpdateCrashRestore() { signals_.SetCrashRestore(RestoreBytes()); }
 
-void Terminal::Restore() {
+void Terminal::Restore(bool afterLastFrame) {
   if (restored_) return;
   restored_ = true;
   AwaitAnswers();
-  Write(RestoreBytes());
+  Write(RestoreBytes(afterLastFrame));
   tcsetattr(inFd_, TCSADRAIN, &saved_);
   signals_.Release();
   gOpen = false;
@@ -337,11 +337,15 @@ void Terminal::End(const Screen& screen) {
   if (onScreen_ && rmcup_.empty()) {
     // Drawn on the user's own screen: what the ending drew there stays.
     Present(screen);
-    Restore();
+    Restore(/*afterLastFrame=*/true);
     return;
   }
-  Restore();
-  Write(InlineText(screen.EndingLines(), caps_, utf8_, screen.Blinking(), screen.StartAttr()));
+  Restore(/*afterLastFrame=*/true);
+  // The user's modes are back: where the terminal's driver turns a line
+  // feed into CR LF, a line feed alone ends each line.
+  const bool crlfByDriver = (saved_.c_oflag & OPOST) != 0 && (saved_.c_oflag & ONLCR) != 0;
+  Write(InlineText(screen.EndingLines(), caps_, utf8_, screen.Blinking(), screen.StartAttr(),
+                   crlfByDriver ? "\n" : "\r\n"));
 }
 
 }  // namespace notix

@@ -494,6 +494,32 @@ TEST(PresenterTest, ACursorShapeIsSentOnlyWhenItChanges) {
             std::string::npos);
 }
 
+// The end of a run gives back what the program changed and no more; a
+// crash, which may come in the middle of a frame, gives back everything.
+TEST(PresenterTest, TheEndResetsOnlyWhatTheRunChanged) {
+  const auto has = [](const std::string& bytes, const std::string& cap) {
+    return !cap.empty() && bytes.find(cap) != std::string::npos;
+  };
+  for (const char* term : {"xterm-256color", "vt100", "linux"}) {
+    PresenterRig rig(term, 25, 80);
+    const bool styles = !rig.caps()[TermCap::kSs].empty();
+    Screen screen = DrawnScreen(25);
+    screen.WriteAt(25, 1, "coloured", 0x1E);
+    rig.PresentAndCheck(screen, "coloured last");
+    const std::string& sgr0 = rig.caps()[TermCap::kSgr0];
+    const std::string& cnorm = rig.caps()[TermCap::kCnorm];
+    EXPECT_TRUE(has(rig.presenter().EndingBytes(false, true), sgr0)) << term;
+    if (!cnorm.empty()) {
+      EXPECT_EQ(has(rig.presenter().EndingBytes(false, true), cnorm), !styles) << term;
+      EXPECT_TRUE(has(rig.presenter().EndingBytes(false, false), cnorm)) << term;
+    }
+    screen.WriteAt(25, 1, "plain   ", 0x07);
+    rig.PresentAndCheck(screen, "default colours last");
+    EXPECT_FALSE(has(rig.presenter().EndingBytes(false, true), sgr0)) << term;
+    EXPECT_TRUE(has(rig.presenter().EndingBytes(false, false), sgr0)) << term;
+  }
+}
+
 TEST(PresenterTest, NothingIsDrawnBeforeTheFirstClear) {
   PresenterRig rig("xterm-256color", 25, 80);
   Screen screen(25, 0x07);
