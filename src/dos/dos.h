@@ -28,6 +28,9 @@
 
 namespace notix {
 
+// The description file of a directory, as NOTIX names the one it creates.
+inline constexpr std::string_view kDescFileName = "DESCRIPT.ION";
+
 // --- Drive letters ----------------------------------------------------------
 // Drives are numbered from 1 = A to 26 = Z; a drive letter may be written in
 // either case.

@@ -29,7 +29,6 @@ namespace {
 constexpr int64_t kDirectoryTimesSlackNs = 2'000'000'000;
 
 // The one file the program looks for in the held directory after listing it.
-constexpr std::string_view kDescFileName = "DESCRIPT.ION";
 
 // The directory `dirFd` as it stands, to tell later whether it has changed;
 // nothing when it cannot be told or a change could go unseen.

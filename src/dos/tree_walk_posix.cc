@@ -18,7 +18,6 @@
 namespace notix {
 namespace {
 
-constexpr std::string_view kDescFileName = "DESCRIPT.ION";
 constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC;
 
 std::string HostWords(int err) { return std::strerror(err); }

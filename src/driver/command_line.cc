@@ -168,7 +168,7 @@ CommandLine ExpandIncludeList(Dos& dos, const IncludeList& includeList) {
           : HoldDosListDirectory(dos, WithBackslashesInFirstItem(includeList.Text), line.ListDir);
   line.PatternList = patterns.empty() ? std::string("*.*") : Cp437LowerCaseMap(patterns);
   line.ScanPath = line.ListDir + "*.*";
-  line.DescFilePath = line.ListDir + "DESCRIPT.ION";
+  line.DescFilePath = line.ListDir + std::string(kDescFileName);
   line.FullSpec = line.ListDir + line.PatternList;
   return line;
 }

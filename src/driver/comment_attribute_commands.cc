@@ -191,7 +191,7 @@ std::optional<Request> ReadRequest(std::string_view command, const std::vector<s
 std::vector<std::string> DirectoryEntries(Io& io) {
   std::vector<std::string> names;
   // Any name in the directory does: only its directory is asked for.
-  const HeldFile anchor = io.F.Dos.LocateHostFile("DESCRIPT.ION");
+  const HeldFile anchor = io.F.Dos.LocateHostFile(kDescFileName);
   if (const int err = io.F.Dos.NamesBeside(anchor, names)) {
     Report(".",
            "its entries cannot be read: " +

@@ -78,7 +78,7 @@ Targets Locate(const std::vector<std::string>& paths, DescribeFacilities& f) {
     target.DosName = DecodeText(target.File.HostName, HostEncoding(f)).Text;
     target.Exists = f.Dos.Inspect(target.File) != FileKind::kMissing;
     const auto [at, added] = byPlace.try_emplace(target.File.Place.get(), byPlace.size());
-    if (added) targets.Directories.push_back({f.Dos.LocateBeside(target.File, "DESCRIPT.ION"), {}});
+    if (added) targets.Directories.push_back({f.Dos.LocateBeside(target.File, kDescFileName), {}});
     targets.Directories[at->second].Members.push_back(which[k]);
     target.Directory = at->second;
     held.push_back(target.File);

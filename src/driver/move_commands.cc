@@ -14,7 +14,6 @@ namespace {
 
 constexpr int kFailed = 1;
 constexpr int kMalformed = 2;
-constexpr std::string_view kDescFileName = "DESCRIPT.ION";
 constexpr std::string_view kUsage =
     "usage: notix --mv [-n] SOURCE... DEST  |  notix --cp [-n] SOURCE... DEST  |  "
     "notix --rm FILE...  |  notix --orphans [DIR...]  |  notix --prune [DIR...]";
