@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <random>
@@ -320,7 +322,15 @@ class CopyBeside {
       std::snprintf(name, sizeof name, "%s%08X", kCopyPrefix.data(),
                     static_cast<unsigned>(random()));
       entry.clear();
-      const int err = CopyEntry(fromDir, fromName, from, dirFd_, name, "", entry);
+      int err = 0;
+      try {
+        err = CopyEntry(fromDir, fromName, from, dirFd_, name, "", entry);
+      } catch (...) {
+        // Stopped from outside in the middle: what the copy made so far is
+        // its own, and goes with it.
+        name_ = name;
+        throw;
+      }
       // Another name stands there: it is not ours to remove.
       if (err == EEXIST && entry.empty()) continue;
       name_ = name;
@@ -348,15 +358,39 @@ class CopyBeside {
   std::string name_;
 };
 
-}  // namespace
+// For the length of a copy, a stop from outside (SIGTERM, SIGINT, SIGHUP,
+// SIGQUIT) is noted and ends the run between two blocks of data, so that
+// the copy under way is removed rather than left behind half made. A
+// signal that already has a handler (the terminal's) or is ignored (under
+// nohup) is left as it is.
+class StopsBetweenBlocks {
+ public:
+  StopsBetweenBlocks() {
+    for (std::size_t i = 0; i < kSignals.size(); ++i) {
+      struct sigaction current {};
+      if (sigaction(kSignals[i], nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
+      struct sigaction stop {};
+      stop.sa_handler = +[](int signal) { RequestStop(signal); };
+      sigemptyset(&stop.sa_mask);
+      installed_[i] = sigaction(kSignals[i], &stop, &previous_[i]) == 0;
+    }
+  }
+  ~StopsBetweenBlocks() {
+    for (std::size_t i = 0; i < kSignals.size(); ++i) {
+      if (installed_[i]) sigaction(kSignals[i], &previous_[i], nullptr);
+    }
+  }
+  StopsBetweenBlocks(const StopsBetweenBlocks&) = delete;
+  StopsBetweenBlocks& operator=(const StopsBetweenBlocks&) = delete;
 
-bool IsDirectoryAt(int dirFd, const std::string& name) {
-  struct stat st;
-  return fstatat(dirFd, name.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
-}
+ private:
+  static constexpr std::array<int, 4> kSignals = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+  std::array<struct sigaction, 4> previous_{};
+  std::array<bool, 4> installed_{};
+};
 
-MoveOutcome CopyAt(int fromDir, const std::string& fromName, int toDir, const std::string& toName,
-                   Clash clash) {
+MoveOutcome CopyWhole(int fromDir, const std::string& fromName, int toDir,
+                      const std::string& toName, Clash clash) {
   struct stat from;
   if (std::optional<MoveOutcome> refused = Refusal(fromDir, fromName, from, toDir, toName, clash)) {
     return *refused;
@@ -374,6 +408,25 @@ MoveOutcome CopyAt(int fromDir, const std::string& fromName, int toDir, const st
   return {};
 }
 
+}  // namespace
+
+bool IsDirectoryAt(int dirFd, const std::string& name) {
+  struct stat st;
+  return fstatat(dirFd, name.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
+}
+
+MoveOutcome CopyAt(int fromDir, const std::string& fromName, int toDir, const std::string& toName,
+                   Clash clash) {
+  MoveOutcome copied;
+  {
+    const StopsBetweenBlocks stops;
+    copied = CopyWhole(fromDir, fromName, toDir, toName, clash);
+  }
+  // A stop that came after the last block: the copy is whole and in place.
+  EndRunIfStopRequested();
+  return copied;
+}
+
 MoveOutcome MoveAt(int fromDir, const std::string& fromName, int toDir, const std::string& toName,
                    Clash clash) {
   struct stat from;
@@ -385,14 +438,21 @@ MoveOutcome MoveAt(int fromDir, const std::string& fromName, int toDir, const st
   if (err == EEXIST && clash == Clash::kKeep) return MoveOutcome::NotDone(MoveStatus::kKept);
   if (err != EXDEV) return MoveOutcome::FailedAt(MoveStep::kRenaming, err);
   // Across file systems: the source goes only once its copy is complete,
-  // flushed and in place.
-  MoveOutcome copied = CopyAt(fromDir, fromName, toDir, toName, clash);
-  if (!copied.Done()) return copied;
-  std::string entry;
-  if (const int removeErr = RemoveTreeAt(fromDir, fromName, "", entry)) {
-    return MoveOutcome::FailedAt(MoveStep::kRemovingSource, removeErr, entry);
+  // flushed and in place; a stop that comes after that ends the run once
+  // the source is gone, so that the move is never half done.
+  MoveOutcome moved;
+  {
+    const StopsBetweenBlocks stops;
+    moved = CopyWhole(fromDir, fromName, toDir, toName, clash);
+    std::string entry;
+    if (moved.Done()) {
+      if (const int removeErr = RemoveTreeAt(fromDir, fromName, "", entry)) {
+        moved = MoveOutcome::FailedAt(MoveStep::kRemovingSource, removeErr, entry);
+      }
+    }
   }
-  return {};
+  EndRunIfStopRequested();
+  return moved;
 }
 
 MoveOutcome RemoveAt(int dirFd, const std::string& name) {

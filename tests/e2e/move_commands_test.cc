@@ -5,14 +5,17 @@
 
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 
+#include "support/child_process.h"
 #include "support/file_facts.h"
 #include "support/run_program.h"
 #include "support/temp_tree.h"
@@ -317,6 +320,39 @@ INSTANTIATE_TEST_SUITE_P(AsRootAndAsNobody, E2eMoveCommandsTest, testing::Bool()
 
 namespace notix {
 namespace {
+
+// A copy stopped from outside takes what it made with it: the destination
+// is as it was, the source untouched, and the exit says which signal.
+TEST(E2eStoppedCopyTest, AStoppedCopyLeavesNothingBehind) {
+  TempTree tree;
+  const std::string block(64 * 1024, 'x');
+  tree.Dir("WORK/src");
+  for (int i = 0; i < 2000; ++i) tree.File("WORK/src/f" + std::to_string(i), block);
+  tree.Dir("WORK/dst");
+  const std::string dst = tree.Path("WORK/dst");
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(s, SIG_DFL);
+      ExecProgram(NOTIX_BINARY, {"--cp", "src", "dst/"}, tree.Path("WORK"), {{"LC_ALL", "C"}},
+                  {{"NOTIX_DRIVES", "C=" + tree.Root()}});
+    }
+    // Stopped once the copy has begun, under its hidden name.
+    bool begun = false;
+    for (int wait = 0; wait < 20000 && !begun; ++wait) {
+      begun = !fs::is_empty(dst);
+      if (!begun) usleep(100);
+    }
+    kill(pid, signal);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(begun) << signal;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + signal) << signal;
+    EXPECT_TRUE(fs::is_empty(dst))
+        << "after signal " << signal << ": " << fs::directory_iterator(dst)->path();
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(tree.Path("WORK/src")), {}), 2000);
+}
 
 class E2eOrphansTest : public testing::Test {
  protected:
