@@ -8,8 +8,9 @@
 // entry named by NOTIX_BENCH_TERM (xterm-256color by default) at 80 x 25.
 //
 // The ncurses side does what a careful curses program showing the same
-// frames with the same features does: it switches bracketed paste on as it
-// sets the terminal up, as NOTIX's terminal does; in each frame it shows
+// frames with the same features does: it switches bracketed paste and the
+// keypad's application mode on as it sets the terminal up, as NOTIX's
+// terminal does; in each frame it shows
 // the frame's cursor as NOTIX shows it, visible (curs_set) and in the
 // frame's shape: a cursor style (terminfo's Ss, sent with tputs when the
 // shape changes) where the terminal has styles, else the very visible

@@ -49,16 +49,8 @@ bool PlainAsciiName(std::string_view text) {
                                                  [](char c) { return c >= ' ' && c < 0x7F; });
 }
 
-int CompareKeys(std::string_view a, std::string_view b) {
-  // The sort compares each row many times: plain names are compared as
-  // they stand, with no key built.
-  if (PlainAsciiName(a) && PlainAsciiName(b))
-    return a.substr(0, kKeyWidth).compare(b.substr(0, kKeyWidth));
-  return NameKey(a).compare(NameKey(b));
-}
-
-// What CompareKeys compares of a line, made once for a sort that compares
-// each row many times.
+// What DOS-shaped rows of one kind sort by: their 12 name columns, each
+// character by its NameKey code; a plain name's are its own bytes.
 std::u32string SortKeyOf(std::string_view line) {
   if (PlainAsciiName(line)) return std::u32string(line.begin(), line.begin() + kKeyWidth);
   return NameKey(line);
@@ -183,8 +175,8 @@ bool LongRowLess(const ListEntry& x, const ListEntry& y) {
 
 using RowRefs = std::vector<std::unique_ptr<ListEntry>>;
 
-// Sorts DOS-shaped rows of one kind (directories or files) as RowLess
-// does, each row's key made once.
+// Sorts DOS-shaped rows of one kind (directories or files) by their
+// lines' keys, each made once: the sort compares each row many times.
 void SortByKeys(RowRefs::iterator first, RowRefs::iterator last) {
   std::vector<std::pair<std::u32string, std::unique_ptr<ListEntry>>> keyed;
   keyed.reserve(static_cast<std::size_t>(last - first));
@@ -259,11 +251,6 @@ std::vector<std::string> SplitPatternList(std::string_view patternList) {
     pos = end;
   }
   return items;
-}
-
-bool RowLess(const ListEntry& x, const ListEntry& y) {
-  if (x.IsDir != y.IsDir) return x.IsDir;
-  return CompareKeys(x.Line, y.Line) < 0;
 }
 
 void SortRows(EntryTable& rows) {

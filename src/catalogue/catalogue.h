@@ -61,12 +61,9 @@ class RowIndex {
   std::unordered_map<DescKey, int, DescKeyHash> rows_;
 };
 
-// The order of DOS-shaped rows: directories before files, each group by the
-// 12 name columns, unsigned.
-bool RowLess(const ListEntry& x, const ListEntry& y);
-
 // Sorts the rows: directories first, then files. Within each, DOS-shaped
-// names keep their order (RowLess) and long names sort by their whole name
+// names sort by their 12 name columns (each character by its code page 437
+// code, others after them) and long names sort by their whole name
 // (CompareNames, then their bytes); the two runs are merged by CompareNames
 // of the names as the list shows them.
 void SortRows(EntryTable& rows);

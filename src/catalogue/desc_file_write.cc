@@ -5,6 +5,7 @@
 
 #include "catalogue/desc_file.h"
 #include "catalogue/text.h"
+#include "codepage/utf8.h"
 #include "dos/host_errors.h"
 #include "ending/run_ending.h"
 
@@ -32,16 +33,13 @@ std::optional<std::string> Transcode(const std::string& bytes, Encoding from, En
 // encoding spells it with the same bytes, it needs no quotes, and it reads
 // back as its own key.
 bool PlainDosName(const ListEntry& row, std::string_view hostName) {
-  const auto lower = [](char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  };
   if (row.Key.Rule != KeyRule::kDosName || hostName.empty() || hostName.front() == '.' ||
       hostName.size() != row.Key.Name.size()) {
     return false;
   }
   for (std::size_t i = 0; i < hostName.size(); ++i) {
     const char c = hostName[i];
-    if (c <= ' ' || c >= 0x7F || c == '"' || lower(c) != row.Key.Name[i]) return false;
+    if (c <= ' ' || c >= 0x7F || c == '"' || LowerAscii(c) != row.Key.Name[i]) return false;
   }
   return true;
 }

@@ -59,10 +59,7 @@ template <std::size_t kCapacity>
 uint8_t CopyLowered(std::string_view text, char (&out)[kCapacity]) {
   if (AsciiPrefix(text) == text.size()) {  // most names: no string made
     const std::size_t size = std::min(text.size(), kCapacity);
-    for (std::size_t i = 0; i < size; ++i) {
-      const char c = text[i];
-      out[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    }
+    std::transform(text.begin(), text.begin() + size, out, LowerAscii);
     return static_cast<uint8_t>(size);
   }
   const std::string lowered = LowerCaseMap(text);

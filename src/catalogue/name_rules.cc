@@ -17,15 +17,8 @@ constexpr std::size_t kExtensionMax = 3;
 // Besides the controls and the blank, the characters DOS refuses in a name.
 constexpr std::u32string_view kRefusedByDos = U"\"*+,./:;<=>?[\\]|";
 
-// A character a DOS name may hold: in code page 437, printable, and not
-// one DOS refuses.
-bool DosNameMayHoldSlowly(char32_t cp) {
-  if (cp <= U' ' || cp == 0x7F) return false;
-  if (kRefusedByDos.find(cp) != std::u32string_view::npos) return false;
-  return cp < 0x80 || SingleByteOf(Encoding::kCp437, cp).has_value();
-}
-
-// The answers for ASCII, asked for every character of every name.
+// The ASCII characters a DOS name may hold: printable, and not one DOS
+// refuses. A table, as it is asked for every character of every name.
 constexpr std::array<bool, 0x80> kAsciiDosNameCharacters = [] {
   std::array<bool, 0x80> table{};
   for (char32_t cp = 0; cp < 0x80; ++cp) {
@@ -34,8 +27,10 @@ constexpr std::array<bool, 0x80> kAsciiDosNameCharacters = [] {
   return table;
 }();
 
+// A character a DOS name may hold: that, or any other code page 437 has.
 bool DosNameMayHold(char32_t cp) {
-  return cp < 0x80 ? kAsciiDosNameCharacters.at(cp) : DosNameMayHoldSlowly(cp);
+  return cp < 0x80 ? kAsciiDosNameCharacters.at(cp)
+                   : SingleByteOf(Encoding::kCp437, cp).has_value();
 }
 
 // How many characters `part` holds when each is one a DOS name may hold;

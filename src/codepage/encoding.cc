@@ -15,8 +15,6 @@ namespace {
 constexpr uint8_t kHighHalf = 0x80;
 constexpr char32_t kLastCodePoint = 0x10FFFF;
 
-bool IsAscii(char c) { return static_cast<uint8_t>(c) < kHighHalf; }
-
 bool IsScalarValue(char32_t cp) { return cp <= kLastCodePoint && (cp < 0xD800 || cp > 0xDFFF); }
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {

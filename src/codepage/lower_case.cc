@@ -68,9 +68,7 @@ std::string Cp437LowerCaseMap(std::string_view cp437) {
 
 std::string AsciiLowerCase(std::string_view bytes) {
   std::string out(bytes);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  LowerAsciiFrom(out, 0);
   return out;
 }
 

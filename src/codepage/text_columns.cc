@@ -45,14 +45,6 @@ int NextColumns(std::string_view utf8, std::size_t& pos) {
   return 1;
 }
 
-bool IsAscii(char c) { return static_cast<unsigned char>(c) < 0x80; }
-
-// The length of the run of ASCII bytes at the start of `text`, up to
-// `limit`: one column each, and none joins another.
-std::size_t AsciiRun(std::string_view text, std::size_t limit = std::string_view::npos) {
-  return AsciiPrefix(text.substr(0, limit));
-}
-
 }  // namespace
 
 int CharColumns(char32_t cp) {
@@ -87,7 +79,8 @@ Glyph NextGlyph(std::string_view utf8, std::size_t pos) {
 int TextColumns(std::string_view utf8) {
   int columns = 0;
   for (std::size_t pos = 0; pos < utf8.size();) {
-    const std::size_t ascii = AsciiRun(utf8.substr(pos));
+    // ASCII takes a column a byte, and nothing joins it.
+    const std::size_t ascii = AsciiPrefix(utf8.substr(pos));
     columns += static_cast<int>(ascii);
     pos += ascii;
     if (pos < utf8.size()) columns += NextColumns(utf8, pos);
@@ -98,7 +91,7 @@ int TextColumns(std::string_view utf8) {
 std::size_t BytesWithinColumns(std::string_view utf8, int columns) {
   // A start of ASCII takes a column a byte; what follows it, perhaps a
   // character joining the last, is looked at one character at a time.
-  std::size_t pos = AsciiRun(utf8, static_cast<std::size_t>(std::max(columns, 0)));
+  std::size_t pos = AsciiPrefix(utf8.substr(0, static_cast<std::size_t>(std::max(columns, 0))));
   int used = static_cast<int>(pos);
   while (pos < utf8.size()) {
     std::size_t next = pos;

@@ -36,17 +36,22 @@ Utf8Char DecodeUtf8(std::string_view bytes);
 // The length of the run of ASCII bytes `text` starts with: most text is
 // such runs, which every encoding and every case rule leave as they are
 // (but for A-Z), so they are taken whole.
+inline bool IsAscii(char c) { return static_cast<unsigned char>(c) < 0x80; }
+
 inline std::size_t AsciiPrefix(std::string_view text) {
   std::size_t length = 0;
-  while (length < text.size() && static_cast<unsigned char>(text[length]) < 0x80) ++length;
+  while (length < text.size() && IsAscii(text[length])) ++length;
   return length;
+}
+
+// `c` with A-Z lower-cased, the one case rule every encoding shares.
+inline char LowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 // Lower-cases A-Z in `text` from `from` on.
 inline void LowerAsciiFrom(std::string& text, std::size_t from) {
-  for (std::size_t i = from; i < text.size(); ++i) {
-    if (text[i] >= 'A' && text[i] <= 'Z') text[i] = static_cast<char>(text[i] - 'A' + 'a');
-  }
+  for (std::size_t i = from; i < text.size(); ++i) text[i] = LowerAscii(text[i]);
 }
 
 // Appends the UTF-8 form of `cp` (at most U+10FFFF) to `out`.

@@ -28,8 +28,6 @@ namespace {
 // directory modified less than this long ago may change again unseen.
 constexpr int64_t kDirectoryTimesSlackNs = 2'000'000'000;
 
-// The one file the program looks for in the held directory after listing it.
-
 // The directory `dirFd` as it stands, to tell later whether it has changed;
 // nothing when it cannot be told or a change could go unseen.
 std::optional<FileStamp> SettledStampOf(int dirFd) {

@@ -390,13 +390,13 @@ void Presenter::Present(const Screen& screen) {
   if (!out.empty()) write_(out);
 }
 
-std::string Presenter::EndingBytes(bool keepsDrawing, bool afterLastFrame) const {
+std::string Presenter::EndingBytes(bool keepsDrawing, EndingMoment moment) const {
   // The default colours come back with sgr0, as every frame takes them
   // (SetPen); op only where there is no sgr0. Cursor visibility before the
   // cursor's style: xterm's cnorm also stops the cursor blinking, which the
   // user's style may want. The cursor is never hidden: with cursor styles,
-  // its visibility is the user's as it was, and only a crash, which may
-  // come at any moment, sends cnorm all the same.
+  // its visibility is the user's as it was.
+  const bool afterLastFrame = moment == EndingMoment::kAfterLastFrame;
   const bool penIsDefault =
       pen_.Known && pen_.Fg == kDefaultColor && pen_.Bg == kDefaultColor && afterLastFrame;
   const bool visibilityAsFound = afterLastFrame && !caps_[kSs].empty();

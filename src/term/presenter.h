@@ -29,6 +29,10 @@
 
 namespace notix {
 
+// When the terminal is given back: at the end of the run, once its last
+// frame is out, or at any moment (a crash, a stop from the keyboard).
+enum class EndingMoment { kAnyMoment, kAfterLastFrame };
+
 class Presenter {
  public:
   using Sink = std::function<void(std::string_view)>;
@@ -63,9 +67,10 @@ class Presenter {
   // stays on the user's screen, there being no alternate screen) once
   // something was drawn, the cursor at the start of the row below
   // everything drawn (scrolling when that is the bottom row). After the
-  // last frame (`afterLastFrame`, not a crash at any moment) colours known
-  // to be the terminal's defaults need no reset.
-  std::string EndingBytes(bool keepsDrawing, bool afterLastFrame = false) const;
+  // last frame, colours known to be the terminal's defaults need no reset,
+  // nor, with cursor styles, the cursor's visibility, which never changed;
+  // a crash may come at any moment and resets both.
+  std::string EndingBytes(bool keepsDrawing, EndingMoment moment = EndingMoment::kAnyMoment) const;
   // The size of the latest frame written, for measurements.
   std::size_t LastFrameBytes() const { return lastFrameBytes_; }
 

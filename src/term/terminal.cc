@@ -307,7 +307,7 @@ void Terminal::Suspend() {
   signals_.NoteResize();  // the size may have changed too: settled with the redraw
 }
 
-std::string Terminal::RestoreBytes(bool afterLastFrame) const {
+std::string Terminal::RestoreBytes(EndingMoment moment) const {
   std::string out;
   if (kittyPushed_) out += kKeyboardPop;
   out += caps_[kRmkx];
@@ -315,18 +315,18 @@ std::string Terminal::RestoreBytes(bool afterLastFrame) const {
   // On the alternate screen the cursor stays where it is: moving it below
   // the drawing could scroll that screen, and rxvt-unicode keeps what
   // scrolls off it in the user's history.
-  out += presenter_->EndingBytes(/*keepsDrawing=*/rmcup_.empty(), afterLastFrame);
+  out += presenter_->EndingBytes(/*keepsDrawing=*/rmcup_.empty(), moment);
   if (onScreen_) out += rmcup_;
   return out;
 }
 
 void Terminal::UpdateCrashRestore() { signals_.SetCrashRestore(RestoreBytes()); }
 
-void Terminal::Restore(bool afterLastFrame) {
+void Terminal::Restore(EndingMoment moment) {
   if (restored_) return;
   restored_ = true;
   AwaitAnswers();
-  Write(RestoreBytes(afterLastFrame));
+  Write(RestoreBytes(moment));
   tcsetattr(inFd_, TCSADRAIN, &saved_);
   signals_.Release();
   gOpen = false;
@@ -337,10 +337,10 @@ void Terminal::End(const Screen& screen) {
   if (onScreen_ && rmcup_.empty()) {
     // Drawn on the user's own screen: what the ending drew there stays.
     Present(screen);
-    Restore(/*afterLastFrame=*/true);
+    Restore(EndingMoment::kAfterLastFrame);
     return;
   }
-  Restore(/*afterLastFrame=*/true);
+  Restore(EndingMoment::kAfterLastFrame);
   // The user's modes are back: where the terminal's driver turns a line
   // feed into CR LF, a line feed alone ends each line.
   const bool crlfByDriver = (saved_.c_oflag & OPOST) != 0 && (saved_.c_oflag & ONLCR) != 0;

@@ -91,7 +91,7 @@ class Terminal {
   // read first, briefly. Where there is no alternate screen, the cursor
   // goes to the start of the row below everything drawn. Safe to call more
   // than once.
-  void Restore() { Restore(false); }
+  void Restore() { Restore(EndingMoment::kAnyMoment); }
   // The end of the run: restores the terminal and writes what the ending
   // of `screen` shows (Screen::EndingLines) at the cursor of the user's
   // screen. Where the list was drawn on the user's screen itself (the
@@ -119,10 +119,8 @@ class Terminal {
   // takes it again when continued.
   void Suspend();
   bool OnKeyboardProtocolReply(int flags);
-  // `afterLastFrame`: at the end of the run, once the last frame is out,
-  // not at any moment as a crash may come.
-  void Restore(bool afterLastFrame);
-  std::string RestoreBytes(bool afterLastFrame = false) const;
+  void Restore(EndingMoment moment);
+  std::string RestoreBytes(EndingMoment moment = EndingMoment::kAnyMoment) const;
   // Keeps the bytes a crash handler writes up to date.
   void UpdateCrashRestore();
 

@@ -508,15 +508,19 @@ TEST(PresenterTest, TheEndResetsOnlyWhatTheRunChanged) {
     rig.PresentAndCheck(screen, "coloured last");
     const std::string& sgr0 = rig.caps()[TermCap::kSgr0];
     const std::string& cnorm = rig.caps()[TermCap::kCnorm];
-    EXPECT_TRUE(has(rig.presenter().EndingBytes(false, true), sgr0)) << term;
+    EXPECT_TRUE(has(rig.presenter().EndingBytes(false, EndingMoment::kAfterLastFrame), sgr0))
+        << term;
     if (!cnorm.empty()) {
-      EXPECT_EQ(has(rig.presenter().EndingBytes(false, true), cnorm), !styles) << term;
-      EXPECT_TRUE(has(rig.presenter().EndingBytes(false, false), cnorm)) << term;
+      EXPECT_EQ(has(rig.presenter().EndingBytes(false, EndingMoment::kAfterLastFrame), cnorm),
+                !styles)
+          << term;
+      EXPECT_TRUE(has(rig.presenter().EndingBytes(false, EndingMoment::kAnyMoment), cnorm)) << term;
     }
     screen.WriteAt(25, 1, "plain   ", 0x07);
     rig.PresentAndCheck(screen, "default colours last");
-    EXPECT_FALSE(has(rig.presenter().EndingBytes(false, true), sgr0)) << term;
-    EXPECT_TRUE(has(rig.presenter().EndingBytes(false, false), sgr0)) << term;
+    EXPECT_FALSE(has(rig.presenter().EndingBytes(false, EndingMoment::kAfterLastFrame), sgr0))
+        << term;
+    EXPECT_TRUE(has(rig.presenter().EndingBytes(false, EndingMoment::kAnyMoment), sgr0)) << term;
   }
 }
 
